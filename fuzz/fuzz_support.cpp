@@ -1,0 +1,21 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace taviron::fuzz {
+
+std::string WriteScratch(const std::string& name, const std::uint8_t* data, size_t size) {
+  const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  const std::string path =
+      std::string(dir) + "/taviron-fuzz-" + std::to_string(getpid()) + "-" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f) {
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+}  // namespace taviron::fuzz

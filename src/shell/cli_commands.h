@@ -1,0 +1,34 @@
+#pragma once
+
+// Sub-commands of taviron-cli.  Each runs the same core code as the
+// windows.  `args` excludes the program and command names.  Exit codes:
+// 0 success, 2 bad input (one line on `err`); commands document others.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace taviron {
+
+using CliArgs = std::vector<std::string>;
+
+int RunSummaryCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+int RunConvertCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+int RunSpectrumCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+
+// Options shared by the commands that load a file:
+//   --format FMT [--no-byte-reverse] [--base-dir DIR] FILE
+// Parses and removes them from `args`; the rest stays in order.
+struct CommonOptions {
+  std::string format;
+  bool byteReverse = true;
+  std::string baseDir;  // empty = Taviron_Files.txt in the working directory
+  bool hasBaseDir = false;
+};
+// Returns an error text, or "" when the options were well formed.
+std::string ParseCommonOptions(CliArgs& args, CommonOptions& options);
+
+}  // namespace taviron

@@ -1,0 +1,38 @@
+#include "shell/window_factory.h"
+
+#include "viewers/viewer_window.h"
+
+namespace taviron {
+
+ViewerWindow* CreateWindow(WindowId id, EgseContext& context) {
+  (void)context;
+  switch (id) {
+    default:
+      return nullptr;
+  }
+}
+
+const char* WindowCaption(WindowId id) {
+  switch (id) {
+    case WindowId::RawData: return "Egse Raw Data";
+    case WindowId::Summary: return "Summary";
+    case WindowId::Concise: return "Concise Data";
+    case WindowId::Housekeeping: return "Housekeeping";
+    case WindowId::Information: return "Information Packet";
+    case WindowId::Auxiliary: return "Auxiliary Data";
+    case WindowId::Spectra: return "Spectrum display";
+    case WindowId::ShortMessageLoad: return "Short form tests";
+    case WindowId::ShortTest: return "Short (air) Test";
+    case WindowId::Calibration: return "Calibration";
+    case WindowId::AD590_Cal: return "AD590 Calibration";
+    case WindowId::TestForm: return "Test Form";
+    case WindowId::Export_HK: return "Export housekeeping data to excel";
+    case WindowId::Export_Aux: return "Export Auxiliary data to excel";
+    case WindowId::Export_DS_Cal: return "Export docking station calibration data to excel";
+    case WindowId::Export_Spectra: return "Export spectra to excel";
+    case WindowId::Trend: return "Sensor Trend";
+  }
+  return "";
+}
+
+}  // namespace taviron

@@ -1,0 +1,59 @@
+#pragma once
+
+// What a window may ask of the main window: show, find or close another
+// window, place a window in twips, and the real-time timer.  EGSE_MDI
+// implements it; each viewer gets it through its EgseContext.
+
+#include <QPoint>
+
+namespace taviron {
+
+class EgseState;
+class UserDialogs;
+class ViewerWindow;
+
+enum class WindowId {
+  RawData,
+  Summary,
+  Concise,
+  Housekeeping,
+  Information,
+  Auxiliary,
+  Spectra,
+  ShortMessageLoad,
+  ShortTest,
+  Calibration,
+  AD590_Cal,
+  TestForm,
+  Export_HK,
+  Export_Aux,
+  Export_DS_Cal,
+  Export_Spectra,
+  Trend,
+};
+
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  // Opens the window if it is not open (running its opening logic), makes
+  // it visible and, when asked, brings it to the front.
+  virtual ViewerWindow* ShowWindow(WindowId id, bool bringToFront = true) = 0;
+  // The open window, or nullptr.
+  virtual ViewerWindow* FindWindow(WindowId id) const = 0;
+  virtual void CloseWindow(WindowId id) = 0;
+  // Left and top of a window in twips within the main window's client area.
+  virtual void PlaceWindowTwips(ViewerWindow* w, int leftTwips, int topTwips) = 0;
+  virtual QPoint WindowPosition(ViewerWindow* w) const = 0;
+  virtual void MoveWindow(ViewerWindow* w, QPoint pos) = 0;
+  // Timer1 of real-time collection.
+  virtual bool RealTimeTimerEnabled() const = 0;
+  virtual void SetRealTimeTimerEnabled(bool enabled) = 0;
+};
+
+struct EgseContext {
+  EgseState& state;
+  UserDialogs& dialogs;
+  WindowHost& host;
+};
+
+}  // namespace taviron

@@ -1,0 +1,82 @@
+#pragma once
+
+// Byte and word access to a telemetry file at 1-based positions.  Bytes
+// beyond the end of the file (or of a file that could not be opened) read as
+// 0; that is no error.  Reads go through a block cache, so walking forward
+// through a file costs one system call per block, not per word.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace taviron {
+
+class TelemetryFile {
+ public:
+  static constexpr size_t kDefaultBlock = size_t{1} << 16;
+
+  TelemetryFile() = default;
+  explicit TelemetryFile(const std::string& path, size_t blockSize = kDefaultBlock);
+  ~TelemetryFile();
+  TelemetryFile(const TelemetryFile&) = delete;
+  TelemetryFile& operator=(const TelemetryFile&) = delete;
+  TelemetryFile(TelemetryFile&& other) noexcept;
+  TelemetryFile& operator=(TelemetryFile&& other) noexcept;
+
+  bool Open(const std::string& path, size_t blockSize = kDefaultBlock);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+  // Length of the file in bytes when opened (0 when not open).
+  std::int64_t Size() const { return size_; }
+  // Re-queries the length (the file may have grown) and drops the cache.
+  std::int64_t RefreshSize();
+
+  // Byte at a 1-based position; 0 beyond the end or below 1.
+  std::uint8_t Byte(std::int64_t position) {
+    const std::int64_t i = position - 1;
+    if (i >= blockStart_ && i < blockStart_ + static_cast<std::int64_t>(blockLen_)) {
+      return block_[static_cast<size_t>(i - blockStart_)];
+    }
+    return SlowByte(position);
+  }
+
+  // The 16-bit word whose first byte is at `position`: A * 256 + B, or
+  // B * 256 + A when byteReverse is set.  A position below 0 gives 0.
+  std::uint16_t Get_Word(std::int64_t position, bool byteReverse) {
+    if (position < 0) return 0;
+    const std::uint16_t a = Byte(position);
+    const std::uint16_t b = Byte(position + 1);
+    return byteReverse ? static_cast<std::uint16_t>(b * 256 + a)
+                       : static_cast<std::uint16_t>(a * 256 + b);
+  }
+
+  // Copies `count` bytes from `position` into `out` (zeros beyond the end).
+  void ReadBytes(std::int64_t position, std::uint8_t* out, size_t count);
+
+ private:
+  std::uint8_t SlowByte(std::int64_t position);
+
+  std::FILE* file_ = nullptr;
+  std::int64_t size_ = 0;
+  std::vector<std::uint8_t> block_;
+  std::int64_t blockStart_ = 0;  // 0-based offset of block_[0]
+  size_t blockLen_ = 0;
+  size_t blockSize_ = kDefaultBlock;
+};
+
+// Length of a file in bytes; -1 when it does not exist.
+std::int64_t FileLength(const std::string& path);
+
+// Word read from a freshly opened file (opens, reads, closes).  For windows
+// that show a handful of words.
+std::uint16_t Get_Word(const std::string& path, std::int64_t position, bool byteReverse);
+
+// Packet byte o of a packet starting at `filePosition`, honouring the byte
+// order: FilePosition + o, or FilePosition + (o XOR 1) when reversed.
+inline std::int64_t PacketBytePosition(std::int64_t filePosition, std::int64_t offset,
+                                       bool byteReverse) {
+  return filePosition + (byteReverse ? (offset ^ 1) : offset);
+}
+
+}  // namespace taviron

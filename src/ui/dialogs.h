@@ -1,0 +1,56 @@
+#pragma once
+
+// Message boxes and file dialogs go through this one small interface, so
+// that tests script the answers.  The workstation uses the Qt
+// implementation (qt_dialogs.h); tests use ScriptedDialogs.
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace taviron {
+
+enum class MessageButtons { Ok, OkCancel, YesNo };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+class UserDialogs {
+ public:
+  virtual ~UserDialogs() = default;
+  virtual MessageAnswer Message(const std::string& text,
+                                MessageButtons buttons = MessageButtons::Ok) = 0;
+  // The chosen path, or nullopt when the user cancelled.
+  virtual std::optional<std::string> OpenFile() = 0;
+  virtual std::optional<std::string> SaveFile() = 0;
+};
+
+// Answers from a script; records every message shown.
+class ScriptedDialogs : public UserDialogs {
+ public:
+  std::deque<MessageAnswer> answers;  // default when empty: Ok / Yes
+  std::deque<std::optional<std::string>> openFiles;  // nullopt = cancel
+  std::deque<std::optional<std::string>> saveFiles;
+  std::vector<std::string> messages;
+
+  MessageAnswer Message(const std::string& text, MessageButtons buttons) override {
+    messages.push_back(text);
+    if (!answers.empty()) {
+      MessageAnswer a = answers.front();
+      answers.pop_front();
+      return a;
+    }
+    return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+  }
+  std::optional<std::string> OpenFile() override { return Pop(openFiles); }
+  std::optional<std::string> SaveFile() override { return Pop(saveFiles); }
+
+ private:
+  static std::optional<std::string> Pop(std::deque<std::optional<std::string>>& q) {
+    if (q.empty()) return std::nullopt;
+    auto v = q.front();
+    q.pop_front();
+    return v;
+  }
+};
+
+}  // namespace taviron

@@ -1,0 +1,42 @@
+#pragma once
+
+// A picture area: renders a DisplayList.  Twips map to pixels at the
+// screen's logical DPI (1440 twips per inch); a list with a user scale is
+// mapped onto the widget's current size, so it scales with the window.
+
+#include <QFont>
+#include <QWidget>
+
+#include "ui/display_list.h"
+
+namespace taviron {
+
+// Twips to pixels at a widget's logical DPI.
+int TwipsToPixelsX(const QWidget* w, double twips);
+int TwipsToPixelsY(const QWidget* w, double twips);
+double PixelsToTwipsX(const QWidget* w, int pixels);
+
+class PictureAreaWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PictureAreaWidget(QWidget* parent = nullptr);
+
+  void SetDisplayList(DisplayList list);
+  const DisplayList& List() const { return list_; }
+  void Clear();
+  // Font of text items without a size of their own (default: the widget's).
+  void SetBaseFont(const QFont& font);
+  // Fixed size in twips (width, height).
+  void SetSizeTwips(double width, double height);
+  // The list as plain text lines (items sorted by y then x), for copying.
+  QString PlainText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  DisplayList list_;
+  QFont base_;
+};
+
+}  // namespace taviron
