@@ -1,5 +1,7 @@
 #include "shell/window_factory.h"
 
+#include "viewers/auxiliary_form.h"
+#include "viewers/housekeeping_form.h"
 #include "viewers/viewer_window.h"
 
 namespace taviron {
@@ -7,6 +9,8 @@ namespace taviron {
 ViewerWindow* CreateWindow(WindowId id, EgseContext& context) {
   (void)context;
   switch (id) {
+    case WindowId::Housekeeping: return new HousekeepingForm(context);
+    case WindowId::Auxiliary: return new AuxiliaryForm(context);
     default:
       return nullptr;
   }
