@@ -90,8 +90,7 @@ bool ReadIntegerField(FieldReader& r, const FaultText& f, int record, const char
 }
 
 bool ReadRealField(FieldReader& r, const FaultText& f, int record, const char* field,
-                   const std::string& missingWhy, double& out,
-                   std::optional<ConfigError>& error) {
+                   const std::string& missingWhy, double& out, std::optional<ConfigError>& error) {
   if (r.AtEnd()) {
     error = f.Missing(record, field, missingWhy);
     return false;
@@ -135,8 +134,8 @@ void ThermocoupleTable::DeriveColumns() {
   CurveTemp.fill(0);
   SlopeEmf.fill(0);
   CurveEmf.fill(0);
-  const int n = RowCount < 0 ? 0 : (RowCount > kMaxThermocoupleRows ? kMaxThermocoupleRows
-                                                                    : RowCount);
+  const int n =
+      RowCount < 0 ? 0 : (RowCount > kMaxThermocoupleRows ? kMaxThermocoupleRows : RowCount);
   const auto& a = Emf;
   const auto& b = Temperature;
   for (int k = 2; k <= n - 1; ++k) {
@@ -191,10 +190,9 @@ ThermocoupleResult ParseThermocoupleTable(const std::string& path, const std::st
   while (!r.AtEnd()) {
     ++n;
     if (n > kMaxThermocoupleRows) {
-      result.error = f.Error("record " + std::to_string(n) + ": more than " +
-                             std::to_string(kMaxThermocoupleRows) +
-                             " rows; the table holds at most " +
-                             std::to_string(kMaxThermocoupleRows));
+      result.error = f.Error(
+          "record " + std::to_string(n) + ": more than " + std::to_string(kMaxThermocoupleRows) +
+          " rows; the table holds at most " + std::to_string(kMaxThermocoupleRows));
       return result;
     }
     if (!ReadRealField(r, f, n, "Emf", "", table.Emf[n], result.error)) return result;
@@ -208,8 +206,8 @@ ThermocoupleResult ParseThermocoupleTable(const std::string& path, const std::st
     return result;
   }
   if (n < 3) {
-    result.error = f.Error(std::to_string(n) + (n == 1 ? " row" : " rows") +
-                           "; at least 3 rows are needed");
+    result.error =
+        f.Error(std::to_string(n) + (n == 1 ? " row" : " rows") + "; at least 3 rows are needed");
     return result;
   }
   for (int k = 2; k <= n; ++k) {
@@ -220,10 +218,9 @@ ThermocoupleResult ParseThermocoupleTable(const std::string& path, const std::st
                    {"Temperature", table.Temperature[k - 1], table.Temperature[k]}};
     for (const auto& c : columns) {
       if (!(c.cur > c.prev)) {
-        result.error =
-            f.Error(FaultText::Where(k, c.name) + ": " + ShortestRoundTrip(c.cur) +
-                    " is not greater than " + ShortestRoundTrip(c.prev) + " of record " +
-                    std::to_string(k - 1) + "; the column must be strictly ascending");
+        result.error = f.Error(FaultText::Where(k, c.name) + ": " + ShortestRoundTrip(c.cur) +
+                               " is not greater than " + ShortestRoundTrip(c.prev) + " of record " +
+                               std::to_string(k - 1) + "; the column must be strictly ascending");
         return result;
       }
     }
@@ -251,8 +248,8 @@ SensorTableResult ParseSensorTable(const std::string& path, const std::string& t
     return result;
   }
   if (count < 0) {
-    result.error = f.Error("field SensorCount: '" + std::to_string(count) +
-                           "' is not a count of records");
+    result.error =
+        f.Error("field SensorCount: '" + std::to_string(count) + "' is not a count of records");
     return result;
   }
   SensorTable table;
@@ -271,8 +268,7 @@ SensorTableResult ParseSensorTable(const std::string& path, const std::string& t
       return result;
     }
     rec.ChannelId = static_cast<std::int16_t>(v);
-    if (!ReadIntegerField(r, f, s, "ScaleExponent", kInt32Min, kInt32Max, why, v,
-                          result.error)) {
+    if (!ReadIntegerField(r, f, s, "ScaleExponent", kInt32Min, kInt32Max, why, v, result.error)) {
       return result;
     }
     rec.ScaleExponent = static_cast<std::int32_t>(v);
@@ -294,8 +290,8 @@ PressureResult ParsePressureCalibration(const std::string& path, const std::stri
   PressureResult result;
   FieldReader r(text);
   std::int64_t count = 0;
-  if (!ReadIntegerField(r, f, 0, "PressureSensorCount", kInt16Min, kInt16Max,
-                        "the file is empty", count, result.error)) {
+  if (!ReadIntegerField(r, f, 0, "PressureSensorCount", kInt16Min, kInt16Max, "the file is empty",
+                        count, result.error)) {
     return result;
   }
   if (count < 0) {

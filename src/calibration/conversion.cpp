@@ -93,16 +93,23 @@ std::string SensorUnits(int sensor) {
   if (IsThermocoupleSensor(sensor) || sensor == kAd590Sensor) return kUnitsCelsius;
   if (sensor >= 22 && sensor <= 25) return "bar";
   switch (sensor) {
-    case 26: return "mbar";
-    case 29: return "mm";
-    case 30: return "uA";
-    case 31: return "kV";
+    case 26:
+      return "mbar";
+    case 29:
+      return "mm";
+    case 30:
+      return "uA";
+    case 31:
+      return "kV";
     case 32:
     case 33:
-    case 36: return "V";
+    case 36:
+      return "V";
     case 34:
-    case 35: return "mA";
-    default: return "";
+    case 35:
+      return "mA";
+    default:
+      return "";
   }
 }
 
@@ -137,16 +144,33 @@ void ConvertSensorVoltage(const ConversionTables& tables, int sensor, double& vo
     return;
   }
   switch (sensor) {
-    case kAd590Sensor: value = 100.0 * v - 273.0; break;
-    case kDockingStationSensor: value = 5.2 * v; break;
-    case 30: value = 100.0 * v; break;
-    case 31: value = v; break;
-    case 32: value = 2.0 * v; break;
-    case 33: value = 10.0 * v; break;
+    case kAd590Sensor:
+      value = 100.0 * v - 273.0;
+      break;
+    case kDockingStationSensor:
+      value = 5.2 * v;
+      break;
+    case 30:
+      value = 100.0 * v;
+      break;
+    case 31:
+      value = v;
+      break;
+    case 32:
+      value = 2.0 * v;
+      break;
+    case 33:
+      value = 10.0 * v;
+      break;
     case 34:
-    case 35: value = 1000.0 * v; break;
-    case 36: value = 100.0 * v; break;
-    default: return;  // no rule: value 0, units left as they were
+    case 35:
+      value = 1000.0 * v;
+      break;
+    case 36:
+      value = 100.0 * v;
+      break;
+    default:
+      return;  // no rule: value 0, units left as they were
   }
   units = SensorUnits(sensor);
 }

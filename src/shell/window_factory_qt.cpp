@@ -1,5 +1,10 @@
 #include "shell/window_factory.h"
 
+#include "calibration/ad590_cal_dialog.h"
+#include "calibration/calibration_dialog.h"
+#include "calibration/test_form_dialog.h"
+#include "information/information_form.h"
+#include "spectra/spectra_form.h"
 #include "viewers/auxiliary_form.h"
 #include "viewers/housekeeping_form.h"
 #include "viewers/viewer_window.h"
@@ -9,6 +14,11 @@ namespace taviron {
 ViewerWindow* CreateWindow(WindowId id, EgseContext& context) {
   (void)context;
   switch (id) {
+    case WindowId::Information: return new InformationForm(context);
+    case WindowId::Calibration: return new Calibration(context);
+    case WindowId::AD590_Cal: return new AD590_Cal(context);
+    case WindowId::TestForm: return new TestForm(context);
+    case WindowId::Spectra: return new Spectra_Form(context);
     case WindowId::Housekeeping: return new HousekeepingForm(context);
     case WindowId::Auxiliary: return new AuxiliaryForm(context);
     default:

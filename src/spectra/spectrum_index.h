@@ -14,9 +14,9 @@
 
 namespace taviron {
 
-inline constexpr int kSpectrumBins = 1025;        // bins 0..1024
-inline constexpr int kSpectrumSlots = 10;         // sub-packet slots of a row
-inline constexpr int kSpectrumSlotsRead = 9;      // sub-packets read per spectrum
+inline constexpr int kSpectrumBins = 1025;    // bins 0..1024
+inline constexpr int kSpectrumSlots = 10;     // sub-packet slots of a row
+inline constexpr int kSpectrumSlotsRead = 9;  // sub-packets read per spectrum
 
 struct SpectrumIndex {
   std::int64_t CompleteCount = 0;  // C: rows 1..C are complete spectra
@@ -33,7 +33,7 @@ struct SpectrumIndex {
   const std::vector<std::int64_t>& Slots(std::int64_t n) const {
     static const std::vector<std::int64_t> kNone;
     return Valid(n) && n < static_cast<std::int64_t>(Rows.size()) ? Rows[static_cast<size_t>(n)]
-                                                                   : kNone;
+                                                                  : kNone;
   }
 };
 

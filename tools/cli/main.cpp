@@ -16,6 +16,9 @@ struct Command {
 const Command kCommands[] = {
     {"summary", taviron::RunSummaryCommand,
      "summary --format FMT [--no-byte-reverse] [--base-dir DIR] [--counts] FILE"},
+    {"convert", taviron::RunConvertCommand, "convert [--base-dir DIR] SENSOR VOLTAGE"},
+    {"info", taviron::RunInfoCommand,
+     "info --format FMT [--no-byte-reverse] [--base-dir DIR] FILE N"},
 };
 
 void Usage(std::ostream& os) {

@@ -1,0 +1,131 @@
+#include "information/information_form.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <QFont>
+#include <QLabel>
+#include <QScrollBar>
+
+#include "ui/picture_area_widget.h"
+
+namespace taviron {
+
+namespace {
+
+// Client area of the window, in twips.
+constexpr int kClientWidth = 6735;
+constexpr int kClientHeight = 3975;
+
+void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, int height) {
+  w->setGeometry(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
+                 TwipsToPixelsY(ref, height));
+}
+
+}  // namespace
+
+InformationForm::InformationForm(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::Information, context, parent) {
+  setWindowTitle("Information Packet");
+  setObjectName("Information_Form");
+  setFixedSize(TwipsToPixelsX(this, kClientWidth), TwipsToPixelsY(this, kClientHeight));
+
+  // A small font, so that each label fits before the next twip position.
+  QFont small = font();
+  small.setPointSizeF(7.5);
+  setFont(small);
+  QFont pictureFont = font();
+  pictureFont.setPointSizeF(8);
+
+  AddLabel(240, 360, "Raw Data");
+  landerPacket_ = AddLabel(2160, 360, "");
+  informationPacket_ = AddLabel(4440, 360, "");
+
+  raw_ = new PictureAreaWidget(this);
+  raw_->setObjectName("RawWords");
+  raw_->SetBaseFont(pictureFont);
+  raw_->SetSizeTwips(5895, 975);
+  raw_->move(TwipsToPixelsX(this, 360), TwipsToPixelsY(this, 600));
+
+  scroll_ = new QScrollBar(Qt::Vertical, this);
+  scroll_->setObjectName("VScroll1");
+  PlaceTwips(scroll_, this, 6240, 600, 255, 975);
+  scroll_->setRange(1, 1);
+  scroll_->setSingleStep(1);
+  scroll_->setPageStep(10);
+  scroll_->raise();
+
+  AddLabel(360, 1800, "Lander Time");
+  landerTime_ = AddLabel(1320, 1800, "");
+  AddLabel(3840, 1800, "Sequence Count");
+  sequenceCount_ = AddLabel(5160, 1800, "");
+  AddLabel(480, 2280, "Packet type  -");
+  kindLabel_ = AddLabel(1680, 2280, "");
+
+  decoded_ = new PictureAreaWidget(this);
+  decoded_->setObjectName("DecodedText");
+  decoded_->SetBaseFont(pictureFont);
+  decoded_->SetSizeTwips(6135, 1215);
+  decoded_->move(TwipsToPixelsX(this, 360), TwipsToPixelsY(this, 2520));
+
+  connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ShowPacket(value); });
+
+  // Opening: the packet that InformationIndex selects, when there is one.
+  SetScrollRange();
+  if (ctx_.state.store.InformationList.Count() >= 1) Update();
+}
+
+QLabel* InformationForm::AddLabel(int left, int top, const QString& text) {
+  auto* label = new QLabel(text, this);
+  label->setTextFormat(Qt::PlainText);
+  label->move(TwipsToPixelsX(this, left), TwipsToPixelsY(this, top));
+  label->setMinimumWidth(TwipsToPixelsX(this, 1200));
+  label->adjustSize();
+  return label;
+}
+
+void InformationForm::SetScrollRange() {
+  const std::int64_t count = ctx_.state.store.InformationList.Count();
+  const QSignalBlocker block(scroll_);
+  const int maximum = count < 1 ? 1 : static_cast<int>(std::min<std::int64_t>(count, INT32_MAX));
+  scroll_->setRange(1, maximum);
+}
+
+void InformationForm::Update() {
+  SetScrollRange();
+  if (ctx_.state.store.InformationList.Count() < 1) return;
+  const std::int64_t index = ctx_.state.InformationIndex;
+  {
+    const QSignalBlocker block(scroll_);
+    scroll_->setValue(static_cast<int>(std::clamp<std::int64_t>(index, 1, scroll_->maximum())));
+  }
+  ShowPacket(scroll_->value());
+}
+
+void InformationForm::ShowPacket(int value) {
+  EgseState& state = ctx_.state;
+  state.InformationIndex = value;
+  view_ = BuildInformationView(state, value);
+  if (!view_.valid) return;
+  auto setText = [](QLabel* label, const std::string& text) {
+    label->setText(QString::fromStdString(text));
+    label->adjustSize();
+  };
+  setText(landerPacket_, view_.landerPacketText);
+  setText(informationPacket_, view_.informationPacketText);
+  setText(landerTime_, view_.landerTimeText);
+  setText(sequenceCount_, view_.sequenceCountText);
+  setText(kindLabel_, view_.kindLabel);
+  if (view_.rawShown) raw_->SetDisplayList(view_.rawWords);
+  const std::string file = state.DataFileName + "|" + std::string(state.FileFormatName());
+  if (view_.decoded) {
+    decoded_->SetDisplayList(view_.decodedText);
+    decodedFile_ = file;
+  } else if (!decodedFile_.empty() && decodedFile_ != file) {
+    // The decoding on show belongs to a packet of another file.
+    decoded_->Clear();
+    decodedFile_.clear();
+  }
+}
+
+}  // namespace taviron

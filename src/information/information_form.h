@@ -1,0 +1,59 @@
+#pragma once
+
+// Information_Form: one information packet at a time, with its place in the
+// file, its raw words and their plain-language decoding.  The scroll bar
+// steps through every information packet of the loaded file.
+
+#include <string>
+
+#include "information/information_view.h"
+#include "viewers/viewer_window.h"
+
+class QLabel;
+class QScrollBar;
+
+namespace taviron {
+
+class PictureAreaWidget;
+
+class InformationForm : public ViewerWindow {
+  Q_OBJECT
+ public:
+  explicit InformationForm(EgseContext& context, QWidget* parent = nullptr);
+
+  // Scroll bar maximum to InformationCount and value to InformationIndex;
+  // the packet is shown even when the value does not change.
+  void Update() override;
+
+  // Controls (tests).
+  QScrollBar* ScrollBar() const { return scroll_; }
+  PictureAreaWidget* RawWordsArea() const { return raw_; }
+  PictureAreaWidget* DecodedTextArea() const { return decoded_; }
+  QLabel* LanderPacketLabel() const { return landerPacket_; }
+  QLabel* InformationPacketLabel() const { return informationPacket_; }
+  QLabel* LanderTimeLabel() const { return landerTime_; }
+  QLabel* SequenceCountLabel() const { return sequenceCount_; }
+  QLabel* KindLabelLabel() const { return kindLabel_; }
+  // The view of the packet last shown.
+  const InformationView& View() const { return view_; }
+
+ private:
+  void SetScrollRange();
+  // The scroll bar's value-changed handler: shows the packet it selects.
+  void ShowPacket(int value);
+  QLabel* AddLabel(int left, int top, const QString& text);
+
+  QScrollBar* scroll_ = nullptr;
+  PictureAreaWidget* raw_ = nullptr;
+  PictureAreaWidget* decoded_ = nullptr;
+  QLabel* landerPacket_ = nullptr;
+  QLabel* informationPacket_ = nullptr;
+  QLabel* landerTime_ = nullptr;
+  QLabel* sequenceCount_ = nullptr;
+  QLabel* kindLabel_ = nullptr;
+  InformationView view_;
+  // The file whose packet the decoded-text area describes.
+  std::string decodedFile_;
+};
+
+}  // namespace taviron
