@@ -4,6 +4,8 @@
 #include "calibration/calibration_dialog.h"
 #include "calibration/test_form_dialog.h"
 #include "information/information_form.h"
+#include "shorttest/short_message_load_window.h"
+#include "shorttest/short_test_window.h"
 #include "spectra/spectra_form.h"
 #include "viewers/auxiliary_form.h"
 #include "viewers/housekeeping_form.h"
@@ -18,6 +20,8 @@ ViewerWindow* CreateWindow(WindowId id, EgseContext& context) {
     case WindowId::Calibration: return new Calibration(context);
     case WindowId::AD590_Cal: return new AD590_Cal(context);
     case WindowId::TestForm: return new TestForm(context);
+    case WindowId::ShortMessageLoad: return new ShortMessageLoadWindow(context);
+    case WindowId::ShortTest: return ShortTestWindow::Open(context);
     case WindowId::Spectra: return new Spectra_Form(context);
     case WindowId::Housekeeping: return new HousekeepingForm(context);
     case WindowId::Auxiliary: return new AuxiliaryForm(context);

@@ -19,6 +19,9 @@ const Command kCommands[] = {
     {"convert", taviron::RunConvertCommand, "convert [--base-dir DIR] SENSOR VOLTAGE"},
     {"info", taviron::RunInfoCommand,
      "info --format FMT [--no-byte-reverse] [--base-dir DIR] FILE N"},
+    {"shorttest", taviron::RunShortTestCommand,
+     "shorttest --format FMT --mode \"Cruise Phase\"|EAFT [--no-byte-reverse] [--base-dir DIR] "
+     "[--test N] FILE"},
 };
 
 void Usage(std::ostream& os) {
