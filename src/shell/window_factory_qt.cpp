@@ -3,6 +3,10 @@
 #include "calibration/ad590_cal_dialog.h"
 #include "calibration/calibration_dialog.h"
 #include "calibration/test_form_dialog.h"
+#include "export/export_aux_dialog.h"
+#include "export/export_ds_cal_dialog.h"
+#include "export/export_hk_dialog.h"
+#include "export/export_spectra_dialog.h"
 #include "information/information_form.h"
 #include "shorttest/short_message_load_window.h"
 #include "shorttest/short_test_window.h"
@@ -25,6 +29,10 @@ ViewerWindow* CreateWindow(WindowId id, EgseContext& context) {
     case WindowId::Spectra: return new Spectra_Form(context);
     case WindowId::Housekeeping: return new HousekeepingForm(context);
     case WindowId::Auxiliary: return new AuxiliaryForm(context);
+    case WindowId::Export_HK: return new ExportHkDialog(context);
+    case WindowId::Export_Aux: return new ExportAuxDialog(context);
+    case WindowId::Export_DS_Cal: return new ExportDsCalDialog(context);
+    case WindowId::Export_Spectra: return new ExportSpectraDialog(context);
     default:
       return nullptr;
   }

@@ -22,6 +22,10 @@ const Command kCommands[] = {
     {"shorttest", taviron::RunShortTestCommand,
      "shorttest --format FMT --mode \"Cruise Phase\"|EAFT [--no-byte-reverse] [--base-dir DIR] "
      "[--test N] FILE"},
+    {"export", taviron::RunExportCommand,
+     "export hk|aux|dscal|spectra --format FMT [--from A] [--to B] [--all] "
+     "[--delimiter tab|comma|semicolon] [--data N] [--sensors LIST] [--ad590 T] "
+     "[--no-byte-reverse] [--base-dir DIR] FILE OUT"},
 };
 
 void Usage(std::ostream& os) {

@@ -1,0 +1,52 @@
+#include "export/export_text.h"
+
+#include "ui/number_format.h"
+
+namespace taviron {
+
+char DelimiterChar(ExportDelimiter delimiter) {
+  switch (delimiter) {
+    case ExportDelimiter::Tab:
+      return '\t';
+    case ExportDelimiter::Comma:
+      return ',';
+    case ExportDelimiter::Semicolon:
+      return ';';
+  }
+  return '\t';
+}
+
+std::optional<ExportDelimiter> ParseDelimiterName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower == "tab") return ExportDelimiter::Tab;
+  if (lower == "comma") return ExportDelimiter::Comma;
+  if (lower == "semicolon") return ExportDelimiter::Semicolon;
+  return std::nullopt;
+}
+
+char NumberDecimalSeparator(char userSeparator, char delimiter) {
+  if (userSeparator == 0 || userSeparator == delimiter || userSeparator == '\r' ||
+      userSeparator == '\n') {
+    return '.';
+  }
+  return userSeparator;
+}
+
+std::string GeneralNumberText(double x, char decimalSeparator) {
+  return FormatGeneral(x, decimalSeparator);
+}
+
+std::string PatternNumberText(double x, std::string_view pattern, char decimalSeparator) {
+  std::string text = FormatPattern(x, pattern);
+  if (decimalSeparator != '.') {
+    for (char& c : text) {
+      if (c == '.') c = decimalSeparator;
+    }
+  }
+  return text;
+}
+
+}  // namespace taviron
