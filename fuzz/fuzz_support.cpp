@@ -19,3 +19,18 @@ std::string WriteScratch(const std::string& name, const std::uint8_t* data, size
 }
 
 }  // namespace taviron::fuzz
+
+#include "fuzz_state.h"
+
+namespace taviron::fuzz {
+
+EgseState& SampleState() {
+  static EgseState* state = [] {
+    StartupResult r = StartUp(".", std::string(TAVIRON_SAMPLE_DIR));
+    if (!r.state) __builtin_trap();
+    return new EgseState(std::move(*r.state));
+  }();
+  return *state;
+}
+
+}  // namespace taviron::fuzz

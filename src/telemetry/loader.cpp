@@ -173,7 +173,8 @@ std::int64_t Count_Lander_Packets(const std::string& path, FileFormat format) {
     return CountBinaryLanderPackets(FileLength(path), RecordSize(format));
   }
   if (format == FileFormat::OSK) {
-    OskTokenizer tok(path);
+    OskTokenizer tok(path, static_cast<size_t>(std::clamp<std::int64_t>(FileLength(path) + 1, 256,
+                                                                         1 << 20)));
     if (!tok.IsOpen()) return 0;
     double v;
     std::int64_t off;
@@ -264,7 +265,8 @@ bool Classify_280_Byte_Packets(PacketStore& store, const std::string& path,
 
 std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const std::string& path,
                                               const ClassifyOptions& o) {
-  OskTokenizer tok(path);
+  const std::int64_t length = FileLength(path);
+  OskTokenizer tok(path, static_cast<size_t>(std::clamp<std::int64_t>(length + 1, 256, 1 << 20)));
   if (!tok.IsOpen()) return LoadError{"Cannot read " + path};
   const int S = static_cast<int>(o.sensorOffsets.size());
   s.SensorBytes.Reset(S);
@@ -272,7 +274,7 @@ std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const std::string&
   std::vector<double> values(kOskRecordValues + 1);
   std::int64_t valueNumber = 0;
   std::int64_t record = -1;  // -1: the header record
-  const std::int64_t fileSize = FileLength(path);
+  const std::int64_t fileSize = length;
   for (;;) {
     int k = 1;
     std::int64_t firstOffset = -1;

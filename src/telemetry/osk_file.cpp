@@ -1,17 +1,18 @@
 #include "telemetry/osk_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 namespace taviron {
 
 namespace {
-constexpr size_t kBufferSize = size_t{1} << 20;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
-OskTokenizer::OskTokenizer(const std::string& path) : buf_(kBufferSize) {
+OskTokenizer::OskTokenizer(const std::string& path, size_t bufferSize)
+    : buf_(std::max<size_t>(bufferSize, 256)) {
   file_ = std::fopen(path.c_str(), "rb");
 }
 
@@ -98,7 +99,7 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std
 bool ReadOskRecord(const std::string& path, const std::vector<std::int64_t>& recordOffsets,
                    std::int64_t n, std::vector<OskValue>& out) {
   out.assign(kOskRecordValuesPlusOne, OskValue{});
-  OskTokenizer tok(path);
+  OskTokenizer tok(path, size_t{1} << 14);
   if (!tok.IsOpen()) return false;
   if (n >= 0 && n < static_cast<std::int64_t>(recordOffsets.size())) {
     tok.Seek(recordOffsets[static_cast<size_t>(n)]);

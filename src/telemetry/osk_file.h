@@ -22,7 +22,7 @@ struct OskValue {
 // Streaming tokenizer over a file's bytes.
 class OskTokenizer {
  public:
-  explicit OskTokenizer(const std::string& path);
+  explicit OskTokenizer(const std::string& path, size_t bufferSize = size_t{1} << 16);
   bool IsOpen() const { return file_ != nullptr; }
   ~OskTokenizer();
   OskTokenizer(const OskTokenizer&) = delete;

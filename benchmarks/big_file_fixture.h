@@ -1,0 +1,53 @@
+#pragma once
+
+// The huge telemetry file the benchmarks load: about 1 GiB of CSS lander
+// packets (words low byte first, as the workstation reads by default) made
+// of the repeating simulated session.  It is written once, to
+// /tmp/taviron-bench-1g.css, and reused while its size is right.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "simulator/scenario.h"
+
+namespace taviron::bench {
+
+inline constexpr std::int64_t kBigFileBytes = std::int64_t{1} << 30;
+inline constexpr const char* kBigFilePath = "/tmp/taviron-bench-1g.css";
+
+// Whole 282-byte lander packets of the file.
+inline std::int64_t BigFileLanderPackets() { return kBigFileBytes / 282; }
+
+// Path of the file, creating it when missing or of the wrong size; empty
+// when it cannot be written (the reason goes to stderr).
+inline std::string BigCssFile() {
+  namespace fs = std::filesystem;
+  const std::string path = kBigFilePath;
+  const auto expected = static_cast<std::uintmax_t>(BigFileLanderPackets() * 282);
+  std::error_code ec;
+  if (fs::exists(path, ec) && fs::file_size(path, ec) == expected && !ec) return path;
+  // Written beside the final name and renamed, so that a run stopped half
+  // way never leaves a short file behind under the final name, and two
+  // benchmarks starting together do not write into one file.
+  const std::string partial = path + ".partial." + std::to_string(::getpid());
+  std::string error;
+  if (!sim::WriteBigFile(partial, sim::SimFormat::CSS, kBigFileBytes, true, &error)) {
+    std::fprintf(stderr, "big_file_fixture: %s\n", error.c_str());
+    fs::remove(partial, ec);
+    return {};
+  }
+  fs::rename(partial, path, ec);
+  if (ec) {
+    std::fprintf(stderr, "big_file_fixture: cannot rename %s: %s\n", partial.c_str(),
+                 ec.message().c_str());
+    return {};
+  }
+  return path;
+}
+
+}  // namespace taviron::bench

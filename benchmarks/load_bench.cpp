@@ -1,0 +1,112 @@
+// Load benchmark: the time of a full load (count + classification + sensor
+// bytes) of a 1 GiB CSS file against a plain sequential read of the same
+// file, the memory of the store and the bytes per entry.
+//
+//   load_bench [FILE] [--cli PATH-TO-taviron-cli --config DIR]
+//
+// Without FILE the simulator's 1 GiB benchmark file is made (once) in /tmp.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "big_file_fixture.h"
+#include "calibration/config_tables.h"
+#include "telemetry/loader.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+double PlainRead(const std::string& path) {
+  std::vector<char> buf(size_t{4} << 20);
+  auto t0 = std::chrono::steady_clock::now();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  size_t total = 0, got;
+  unsigned sum = 0;
+  while ((got = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+    total += got;
+    sum += static_cast<unsigned char>(buf[got / 2]);
+  }
+  std::fclose(f);
+  auto t1 = std::chrono::steady_clock::now();
+  if (sum == 42) std::puts("");
+  return Seconds(t0, t1);
+}
+
+long PeakRssKiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string path;
+  std::string cli;
+  std::string config = std::string(TAVIRON_SAMPLE_DIR);
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--cli" && i + 1 < argc) {
+      cli = argv[++i];
+    } else if (a == "--config" && i + 1 < argc) {
+      config = argv[++i];
+    } else {
+      path = a;
+    }
+  }
+  if (path.empty()) path = taviron::bench::BigCssFile();
+  auto sensors = taviron::LoadSensorTable(config + "/EGSE_info/Sensors.txt");
+  taviron::ClassifyOptions o;
+  o.byteReverse = true;
+  if (sensors.table) o.sensorOffsets = sensors.table->ByteOffsets();
+
+  PlainRead(path);  // warm the page cache
+  double plain = 1e9;
+  for (int i = 0; i < 3; ++i) plain = std::min(plain, PlainRead(path));
+  const long rssBefore = PeakRssKiB();
+  double load = 1e9;
+  size_t memory = 0;
+  std::int64_t entries = 0, landers = 0;
+  for (int i = 0; i < 3; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    taviron::LoadResult r = taviron::LoadTelemetryFile(path, taviron::FileFormat::CSS, o);
+    auto t1 = std::chrono::steady_clock::now();
+    load = std::min(load, Seconds(t0, t1));
+    if (r.store) {
+      memory = r.store->MemoryBytes();
+      entries = r.store->TotalEntries();
+      landers = r.store->Counts.LanderPacketCount;
+    }
+  }
+  const long rssAfter = PeakRssKiB();
+  std::printf("file                 %s\n", path.c_str());
+  std::printf("lander packets       %lld\n", static_cast<long long>(landers));
+  std::printf("entries              %lld\n", static_cast<long long>(entries));
+  std::printf("sensors per HK entry %zu\n", o.sensorOffsets.size());
+  std::printf("plain read           %.3f s\n", plain);
+  std::printf("load                 %.3f s\n", load);
+  std::printf("load / plain read    %.2f\n", load / plain);
+  std::printf("store memory         %.1f MiB\n", static_cast<double>(memory) / (1 << 20));
+  std::printf("bytes per entry      %.1f (entries and sensor bytes)\n",
+              entries ? static_cast<double>(memory) / static_cast<double>(entries) : 0.0);
+  std::printf("peak RSS             %.1f MiB (%.1f MiB before the loads)\n", rssAfter / 1024.0,
+              rssBefore / 1024.0);
+  if (!cli.empty()) {
+    const std::string cmd = "cd '" + config + "' && '" + cli + "' summary --format CSS --counts '" +
+                            path + "' > /dev/null";
+    auto t0 = std::chrono::steady_clock::now();
+    const int rc = std::system(cmd.c_str());
+    auto t1 = std::chrono::steady_clock::now();
+    std::printf("cli summary --counts %.3f s (rc %d), / plain read %.2f\n", Seconds(t0, t1), rc,
+                Seconds(t0, t1) / plain);
+  }
+  return 0;
+}
