@@ -12,7 +12,10 @@
 #include "shorttest/short_test_window.h"
 #include "spectra/spectra_form.h"
 #include "viewers/auxiliary_form.h"
+#include "viewers/concise_form.h"
 #include "viewers/housekeeping_form.h"
+#include "viewers/raw_data_window.h"
+#include "viewers/summary_window.h"
 #include "viewers/viewer_window.h"
 
 namespace taviron {
@@ -24,6 +27,9 @@ ViewerWindow* CreateWindow(WindowId id, EgseContext& context) {
     case WindowId::Calibration: return new Calibration(context);
     case WindowId::AD590_Cal: return new AD590_Cal(context);
     case WindowId::TestForm: return new TestForm(context);
+    case WindowId::Summary: return new SummaryWindow(context);
+    case WindowId::RawData: return new RawDataWindow(context);
+    case WindowId::Concise: return new ConciseForm(context);
     case WindowId::ShortMessageLoad: return new ShortMessageLoadWindow(context);
     case WindowId::ShortTest: return ShortTestWindow::Open(context);
     case WindowId::Spectra: return new Spectra_Form(context);

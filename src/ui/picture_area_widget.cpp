@@ -58,13 +58,13 @@ Mapper MakeMapper(const QWidget* w, const DisplayList& list) {
 
 // One text item placed in pixels.
 struct PlacedText {
-  size_t index = 0;   // item index in the list
-  QPointF topLeft;    // pixels
-  double width = 0;   // pixels
+  size_t index = 0;  // item index in the list
+  QPointF topLeft;   // pixels
+  double width = 0;  // pixels
   QFont font;
   QString text;
   QColor color;
-  bool continues = false;  // placed after the previous text
+  bool continues = false;       // placed after the previous text
   double listX = 0, listY = 0;  // effective position in list units (for sorting)
 };
 

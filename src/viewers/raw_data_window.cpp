@@ -1,0 +1,103 @@
+#include "viewers/raw_data_window.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "shell/egse_state.h"
+#include "ui/picture_area_widget.h"
+#include "viewers/raw_data_view.h"
+
+namespace taviron {
+
+namespace {
+
+// The drawing area: eight columns of 700 twips with the gap, 18 rows of 250.
+constexpr double kPictureWidth = 6100;
+constexpr double kPictureHeight = 4650;
+
+int ScrollMaximum(std::int64_t landerPackets) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(landerPackets, 1, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+RawDataWindow::RawDataWindow(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::RawData, context, parent) {
+  setObjectName("RawData");
+  setWindowTitle("Egse Raw Data");
+
+  auto* layout = new QVBoxLayout(this);
+  countLabel_ = new QLabel(this);
+  countLabel_->setObjectName("lblPacketCount");
+  packetLabel_ = new QLabel(this);
+  packetLabel_->setObjectName("lblPacketNumber");
+  auto* labels = new QHBoxLayout();
+  labels->addWidget(countLabel_);
+  labels->addStretch(1);
+  labels->addWidget(packetLabel_);
+  labels->addStretch(1);
+  layout->addLayout(labels);
+
+  auto* body = new QHBoxLayout();
+  picture_ = new PictureAreaWidget(this);
+  picture_->setObjectName("picRawData");
+  QFont font("Times New Roman");
+  font.setStyleHint(QFont::Serif);
+  font.setPointSize(9);
+  picture_->SetBaseFont(font);
+  picture_->SetSizeTwips(kPictureWidth, kPictureHeight);
+  body->addWidget(picture_);
+  scroll_ = new QScrollBar(Qt::Vertical, this);
+  scroll_->setObjectName("VScroll1");
+  scroll_->setSingleStep(1);
+  scroll_->setPageStep(10);
+  body->addWidget(scroll_);
+  layout->addLayout(body);
+
+  connect(scroll_, &QScrollBar::valueChanged, this,
+          [this](int value) { Display_Lander_Packet(value); });
+
+  // Opening.
+  if (!ctx_.state.DataFileName.empty()) {
+    setWindowTitle(QString::fromStdString(ctx_.state.DataFileName));
+  }
+  SetCountAndRange();
+  {
+    const QSignalBlocker block(scroll_);
+    scroll_->setValue(1);
+  }
+  Display_Lander_Packet(1);
+}
+
+void RawDataWindow::SetCountAndRange() {
+  const std::int64_t count = ctx_.state.Counts().LanderPacketCount;
+  countLabel_->setText(QString("Number of Lander packets = %1").arg(count));
+  const QSignalBlocker block(scroll_);
+  scroll_->setRange(1, ScrollMaximum(count));
+}
+
+void RawDataWindow::Display_Lander_Packet(std::int64_t n) {
+  shown_ = n;
+  packetLabel_->setText(QString("Lander packet number %1").arg(n));
+  const EgseState& s = ctx_.state;
+  picture_->SetDisplayList(
+      RawLanderPacketDisplay(s.DataFileName, s.Format, s.ByteReverse, s.store.OskRecordOffsets, n));
+}
+
+void RawDataWindow::UpdateRawData() {
+  SetCountAndRange();
+  {
+    const QSignalBlocker block(scroll_);
+    scroll_->setValue(scroll_->maximum());
+  }
+  Display_Lander_Packet(ctx_.state.Counts().LanderPacketCount);
+}
+
+}  // namespace taviron

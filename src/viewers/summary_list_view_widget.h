@@ -1,0 +1,58 @@
+#pragma once
+
+// The list box of the summary window: an item view whose rows all have one
+// height, so that placing, scrolling and hit-testing are arithmetic.  Opening
+// it on a model of millions of rows costs no more than on one of ten: only
+// the rows in sight are asked for their text.  The vertical scroll bar counts
+// rows.
+
+#include <QAbstractItemView>
+
+namespace taviron {
+
+class SummaryListView : public QAbstractItemView {
+  Q_OBJECT
+ public:
+  explicit SummaryListView(QWidget* parent = nullptr);
+
+  void setModel(QAbstractItemModel* model) override;
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint& point) const override;
+  // Type-ahead search would format every row; the lists do without it.
+  void keyboardSearch(const QString&) override {}
+  void reset() override;
+
+  // Width of the widest row in pixels (for the horizontal scroll bar).
+  void SetContentWidth(int pixels);
+  int RowHeight() const;
+  // First row in sight (0-based).
+  int FirstVisibleRow() const;
+  // Rows that fit the viewport entirely (at least 1).
+  int VisibleRows() const;
+
+  QSize sizeHint() const override;
+
+ protected:
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex&) const override { return false; }
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  void updateGeometries() override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void paintEvent(QPaintEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  int RowCount() const;
+  QModelIndex RowIndex(int row) const;
+  void Relayout();
+
+  int contentWidth_ = 0;
+  mutable int rowHeight_ = 0;  // 0: to be measured
+};
+
+}  // namespace taviron
