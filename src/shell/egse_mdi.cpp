@@ -217,7 +217,7 @@ void EGSE_MDI::UpdateStatusBar() {
   }
   parts << (state_.ByteReverse ? "Byte reverse (low byte first)" : "High byte first");
   parts << QString("Lander packets: %1").arg(state_.Counts().LanderPacketCount);
-  if (Timer1.isActive()) parts << "Real time";
+  if (realTimeOn_) parts << (Timer1.isActive() ? "Real time" : "Real time (paused)");
   statusLabel_->setText(parts.join("   |   "));
 }
 
@@ -230,7 +230,7 @@ QAction* EGSE_MDI::Action(const QString& objectName) const {
   return findChild<QAction*>(objectName);
 }
 
-bool EGSE_MDI::RealTimeOn() const { return mnuDisplayRealTimeDataCollection->isChecked(); }
+bool EGSE_MDI::RealTimeOn() const { return realTimeOn_; }
 
 // ---------------------------------------------------------------------------
 // Windows
@@ -382,7 +382,7 @@ bool EGSE_MDI::LoadFile(const std::string& path, FileFormat format) {
       dialogs_.Message("The file " + path + " could not be loaded: " + e->message,
                        MessageButtons::Ok);
     }
-    if (wasCollecting) Timer1.start();
+    if (wasCollecting && realTimeOn_) Timer1.start();
     return false;
   }
   UpdateCaption();
@@ -445,14 +445,15 @@ void EGSE_MDI::ToggleByteReverse() {
 
 void EGSE_MDI::StopRealTime() {
   Timer1.stop();
+  realTimeOn_ = false;
   mnuDisplayRealTimeDataCollection->setChecked(false);
   UpdateStatusBar();
 }
 
 void EGSE_MDI::ToggleRealTimeCollection() {
-  // The check mark has already been flipped by the click when triggered
-  // from the menu; decide from the timer, which is the collection state.
-  if (Timer1.isActive()) {
+  // Collection may be on with its timer paused (the concise window's
+  // Pause button): the entry then switches it off.
+  if (realTimeOn_) {
     StopRealTime();
     return;
   }
@@ -475,6 +476,7 @@ void EGSE_MDI::ToggleRealTimeCollection() {
   Reload_Open_Windows();
   Save_Packet_Counts(state_.store);
   Timer1.start();
+  realTimeOn_ = true;
   mnuDisplayRealTimeDataCollection->setChecked(true);
   UpdateStatusBar();
 }

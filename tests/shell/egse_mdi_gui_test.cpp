@@ -128,5 +128,20 @@ TEST_F(MdiTest, RealTimeLoadsTheLogAndFileLoadStopsIt) {
   EXPECT_FALSE(window_->RealTimeTimerEnabled());
 }
 
+TEST_F(MdiTest, PausedCollectionIsSwitchedOffByTheMenuEntry) {
+  state_.RealTimeLogPath = (dir_ / "tmlog.dat").string();
+  QAction* entry = window_->Action("mnuDisplayRealTimeDataCollection");
+  entry->trigger();
+  ASSERT_TRUE(window_->RealTimeOn());
+  window_->SetRealTimeTimerEnabled(false);  // Pause in the concise window
+  entry->trigger();
+  EXPECT_FALSE(window_->RealTimeOn());
+  EXPECT_FALSE(entry->isChecked());
+  EXPECT_FALSE(window_->RealTimeTimerEnabled());
+  entry->trigger();  // on again: reloads the log from lander packet 1
+  EXPECT_TRUE(window_->RealTimeOn());
+  EXPECT_TRUE(window_->RealTimeTimerEnabled());
+}
+
 }  // namespace
 }  // namespace taviron
