@@ -128,6 +128,9 @@ void EGSE_MDI::BuildMenus() {
   mnuDisplayRealTimeDataCollection->setChecked(false);
   connect(mnuDisplayRealTimeDataCollection, &QAction::triggered, this,
           [this] { ToggleRealTimeCollection(); });
+  display->addSeparator();
+  connect(AddEntry(display, "Sensor &Trend", "mnuDisplaySensorTrend"), &QAction::triggered, this,
+          [this] { ShowWindow(WindowId::Trend, true); });
 
   QMenu* calibration = menuBar()->addMenu("&Calibration          ");
   calibration->setObjectName("mnuCalibration");
@@ -327,11 +330,13 @@ void EGSE_MDI::Reload_Open_Windows() {
     CloseWindow(id);
     if (ViewerWindow* again = ShowWindow(id, false)) MoveWindow(again, pos);
   }
+  // The trend window keeps its chosen sensors and notices the new file.
+  if (ViewerWindow* trend = FindWindow(WindowId::Trend)) trend->UpdateRealtime();
 }
 
 void EGSE_MDI::Update_Realtime_Windows() {
-  for (WindowId id :
-       {WindowId::RawData, WindowId::Summary, WindowId::Concise, WindowId::Housekeeping}) {
+  for (WindowId id : {WindowId::RawData, WindowId::Summary, WindowId::Concise,
+                      WindowId::Housekeeping, WindowId::Trend}) {
     if (ViewerWindow* w = FindWindow(id)) w->UpdateRealtime();
   }
 }

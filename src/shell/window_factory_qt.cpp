@@ -16,6 +16,7 @@
 #include "viewers/housekeeping_form.h"
 #include "viewers/raw_data_window.h"
 #include "viewers/summary_window.h"
+#include "viewers/trend_window.h"
 #include "viewers/viewer_window.h"
 
 namespace taviron {
@@ -39,6 +40,7 @@ ViewerWindow* CreateWindow(WindowId id, EgseContext& context) {
     case WindowId::Export_Aux: return new ExportAuxDialog(context);
     case WindowId::Export_DS_Cal: return new ExportDsCalDialog(context);
     case WindowId::Export_Spectra: return new ExportSpectraDialog(context);
+    case WindowId::Trend: return new TrendWindow(context);
     default:
       return nullptr;
   }

@@ -5,8 +5,7 @@
 
 namespace taviron {
 
-DecimatedTrend DecimateTrend(std::span<const TrendPoint> points, double t0, double t1,
-                             int width) {
+DecimatedTrend DecimateTrend(std::span<const TrendPoint> points, double t0, double t1, int width) {
   DecimatedTrend out;
   if (width < 1 || !(t1 >= t0) || !std::isfinite(t0) || !std::isfinite(t1)) return out;
 

@@ -46,7 +46,6 @@ struct DecimatedTrend {
 // The range is found by binary search, so the work grows with the points in
 // range only.  Values that are not finite are left out of the columns.
 // A width below 1 or t1 < t0 gives an empty result.
-DecimatedTrend DecimateTrend(std::span<const TrendPoint> points, double t0, double t1,
-                             int width);
+DecimatedTrend DecimateTrend(std::span<const TrendPoint> points, double t0, double t1, int width);
 
 }  // namespace taviron

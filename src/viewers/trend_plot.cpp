@@ -26,12 +26,12 @@ constexpr std::array<Rgb, 10> kPalette = {{
     {23, 190, 207},
 }};
 
-constexpr double kTickLength = 4;      // pixels
-constexpr double kLabelGap = 6;        // pixels between an axis and its labels
-constexpr double kLegendGap = 14;      // pixels between the plot and the legend
-constexpr double kLegendSample = 22;   // length of the legend's line sample
+constexpr double kTickLength = 4;     // pixels
+constexpr double kLabelGap = 6;       // pixels between an axis and its labels
+constexpr double kLegendGap = 14;     // pixels between the plot and the legend
+constexpr double kLegendSample = 22;  // length of the legend's line sample
 constexpr double kLegendRowGap = 4;
-constexpr double kDegreeRaise = 3;     // pixels
+constexpr double kDegreeRaise = 3;        // pixels
 constexpr double kTimeTickSpacing = 110;  // pixels per time tick, about
 constexpr double kValueTickSpacing = 45;  // pixels per value tick, about
 
@@ -82,17 +82,17 @@ void ClippedLine(DisplayList& list, const Frame& f, double x1, double y1, double
 
 void DrawSeries(DisplayList& list, const Frame& f, const DecimatedTrend& d, Rgb colour) {
   std::optional<TrendPoint> previous = d.before;
-  for (const TrendColumn& c : d.columns) {
+  for (size_t i = 0; i < d.columns.size(); ++i) {
+    const TrendColumn& c = d.columns[i];
     const double x = f.t0 + (c.column + 0.5) * f.tpp;
+    const bool joined = previous || i + 1 < d.columns.size() || d.after;
     if (previous) ClippedLine(list, f, previous->time, previous->value, x, c.first, colour);
-    double lo = c.min, hi = c.max;
-    // A column is at least one pixel tall, so a lone reading shows.
-    if (hi - lo < f.vpp) {
-      const double mid = (lo + hi) / 2;
-      lo = mid - f.vpp / 2;
-      hi = mid + f.vpp / 2;
+    if (c.max > c.min) {
+      ClippedLine(list, f, x, c.min, x, c.max, colour);
+    } else if (!joined) {
+      // A reading without neighbours is a mark one pixel tall.
+      ClippedLine(list, f, x, c.min - f.vpp / 2, x, c.max + f.vpp / 2, colour);
     }
-    ClippedLine(list, f, x, lo, x, hi, colour);
     previous = TrendPoint{x, c.last};
   }
   if (previous && d.after) {
@@ -101,10 +101,10 @@ void DrawSeries(DisplayList& list, const Frame& f, const DecimatedTrend& d, Rgb 
 }
 
 void DrawAxes(DisplayList& list, const Frame& f, const TrendPlotLayout& layout) {
-  const TrendTicks timeTicks = MakeTrendTicks(
-      f.t0, f.t1, std::max(2, static_cast<int>(f.width / kTimeTickSpacing)));
-  const TrendTicks valueTicks = MakeTrendTicks(
-      f.v0, f.v1, std::max(2, static_cast<int>(f.height / kValueTickSpacing)));
+  const TrendTicks timeTicks =
+      MakeTrendTicks(f.t0, f.t1, std::max(2, static_cast<int>(f.width / kTimeTickSpacing)));
+  const TrendTicks valueTicks =
+      MakeTrendTicks(f.v0, f.v1, std::max(2, static_cast<int>(f.height / kValueTickSpacing)));
 
   for (double t : timeTicks.values) list.Line(t, f.v0, t, f.v1, kTrendGridColour);
   for (double v : valueTicks.values) list.Line(f.t0, v, f.t1, v, kTrendGridColour);
@@ -247,8 +247,8 @@ TrendPlot BuildTrendPlot(const std::vector<SensorTrend>& series, const TrendView
 
   const char* note = !haveData ? kTrendNoData : series.empty() ? kTrendNoSensors : nullptr;
   if (note) {
-    list.Text((f.t0 + f.t1) / 2, (f.v0 + f.v1) / 2 + layout.textHeight / 2 * f.vpp, note,
-              kBlack, Anchor::Center);
+    list.Text((f.t0 + f.t1) / 2, (f.v0 + f.v1) / 2 + layout.textHeight / 2 * f.vpp, note, kBlack,
+              Anchor::Center);
   }
   return plot;
 }

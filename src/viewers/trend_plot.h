@@ -36,7 +36,7 @@ struct TrendPlotLayout {
   int marginRight = 190;  // the legend
   int marginTop = 14;
   int marginBottom = 46;
-  double textHeight = 14;  // height of a line of the area's font
+  double textHeight = 14;    // height of a line of the area's font
   double smallFontSize = 6;  // points; the raised "o" of "oC"
 
   double PlotLeft() const { return marginLeft; }
@@ -68,7 +68,7 @@ struct TrendPlot {
   DisplayList list;
   // The plot area's ranges.
   double t0 = 0, t1 = 1, v0 = 0, v1 = 1;
-  int columns = 0;  // pixel columns of the plot area
+  int columns = 0;                        // pixel columns of the plot area
   std::vector<DecimatedTrend> decimated;  // per series, in series order
 };
 

@@ -37,8 +37,8 @@ double TrendColdJunctionEmf(const EgseState& state, std::int64_t h) {
 
 double TrendSensorValue(const EgseState& state, int sensor, std::int64_t h,
                         double coldJunctionEmf) {
-  const HousekeepingVoltage v = HousekeepingReadingToVoltage(
-      state.Sensors, sensor, state.store.SensorBytes.Get(sensor, h));
+  const HousekeepingVoltage v =
+      HousekeepingReadingToVoltage(state.Sensors, sensor, state.store.SensorBytes.Get(sensor, h));
   double voltage = v.VoltageLow;
   if (IsThermocoupleSensor(sensor)) voltage = ColdJunctionCorrected(voltage, coldJunctionEmf);
   return ConvertSensor(state.Tables(), sensor, voltage).value;
@@ -89,7 +89,10 @@ void TrendSeriesSet::Clear() {
 }
 
 std::int64_t TrendSeriesSet::Extend(const EgseState& state) {
-  if (Stale(state)) Rebuild(state);
+  if (Stale(state)) {
+    Rebuild(state);
+    return converted_;
+  }
   fileName_ = state.DataFileName;
   format_ = state.Format;
   const std::int64_t from = converted_ + 1;
@@ -109,13 +112,33 @@ std::int64_t TrendSeriesSet::Extend(const EgseState& state) {
   for (SensorTrend& t : series_) targets.push_back(&t);
   ConvertRange(state, from, to, targets);
   converted_ = to;
+  if (from == 1) first_ = Mark(state, 1);
+  last_ = Mark(state, to);
   return to - from + 1;
 }
 
 bool TrendSeriesSet::Stale(const EgseState& state) const {
   if (converted_ == 0) return false;
   return state.DataFileName != fileName_ || state.Format != format_ ||
-         TrendEntryCount(state) < converted_;
+         TrendEntryCount(state) < converted_ || Mark(state, 1) != first_ ||
+         Mark(state, converted_) != last_;
+}
+
+TrendSeriesSet::EntryMark TrendSeriesSet::Mark(const EgseState& state, std::int64_t h) {
+  EntryMark mark;
+  if (!state.store.HousekeepingList.Valid(h)) return mark;
+  const PacketEntry& e = state.store.HousekeepingList[h];
+  mark.filePosition = e.FilePosition;
+  mark.landerTime = e.LanderTime;
+  mark.sequenceCount = e.SequenceCount;
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  if (const std::uint8_t* row = state.store.SensorBytes.Row(h)) {
+    for (int j = 0; j < state.store.SensorBytes.SensorCount(); ++j) {
+      hash = (hash ^ row[j]) * 1099511628211ull;
+    }
+  }
+  mark.bytes = hash;
+  return mark;
 }
 
 void TrendSeriesSet::Rebuild(const EgseState& state) {

@@ -25,8 +25,7 @@ double TrendColdJunctionEmf(const EgseState& state, std::int64_t h);
 
 // Engineering value of sensor s in housekeeping entry h, with the entry's
 // cold-junction EMF applied to thermocouple sensors.
-double TrendSensorValue(const EgseState& state, int sensor, std::int64_t h,
-                        double coldJunctionEmf);
+double TrendSensorValue(const EgseState& state, int sensor, std::int64_t h, double coldJunctionEmf);
 
 // Housekeeping entries the store holds (entries 1..n can be converted).
 std::int64_t TrendEntryCount(const EgseState& state);
@@ -50,10 +49,13 @@ class TrendSeriesSet {
   void Clear();
 
   // Converts entries ConvertedEntries() + 1 .. TrendEntryCount() for every
-  // series.  Returns the number of entries added.
+  // series (every entry again when the set is stale).  Returns the number
+  // of entries converted.
   std::int64_t Extend(const EgseState& state);
   // True when the store no longer holds what was converted: another file
-  // was loaded, or the store was reset and holds fewer entries.
+  // was loaded, the store holds fewer entries, or the first or last
+  // converted entry changed (the same file loaded again after it was
+  // rewritten or read in the other byte order).
   bool Stale(const EgseState& state) const;
   // Forgets every reading and converts the sensors of the set again from
   // entry 1.
@@ -78,8 +80,20 @@ class TrendSeriesSet {
   std::vector<SensorTrend> series_;
   std::int64_t converted_ = 0;
   std::optional<Extent> extent_;
+  // What identifies a converted entry: its place in the file, its time and
+  // sequence count and its sensor bytes.
+  struct EntryMark {
+    std::int64_t filePosition = 0;
+    std::int32_t landerTime = 0;
+    std::int16_t sequenceCount = 0;
+    std::uint64_t bytes = 0;  // hash of the entry's sensor bytes
+    bool operator==(const EntryMark&) const = default;
+  };
+  static EntryMark Mark(const EgseState& state, std::int64_t h);
+
   std::string fileName_;
   FileFormat format_ = FileFormat::None;
+  EntryMark first_, last_;
 };
 
 }  // namespace taviron

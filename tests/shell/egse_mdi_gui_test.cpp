@@ -145,3 +145,40 @@ TEST_F(MdiTest, PausedCollectionIsSwitchedOffByTheMenuEntry) {
 
 }  // namespace
 }  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST_F(MdiTest, CancelledLoadLeavesThePreviousFile) {
+  const std::string first = HousekeepingFile();
+  ASSERT_TRUE(window_->LoadFile(first, FileFormat::CSS));
+  const QString caption = window_->windowTitle();
+  const PacketCounts counts = state_.Counts();
+  // A file long enough to report progress while it is classified.
+  const std::string big = (dir_ / "big.dat").string();
+  {
+    std::FILE* f = std::fopen(big.c_str(), "wb");
+    std::fseek(f, 282L * 70000 - 1, SEEK_SET);
+    std::fputc(0, f);
+    std::fclose(f);
+  }
+  int calls = 0;
+  window_->progressHook = [&](double) { return ++calls < 1; };
+  window_->SetProgressDelay(0);
+  EXPECT_FALSE(window_->LoadFile(big, FileFormat::CSS));
+  EXPECT_GE(calls, 1);
+  EXPECT_EQ(state_.DataFileName, first);
+  EXPECT_EQ(state_.Counts(), counts);
+  EXPECT_EQ(window_->windowTitle(), caption);
+  EXPECT_TRUE(dialogs_.messages.empty()) << "a cancel is silent";
+  // Without the cancel the same file loads.
+  window_->progressHook = nullptr;
+  EXPECT_TRUE(window_->LoadFile(big, FileFormat::CSS));
+  EXPECT_EQ(state_.Counts().LanderPacketCount, 70000);
+  ASSERT_FALSE(window_->Recent().Items().empty());
+  EXPECT_EQ(window_->Recent().Items()[0].path, big);
+  EXPECT_EQ(window_->Recent().Items()[1].path, first);
+}
+
+}  // namespace
+}  // namespace taviron
