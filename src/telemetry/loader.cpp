@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "telemetry/osk_file.h"
 #include "telemetry/telemetry_file.h"
@@ -129,8 +130,7 @@ void ReserveByEstimate(PacketStore& s, std::int64_t done, std::int64_t total,
   s.HousekeepingList.Reserve(est(s.Counts.HousekeepingCount, hk0));
   s.ScienceList.Reserve(est(s.Counts.ScienceCount, sci0));
   s.InformationList.Reserve(est(s.Counts.InformationCount, info0));
-  const auto hkEst = est(s.Counts.HousekeepingCount, hk0);
-  (void)hkEst;
+  s.SensorBytes.ReserveEntries(est(s.Counts.HousekeepingCount, hk0));
 }
 
 void TrimLists(PacketStore& s) {
@@ -143,21 +143,55 @@ void TrimLists(PacketStore& s) {
   trim(s.HousekeepingList);
   trim(s.ScienceList);
   trim(s.InformationList);
+  if (s.SensorBytes.CapacityBytes() > s.SensorBytes.SizeBytes() * 5 / 4 + 4096) {
+    s.SensorBytes.ShrinkToFit();
+  }
 }
 
-// Sensor bytes of housekeeping entry k from the file.
-void FillSensorRow(PacketStore& s, std::int64_t k, TelemetryFile& f, bool byteReverse,
-                   const std::vector<std::int32_t>& offsets) {
-  if (offsets.empty()) return;
-  if (s.SensorBytes.EntryCount() < k) {
-    s.SensorBytes.ResizeEntries(std::max<std::int64_t>(k, s.SensorBytes.EntryCount()));
+// Offsets of the sensor bytes in the file order of the packet's bytes: the
+// partner byte of the same word when the file is stored low byte first.
+struct SensorLayout {
+  std::vector<std::int64_t> fileOffsets;
+  std::int64_t minOffset = 0, maxOffset = 0;
+  // Sensors at consecutive packet offsets (the usual table) copy as a run.
+  bool consecutive = false;
+  bool reversed = false;
+  std::int64_t firstPacketOffset = 0;
+  SensorLayout(const std::vector<std::int32_t>& offsets, bool byteReverse) : reversed(byteReverse) {
+    consecutive = !offsets.empty();
+    for (size_t j = 0; j < offsets.size(); ++j) {
+      if (offsets[j] != offsets[0] + static_cast<std::int64_t>(j)) consecutive = false;
+    }
+    if (!offsets.empty()) firstPacketOffset = offsets[0];
+    for (std::int32_t off : offsets) {
+      const std::int64_t o = byteReverse ? (static_cast<std::int64_t>(off) ^ 1) : off;
+      fileOffsets.push_back(o);
+    }
+    if (!fileOffsets.empty()) {
+      minOffset = *std::min_element(fileOffsets.begin(), fileOffsets.end());
+      maxOffset = *std::max_element(fileOffsets.begin(), fileOffsets.end());
+    }
   }
-  std::uint8_t* row = s.SensorBytes.MutableRow(k);
-  if (!row) return;
-  const std::int64_t p = s.HousekeepingList[k].FilePosition;
-  for (size_t j = 0; j < offsets.size(); ++j) {
-    const std::int64_t off = offsets[j];
-    row[j] = f.Byte(p + (byteReverse ? (off ^ 1) : off));
+};
+
+// Sensor bytes of the housekeeping packet at `p` into `row`.
+void FillSensorRow(std::uint8_t* row, std::int64_t p, TelemetryFile& f, const SensorLayout& l) {
+  if (!row || l.fileOffsets.empty()) return;
+  const std::int64_t first = p + l.minOffset;
+  const std::uint8_t* span =
+      first >= 1 ? f.Span(first, static_cast<size_t>(l.maxOffset - l.minOffset + 1)) : nullptr;
+  const size_t n = l.fileOffsets.size();
+  if (span && l.consecutive && !l.reversed) {
+    std::memcpy(row, span, n);
+  } else if (span && l.consecutive) {
+    // Low byte first: packet byte o is file byte o XOR 1.
+    const std::int64_t base = -l.minOffset;
+    std::int64_t o = l.firstPacketOffset;
+    for (size_t j = 0; j < n; ++j, ++o) row[j] = span[(o ^ 1) + base];
+  } else if (span) {
+    for (size_t j = 0; j < n; ++j) row[j] = span[l.fileOffsets[j] - l.minOffset];
+  } else {
+    for (size_t j = 0; j < n; ++j) row[j] = f.Byte(p + l.fileOffsets[j]);
   }
 }
 
@@ -197,6 +231,7 @@ bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
   if (last < first) return true;
   const int flagBit = R == 282 ? 2 : 1;
   const bool br = o.byteReverse;
+  const SensorLayout layout(o.sensorOffsets, br);
   const std::int64_t span = (last - first + 1) * static_cast<std::int64_t>(R) + 4096;
   TelemetryFile f(path, static_cast<size_t>(std::min<std::int64_t>(kPassBlock, span)));
   const std::int64_t hk0 = s.Counts.HousekeepingCount;
@@ -209,14 +244,24 @@ bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
     std::int64_t pos = 23;
     while (true) {
       const std::int64_t p = base + pos;
-      const std::uint16_t id = f.Get_Word(p, br);
-      const std::uint16_t sequence = f.Get_Word(p + 2, br);
+      // The header words 0..16; straight from the block when they are in it.
+      std::uint16_t h[9];
+      if (const std::uint8_t* b = f.Span(p, 18)) {
+        for (int w = 0; w < 9; ++w) {
+          h[w] = br ? static_cast<std::uint16_t>(b[2 * w + 1] << 8 | b[2 * w])
+                    : static_cast<std::uint16_t>(b[2 * w] << 8 | b[2 * w + 1]);
+        }
+      } else {
+        for (int w = 0; w < 9; ++w) h[w] = f.Get_Word(p + 2 * w, br);
+      }
+      const std::uint16_t id = h[0];
+      const std::uint16_t sequence = h[1];
       const int flags = (sequence & 0xC000) / 16384;
       const int count = sequence & 0x3FFF;
-      const std::int64_t length = static_cast<std::int64_t>(f.Get_Word(p + 4, br)) + 7;
-      std::int64_t high = f.Get_Word(p + 6, br);
+      const std::int64_t length = static_cast<std::int64_t>(h[2]) + 7;
+      std::int64_t high = h[3];
       if (high > 32767) high = -1;
-      const std::int64_t time = high * 65536 + f.Get_Word(p + 8, br);
+      const std::int64_t time = high * 65536 + h[4];
       pos += length;
       PacketEntry e;
       e.LanderPacketNumber = static_cast<std::int32_t>(n);
@@ -226,8 +271,8 @@ bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
         File(s, e, flagBit);
         pos = 282;  // the rest of the lander packet is skipped
       } else {
-        const std::uint16_t w14 = (id == 0x0F37 || id == 0x0F31) ? f.Get_Word(p + 14, br) : 0;
-        const std::uint16_t w16 = (id == 0x0F34 || id == 0x0F3C) ? f.Get_Word(p + 16, br) : 0;
+        const std::uint16_t w14 = (id == 0x0F37 || id == 0x0F31) ? h[7] : 0;
+        const std::uint16_t w16 = (id == 0x0F34 || id == 0x0F3C) ? h[8] : 0;
         e.Kind = BinaryKind(id, w14, w16);
         e.PacketLength = static_cast<std::int32_t>(length);
         e.SequenceCount = static_cast<std::int16_t>(count);
@@ -236,8 +281,8 @@ bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
         File(s, e, flagBit);
         if (ListOf(e.Kind) == ListId::Housekeeping && !o.sensorOffsets.empty()) {
           const std::int64_t k = s.Counts.HousekeepingCount;
-          if (s.SensorBytes.FilledEntries() == k - 1) {
-            FillSensorRow(s, k, f, br, o.sensorOffsets);
+          if (s.SensorBytes.FilledEntries() == k - 1 && s.SensorBytes.EntryCount() == k - 1) {
+            FillSensorRow(s.SensorBytes.AppendRow(), p, f, layout);
             s.SensorBytes.SetFilledEntries(k);
           }
         }
@@ -362,7 +407,10 @@ void Load_Sensor_Bytes(PacketStore& s, const std::string& path, FileFormat forma
   if (IsBinaryFormat(format)) {
     TelemetryFile f(path, static_cast<size_t>(std::min<std::int64_t>(
                               kPassBlock, (count - from + 1) * 512 + 4096)));
-    for (std::int64_t k = from; k <= count; ++k) FillSensorRow(s, k, f, o.byteReverse, o.sensorOffsets);
+    const SensorLayout layout(o.sensorOffsets, o.byteReverse);
+    for (std::int64_t k = from; k <= count; ++k) {
+      FillSensorRow(s.SensorBytes.MutableRow(k), s.HousekeepingList[k].FilePosition, f, layout);
+    }
   } else if (format == FileFormat::OSK) {
     std::vector<OskValue> rec;
     for (std::int64_t k = from; k <= count; ++k) {

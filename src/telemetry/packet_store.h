@@ -170,7 +170,17 @@ class SensorByteTable {
   std::int64_t FilledEntries() const { return filled_; }
   void SetFilledEntries(std::int64_t n) { filled_ = n; }
   size_t CapacityBytes() const { return bytes_.capacity(); }
+  size_t SizeBytes() const { return bytes_.size(); }
   void ShrinkToFit() { bytes_.shrink_to_fit(); }
+  void ReserveEntries(std::int64_t entries) {
+    bytes_.reserve(static_cast<size_t>(entries) * static_cast<size_t>(sensors_));
+  }
+  // Appends a row for the next entry and returns it (zero-filled).
+  std::uint8_t* AppendRow() {
+    ++entries_;
+    bytes_.resize(bytes_.size() + static_cast<size_t>(sensors_), 0);
+    return sensors_ == 0 ? nullptr : bytes_.data() + bytes_.size() - sensors_;
+  }
 
  private:
   size_t Index(int sensor, std::int64_t entry) const {

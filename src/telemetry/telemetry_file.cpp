@@ -74,6 +74,18 @@ std::uint8_t TelemetryFile::SlowByte(std::int64_t position) {
   return block_[0];
 }
 
+const std::uint8_t* TelemetryFile::SlowSpan(std::int64_t position, size_t count) {
+  const std::int64_t i = position - 1;
+  if (!file_ || i < 0 || count > blockSize_ || i + static_cast<std::int64_t>(count) > size_) {
+    return nullptr;
+  }
+  SlowByte(position);
+  if (i + static_cast<std::int64_t>(count) > blockStart_ + static_cast<std::int64_t>(blockLen_)) {
+    return nullptr;
+  }
+  return block_.data() + (i - blockStart_);
+}
+
 void TelemetryFile::ReadBytes(std::int64_t position, std::uint8_t* out, size_t count) {
   for (size_t k = 0; k < count; ++k) out[k] = Byte(position + static_cast<std::int64_t>(k));
 }

@@ -51,11 +51,24 @@ class TelemetryFile {
                        : static_cast<std::uint16_t>(a * 256 + b);
   }
 
+  // Pointer to the `count` bytes from `position` when they all lie inside
+  // the file (the block is moved to them if needed); nullptr otherwise, and
+  // the caller reads byte by byte.
+  const std::uint8_t* Span(std::int64_t position, size_t count) {
+    const std::int64_t i = position - 1;
+    if (i >= blockStart_ &&
+        i + static_cast<std::int64_t>(count) <= blockStart_ + static_cast<std::int64_t>(blockLen_)) {
+      return block_.data() + (i - blockStart_);
+    }
+    return SlowSpan(position, count);
+  }
+
   // Copies `count` bytes from `position` into `out` (zeros beyond the end).
   void ReadBytes(std::int64_t position, std::uint8_t* out, size_t count);
 
  private:
   std::uint8_t SlowByte(std::int64_t position);
+  const std::uint8_t* SlowSpan(std::int64_t position, size_t count);
 
   std::FILE* file_ = nullptr;
   std::int64_t size_ = 0;
