@@ -138,9 +138,20 @@ TEST_F(MdiTest, PausedCollectionIsSwitchedOffByTheMenuEntry) {
   EXPECT_FALSE(window_->RealTimeOn());
   EXPECT_FALSE(entry->isChecked());
   EXPECT_FALSE(window_->RealTimeTimerEnabled());
+  sim::LanderFile f(282);
+  for (int n = 0; n < 3; ++n) {
+    f.NewRecord();
+    f.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2).Sequence(0, n));
+  }
+  f.Append(state_.RealTimeLogPath, true);
   entry->trigger();  // on again: reloads the log from lander packet 1
   EXPECT_TRUE(window_->RealTimeOn());
   EXPECT_TRUE(window_->RealTimeTimerEnabled());
+  EXPECT_EQ(state_.Counts().LanderPacketCount, 3);
+  EXPECT_EQ(state_.Counts().CompleteCount, 3);
+  EXPECT_EQ(state_.store.PreviousCounts, state_.Counts());
+  window_->Poll();  // nothing new: nothing changes
+  EXPECT_EQ(state_.Counts().CompleteCount, 3);
 }
 
 }  // namespace
