@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFont>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -16,6 +24,52 @@ namespace {
 // Client area of the window, in twips.
 constexpr int kClientWidth = 6735;
 constexpr int kClientHeight = 3975;
+
+// Eight values to a line, tab-separated, as the raw-words grid shows them.
+QStringList GridLines(const std::vector<std::string>& values) {
+  QStringList lines;
+  QString line;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i % 8 != 0) line += QLatin1Char('\t');
+    line += QString::fromStdString(values[i]);
+    if (i % 8 == 7 || i + 1 == values.size()) {
+      lines << line;
+      line.clear();
+    }
+  }
+  return lines;
+}
+
+// A listing's rows: the texts at one y form a line, left to right and
+// tab-separated; a text that continues the one before it joins it.
+QStringList ListingLines(const DisplayList& listing) {
+  struct Run {
+    double x = 0;
+    std::string text;
+  };
+  std::map<double, std::vector<Run>> rows;
+  std::vector<Run>* last = nullptr;
+  double lastY = 0;
+  for (const DisplayItem& item : listing.Items()) {
+    if (item.type != DisplayItem::Type::Text) continue;
+    if (item.anchor == Anchor::Continue && last && !last->empty()) {
+      last->back().text += item.text;
+      continue;
+    }
+    lastY = item.y;
+    last = &rows[lastY];
+    last->push_back({item.x, item.text});
+  }
+  QStringList lines;
+  for (auto& [y, runs] : rows) {
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const Run& a, const Run& b) { return a.x < b.x; });
+    QStringList cells;
+    for (const Run& r : runs) cells << QString::fromStdString(r.text);
+    lines << cells.join(QLatin1Char('\t'));
+  }
+  return lines;
+}
 
 void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, int height) {
   w->setGeometry(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
@@ -69,6 +123,17 @@ InformationForm::InformationForm(EgseContext& context, QWidget* parent)
   decoded_->move(TwipsToPixelsX(this, 360), TwipsToPixelsY(this, 2520));
 
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ShowPacket(value); });
+
+  // A click anywhere in the window gives it the focus, so that Ctrl+C
+  // reaches it; a right-click offers the copy.
+  setFocusPolicy(Qt::ClickFocus);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  copyAction_ = new QAction("&Copy", this);
+  copyAction_->setObjectName("actCopy");
+  copyAction_->setShortcut(QKeySequence::Copy);
+  copyAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(copyAction_, &QAction::triggered, this, [this] { Copy(); });
+  addAction(copyAction_);
 
   // Opening: the packet that InformationIndex selects, when there is one.
   SetScrollRange();
@@ -126,6 +191,40 @@ void InformationForm::ShowPacket(int value) {
     decoded_->Clear();
     decodedFile_.clear();
   }
+}
+
+QString InformationForm::CopyText() const {
+  if (!view_.valid || !view_.rawShown) return {};
+  std::vector<std::string> values;
+  if (!view_.oskRecord.empty()) {
+    for (size_t k = 1; k < view_.oskRecord.size(); ++k) values.push_back(view_.oskRecord[k].text);
+  } else {
+    for (int k = 1; k <= view_.words.Count(); ++k) values.push_back(view_.words.Hex(k));
+  }
+  QStringList lines = GridLines(values);
+  if (view_.decoded) {
+    int used = 0;
+    for (int n = 1; n <= kDecodedLineCount; ++n) {
+      if (!view_.decoding.Line(n).text.empty()) used = n;
+    }
+    if (used > 0) {
+      if (!lines.isEmpty()) lines << QString();
+      for (int n = 1; n <= used; ++n) {
+        lines << QString::fromStdString(view_.decoding.Line(n).text);
+      }
+    }
+    const QStringList listing = ListingLines(view_.decoding.listing);
+    if (!listing.isEmpty()) {
+      if (!lines.isEmpty()) lines << QString();
+      lines << listing;
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void InformationForm::Copy() {
+  const QString text = CopyText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 }  // namespace taviron

@@ -2,13 +2,15 @@
 
 // Information_Form: one information packet at a time, with its place in the
 // file, its raw words and their plain-language decoding.  The scroll bar
-// steps through every information packet of the loaded file.
+// steps through every information packet of the loaded file.  Ctrl+C copies
+// the raw words (a grid row to a line, tab-separated) and the decoding.
 
 #include <string>
 
 #include "information/information_view.h"
 #include "viewers/viewer_window.h"
 
+class QAction;
 class QLabel;
 class QScrollBar;
 
@@ -24,6 +26,14 @@ class InformationForm : public ViewerWindow {
   // Scroll bar maximum to InformationCount and value to InformationIndex;
   // the packet is shown even when the value does not change.
   void Update() override;
+
+  // What Ctrl+C copies: the raw words grid, one line per row with the words
+  // tab-separated; for a decoded packet then a blank line and the decoded
+  // lines (up to the last that holds text), and a memory listing after
+  // another blank line.  Empty when no packet is shown.
+  QString CopyText() const;
+  void Copy();
+  QAction* CopyAction() const { return copyAction_; }
 
   // Controls (tests).
   QScrollBar* ScrollBar() const { return scroll_; }
@@ -51,6 +61,7 @@ class InformationForm : public ViewerWindow {
   QLabel* landerTime_ = nullptr;
   QLabel* sequenceCount_ = nullptr;
   QLabel* kindLabel_ = nullptr;
+  QAction* copyAction_ = nullptr;
   InformationView view_;
   // The file whose packet the decoded-text area describes.
   std::string decodedFile_;

@@ -1,7 +1,11 @@
 #include "shorttest/short_test_window.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
 #include <QTabWidget>
@@ -33,6 +37,42 @@ void SetRed(QLabel* label, bool red) {
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, QColor(255, 0, 0));
   label->setPalette(p);
+}
+
+QString Cell(const std::string& text) { return QString::fromStdString(text).trimmed(); }
+
+// A table as tab-separated lines: the group headers (each over its first
+// column), the column headers, then one line per row.
+QStringList TableLines(const ResultTable& table) {
+  QStringList lines;
+  const qsizetype columns = static_cast<qsizetype>(table.headers.size());
+  if (!table.groups.empty()) {
+    QStringList cells(columns, QString());
+    for (const HeaderGroup& g : table.groups) {
+      if (g.firstColumn >= 0 && g.firstColumn < columns) cells[g.firstColumn] = Cell(g.text);
+    }
+    lines << cells.join(QLatin1Char('\t'));
+  }
+  QStringList headers;
+  for (const std::string& h : table.headers) headers << Cell(h);
+  if (!headers.isEmpty()) lines << headers.join(QLatin1Char('\t'));
+  for (const ResultRow& r : table.rows) {
+    QStringList cells{Cell(r.name)};
+    for (const std::string& c : r.cells) cells << Cell(c);
+    cells << QString::fromStdString(r.Verdict());
+    lines << cells.join(QLatin1Char('\t'));
+  }
+  return lines;
+}
+
+QAction* AddCopyAction(QWidget* w, const QString& text, const QKeySequence& keys,
+                       const char* name) {
+  auto* action = new QAction(text, w);
+  action->setObjectName(name);
+  action->setShortcut(keys);
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  w->addAction(action);
+  return action;
 }
 
 }  // namespace
@@ -82,7 +122,48 @@ ShortTestWindow::ShortTestWindow(EgseContext& context, ShortTestResult result, Q
     tabs_->addTab(BuildPage(page, i), QString::fromStdString(page.tab));
   }
   layout->addWidget(tabs_, 1);
+
+  // A click anywhere in the window gives it the focus, so that the copy
+  // keys reach it; a right-click offers them.
+  setFocusPolicy(Qt::ClickFocus);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  copyAction_ = AddCopyAction(this, "&Copy page", QKeySequence::Copy, "actCopy");
+  connect(copyAction_, &QAction::triggered, this, [this] { CopyPage(); });
+  copyAllAction_ = AddCopyAction(this, "Copy &all pages",
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "actCopyAll");
+  connect(copyAllAction_, &QAction::triggered, this, [this] { CopyAllPages(); });
 }
+
+QString ShortTestWindow::PageText(int pageIndex) const {
+  if (pageIndex < 0 || pageIndex >= static_cast<int>(result_.pages.size())) return {};
+  const ResultPage& page = result_.pages[static_cast<size_t>(pageIndex)];
+  QStringList lines{Cell(page.tab)};
+  for (size_t t = 0; t < page.tables.size(); ++t) {
+    lines << QString() << TableLines(page.tables[t]);
+  }
+  if (pageIndex == kSummaryPage && !result_.message.empty()) {
+    lines << QString() << QString::fromStdString(result_.message);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString ShortTestWindow::AllPagesText() const {
+  QStringList parts{QString::fromStdString(result_.modeTitle),
+                    QString::fromStdString(result_.startCaption),
+                    QString::fromStdString(kResultLabelText + result_.resultText)};
+  QString text = parts.join(QLatin1Char('\n'));
+  for (int i = 0; i < static_cast<int>(result_.pages.size()); ++i) {
+    text += QStringLiteral("\n\n") + PageText(i);
+  }
+  return text;
+}
+
+void ShortTestWindow::CopyPage() {
+  const QString text = PageText(tabs_->currentIndex());
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void ShortTestWindow::CopyAllPages() { QApplication::clipboard()->setText(AllPagesText()); }
 
 QSize ShortTestWindow::sizeHint() const {
   const QSize content = ViewerWindow::sizeHint();

@@ -2,11 +2,14 @@
 
 // ShortTest ("Short (air) Test"): the result pages of the chosen short-form
 // test.  The test is evaluated before the window is made, so a range file
-// fault is shown in a message and no window opens.
+// fault is shown in a message and no window opens.  Ctrl+C copies the page
+// on show, Ctrl+Shift+C every page, as tab-separated rows (row name, cells,
+// verdict) made from the evaluation itself.
 
 #include "shorttest/test_evaluation.h"
 #include "viewers/viewer_window.h"
 
+class QAction;
 class QLabel;
 class QTabWidget;
 
@@ -25,6 +28,18 @@ class ShortTestWindow : public ViewerWindow {
   QTabWidget* Tabs() const { return tabs_; }
   QSize sizeHint() const override;
 
+  // Page `pageIndex` as text: the tab's name, then each table (a blank line
+  // between tables) as its header lines and one tab-separated line per row;
+  // the summary page ends with the packet-collection message.
+  QString PageText(int pageIndex) const;
+  // The title, start and result lines, then every page, a blank line apart.
+  QString AllPagesText() const;
+  // Ctrl+C / Ctrl+Shift+C.
+  void CopyPage();
+  void CopyAllPages();
+  QAction* CopyAction() const { return copyAction_; }
+  QAction* CopyAllAction() const { return copyAllAction_; }
+
  private:
   QWidget* BuildPage(const ResultPage& page, int pageIndex);
   QWidget* BuildTable(const ResultTable& table, const QString& prefix);
@@ -34,6 +49,8 @@ class ShortTestWindow : public ViewerWindow {
   QLabel* modeTitle_ = nullptr;
   QLabel* startLine_ = nullptr;
   QLabel* resultLabel_ = nullptr;
+  QAction* copyAction_ = nullptr;
+  QAction* copyAllAction_ = nullptr;
 };
 
 }  // namespace taviron

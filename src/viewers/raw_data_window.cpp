@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -64,6 +68,17 @@ RawDataWindow::RawDataWindow(EgseContext& context, QWidget* parent)
   connect(scroll_, &QScrollBar::valueChanged, this,
           [this](int value) { Display_Lander_Packet(value); });
 
+  // A click anywhere in the window gives it the focus, so that Ctrl+C
+  // reaches it; a right-click offers the copy.
+  setFocusPolicy(Qt::ClickFocus);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  copyAction_ = new QAction("&Copy", this);
+  copyAction_->setObjectName("actCopy");
+  copyAction_->setShortcut(QKeySequence::Copy);
+  copyAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(copyAction_, &QAction::triggered, this, [this] { Copy(); });
+  addAction(copyAction_);
+
   // Opening.
   if (!ctx_.state.DataFileName.empty()) {
     setWindowTitle(QString::fromStdString(ctx_.state.DataFileName));
@@ -98,6 +113,17 @@ void RawDataWindow::UpdateRawData() {
     scroll_->setValue(scroll_->maximum());
   }
   Display_Lander_Packet(ctx_.state.Counts().LanderPacketCount);
+}
+
+QString RawDataWindow::CopyText() const {
+  // The display list holds the words as the core laid them out, eight to a
+  // row: its rows are the grid's rows.
+  return picture_->PlainText();
+}
+
+void RawDataWindow::Copy() {
+  const QString text = CopyText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 }  // namespace taviron

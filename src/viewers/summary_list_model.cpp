@@ -46,8 +46,38 @@ std::int64_t SummaryListModel::Available() const {
   return std::clamp<std::int64_t>(std::min(Counter(), Entries().Count()), 0, kMaxRows);
 }
 
+std::int64_t SummaryListModel::Rows() const {
+  return Filtered() ? static_cast<std::int64_t>(rows_.size()) : listed_;
+}
+
+void SummaryListModel::RemoveRowsAfterEntry(std::int64_t k) {
+  const auto first = std::upper_bound(rows_.begin(), rows_.end(), k);
+  if (first == rows_.end()) return;
+  const int from = static_cast<int>(first - rows_.begin());
+  beginRemoveRows(QModelIndex(), from, static_cast<int>(rows_.size()) - 1);
+  rows_.erase(first, rows_.end());
+  endRemoveRows();
+}
+
 void SummaryListModel::AppendNewRows() {
   const std::int64_t target = Available();
+  if (Filtered()) {
+    if (target > listed_) {
+      std::vector<std::int64_t> added;
+      AppendMatchingEntries(Entries(), filter_, listed_ + 1, target, added);
+      listed_ = target;
+      if (!added.empty()) {
+        const int first = static_cast<int>(rows_.size());
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+        rows_.insert(rows_.end(), added.begin(), added.end());
+        endInsertRows();
+      }
+    } else if (target < listed_) {
+      listed_ = target;
+      RemoveRowsAfterEntry(target);
+    }
+    return;
+  }
   if (target > listed_) {
     beginInsertRows(QModelIndex(), static_cast<int>(listed_), static_cast<int>(target - 1));
     listed_ = target;
@@ -62,11 +92,55 @@ void SummaryListModel::AppendNewRows() {
 void SummaryListModel::RelistFrom(std::int64_t from) {
   from = std::max<std::int64_t>(from, 0);
   const std::int64_t keep = std::min(listed_, Available());
-  if (from < keep) {
+  if (from < keep && !Filtered()) {
     emit dataChanged(index(static_cast<int>(from)), index(static_cast<int>(keep - 1)),
                      {Qt::DisplayRole});
+  } else if (from < keep) {
+    // The entries from + 1..keep may read differently now, and so pass the
+    // filter differently: their rows are formatted anew when they still
+    // pass as before, else replaced.
+    std::vector<std::int64_t> fresh;
+    AppendMatchingEntries(Entries(), filter_, from + 1, keep, fresh);
+    const auto first = std::upper_bound(rows_.begin(), rows_.end(), from);
+    const auto last = std::upper_bound(first, rows_.end(), keep);
+    const int a = static_cast<int>(first - rows_.begin());
+    const int b = static_cast<int>(last - rows_.begin());
+    if (std::equal(first, last, fresh.begin(), fresh.end())) {
+      if (a < b) emit dataChanged(index(a), index(b - 1), {Qt::DisplayRole});
+    } else {
+      if (a < b) {
+        beginRemoveRows(QModelIndex(), a, b - 1);
+        rows_.erase(rows_.begin() + a, rows_.begin() + b);
+        endRemoveRows();
+      }
+      if (!fresh.empty()) {
+        beginInsertRows(QModelIndex(), a, a + static_cast<int>(fresh.size()) - 1);
+        rows_.insert(rows_.begin() + a, fresh.begin(), fresh.end());
+        endInsertRows();
+      }
+    }
   }
   AppendNewRows();
+}
+
+void SummaryListModel::SetFilter(const SummaryFilter& filter) {
+  beginResetModel();
+  filter_ = filter;
+  std::vector<std::int64_t>().swap(rows_);
+  if (filter_.Active()) AppendMatchingEntries(Entries(), filter_, 1, listed_, rows_);
+  endResetModel();
+}
+
+std::int64_t SummaryListModel::EntryAt(std::int64_t row) const {
+  if (row < 0 || row >= Rows()) return 0;
+  return Filtered() ? rows_[static_cast<size_t>(row)] : row + 1;
+}
+
+std::int64_t SummaryListModel::RowOf(std::int64_t k) const {
+  if (k < 1 || k > listed_) return -1;
+  if (!Filtered()) return k - 1;
+  const auto it = std::lower_bound(rows_.begin(), rows_.end(), k);
+  return it != rows_.end() && *it == k ? it - rows_.begin() : -1;
 }
 
 QString SummaryListModel::RowText(std::int64_t k) const {
@@ -75,12 +149,12 @@ QString SummaryListModel::RowText(std::int64_t k) const {
 }
 
 int SummaryListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(listed_);
+  return parent.isValid() ? 0 : static_cast<int>(Rows());
 }
 
 QVariant SummaryListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
-  return RowText(static_cast<std::int64_t>(index.row()) + 1);
+  return RowText(EntryAt(index.row()));
 }
 
 }  // namespace taviron

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -20,7 +21,7 @@ int ClampToInt(std::int64_t v) {
 }  // namespace
 
 SummaryListView::SummaryListView(QWidget* parent) : QAbstractItemView(parent) {
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -168,8 +169,11 @@ void SummaryListView::setSelection(const QRect& rect, QItemSelectionModel::Selec
   if (!selectionModel() || RowCount() == 0) return;
   const QRect r = rect.normalized();
   const auto rowAt = [&](int y) {
-    const std::int64_t row =
-        static_cast<std::int64_t>(FirstVisibleRow()) + (y < 0 ? -1 : y / RowHeight());
+    // Rows above the viewport (a drag or Shift+click begun before the view
+    // scrolled) lie at negative y: round down.
+    const int h = RowHeight();
+    const std::int64_t above = y < 0 ? -((static_cast<std::int64_t>(-y) + h - 1) / h) : y / h;
+    const std::int64_t row = static_cast<std::int64_t>(FirstVisibleRow()) + above;
     return static_cast<int>(std::clamp<std::int64_t>(row, 0, RowCount() - 1));
   };
   const int top = rowAt(r.top());
@@ -187,6 +191,38 @@ QRegion SummaryListView::visualRegionForSelection(const QItemSelection& selectio
     region += top.united(bottom).intersected(view);
   }
   return region;
+}
+
+std::vector<std::pair<int, int>> SummaryListView::SelectedRowRuns() const {
+  std::vector<std::pair<int, int>> runs;
+  if (!selectionModel()) return runs;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    if (range.isValid()) runs.emplace_back(range.top(), range.bottom());
+  }
+  std::sort(runs.begin(), runs.end());
+  std::vector<std::pair<int, int>> merged;
+  for (const auto& run : runs) {
+    if (!merged.empty() && run.first <= merged.back().second + 1) {
+      merged.back().second = std::max(merged.back().second, run.second);
+    } else {
+      merged.push_back(run);
+    }
+  }
+  return merged;
+}
+
+void SummaryListView::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (enter && mods == Qt::NoModifier) {
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+      emit RowEntered(current);
+      event->accept();
+      return;
+    }
+  }
+  QAbstractItemView::keyPressEvent(event);
 }
 
 void SummaryListView::updateGeometries() {

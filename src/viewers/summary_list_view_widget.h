@@ -4,7 +4,12 @@
 // height, so that placing, scrolling and hit-testing are arithmetic.  Opening
 // it on a model of millions of rows costs no more than on one of ten: only
 // the rows in sight are asked for their text.  The vertical scroll bar counts
-// rows.
+// rows.  Rows can be selected in runs (click, Shift+click, Ctrl+click);
+// Enter or Return on the current row emits RowEntered, which the window
+// treats as a double-click.
+
+#include <utility>
+#include <vector>
 
 #include <QAbstractItemView>
 
@@ -33,7 +38,16 @@ class SummaryListView : public QAbstractItemView {
 
   QSize sizeHint() const override;
 
+  // The selected rows as runs [first, last] (0-based), ascending and without
+  // overlaps.
+  std::vector<std::pair<int, int>> SelectedRowRuns() const;
+
+ signals:
+  // Enter or Return was pressed on `index`, the current row.
+  void RowEntered(const QModelIndex& index);
+
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
   int horizontalOffset() const override;
   int verticalOffset() const override;

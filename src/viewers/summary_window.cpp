@@ -1,14 +1,23 @@
 #include "viewers/summary_window.h"
 
 #include <algorithm>
+#include <limits>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "shell/egse_state.h"
@@ -70,6 +79,30 @@ QLabel* PlainLabel(const QString& text, QWidget* parent = nullptr) {
   return label;
 }
 
+// Object names of a tab's controls end in the tab's name.
+const char* TabName(ListId list) {
+  switch (list) {
+    case ListId::Housekeeping:
+      return "Housekeeping";
+    case ListId::Science:
+      return "Science";
+    case ListId::Information:
+      break;
+  }
+  return "Information";
+}
+
+void SetFaultColour(QLabel* label, bool fault) {
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText,
+             fault ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::WindowText));
+  label->setPalette(p);
+}
+
+// Typing pauses this long before the filter is applied (Enter applies it at
+// once).
+constexpr int kFilterDelayMs = 350;
+
 }  // namespace
 
 SummaryWindow::SummaryWindow(EgseContext& context, QWidget* parent)
@@ -113,6 +146,14 @@ SummaryWindow::SummaryWindow(EgseContext& context, QWidget* parent)
   tabs_->addTab(BuildTab(ListId::Information), "Information");
   layout->addWidget(tabs_, 1);
 
+  copyAction_ = new QAction("&Copy", this);
+  copyAction_->setObjectName("actCopy");
+  copyAction_->setShortcut(QKeySequence::Copy);
+  copyAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(copyAction_, &QAction::triggered, this, [this] { CopySelection(); });
+  addAction(copyAction_);
+  setContextMenuPolicy(Qt::ActionsContextMenu);  // a right-click offers the copy
+
   // Opening.
   fileLabel_->setText(QString::fromStdString(ctx_.state.DataFileName));
   Enter_Label_Information();
@@ -129,7 +170,8 @@ QLabel* SummaryWindow::Value(const char* name) const { return findChild<QLabel*>
 
 QWidget* SummaryWindow::BuildTab(ListId list) {
   auto* page = new QWidget();
-  auto* row = new QHBoxLayout(page);
+  auto* pageLayout = new QVBoxLayout(page);
+  auto* row = new QHBoxLayout();
   const QFont fixed = FixedPitchFont();
   const QFontMetrics fm(fixed);
   const int cw = fm.horizontalAdvance(QLatin1Char('0'));
@@ -147,6 +189,8 @@ QWidget* SummaryWindow::BuildTab(ListId list) {
                         view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
   view->setMinimumHeight(fm.lineSpacing() * 16);
   connect(view, &QAbstractItemView::doubleClicked, this,
+          [this, list](const QModelIndex& index) { Activate_Row(list, index.row()); });
+  connect(view, &SummaryListView::RowEntered, this,
           [this, list](const QModelIndex& index) { Activate_Row(list, index.row()); });
   views_[Index(list)] = view;
   models_[Index(list)] = model;
@@ -217,6 +261,9 @@ QWidget* SummaryWindow::BuildTab(ListId list) {
   block->setRowStretch(r, 1);
   block->setColumnMinimumWidth(3, fm.horizontalAdvance("- N/A -") + cw);
   row->addLayout(block);
+  // The filter bar spans the list and the block.
+  pageLayout->addWidget(BuildFilterBar(list, page));
+  pageLayout->addLayout(row, 1);
   return page;
 }
 
@@ -253,7 +300,10 @@ void SummaryWindow::Enter_Label_Information() {
 }
 
 void SummaryWindow::Enter_ListBox_Information() {
-  for (SummaryListModel* model : models_) model->AppendNewRows();
+  for (SummaryListModel* model : models_) {
+    model->AppendNewRows();
+    ShowFilterStatus(model->List());
+  }
 }
 
 void SummaryWindow::UpDateSummaryForm() {
@@ -264,7 +314,9 @@ void SummaryWindow::UpDateSummaryForm() {
   models_[Index(ListId::Information)]->RelistFrom(previous.InformationCount);
   for (size_t i = 0; i < views_.size(); ++i) {
     SummaryListView* view = views_[i];
-    const std::int64_t rows = models_[i]->Listed();
+    ShowFilterStatus(models_[i]->List());
+    // The last row shown (the newest entry that passes the filter).
+    const std::int64_t rows = models_[i]->Rows();
     if (rows < 1) {
       view->clearSelection();
       continue;
@@ -277,9 +329,14 @@ void SummaryWindow::UpDateSummaryForm() {
 
 void SummaryWindow::Activate_Row(ListId list, int s) {
   if (s < 0) return;
+  const std::int64_t k = models_[Index(list)]->EntryAt(s);
+  if (k >= 1) Activate_Entry(list, k);
+}
+
+void SummaryWindow::Activate_Entry(ListId list, std::int64_t k) {
+  if (k < 1) return;
   EgseState& state = ctx_.state;
   WindowHost& host = ctx_.host;
-  const std::int64_t k = static_cast<std::int64_t>(s) + 1;
   switch (list) {
     case ListId::Housekeeping:
       state.HousekeepingIndex = k;
@@ -302,6 +359,196 @@ void SummaryWindow::Activate_Row(ListId list, int s) {
       state.InformationIndex = k;
       if (ViewerWindow* w = host.ShowWindow(WindowId::Information, true)) w->Update();
       break;
+  }
+}
+
+QWidget* SummaryWindow::BuildFilterBar(ListId list, QWidget* page) {
+  TabControls& c = tabUi_[Index(list)];
+  const QString name = TabName(list);
+  auto* bar = new QWidget(page);
+  auto* grid = new QGridLayout(bar);
+  grid->setContentsMargins(0, 0, 0, 4);
+  grid->setVerticalSpacing(1);
+
+  auto* filterCaption = PlainLabel("Filter", bar);
+  c.filter = new QLineEdit(bar);
+  c.filter->setObjectName("txtFilter" + name);
+  c.filter->setPlaceholderText(kSummaryFilterHint);
+  c.filter->setToolTip(
+      "Kind label text (any of several, comma-separated; !text excludes), and ranges:\n"
+      "seq 100-200 (sequence count), time 36000..37000 (lander time),\n"
+      "pkt 5-9 (lander packet); N, N-M, N..M, N.. and ..M.  Enter applies at once.");
+  c.filter->setClearButtonEnabled(true);
+  filterCaption->setBuddy(c.filter);
+  c.filterTimer = new QTimer(bar);
+  c.filterTimer->setSingleShot(true);
+  c.filterTimer->setInterval(kFilterDelayMs);
+  connect(c.filterTimer, &QTimer::timeout, this, [this, list] { ApplyFilter(list); });
+  connect(c.filter, &QLineEdit::textChanged, c.filterTimer, qOverload<>(&QTimer::start));
+  connect(c.filter, &QLineEdit::returnPressed, this, [this, list] {
+    tabUi_[Index(list)].filterTimer->stop();
+    ApplyFilter(list);
+  });
+
+  auto* gotoCaption = PlainLabel("Go to entry", bar);
+  c.gotoField = new QLineEdit(bar);
+  c.gotoField->setObjectName("txtGoto" + name);
+  c.gotoField->setPlaceholderText("number");
+  c.gotoField->setMaximumWidth(fontMetrics().horizontalAdvance("0000000000"));
+  gotoCaption->setBuddy(c.gotoField);
+  c.gotoButton = new QPushButton("Go", bar);
+  c.gotoButton->setObjectName("cmdGoto" + name);
+  c.gotoButton->setAutoDefault(false);
+  const auto go = [this, list] { GoToEntry(list, tabUi_[Index(list)].gotoField->text()); };
+  connect(c.gotoField, &QLineEdit::returnPressed, this, go);
+  connect(c.gotoButton, &QPushButton::clicked, this, go);
+
+  c.filterStatus = PlainLabel("", bar);
+  c.filterStatus->setObjectName("lblFilter" + name);
+  c.filterStatus->setMinimumHeight(fontMetrics().lineSpacing());
+  c.filterStatus->setWordWrap(true);
+  c.message = PlainLabel("", bar);
+  c.message->setObjectName("lblMessage" + name);
+  c.message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  grid->addWidget(filterCaption, 0, 0);
+  grid->addWidget(c.filter, 0, 1);
+  grid->addWidget(gotoCaption, 0, 2);
+  grid->addWidget(c.gotoField, 0, 3);
+  grid->addWidget(c.gotoButton, 0, 4);
+  grid->addWidget(c.filterStatus, 1, 1);
+  grid->addWidget(c.message, 1, 2, 1, 3);
+  grid->setColumnStretch(1, 1);
+  return bar;
+}
+
+void SummaryWindow::ShowMessage(ListId list, const QString& text, bool fault) {
+  QLabel* label = tabUi_[Index(list)].message;
+  label->setText(text);
+  SetFaultColour(label, fault);
+}
+
+void SummaryWindow::ShowFilterStatus(ListId list) {
+  const TabControls& c = tabUi_[Index(list)];
+  if (!c.filterStatus) return;
+  const SummaryListModel* model = models_[Index(list)];
+  if (!c.filterError.empty()) {
+    c.filterStatus->setText(QString::fromStdString(c.filterError) + " (no filter applied)");
+    SetFaultColour(c.filterStatus, true);
+    return;
+  }
+  SetFaultColour(c.filterStatus, false);
+  if (!model->Filtered()) {
+    c.filterStatus->clear();
+    return;
+  }
+  c.filterStatus->setText(
+      QString("%1 of %2 entries pass the filter").arg(model->Rows()).arg(model->Listed()));
+}
+
+void SummaryWindow::ApplyFilter(ListId list) {
+  TabControls& c = tabUi_[Index(list)];
+  c.filterTimer->stop();
+  SummaryListModel* model = models_[Index(list)];
+  SummaryListView* view = views_[Index(list)];
+  const SummaryFilterParse parsed = ParseSummaryFilter(c.filter->text().toStdString());
+  c.filterError = parsed.error;
+  // The entry on the current row stays current when it still passes.
+  const QModelIndex current = view->currentIndex();
+  const std::int64_t entry = current.isValid() ? model->EntryAt(current.row()) : 0;
+  model->SetFilter(parsed.filter);  // the empty filter when the text has a fault
+  ShowFilterStatus(list);
+  const std::int64_t row = model->RowOf(entry);
+  if (row >= 0) {
+    const QModelIndex index = model->index(static_cast<int>(row));
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  }
+}
+
+bool SummaryWindow::GoToEntry(ListId list, const QString& text) {
+  SummaryListModel* model = models_[Index(list)];
+  SummaryListView* view = views_[Index(list)];
+  const QString t = text.trimmed();
+  if (t.isEmpty()) {
+    ShowMessage(list, "Type the number of an entry", true);
+    return false;
+  }
+  const bool digits =
+      std::all_of(t.begin(), t.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+  if (!digits) {
+    ShowMessage(list, QString("\"%1\" is not an entry number").arg(t), true);
+    return false;
+  }
+  bool fits = false;
+  const qlonglong parsed = t.toLongLong(&fits);
+  const std::int64_t k = fits ? parsed : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t listed = model->Listed();
+  if (k < 1 || k > listed) {
+    ShowMessage(
+        list,
+        listed == 0
+            ? QString("The list is empty")
+            : QString("There is no entry %1; the entries run from 1 to %2").arg(t).arg(listed),
+        true);
+    return false;
+  }
+  const std::int64_t row = model->RowOf(k);
+  if (row < 0) {
+    ShowMessage(list, QString("Entry %1 does not pass the filter").arg(k), true);
+    return false;
+  }
+  const QModelIndex index = model->index(static_cast<int>(row));
+  view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  view->setFocus(Qt::OtherFocusReason);  // so that Enter opens it
+  ShowMessage(list, "", false);
+  return true;
+}
+
+QString SummaryWindow::SelectedRowsText(ListId list) const {
+  const SummaryListModel* model = models_[Index(list)];
+  QStringList lines;
+  std::int64_t taken = 0;
+  for (const auto& [first, last] : views_[Index(list)]->SelectedRowRuns()) {
+    for (int row = first; row <= last && taken < kMaxCopyRows; ++row, ++taken) {
+      lines << model->RowText(model->EntryAt(row));
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+ListId SummaryWindow::CurrentList() const {
+  switch (tabs_->currentIndex()) {
+    case 1:
+      return ListId::Science;
+    case 2:
+      return ListId::Information;
+    default:
+      break;
+  }
+  return ListId::Housekeeping;
+}
+
+void SummaryWindow::CopySelection() {
+  const ListId list = CurrentList();
+  std::int64_t selected = 0;
+  for (const auto& [first, last] : views_[Index(list)]->SelectedRowRuns()) {
+    selected += last - first + 1;
+  }
+  if (selected == 0) {
+    ShowMessage(list, "No rows are selected", false);
+    return;
+  }
+  QApplication::clipboard()->setText(SelectedRowsText(list));
+  if (selected > kMaxCopyRows) {
+    ShowMessage(list,
+                QString("The first %1 of %2 selected rows copied").arg(kMaxCopyRows).arg(selected),
+                true);
+  } else {
+    ShowMessage(list,
+                selected == 1 ? QString("1 row copied") : QString("%1 rows copied").arg(selected),
+                false);
   }
 }
 
