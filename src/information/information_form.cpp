@@ -128,12 +128,8 @@ InformationForm::InformationForm(EgseContext& context, QWidget* parent)
   // reaches it; a right-click offers the copy.
   setFocusPolicy(Qt::ClickFocus);
   setContextMenuPolicy(Qt::ActionsContextMenu);
-  copyAction_ = new QAction("&Copy", this);
-  copyAction_->setObjectName("actCopy");
-  copyAction_->setShortcut(QKeySequence::Copy);
-  copyAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  copyAction_ = AddWindowAction("&Copy", QKeySequence::Copy, "actCopy");
   connect(copyAction_, &QAction::triggered, this, [this] { Copy(); });
-  addAction(copyAction_);
 
   // Opening: the packet that InformationIndex selects, when there is one.
   SetScrollRange();

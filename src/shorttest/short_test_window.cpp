@@ -65,16 +65,6 @@ QStringList TableLines(const ResultTable& table) {
   return lines;
 }
 
-QAction* AddCopyAction(QWidget* w, const QString& text, const QKeySequence& keys,
-                       const char* name) {
-  auto* action = new QAction(text, w);
-  action->setObjectName(name);
-  action->setShortcut(keys);
-  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  w->addAction(action);
-  return action;
-}
-
 }  // namespace
 
 ShortTestWindow* ShortTestWindow::Open(EgseContext& context, QWidget* parent) {
@@ -127,10 +117,10 @@ ShortTestWindow::ShortTestWindow(EgseContext& context, ShortTestResult result, Q
   // keys reach it; a right-click offers them.
   setFocusPolicy(Qt::ClickFocus);
   setContextMenuPolicy(Qt::ActionsContextMenu);
-  copyAction_ = AddCopyAction(this, "&Copy page", QKeySequence::Copy, "actCopy");
+  copyAction_ = AddWindowAction("&Copy page", QKeySequence::Copy, "actCopy");
   connect(copyAction_, &QAction::triggered, this, [this] { CopyPage(); });
-  copyAllAction_ = AddCopyAction(this, "Copy &all pages",
-                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "actCopyAll");
+  copyAllAction_ = AddWindowAction("Copy &all pages",
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "actCopyAll");
   connect(copyAllAction_, &QAction::triggered, this, [this] { CopyAllPages(); });
 }
 

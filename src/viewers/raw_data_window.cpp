@@ -72,12 +72,8 @@ RawDataWindow::RawDataWindow(EgseContext& context, QWidget* parent)
   // reaches it; a right-click offers the copy.
   setFocusPolicy(Qt::ClickFocus);
   setContextMenuPolicy(Qt::ActionsContextMenu);
-  copyAction_ = new QAction("&Copy", this);
-  copyAction_->setObjectName("actCopy");
-  copyAction_->setShortcut(QKeySequence::Copy);
-  copyAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  copyAction_ = AddWindowAction("&Copy", QKeySequence::Copy, "actCopy");
   connect(copyAction_, &QAction::triggered, this, [this] { Copy(); });
-  addAction(copyAction_);
 
   // Opening.
   if (!ctx_.state.DataFileName.empty()) {

@@ -146,12 +146,8 @@ SummaryWindow::SummaryWindow(EgseContext& context, QWidget* parent)
   tabs_->addTab(BuildTab(ListId::Information), "Information");
   layout->addWidget(tabs_, 1);
 
-  copyAction_ = new QAction("&Copy", this);
-  copyAction_->setObjectName("actCopy");
-  copyAction_->setShortcut(QKeySequence::Copy);
-  copyAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  copyAction_ = AddWindowAction("&Copy", QKeySequence::Copy, "actCopy");
   connect(copyAction_, &QAction::triggered, this, [this] { CopySelection(); });
-  addAction(copyAction_);
   setContextMenuPolicy(Qt::ActionsContextMenu);  // a right-click offers the copy
 
   // Opening.

@@ -1,5 +1,6 @@
 #include "viewers/viewer_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 
 namespace taviron {
@@ -10,6 +11,16 @@ ViewerWindow::ViewerWindow(WindowId id, EgseContext& context, QWidget* parent)
 }
 
 ViewerWindow::~ViewerWindow() = default;
+
+QAction* ViewerWindow::AddWindowAction(const QString& text, const QKeySequence& keys,
+                                       const char* name) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(name);
+  action->setShortcut(keys);
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(action);
+  return action;
+}
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {
   emit Closing(id_);

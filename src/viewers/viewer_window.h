@@ -4,7 +4,10 @@
 // open flag (it is open while it exists), and offers the hooks that the
 // summary window and real-time collection call.
 
+#include <QKeySequence>
 #include <QWidget>
+
+class QAction;
 
 #include "shell/window_host.h"
 
@@ -29,6 +32,9 @@ class ViewerWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // An action of this window with a shortcut that works while the window
+  // or one of its children has the focus (and in its right-click menu).
+  QAction* AddWindowAction(const QString& text, const QKeySequence& keys, const char* name);
 
   EgseContext& ctx_;
 
