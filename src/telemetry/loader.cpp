@@ -183,6 +183,12 @@ void FillSensorRow(std::uint8_t* row, std::int64_t p, TelemetryFile& f, const Se
   const size_t n = l.fileOffsets.size();
   if (span && l.consecutive && !l.reversed) {
     std::memcpy(row, span, n);
+  } else if (span && l.consecutive && l.firstPacketOffset % 2 == 0 && n % 2 == 0) {
+    // Low byte first, whole words: swap the two bytes of each.
+    for (size_t j = 0; j < n; j += 2) {
+      row[j] = span[j + 1];
+      row[j + 1] = span[j];
+    }
   } else if (span && l.consecutive) {
     // Low byte first: packet byte o is file byte o XOR 1.
     const std::int64_t base = -l.minOffset;
