@@ -449,6 +449,11 @@ LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
       return r;
     }
   } else if (IsBinaryFormat(format)) {
+    if (FileLength(path) > kMaxFilePosition) {
+      r.error = LoadError{path + ": the file is larger than 256 GiB, the largest the packet "
+                                 "index can address"};
+      return r;
+    }
     s.Counts.LanderPacketCount = Count_Lander_Packets(path, format);
     if (s.Counts.LanderPacketCount > 0 &&
         !Classify_Binary_Packets(s, path, RecordSize(format), options)) {
@@ -472,8 +477,8 @@ std::int64_t PollGrowingFile(PacketStore& s, const std::string& path, FileFormat
   const std::int64_t length = FileLength(path);
   if (length < 0) return 0;
   // Only complete lander packets: a partly written one waits for the tick
-  // that completes it.
-  const std::int64_t n = length / RecordSize(format);
+  // that completes it.  The index addresses 256 GiB.
+  const std::int64_t n = std::min(length, kMaxFilePosition) / RecordSize(format);
   if (n <= s.Counts.LanderPacketCount) return 0;
   const std::int64_t before = s.Counts.LanderPacketCount;
   s.Counts.LanderPacketCount = n;

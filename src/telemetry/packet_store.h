@@ -60,19 +60,22 @@ std::string_view KindLabel(PacketKind kind);
 std::optional<PacketKind> KindFromLabel(std::string_view label);
 
 // ---------------------------------------------------------------------------
-// One instrument packet.  24 bytes.
-struct PacketEntry {
-  std::int64_t FilePosition = 0;       // 1-based position of the first byte; 0 for OSK
-  std::int32_t LanderPacketNumber = 0; // 1-based lander packet holding the packet
-  std::int32_t PacketLength = -1;      // bytes; -1 in empty and unknown entries
-  std::int32_t LanderTime = -1;        // seconds; -1 in empty and unknown entries
-  std::int16_t SequenceCount = -1;     // 0..16383; -1 in empty and unknown entries
-  std::uint8_t SequenceFlags = 0;      // 0..3; science entries only
-  PacketKind Kind = PacketKind::Empty;
+// One instrument packet.  20 bytes: the file position, sequence count,
+// flags and kind share one 64-bit word, which limits files to 256 GiB.
+inline constexpr std::int64_t kMaxFilePosition = (std::int64_t{1} << 38) - 1;
+
+struct __attribute__((packed, aligned(4))) PacketEntry {
+  std::int64_t FilePosition : 39 = 0;  // 1-based position of the first byte; 0 for OSK
+  std::int64_t SequenceCount : 15 = -1;  // 0..16383; -1 in empty and unknown entries
+  std::uint64_t SequenceFlags : 2 = 0;   // 0..3; science entries only
+  PacketKind Kind : 8 = PacketKind::Empty;
+  std::int32_t LanderPacketNumber = 0;  // 1-based lander packet holding the packet
+  std::int32_t PacketLength = -1;       // bytes; -1 in empty and unknown entries
+  std::int32_t LanderTime = -1;         // seconds; -1 in empty and unknown entries
 
   std::string_view KindLabel() const { return taviron::KindLabel(Kind); }
 };
-static_assert(sizeof(PacketEntry) == 24, "entries are kept compact");
+static_assert(sizeof(PacketEntry) == 20, "entries are kept compact");
 
 // ---------------------------------------------------------------------------
 struct PacketCounts {

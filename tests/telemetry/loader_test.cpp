@@ -340,3 +340,30 @@ TEST(TelemetryFileTest, GetWordHonoursByteOrderAndEnd) {
 
 }  // namespace
 }  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST(PacketEntryTest, FieldsKeepTheirRangesInTwentyBytes) {
+  PacketEntry e;
+  EXPECT_EQ(e.SequenceCount, -1);
+  EXPECT_EQ(e.PacketLength, -1);
+  EXPECT_EQ(e.LanderTime, -1);
+  EXPECT_EQ(e.Kind, PacketKind::Empty);
+  e.FilePosition = kMaxFilePosition;
+  e.SequenceCount = 16383;
+  e.SequenceFlags = 3;
+  e.Kind = PacketKind::Unknown;
+  e.LanderTime = -65536 + 5;
+  EXPECT_EQ(e.FilePosition, kMaxFilePosition);
+  EXPECT_EQ(e.SequenceCount, 16383);
+  EXPECT_EQ(e.SequenceFlags, 3u);
+  EXPECT_EQ(e.Kind, PacketKind::Unknown);
+  EXPECT_EQ(e.LanderTime, -65531);
+  e.SequenceCount = -1;
+  EXPECT_EQ(e.SequenceCount, -1);
+  EXPECT_EQ(e.FilePosition, kMaxFilePosition) << "neighbouring fields stay apart";
+}
+
+}  // namespace
+}  // namespace taviron
