@@ -52,6 +52,34 @@ std::string OpenErrorText(const std::string& path) {
   return std::string(std::strerror(e)) + "; Error number 57";
 }
 
+// A progress dialog with Cancel for a long pass: it appears only when the
+// pass runs longer than the delay, and the window keeps repainting.
+class ProgressScope {
+ public:
+  ProgressScope(QWidget* parent, const std::string& text, int delayMs,
+                const std::function<bool(double)>& hook)
+      : dialog_(QString::fromStdString(text), "Cancel", 0, 1000, parent), hook_(hook) {
+    dialog_.setWindowTitle("Taviron EGSE");
+    dialog_.setWindowModality(Qt::WindowModal);
+    dialog_.setMinimumDuration(delayMs);
+    dialog_.setAutoClose(false);
+    dialog_.setAutoReset(false);
+    dialog_.setValue(0);
+  }
+  // False when the user cancelled.
+  bool Step(double fraction) {
+    dialog_.setValue(static_cast<int>(fraction * 1000));
+    QCoreApplication::processEvents();
+    if (hook_ && !hook_(fraction)) return false;
+    return !dialog_.wasCanceled();
+  }
+  void Close() { dialog_.close(); }
+
+ private:
+  QProgressDialog dialog_;
+  const std::function<bool(double)>& hook_;
+};
+
 }  // namespace
 
 EGSE_MDI::EGSE_MDI(EgseState& state, UserDialogs& dialogs, QWidget* parent)
@@ -366,21 +394,10 @@ bool EGSE_MDI::LoadFile(const std::string& path, FileFormat format) {
   const bool wasCollecting = Timer1.isActive();
   Timer1.stop();
   loading_ = true;
-  QProgressDialog progress(QString::fromStdString("Loading " + path), "Cancel", 0, 1000, this);
-  progress.setWindowTitle("Taviron EGSE");
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(progressDelayMs_);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  progress.setValue(0);
-  auto onProgress = [&](double fraction) {
-    progress.setValue(static_cast<int>(fraction * 1000));
-    QCoreApplication::processEvents();
-    if (progressHook && !progressHook(fraction)) return false;
-    return !progress.wasCanceled();
-  };
+  ProgressScope progress(this, "Loading " + path, progressDelayMs_, progressHook);
+  auto onProgress = [&](double fraction) { return progress.Step(fraction); };
   auto e = state_.Load(path, format, onProgress);
-  progress.close();
+  progress.Close();
   loading_ = false;
   if (e) {
     if (!e->cancelled) {
@@ -471,9 +488,18 @@ void EGSE_MDI::ToggleRealTimeCollection() {
                      MessageButtons::Ok);
     return;
   }
-  if (auto e = state_.StartRealTime(log)) {
+  loading_ = true;
+  std::optional<LoadError> e;
+  {
+    ProgressScope progress(this, "Loading the real-time log " + log, progressDelayMs_,
+                           progressHook);
+    e = state_.StartRealTime(log, [&](double f) { return progress.Step(f); });
+    progress.Close();
+  }
+  loading_ = false;
+  if (e) {
     mnuDisplayRealTimeDataCollection->setChecked(false);
-    dialogs_.Message(e->message, MessageButtons::Ok);
+    if (!e->cancelled) dialogs_.Message(e->message, MessageButtons::Ok);
     return;
   }
   setWindowTitle(QString::fromStdString("Taviron EGSE             File loaded - " +

@@ -34,7 +34,7 @@ std::optional<LoadError> EgseState::Load(const std::string& path, FileFormat for
   return std::nullopt;
 }
 
-std::optional<LoadError> EgseState::StartRealTime(const std::string& path) {
+std::optional<LoadError> EgseState::StartRealTime(const std::string& path, ProgressFn progress) {
   // The binary open of the count creates a missing log.
   if (FileLength(path) < 0) {
     std::FILE* f = std::fopen(path.c_str(), "ab");
@@ -42,9 +42,14 @@ std::optional<LoadError> EgseState::StartRealTime(const std::string& path) {
     std::fclose(f);
   }
   PacketStore fresh;
-  const ClassifyOptions o = MakeClassifyOptions();
+  bool cancelled = false;
+  const ClassifyOptions o = MakeClassifyOptions([&](double f) {
+    if (progress && !progress(f)) cancelled = true;
+    return !cancelled;
+  });
   fresh.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
   PollGrowingFile(fresh, path, FileFormat::CSS, o);
+  if (cancelled) return LoadError{"", true};
   Save_Packet_Counts(fresh);
   store = std::move(fresh);
   DataFileName = path;

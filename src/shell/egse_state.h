@@ -61,7 +61,7 @@ class EgseState {
                                 ProgressFn progress = {});
   // Real-time: loads `path` as CSS from lander packet 1 (the file may not
   // exist yet, in which case it is created empty).
-  std::optional<LoadError> StartRealTime(const std::string& path);
+  std::optional<LoadError> StartRealTime(const std::string& path, ProgressFn progress = {});
   // One poll; returns the number of new lander packets.
   std::int64_t Poll();
 };

@@ -193,3 +193,29 @@ TEST_F(MdiTest, CancelledLoadLeavesThePreviousFile) {
 
 }  // namespace
 }  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST_F(MdiTest, CancelledSwitchOnLeavesCollectionOffAndTheFileLoaded) {
+  const std::string first = HousekeepingFile();
+  ASSERT_TRUE(window_->LoadFile(first, FileFormat::CSS));
+  state_.RealTimeLogPath = (dir_ / "tmlog.dat").string();
+  {
+    std::FILE* f = std::fopen(state_.RealTimeLogPath.c_str(), "wb");
+    std::fseek(f, 282L * 70000 - 1, SEEK_SET);
+    std::fputc(0, f);
+    std::fclose(f);
+  }
+  window_->progressHook = [](double) { return false; };
+  window_->Action("mnuDisplayRealTimeDataCollection")->trigger();
+  EXPECT_FALSE(window_->RealTimeOn());
+  EXPECT_FALSE(window_->RealTimeTimerEnabled());
+  EXPECT_FALSE(window_->Action("mnuDisplayRealTimeDataCollection")->isChecked());
+  EXPECT_EQ(state_.DataFileName, first);
+  EXPECT_EQ(state_.Counts().CompleteCount, 1);
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+}  // namespace
+}  // namespace taviron
