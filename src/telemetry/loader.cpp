@@ -78,7 +78,7 @@ PacketKind OskKind(double id, double v15, double v17) {
 }
 
 // Files an entry: appends it to its list and raises the counters.
-void File(PacketStore& s, const PacketEntry& e, int completeFlagBit) {
+inline __attribute__((always_inline)) void File(PacketStore& s, const PacketEntry& e, int completeFlagBit) {
   PacketCounts& c = s.Counts;
   switch (ListOf(e.Kind)) {
     case ListId::Housekeeping:

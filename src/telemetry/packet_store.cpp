@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace taviron {
 
@@ -75,19 +80,6 @@ std::optional<PacketKind> KindFromLabel(std::string_view label) {
   return std::nullopt;
 }
 
-ListId ListOf(PacketKind kind) {
-  switch (kind) {
-    case PacketKind::Concise:
-    case PacketKind::Complete:
-    case PacketKind::HousekeepingUnknown: return ListId::Housekeeping;
-    case PacketKind::AuxiliaryData:
-    case PacketKind::GcSpectrum:
-    case PacketKind::IsotopeSpectrum:
-    case PacketKind::ScienceUnknown: return ListId::Science;
-    default: return ListId::Information;
-  }
-}
-
 std::vector<NamedCounter> ListCounters(const PacketCounts& c) {
   return {
       {"LanderPacketCount", c.LanderPacketCount},
@@ -109,6 +101,20 @@ std::vector<NamedCounter> ListCounters(const PacketCounts& c) {
       {"UnknownCount", c.UnknownCount},
       {"EmptyCount", c.EmptyCount},
   };
+}
+
+void AdviseLargeBuffer(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (!data || bytes < 4 * kHuge) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
 }
 
 size_t PacketStore::MemoryBytes() const {

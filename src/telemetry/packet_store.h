@@ -13,6 +13,11 @@
 
 namespace taviron {
 
+// Asks the system to back a large, freshly reserved buffer with huge pages
+// where it can (fewer page faults while a big file is indexed).  No effect
+// on small buffers or other systems.
+void AdviseLargeBuffer(void* data, size_t bytes);
+
 // ---------------------------------------------------------------------------
 // File formats
 enum class FileFormat : std::uint8_t { None, CSS, QM, GRM, FM, OSK };
@@ -121,7 +126,13 @@ class EntryList {
   const PacketEntry& operator[](std::int64_t k) const { return entries_[static_cast<size_t>(k)]; }
   PacketEntry& operator[](std::int64_t k) { return entries_[static_cast<size_t>(k)]; }
   void Append(const PacketEntry& e) { entries_.push_back(e); }
-  void Reserve(std::int64_t n) { entries_.reserve(static_cast<size_t>(n) + 1); }
+  void Reserve(std::int64_t n) {
+    const size_t before = entries_.capacity();
+    entries_.reserve(static_cast<size_t>(n) + 1);
+    if (entries_.capacity() != before) {
+      AdviseLargeBuffer(entries_.data(), entries_.capacity() * sizeof(PacketEntry));
+    }
+  }
   void Clear() { entries_.resize(1); }
   void ShrinkToFit() { entries_.shrink_to_fit(); }
   size_t CapacityBytes() const { return entries_.capacity() * sizeof(PacketEntry); }
@@ -176,7 +187,9 @@ class SensorByteTable {
   size_t SizeBytes() const { return bytes_.size(); }
   void ShrinkToFit() { bytes_.shrink_to_fit(); }
   void ReserveEntries(std::int64_t entries) {
+    const size_t before = bytes_.capacity();
     bytes_.reserve(static_cast<size_t>(entries) * static_cast<size_t>(sensors_));
+    if (bytes_.capacity() != before) AdviseLargeBuffer(bytes_.data(), bytes_.capacity());
   }
   // Appends a row for the next entry and returns it (zero-filled).
   std::uint8_t* AppendRow() {
@@ -217,6 +230,17 @@ struct PacketStore {
 
 // Which list an entry kind is filed in.
 enum class ListId : std::uint8_t { Housekeeping, Science, Information };
-ListId ListOf(PacketKind kind);
+inline ListId ListOf(PacketKind kind) {
+  switch (kind) {
+    case PacketKind::Concise:
+    case PacketKind::Complete:
+    case PacketKind::HousekeepingUnknown: return ListId::Housekeeping;
+    case PacketKind::AuxiliaryData:
+    case PacketKind::GcSpectrum:
+    case PacketKind::IsotopeSpectrum:
+    case PacketKind::ScienceUnknown: return ListId::Science;
+    default: return ListId::Information;
+  }
+}
 
 }  // namespace taviron
