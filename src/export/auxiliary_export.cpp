@@ -108,25 +108,7 @@ std::optional<ExportError> WriteAuxiliaryExport(const EgseState& state,
 
   out.Append(AuxiliaryTitle(request.format, ad590.text));
   out.EndLine();
-  out.Append("Sci number");
-  out.Put(d);
-  out.Append("Lander time");
-  out.Put(d);
-  for (int s : columns) {
-    out.Append(state.Sensors[s].Label);
-    out.Put(d);
-  }
-  out.EndLine();
-  out.Append("     ");
-  out.Put(d);
-  out.Append("seconds");
-  out.Put(d);
-  for (int s : columns) {
-    out.Append(SensorUnits(s));
-    out.Put(d);
-  }
-  out.EndLine();
-  out.EndLine();
+  WriteSensorColumnHeaders(out, "Sci number", state.Sensors, columns, d);
 
   // Pass 2: one line per reading.
   std::string value;

@@ -1,5 +1,6 @@
 #include "export/export_text.h"
 
+#include "calibration/conversion.h"
 #include "ui/number_format.h"
 
 namespace taviron {
@@ -47,6 +48,29 @@ std::string PatternNumberText(double x, std::string_view pattern, char decimalSe
     }
   }
   return text;
+}
+
+void WriteSensorColumnHeaders(ExportFile& out, std::string_view numberCaption,
+                              const SensorTable& sensors, const std::vector<int>& columns, char d) {
+  out.Append(numberCaption);
+  out.Put(d);
+  out.Append("Lander time");
+  out.Put(d);
+  for (int s : columns) {
+    out.Append(sensors[s].Label);
+    out.Put(d);
+  }
+  out.EndLine();
+  out.Append("     ");
+  out.Put(d);
+  out.Append("seconds");
+  out.Put(d);
+  for (int s : columns) {
+    out.Append(SensorUnits(s));
+    out.Put(d);
+  }
+  out.EndLine();
+  out.EndLine();
 }
 
 }  // namespace taviron

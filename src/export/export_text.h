@@ -5,6 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "calibration/config_tables.h"
+#include "export/export_file.h"
 
 namespace taviron {
 
@@ -26,5 +30,11 @@ char NumberDecimalSeparator(char userSeparator, char delimiter);
 std::string GeneralNumberText(double x, char decimalSeparator);
 // A fixed pattern such as "0.00", with the given decimal separator.
 std::string PatternNumberText(double x, std::string_view pattern, char decimalSeparator);
+
+// The column lines of the housekeeping and auxiliary exports: the number
+// caption, "Lander time" and each column's label; five spaces, "seconds"
+// and each column's units; then an empty line.  Every field ends with `d`.
+void WriteSensorColumnHeaders(ExportFile& out, std::string_view numberCaption,
+                              const SensorTable& sensors, const std::vector<int>& columns, char d);
 
 }  // namespace taviron

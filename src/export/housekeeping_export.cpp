@@ -175,25 +175,7 @@ std::optional<ExportError> WriteHousekeepingExport(EgseState& state,
   // Header lines.
   out.Append(kHkFormatTitles[static_cast<size_t>(request.format)]);
   out.EndLine();
-  out.Append("HK number");
-  out.Put(d);
-  out.Append("Lander time");
-  out.Put(d);
-  for (int s : columns) {
-    out.Append(state.Sensors[s].Label);
-    out.Put(d);
-  }
-  out.EndLine();
-  out.Append("     ");
-  out.Put(d);
-  out.Append("seconds");
-  out.Put(d);
-  for (int s : columns) {
-    out.Append(SensorUnits(s));
-    out.Put(d);
-  }
-  out.EndLine();
-  out.EndLine();
+  WriteSensorColumnHeaders(out, "HK number", state.Sensors, columns, d);
 
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
   const std::int64_t to = std::min(request.range.to, store.HousekeepingList.Count());

@@ -71,11 +71,6 @@ QStringList ListingLines(const DisplayList& listing) {
   return lines;
 }
 
-void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
-                 TwipsToPixelsY(ref, height));
-}
-
 }  // namespace
 
 InformationForm::InformationForm(EgseContext& context, QWidget* parent)

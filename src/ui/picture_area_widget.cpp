@@ -134,6 +134,11 @@ PictureAreaWidget::PictureAreaWidget(QWidget* parent) : QWidget(parent), base_(f
   setPalette(pal);
 }
 
+void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, int height) {
+  w->setGeometry(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
+                 TwipsToPixelsY(ref, height));
+}
+
 void PictureAreaWidget::SetDisplayList(DisplayList list) {
   list_ = std::move(list);
   update();

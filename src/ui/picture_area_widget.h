@@ -15,6 +15,9 @@ namespace taviron {
 int TwipsToPixelsX(const QWidget* w, double twips);
 int TwipsToPixelsY(const QWidget* w, double twips);
 double PixelsToTwipsX(const QWidget* w, int pixels);
+// Places `w` at (left, top) with the given size, all in twips at the
+// logical DPI of `ref`.
+void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, int height);
 
 class PictureAreaWidget : public QWidget {
   Q_OBJECT

@@ -23,11 +23,6 @@ constexpr int kPictureTop = 1380;
 constexpr int kPictureWidth = 7500;
 constexpr int kPictureHeight = 7080;
 
-void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
-                 TwipsToPixelsY(ref, height));
-}
-
 void SetLabel(QLabel* label, const std::string& text) {
   label->setText(QString::fromStdString(text));
 }

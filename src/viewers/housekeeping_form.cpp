@@ -26,11 +26,6 @@ constexpr int kPictureHeight = 6300;
 constexpr const char* kMoreCaption = "More...";
 constexpr const char* kSensorsCaption = "Sensors";
 
-void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
-                 TwipsToPixelsY(ref, height));
-}
-
 void SetLabel(QLabel* label, const std::string& text) {
   label->setText(QString::fromStdString(text));
 }
