@@ -59,6 +59,9 @@ AuxiliaryForm::AuxiliaryForm(EgseContext& context, QWidget* parent)
   picture_->setObjectName("picAuxiliary");
   QFont pictureFont = font();
   pictureFont.setPointSizeF(8);
+  // A narrower face keeps the longest labels clear of their values at the
+  // fixed column positions.
+  pictureFont.setStretch(QFont::SemiCondensed);
   picture_->SetBaseFont(pictureFont);
   picture_->SetSizeTwips(kPictureWidth, kPictureHeight);
   picture_->move(TwipsToPixelsX(this, kPictureLeft), TwipsToPixelsY(this, kPictureTop));

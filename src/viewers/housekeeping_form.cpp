@@ -62,6 +62,9 @@ HousekeepingForm::HousekeepingForm(EgseContext& context, QWidget* parent)
   picture_->setObjectName("picHousekeeping");
   QFont pictureFont = font();
   pictureFont.setPointSizeF(7);
+  // A narrower face keeps the longest labels clear of their values at the
+  // fixed column positions.
+  pictureFont.setStretch(QFont::SemiCondensed);
   picture_->SetBaseFont(pictureFont);
   picture_->SetSizeTwips(kPictureWidth, kPictureHeight);
   picture_->move(TwipsToPixelsX(this, kPictureLeft), TwipsToPixelsY(this, kPictureTop));
