@@ -46,6 +46,7 @@ QFont LabelFont() {
                  QStringLiteral("Helvetica")});
   f.setStyleHint(QFont::SansSerif);
   f.setPointSizeF(8);
+  f.setStretch(QFont::SemiCondensed);
   return f;
 }
 
