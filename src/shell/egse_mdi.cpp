@@ -112,7 +112,10 @@ EGSE_MDI::~EGSE_MDI() {
     if (sub) sub->disconnect(this);
   }
   open_.clear();
-  area_->closeAllSubWindows();
+  // Destroyed now, while the context they refer to still exists (a close
+  // would only schedule their deletion).
+  const QList<QMdiSubWindow*> subs = area_->subWindowList();
+  for (QMdiSubWindow* sub : subs) delete sub;
 }
 
 void EGSE_MDI::BuildMenus() {
