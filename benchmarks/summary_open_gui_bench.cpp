@@ -26,25 +26,13 @@
 #include "viewers/summary_list_view_widget.h"
 #include "viewers/summary_window.h"
 
+#include "bench_host.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-class NoHost : public taviron::WindowHost {
- public:
-  taviron::ViewerWindow* ShowWindow(taviron::WindowId, bool) override { return nullptr; }
-  taviron::ViewerWindow* FindWindow(taviron::WindowId) const override { return nullptr; }
-  void CloseWindow(taviron::WindowId) override {}
-  void PlaceWindowTwips(taviron::ViewerWindow*, int, int) override {}
-  QPoint WindowPosition(taviron::ViewerWindow*) const override { return {}; }
-  void MoveWindow(taviron::ViewerWindow*, QPoint) override {}
-  bool RealTimeTimerEnabled() const override { return false; }
-  void SetRealTimeTimerEnabled(bool) override {}
-};
+using taviron::bench::Clock;
+using taviron::bench::Ms;
+using taviron::bench::NoHost;
 
 void Fill(taviron::EntryList& list, std::int64_t n, taviron::PacketKind kind) {
   list.Clear();

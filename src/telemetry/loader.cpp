@@ -403,11 +403,8 @@ void Load_Sensor_Bytes(PacketStore& s, const std::string& path, FileFormat forma
   const int S = static_cast<int>(o.sensorOffsets.size());
   if (s.SensorBytes.SensorCount() != S) s.SensorBytes.Reset(S);
   const std::int64_t count = s.Counts.HousekeepingCount;
-  if (S == 0) {
-    s.SensorBytes.ResizeEntries(count);
-    return;
-  }
   s.SensorBytes.ResizeEntries(count);
+  if (S == 0) return;
   const std::int64_t from = s.SensorBytes.FilledEntries() + 1;
   if (from > count) return;
   if (IsBinaryFormat(format)) {

@@ -139,6 +139,15 @@ void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, in
                  TwipsToPixelsY(ref, height));
 }
 
+QLabel* AddTwipsLabel(QWidget* parent, int left, int top, int width, const QString& text,
+                      const char* name) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  if (name) label->setObjectName(name);
+  PlaceTwips(label, parent, left, top, width, 270);
+  return label;
+}
+
 void PictureAreaWidget::SetDisplayList(DisplayList list) {
   list_ = std::move(list);
   update();

@@ -5,6 +5,7 @@
 // mapped onto the widget's current size, so it scales with the window.
 
 #include <QFont>
+#include <QLabel>
 #include <QWidget>
 
 #include "ui/display_list.h"
@@ -18,6 +19,9 @@ double PixelsToTwipsX(const QWidget* w, int pixels);
 // Places `w` at (left, top) with the given size, all in twips at the
 // logical DPI of `ref`.
 void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, int height);
+// A plain-text label of `parent` placed in twips (height 270 twips, one line).
+QLabel* AddTwipsLabel(QWidget* parent, int left, int top, int width, const QString& text,
+                      const char* name = nullptr);
 
 class PictureAreaWidget : public QWidget {
   Q_OBJECT

@@ -91,11 +91,7 @@ HousekeepingForm::HousekeepingForm(EgseContext& context, QWidget* parent)
 
 QLabel* HousekeepingForm::AddLabel(int left, int top, int width, const QString& text,
                                    const char* name) {
-  auto* label = new QLabel(text, this);
-  label->setTextFormat(Qt::PlainText);
-  if (name) label->setObjectName(name);
-  PlaceTwips(label, this, left, top, width, 270);
-  return label;
+  return AddTwipsLabel(this, left, top, width, text, name);
 }
 
 std::int64_t HousekeepingForm::EntryCount() const {
