@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "shell/window_host.h"
+#include "app/shell/window_host.h"
 
 namespace taviron::bench {
 

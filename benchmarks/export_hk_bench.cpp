@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <string>
 
-#include "export/export_file.h"
-#include "export/housekeeping_export.h"
-#include "shell/egse_state.h"
+#include "core/export/export_file.h"
+#include "core/export/housekeeping_export.h"
+#include "core/shell/egse_state.h"
 
 #if __has_include("big_file_fixture.h")
 #include "big_file_fixture.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "big_file_fixture.h"
-#include "calibration/config_tables.h"
-#include "telemetry/loader.h"
+#include "core/calibration/config_tables.h"
+#include "core/telemetry/loader.h"
 
 namespace fs = std::filesystem;
 

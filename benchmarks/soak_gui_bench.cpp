@@ -15,10 +15,10 @@
 #include <fstream>
 #include <string>
 
-#include "shell/egse_mdi.h"
-#include "telemetry/telemetry_file.h"
-#include "viewers/summary_rows.h"
-#include "viewers/viewer_window.h"
+#include "app/shell/egse_mdi.h"
+#include "core/telemetry/telemetry_file.h"
+#include "core/viewers/summary_rows.h"
+#include "app/shell/viewer_window.h"
 
 namespace {
 

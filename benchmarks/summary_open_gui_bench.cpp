@@ -19,12 +19,12 @@
 #include <QApplication>
 #include <QTabWidget>
 
-#include "shell/egse_state.h"
-#include "telemetry/telemetry_file.h"
-#include "ui/dialogs.h"
-#include "viewers/summary_list_model.h"
-#include "viewers/summary_list_view_widget.h"
-#include "viewers/summary_window.h"
+#include "core/shell/egse_state.h"
+#include "core/telemetry/telemetry_file.h"
+#include "core/display/user_dialogs.h"
+#include "app/viewers/summary_list_model.h"
+#include "app/viewers/summary_list_view.h"
+#include "app/viewers/summary.h"
 
 #include "bench_host.h"
 
@@ -67,7 +67,7 @@ void Synthetic(taviron::EgseState& state, std::int64_t housekeeping) {
 void Measure(taviron::EgseContext& ctx, const char* what) {
   const std::int64_t rows = ctx.state.store.TotalEntries();
   const auto t0 = Clock::now();
-  auto* w = new taviron::SummaryWindow(ctx);
+  auto* w = new taviron::Summary(ctx);
   w->resize(1000, 700);
   w->show();
   QApplication::processEvents();

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "calibration/config_tables.h"
-#include "calibration/conversion.h"
+#include "core/calibration/config_tables.h"
+#include "core/calibration/conversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "export/auxiliary_export.h"
-#include "export/ds_cal_export.h"
-#include "export/housekeeping_export.h"
-#include "export/spectra_export.h"
+#include "core/export/auxiliary_export.h"
+#include "core/export/ds_cal_export.h"
+#include "core/export/housekeeping_export.h"
+#include "core/export/spectra_export.h"
 #include "fuzz_state.h"
 #include "fuzz_support.h"
 

@@ -3,7 +3,7 @@
 // A workstation state with the sample configuration, for fuzz targets that
 // decode packets with the sensor tables.
 
-#include "shell/egse_state.h"
+#include "core/shell/egse_state.h"
 
 namespace taviron::fuzz {
 

@@ -5,9 +5,9 @@
 
 #include "fuzz_state.h"
 #include "fuzz_support.h"
-#include "information/information_decoder.h"
-#include "information/information_view.h"
-#include "information/memory_listing.h"
+#include "core/information/information_decoder.h"
+#include "core/information/information_display.h"
+#include "core/information/memory_listing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (!state.Load(path, taviron::FileFormat::CSS)) {
     const std::int64_t n = state.Counts().InformationCount;
     for (std::int64_t i = 0; i <= n + 1 && i < 64; ++i) {
-      (void)taviron::BuildInformationView(state, i);
+      (void)taviron::BuildInformationDisplay(state, i);
     }
   }
   return 0;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "telemetry/loader.h"
-#include "telemetry/osk_file.h"
+#include "core/telemetry/loader.h"
+#include "core/telemetry/osk_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string path = taviron::fuzz::WriteScratch("osk.txt", data, size);

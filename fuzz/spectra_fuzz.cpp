@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "spectra/spectrum_index.h"
-#include "telemetry/loader.h"
+#include "core/spectra/spectrum_index.h"
+#include "core/telemetry/loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1) return 0;

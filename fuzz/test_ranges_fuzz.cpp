@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shorttest/test_ranges.h"
+#include "core/shorttest/test_ranges.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "simulator/telemetry_builder.h"
-#include "telemetry/packet_store.h"
+#include "core/telemetry/packet_store.h"
 
 namespace taviron::sim {
 

@@ -1,0 +1,69 @@
+#include "app/calibration/ad590_cal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/calibration/calibration_inputs.h"
+#include "core/shell/egse_state.h"
+#include "app/display/picture_area_widget.h"
+
+namespace taviron {
+
+namespace {
+
+QRect Twips(const QWidget* ref, int left, int top, int width, int height) {
+  return QRect(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
+               TwipsToPixelsY(ref, height));
+}
+
+}  // namespace
+
+AD590_Cal::AD590_Cal(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::AD590_Cal, context, parent) {
+  setWindowTitle("AD590 Calibration");
+  setObjectName("AD590_Cal");
+  setFixedSize(TwipsToPixelsX(this, 4560), TwipsToPixelsY(this, 2160));
+
+  auto* heading = new QLabel("AD590 Temperature", this);
+  heading->setObjectName("lblAD590Temperature");
+  heading->setGeometry(Twips(this, 240, 270, 1800, 285));
+
+  txtTemperature_ = new QLineEdit(this);
+  txtTemperature_->setObjectName("txtTemperature");
+  txtTemperature_->setGeometry(Twips(this, 2160, 240, 1215, 315));
+
+  auto* note = new QLabel("Temperature of AD590 to use on the Auxiliary data display", this);
+  note->setObjectName("lblNote");
+  note->setWordWrap(true);
+  note->setGeometry(Twips(this, 240, 720, 4080, 480));
+
+  cmdAccept_ = new QPushButton("Accept", this);
+  cmdAccept_->setObjectName("cmdAccept");
+  cmdAccept_->setGeometry(Twips(this, 600, 1440, 1095, 375));
+  cmdCancel_ = new QPushButton("Cancel", this);
+  cmdCancel_->setObjectName("cmdCancel");
+  cmdCancel_->setGeometry(Twips(this, 2640, 1440, 1095, 375));
+  connect(cmdAccept_, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
+  connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+
+  // The temperature shown is always recomputed from the stored EMF.
+  txtTemperature_->setText(QString::fromStdString(
+      Ad590TemperatureText(ctx_.state.Thermocouple, ctx_.state.ColdJunctionEmf)));
+}
+
+void AD590_Cal::cmdAccept_Click() {
+  if (auto emf = Ad590EmfForText(ctx_.state.Thermocouple, txtTemperature_->text().toStdString())) {
+    ctx_.state.ColdJunctionEmf = *emf;
+  }
+  Finish();
+}
+
+void AD590_Cal::cmdCancel_Click() { Finish(); }
+
+void AD590_Cal::Finish() {
+  ctx_.host.CloseWindow(Id());
+  if (isVisible()) close();
+}
+
+}  // namespace taviron

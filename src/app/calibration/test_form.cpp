@@ -1,0 +1,69 @@
+#include "app/calibration/test_form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/calibration/calibration_inputs.h"
+#include "core/shell/egse_state.h"
+#include "core/display/user_dialogs.h"
+#include "app/display/picture_area_widget.h"
+
+namespace taviron {
+
+namespace {
+
+QRect Twips(const QWidget* ref, int left, int top, int width, int height) {
+  return QRect(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
+               TwipsToPixelsY(ref, height));
+}
+
+QLineEdit* Box(QWidget* parent, const char* name, const QRect& geometry) {
+  auto* box = new QLineEdit(parent);
+  box->setObjectName(name);
+  box->setGeometry(geometry);
+  return box;
+}
+
+}  // namespace
+
+TestForm::TestForm(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::TestForm, context, parent) {
+  setWindowTitle("Test Form");
+  setObjectName("TestForm");
+  setFixedSize(TwipsToPixelsX(this, 4800), TwipsToPixelsY(this, 2640));
+
+  const struct {
+    const char* name;
+    const char* text;
+    int top;
+  } labels[] = {
+      {"lblSensor", "sensor", 270}, {"lblVoltage", "voltage", 750}, {"lblResult", "result", 1230}};
+  for (const auto& l : labels) {
+    auto* label = new QLabel(l.text, this);
+    label->setObjectName(l.name);
+    label->setGeometry(Twips(this, 240, l.top, 1000, 285));
+  }
+  txtSensor_ = Box(this, "txtSensor", Twips(this, 1320, 240, 1455, 315));
+  txtVoltage_ = Box(this, "txtVoltage", Twips(this, 1320, 720, 1455, 315));
+  txtValue_ = Box(this, "txtValue", Twips(this, 1320, 1200, 1935, 315));
+  txtUnits_ = Box(this, "txtUnits", Twips(this, 3360, 1200, 1095, 315));
+
+  Command1_ = new QPushButton("Command1", this);
+  Command1_->setObjectName("Command1");
+  Command1_->setGeometry(Twips(this, 1320, 1800, 1455, 495));
+  connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+
+  txtSensor_->setText("0");
+  txtVoltage_->setText("-32768");
+}
+
+void TestForm::Command1_Click() {
+  const ConversionTestResult r = RunConversionTest(
+      ctx_.state.Tables(), txtSensor_->text().toStdString(), txtVoltage_->text().toStdString());
+  txtValue_->setText(QString::fromStdString(r.value));
+  txtUnits_->setText(QString::fromStdString(r.units));
+  if (!r.fault.empty()) ctx_.dialogs.Message(r.fault);
+}
+
+}  // namespace taviron

@@ -1,0 +1,233 @@
+#include "app/display/picture_area_widget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace taviron {
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+
+double DpiX(const QWidget* w) {
+  if (w) return w->logicalDpiX();
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->logicalDotsPerInchX() : 96.0;
+}
+
+double DpiY(const QWidget* w) {
+  if (w) return w->logicalDpiY();
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->logicalDotsPerInchY() : 96.0;
+}
+
+QColor ToQColor(const Rgb& c) { return QColor(c.r, c.g, c.b); }
+
+// Maps list coordinates (twips or user units) to widget pixels.
+struct Mapper {
+  double sx = 1, sy = 1;  // pixels per unit
+  double ox = 0, oy = 0;  // unit value at pixel 0
+
+  QPointF Point(double x, double y) const { return {(x - ox) * sx, (y - oy) * sy}; }
+  double DistanceY(double dy) const { return dy * sy; }
+};
+
+Mapper MakeMapper(const QWidget* w, const DisplayList& list) {
+  Mapper m;
+  if (const auto& scale = list.Scale()) {
+    const double spanX = scale->right - scale->left;
+    const double spanY = scale->bottom - scale->top;
+    m.sx = spanX != 0 ? w->width() / spanX : 0;
+    m.sy = spanY != 0 ? w->height() / spanY : 0;
+    m.ox = scale->left;
+    m.oy = scale->top;
+  } else {
+    m.sx = DpiX(w) / kTwipsPerInch;
+    m.sy = DpiY(w) / kTwipsPerInch;
+  }
+  return m;
+}
+
+// One text item placed in pixels.
+struct PlacedText {
+  size_t index = 0;  // item index in the list
+  QPointF topLeft;   // pixels
+  double width = 0;  // pixels
+  QFont font;
+  QString text;
+  QColor color;
+  bool continues = false;       // placed after the previous text
+  double listX = 0, listY = 0;  // effective position in list units (for sorting)
+};
+
+QFont FontFor(const QFont& base, const DisplayItem& item) {
+  QFont f = base;
+  if (item.fontSize > 0) f.setPointSizeF(item.fontSize);
+  return f;
+}
+
+std::vector<PlacedText> PlaceTexts(const QWidget* w, const DisplayList& list, const QFont& base) {
+  const Mapper m = MakeMapper(w, list);
+  std::vector<PlacedText> placed;
+  bool havePrevious = false;
+  QPointF previousEnd(0, 0);  // pixels: end x, top y of the previous text
+  double previousListX = 0, previousListY = 0;
+  const auto& items = list.Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DisplayItem& item = items[i];
+    if (item.type != DisplayItem::Type::Text) continue;
+    PlacedText p;
+    p.index = i;
+    p.font = FontFor(base, item);
+    p.text = QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size()));
+    p.color = ToQColor(item.color);
+    const QFontMetricsF fm(p.font, w);
+    p.width = fm.horizontalAdvance(p.text);
+    if (item.anchor == Anchor::Continue) {
+      p.continues = havePrevious;
+      const double x = havePrevious ? previousEnd.x() : 0;
+      const double y = (havePrevious ? previousEnd.y() : m.Point(0, 0).y()) + m.DistanceY(item.y);
+      p.topLeft = QPointF(x, y);
+      p.listX = previousListX;
+      p.listY = havePrevious ? previousListY : 0;
+    } else {
+      QPointF at = m.Point(item.x, item.y);
+      if (item.anchor == Anchor::Right) at.rx() -= p.width;
+      if (item.anchor == Anchor::Center) at.rx() -= p.width / 2;
+      p.topLeft = at;
+      p.listX = item.x;
+      p.listY = item.y;
+    }
+    previousEnd = QPointF(p.topLeft.x() + p.width, p.topLeft.y());
+    previousListX = p.listX;
+    previousListY = p.listY;
+    havePrevious = true;
+    placed.push_back(std::move(p));
+  }
+  return placed;
+}
+
+}  // namespace
+
+int TwipsToPixelsX(const QWidget* w, double twips) {
+  return static_cast<int>(std::lround(twips * DpiX(w) / kTwipsPerInch));
+}
+
+int TwipsToPixelsY(const QWidget* w, double twips) {
+  return static_cast<int>(std::lround(twips * DpiY(w) / kTwipsPerInch));
+}
+
+double PixelsToTwipsX(const QWidget* w, int pixels) { return pixels * kTwipsPerInch / DpiX(w); }
+
+PictureAreaWidget::PictureAreaWidget(QWidget* parent) : QWidget(parent), base_(font()) {
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+}
+
+void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, int height) {
+  w->setGeometry(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
+                 TwipsToPixelsY(ref, height));
+}
+
+QLabel* AddTwipsLabel(QWidget* parent, int left, int top, int width, const QString& text,
+                      const char* name) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  if (name) label->setObjectName(name);
+  PlaceTwips(label, parent, left, top, width, 270);
+  return label;
+}
+
+void PictureAreaWidget::SetDisplayList(DisplayList list) {
+  list_ = std::move(list);
+  update();
+}
+
+void PictureAreaWidget::Clear() {
+  list_.Clear();
+  update();
+}
+
+void PictureAreaWidget::SetBaseFont(const QFont& font) {
+  base_ = font;
+  update();
+}
+
+void PictureAreaWidget::SetSizeTwips(double width, double height) {
+  setFixedSize(TwipsToPixelsX(this, width), TwipsToPixelsY(this, height));
+}
+
+QString PictureAreaWidget::PlainText() const {
+  // Runs of text: a text with its continuations.  Runs at the same y form
+  // one line, ordered by x and separated by tabs.
+  struct Run {
+    double x = 0, y = 0;
+    size_t order = 0;
+    QString text;
+  };
+  std::vector<Run> runs;
+  for (const PlacedText& p : PlaceTexts(this, list_, base_)) {
+    if (p.continues && !runs.empty()) {
+      runs.back().text += p.text;
+      continue;
+    }
+    runs.push_back({p.listX, p.listY, runs.size(), p.text});
+  }
+  // With a user scale whose y grows upward, the top line has the largest y.
+  double ySign = 1;
+  if (const auto& scale = list_.Scale(); scale && scale->bottom < scale->top) ySign = -1;
+  std::stable_sort(runs.begin(), runs.end(), [ySign](const Run& a, const Run& b) {
+    if (a.y != b.y) return a.y * ySign < b.y * ySign;
+    if (a.x != b.x) return a.x < b.x;
+    return a.order < b.order;
+  });
+  QStringList lines;
+  QString line;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0 && runs[i].y != runs[i - 1].y) {
+      lines << line;
+      line.clear();
+    } else if (i > 0) {
+      line += QLatin1Char('\t');
+    }
+    line += runs[i].text;
+  }
+  if (!runs.empty()) lines << line;
+  return lines.join(QLatin1Char('\n'));
+}
+
+void PictureAreaWidget::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  const Mapper m = MakeMapper(this, list_);
+  const std::vector<PlacedText> texts = PlaceTexts(this, list_, base_);
+  size_t next = 0;
+  const auto& items = list_.Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DisplayItem& item = items[i];
+    if (item.type == DisplayItem::Type::Line) {
+      painter.setPen(QPen(ToQColor(item.color), 0));
+      painter.drawLine(m.Point(item.x, item.y), m.Point(item.x2, item.y2));
+      continue;
+    }
+    if (next >= texts.size() || texts[next].index != i) continue;
+    const PlacedText& p = texts[next++];
+    painter.setFont(p.font);
+    painter.setPen(p.color);
+    const QFontMetricsF fm(p.font, this);
+    painter.drawText(QPointF(p.topLeft.x(), p.topLeft.y() + fm.ascent()), p.text);
+  }
+}
+
+}  // namespace taviron

@@ -1,0 +1,23 @@
+#pragma once
+
+// The workstation's message boxes and file dialogs.
+
+#include <QWidget>
+
+#include "core/display/user_dialogs.h"
+
+namespace taviron {
+
+class QtUserDialogs : public UserDialogs {
+ public:
+  explicit QtUserDialogs(QWidget* parent) : parent_(parent) {}
+  MessageAnswer Message(const std::string& text, MessageButtons buttons) override;
+  std::optional<std::string> OpenFile() override;
+  std::optional<std::string> SaveFile() override;
+  void SetParent(QWidget* parent) { parent_ = parent; }
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace taviron

@@ -1,0 +1,32 @@
+#pragma once
+
+// Export_Aux: the auxiliary export dialog.  The export frame plus the AD590
+// temperature box of the with-correction format; the file content is
+// written by WriteAuxiliaryExport.
+
+#include "core/export/auxiliary_export.h"
+#include "app/shell/viewer_window.h"
+
+class QLineEdit;
+
+namespace taviron {
+
+class ExportFrameWidget;
+
+class Export_Aux : public ViewerWindow {
+  Q_OBJECT
+ public:
+  explicit Export_Aux(EgseContext& context, QWidget* parent = nullptr);
+
+  // As a click on "Export"; true when a file was written.
+  bool Export();
+
+  ExportFrameWidget* Frame() const { return frame_; }
+  QLineEdit* TemperatureBox() const { return temperature_; }
+
+ private:
+  ExportFrameWidget* frame_ = nullptr;
+  QLineEdit* temperature_ = nullptr;
+};
+
+}  // namespace taviron

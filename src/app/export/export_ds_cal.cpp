@@ -1,0 +1,61 @@
+#include "app/export/export_ds_cal.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "app/export/export_frame_widget.h"
+#include "core/shell/egse_state.h"
+
+namespace taviron {
+
+Export_DS_Cal::Export_DS_Cal(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::Export_DS_Cal, context, parent) {
+  setWindowTitle(kDsCalCaption);
+  ExportFrameTexts texts{kDsCalRangeFrame, kDsCalFormatFrame, kDsCalRangeMessage, {}};
+  for (const char* caption : kDsCalFormatCaptions) texts.formats.emplace_back(caption);
+  frame_ = new ExportFrameWidget(texts, ctx_.dialogs, this);
+  ExportFrameWidget::FitToCaption(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(frame_);
+
+  // Load: Tab, "ADC Values", From 1 and To Count, "All" not ticked; without
+  // docking-station data From is 0 and Export cannot be used.
+  BuildList();
+  frame_->SetDelimiter(ExportDelimiter::Tab);
+  frame_->SetFormatIndex(0);
+  frame_->ResetRange();
+  if (list_.empty()) {
+    frame_->FromEdit()->setText("0");
+    frame_->SetExportEnabled(false);
+  }
+
+  connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
+  connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
+}
+
+void Export_DS_Cal::BuildList() {
+  list_ = BuildDsCalList(ctx_.state);
+  listFile_ = ctx_.state.DataFileName;
+  listEntries_ = ctx_.state.store.InformationList.Count();
+  frame_->SetCount(static_cast<std::int64_t>(list_.size()));
+}
+
+bool Export_DS_Cal::Export() {
+  // The list holds entry numbers of the file it was built from.
+  if (listFile_ != ctx_.state.DataFileName ||
+      listEntries_ != ctx_.state.store.InformationList.Count()) {
+    BuildList();
+  }
+  DsCalExportRequest request;
+  request.delimiter = frame_->DelimiterCharacter();
+  request.format = static_cast<DsCalDataFormat>(frame_->FormatIndex());
+  request.decimalSeparator = ExportFrameWidget::UserDecimalSeparator();
+  request.sourceName = ctx_.state.DataFileName;
+  return frame_->RunExport(
+      [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
+        request.range = range;
+        return WriteDsCalExport(ctx_.state, list_, request, out, progress);
+      });
+}
+
+}  // namespace taviron

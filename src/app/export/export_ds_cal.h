@@ -1,0 +1,39 @@
+#pragma once
+
+// Export_DS_Cal: the docking-station calibration export dialog.  Its list of
+// docking-station sensor data packets is built when it opens; the file
+// content is written by WriteDsCalExport.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/export/ds_cal_export.h"
+#include "app/shell/viewer_window.h"
+
+namespace taviron {
+
+class ExportFrameWidget;
+
+class Export_DS_Cal : public ViewerWindow {
+  Q_OBJECT
+ public:
+  explicit Export_DS_Cal(EgseContext& context, QWidget* parent = nullptr);
+
+  // As a click on "Export"; true when a file was written.
+  bool Export();
+
+  ExportFrameWidget* Frame() const { return frame_; }
+  const std::vector<std::int64_t>& DsCalList() const { return list_; }
+
+ private:
+  // Builds the list of the loaded file and remembers which file it describes.
+  void BuildList();
+
+  ExportFrameWidget* frame_ = nullptr;
+  std::vector<std::int64_t> list_;
+  std::string listFile_;
+  std::int64_t listEntries_ = 0;
+};
+
+}  // namespace taviron

@@ -1,0 +1,177 @@
+#include "app/export/export_frame_widget.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "core/display/user_dialogs.h"
+#include "core/display/number_format.h"
+
+namespace taviron {
+
+ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, UserDialogs& dialogs,
+                                     QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), rangeMessage_(texts.rangeMessage) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  rangeFrame_ = new QGroupBox(QString::fromStdString(texts.rangeFrame), this);
+  rangeFrame_->setObjectName("fraRange");
+  auto* range = new QGridLayout(rangeFrame_);
+  range->addWidget(new QLabel("From", rangeFrame_), 0, 0);
+  from_ = new QLineEdit(rangeFrame_);
+  from_->setObjectName("txtFrom");
+  range->addWidget(from_, 0, 1);
+  range->addWidget(new QLabel("To", rangeFrame_), 1, 0);
+  to_ = new QLineEdit(rangeFrame_);
+  to_->setObjectName("txtTo");
+  range->addWidget(to_, 1, 1);
+  all_ = new QCheckBox("All", rangeFrame_);
+  all_->setObjectName("chkAll");
+  range->addWidget(all_, 0, 2, 2, 1);
+  layout->addWidget(rangeFrame_);
+  connect(all_, &QCheckBox::clicked, this, [this](bool ticked) { SetAll(ticked); });
+
+  auto* delimiterFrame = new QGroupBox("Deliminator", this);
+  delimiterFrame->setObjectName("fraDeliminator");
+  auto* delimiterRow = new QHBoxLayout(delimiterFrame);
+  auto* delimiterGroup = new QButtonGroup(this);
+  for (const char* caption : kDelimiterCaptions) {
+    auto* option = new QRadioButton(caption, delimiterFrame);
+    option->setObjectName(QString("opt") + caption);
+    delimiterGroup->addButton(option);
+    delimiterRow->addWidget(option);
+    delimiters_.push_back(option);
+  }
+  layout->addWidget(delimiterFrame);
+
+  formatFrame_ = new QGroupBox(QString::fromStdString(texts.formatFrame), this);
+  formatFrame_->setObjectName("fraFormat");
+  auto* formatColumn = new QVBoxLayout(formatFrame_);
+  formatGroup_ = new QButtonGroup(this);
+  for (size_t i = 0; i < texts.formats.size(); ++i) {
+    auto* option = new QRadioButton(QString::fromStdString(texts.formats[i]), formatFrame_);
+    option->setObjectName(QString("optFormat%1").arg(i + 1));
+    formatGroup_->addButton(option, static_cast<int>(i));
+    formatColumn->addWidget(option);
+    formats_.push_back(option);
+  }
+  layout->addWidget(formatFrame_);
+  connect(formatGroup_, &QButtonGroup::idClicked, this, &ExportFrameWidget::FormatChosen);
+
+  extra_ = new QVBoxLayout();
+  layout->addLayout(extra_);
+
+  auto* buttons = new QHBoxLayout();
+  export_ = new QPushButton("Export", this);
+  export_->setObjectName("cmdExport");
+  cancel_ = new QPushButton("Cancel", this);
+  cancel_->setObjectName("cmdCancel");
+  buttons->addWidget(export_);
+  buttons->addWidget(cancel_);
+  layout->addLayout(buttons);
+  layout->addStretch(1);
+  connect(export_, &QPushButton::clicked, this, &ExportFrameWidget::ExportClicked);
+  connect(cancel_, &QPushButton::clicked, this, &ExportFrameWidget::CancelClicked);
+
+  SetDelimiter(ExportDelimiter::Tab);
+  SetFormatIndex(0);
+}
+
+void ExportFrameWidget::ResetRange() {
+  from_->setText("1");
+  to_->setText(QString::fromStdString(Dec(count_)));
+}
+
+void ExportFrameWidget::SetAll(bool ticked) {
+  all_->setChecked(ticked);
+  if (ticked) ResetRange();
+  from_->setEnabled(!ticked);
+  to_->setEnabled(!ticked);
+}
+
+ExportDelimiter ExportFrameWidget::Delimiter() const {
+  if (delimiters_[1]->isChecked()) return ExportDelimiter::Comma;
+  if (delimiters_[2]->isChecked()) return ExportDelimiter::Semicolon;
+  return ExportDelimiter::Tab;
+}
+
+void ExportFrameWidget::SetDelimiter(ExportDelimiter d) {
+  delimiters_[static_cast<size_t>(d)]->setChecked(true);
+}
+
+int ExportFrameWidget::FormatIndex() const {
+  const int id = formatGroup_->checkedId();
+  return id < 0 ? 0 : id;
+}
+
+void ExportFrameWidget::SetFormatIndex(int index) {
+  if (index >= 0 && index < static_cast<int>(formats_.size())) {
+    formats_[static_cast<size_t>(index)]->setChecked(true);
+  }
+}
+
+char ExportFrameWidget::UserDecimalSeparator() {
+  const QString point = QLocale().decimalPoint();
+  if (point.size() == 1 && point[0].unicode() < 128) return point[0].toLatin1();
+  return '.';
+}
+
+void ExportFrameWidget::FitToCaption(QWidget* dialog) {
+  // Room for the caption and the title bar's buttons.
+  dialog->setMinimumWidth(dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 160);
+}
+
+void ExportFrameWidget::SetExportEnabled(bool enabled) { export_->setEnabled(enabled); }
+
+bool ExportFrameWidget::RunExport(const ContentFn& content) {
+  const std::optional<ExportRange> range =
+      CheckExportRange(from_->text().toStdString(), to_->text().toStdString(), count_);
+  if (!range) {
+    dialogs_.Message(rangeMessage_, MessageButtons::Ok);
+    ResetRange();
+    return false;
+  }
+  const std::optional<std::string> path = dialogs_.SaveFile();
+  if (!path) return false;  // cancelled: nothing happens
+
+  ExportFile out;
+  if (std::optional<ExportError> e = out.Create(*path)) {
+    dialogs_.Message(e->MessageText(), MessageButtons::Ok);
+    return false;
+  }
+
+  // Long exports show their progress and can be cancelled.
+  QProgressDialog progressDialog("Exporting...", "Cancel", 0, 1000, this);
+  progressDialog.setWindowModality(Qt::WindowModal);
+  progressDialog.setMinimumDuration(500);
+  progressDialog.setAutoClose(false);
+  progressDialog.setAutoReset(false);
+  const ProgressFn progress = [&progressDialog](double fraction) {
+    progressDialog.setValue(static_cast<int>(fraction * 1000));
+    QCoreApplication::processEvents();
+    return !progressDialog.wasCanceled();
+  };
+
+  std::optional<ExportError> e = content(*range, out, progress);
+  if (!e) e = out.Commit();
+  progressDialog.reset();
+  if (e) {
+    out.Abandon();
+    if (!e->cancelled) dialogs_.Message(e->MessageText(), MessageButtons::Ok);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace taviron

@@ -1,0 +1,109 @@
+#pragma once
+
+// The frame shared by the four export dialogs: the packet range (From, To
+// and "All"), the "Deliminator" options, the data-format options, the
+// "Export" and "Cancel" buttons, and the export procedure: range check,
+// save dialog, creation of the file, the content and the error messages.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/export/export_file.h"
+#include "core/export/export_range.h"
+#include "core/export/export_text.h"
+#include "core/telemetry/loader.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+
+namespace taviron {
+
+class UserDialogs;
+
+struct ExportFrameTexts {
+  std::string rangeFrame;    // "HK Packets", ...
+  std::string formatFrame;   // "Data format", ...
+  std::string rangeMessage;  // shown when the range is not valid
+  std::vector<std::string> formats;
+};
+
+class ExportFrameWidget : public QWidget {
+  Q_OBJECT
+ public:
+  ExportFrameWidget(const ExportFrameTexts& texts, UserDialogs& dialogs, QWidget* parent = nullptr);
+
+  // ---- range
+  void SetCount(std::int64_t count) { count_ = count; }
+  std::int64_t Count() const { return count_; }
+  // From := "1", To := Count.
+  void ResetRange();
+  // As a click on "All": ticked gives 1..Count and locks the fields;
+  // cleared unlocks them and keeps their texts.
+  void SetAll(bool ticked);
+
+  // ---- options
+  ExportDelimiter Delimiter() const;
+  char DelimiterCharacter() const { return DelimiterChar(Delimiter()); }
+  void SetDelimiter(ExportDelimiter d);
+  int FormatIndex() const;
+  void SetFormatIndex(int index);
+  // The user's decimal separator (from the locale).
+  static char UserDecimalSeparator();
+  // Makes a dialog wide enough to show its whole caption.
+  static void FitToCaption(QWidget* dialog);
+
+  void SetExportEnabled(bool enabled);
+  // Dialog-specific controls go below the data-format frame.
+  QVBoxLayout* ExtraLayout() const { return extra_; }
+
+  // The export procedure.  `content` writes the file's lines for the checked
+  // range.  Returns true when a file was written.
+  using ContentFn =
+      std::function<std::optional<ExportError>(const ExportRange&, ExportFile&, const ProgressFn&)>;
+  bool RunExport(const ContentFn& content);
+
+  // Controls (tests).
+  QLineEdit* FromEdit() const { return from_; }
+  QLineEdit* ToEdit() const { return to_; }
+  QCheckBox* AllBox() const { return all_; }
+  QRadioButton* DelimiterOption(int i) const { return delimiters_[static_cast<size_t>(i)]; }
+  QRadioButton* FormatOption(int i) const { return formats_[static_cast<size_t>(i)]; }
+  int FormatOptionCount() const { return static_cast<int>(formats_.size()); }
+  QPushButton* ExportButton() const { return export_; }
+  QPushButton* CancelButton() const { return cancel_; }
+  QGroupBox* RangeFrame() const { return rangeFrame_; }
+  QGroupBox* FormatFrame() const { return formatFrame_; }
+
+ signals:
+  void ExportClicked();
+  void CancelClicked();
+  void FormatChosen(int index);
+
+ private:
+  UserDialogs& dialogs_;
+  std::string rangeMessage_;
+  std::int64_t count_ = 0;
+  QGroupBox* rangeFrame_ = nullptr;
+  QGroupBox* formatFrame_ = nullptr;
+  QLineEdit* from_ = nullptr;
+  QLineEdit* to_ = nullptr;
+  QCheckBox* all_ = nullptr;
+  std::vector<QRadioButton*> delimiters_;
+  std::vector<QRadioButton*> formats_;
+  QButtonGroup* formatGroup_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QVBoxLayout* extra_ = nullptr;
+};
+
+}  // namespace taviron

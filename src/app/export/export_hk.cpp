@@ -1,0 +1,63 @@
+#include "app/export/export_hk.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+
+#include "app/export/export_frame_widget.h"
+#include "core/shell/egse_state.h"
+
+namespace taviron {
+
+Export_HK::Export_HK(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::Export_HK, context, parent) {
+  setWindowTitle(kHkCaption);
+  ExportFrameTexts texts{kHkRangeFrame, kHkFormatFrame, kHkRangeMessage, {}};
+  for (const char* caption : kHkFormatCaptions) texts.formats.emplace_back(caption);
+  frame_ = new ExportFrameWidget(texts, ctx_.dialogs, this);
+  ExportFrameWidget::FitToCaption(this);
+
+  auto* sensors = new QGroupBox(this);
+  sensors->setObjectName("fraSensors");
+  auto* grid = new QGridLayout(sensors);
+  constexpr int kRows = 12;
+  for (int s = 1; s <= kHkSensorBoxes; ++s) {
+    auto* box = new QCheckBox(kHkSensorCaptions[static_cast<size_t>(s - 1)], sensors);
+    box->setObjectName(QString("chkSensor%1").arg(s));
+    // A sensor the sensor table does not define cannot be exported.
+    box->setEnabled(ctx_.state.Sensors.Valid(s));
+    grid->addWidget(box, (s - 1) % kRows, (s - 1) / kRows);
+    boxes_[static_cast<size_t>(s - 1)] = box;
+  }
+
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(frame_);
+  layout->addWidget(sensors);
+
+  // Load: Tab, "Raw Data", the whole list with "All" ticked.
+  frame_->SetCount(ctx_.state.store.HousekeepingList.Count());
+  frame_->SetDelimiter(ExportDelimiter::Tab);
+  frame_->SetFormatIndex(0);
+  frame_->SetAll(true);
+
+  connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
+  connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
+}
+
+bool Export_HK::Export() {
+  HousekeepingExportRequest request;
+  request.delimiter = frame_->DelimiterCharacter();
+  request.format = static_cast<HkDataFormat>(frame_->FormatIndex());
+  request.decimalSeparator = ExportFrameWidget::UserDecimalSeparator();
+  for (int s = 1; s <= kHkSensorBoxes; ++s) {
+    if (SensorBox(s)->isChecked()) request.sensors.push_back(s);
+  }
+  return frame_->RunExport(
+      [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
+        request.range = range;
+        return WriteHousekeepingExport(ctx_.state, request, out, progress);
+      });
+}
+
+}  // namespace taviron

@@ -1,0 +1,42 @@
+#include "app/export/export_spectra.h"
+
+#include <QVBoxLayout>
+
+#include "app/export/export_frame_widget.h"
+#include "core/shell/egse_state.h"
+
+namespace taviron {
+
+Export_Spectra::Export_Spectra(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::Export_Spectra, context, parent) {
+  setWindowTitle(kSpectraCaption);
+  ExportFrameTexts texts{kSpectraRangeFrame, kSpectraFormatFrame, kSpectraRangeMessage, {}};
+  for (const char* caption : kSpectraFormatCaptions) texts.formats.emplace_back(caption);
+  frame_ = new ExportFrameWidget(texts, ctx_.dialogs, this);
+  ExportFrameWidget::FitToCaption(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(frame_);
+
+  // Load: Tab, "Raw Data ", From 1 and To Count, "All" not ticked.
+  frame_->SetCount(SpectraCount(ctx_.state.store));
+  frame_->SetDelimiter(ExportDelimiter::Tab);
+  frame_->SetFormatIndex(0);
+  frame_->ResetRange();
+
+  connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
+  connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
+}
+
+bool Export_Spectra::Export() {
+  SpectraExportRequest request;
+  request.delimiter = frame_->DelimiterCharacter();
+  request.format = static_cast<SpectraDataFormat>(frame_->FormatIndex());
+  request.sourceName = ctx_.state.DataFileName;
+  return frame_->RunExport(
+      [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
+        request.range = range;
+        return WriteSpectraExport(ctx_.state, request, out, progress);
+      });
+}
+
+}  // namespace taviron

@@ -1,0 +1,28 @@
+#pragma once
+
+// Export_Spectra: the spectra export dialog.  Its range counts the spectra
+// of the file when it opens (complete spectra, then GC spectra); the file
+// content is written by WriteSpectraExport.
+
+#include "core/export/spectra_export.h"
+#include "app/shell/viewer_window.h"
+
+namespace taviron {
+
+class ExportFrameWidget;
+
+class Export_Spectra : public ViewerWindow {
+  Q_OBJECT
+ public:
+  explicit Export_Spectra(EgseContext& context, QWidget* parent = nullptr);
+
+  // As a click on "Export"; true when a file was written.
+  bool Export();
+
+  ExportFrameWidget* Frame() const { return frame_; }
+
+ private:
+  ExportFrameWidget* frame_ = nullptr;
+};
+
+}  // namespace taviron

@@ -1,0 +1,221 @@
+#include "app/information/information_form.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFont>
+#include <QKeySequence>
+#include <QLabel>
+#include <QScrollBar>
+
+#include "app/display/picture_area_widget.h"
+
+namespace taviron {
+
+namespace {
+
+// Client area of the window, in twips.
+constexpr int kClientWidth = 6735;
+constexpr int kClientHeight = 3975;
+
+// Eight values to a line, tab-separated, as the raw-words grid shows them.
+QStringList GridLines(const std::vector<std::string>& values) {
+  QStringList lines;
+  QString line;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i % 8 != 0) line += QLatin1Char('\t');
+    line += QString::fromStdString(values[i]);
+    if (i % 8 == 7 || i + 1 == values.size()) {
+      lines << line;
+      line.clear();
+    }
+  }
+  return lines;
+}
+
+// A listing's rows: the texts at one y form a line, left to right and
+// tab-separated; a text that continues the one before it joins it.
+QStringList ListingLines(const DisplayList& listing) {
+  struct Run {
+    double x = 0;
+    std::string text;
+  };
+  std::map<double, std::vector<Run>> rows;
+  std::vector<Run>* last = nullptr;
+  double lastY = 0;
+  for (const DisplayItem& item : listing.Items()) {
+    if (item.type != DisplayItem::Type::Text) continue;
+    if (item.anchor == Anchor::Continue && last && !last->empty()) {
+      last->back().text += item.text;
+      continue;
+    }
+    lastY = item.y;
+    last = &rows[lastY];
+    last->push_back({item.x, item.text});
+  }
+  QStringList lines;
+  for (auto& [y, runs] : rows) {
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const Run& a, const Run& b) { return a.x < b.x; });
+    QStringList cells;
+    for (const Run& r : runs) cells << QString::fromStdString(r.text);
+    lines << cells.join(QLatin1Char('\t'));
+  }
+  return lines;
+}
+
+}  // namespace
+
+Information_Form::Information_Form(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::Information, context, parent) {
+  setWindowTitle("Information Packet");
+  setObjectName("Information_Form");
+  setFixedSize(TwipsToPixelsX(this, kClientWidth), TwipsToPixelsY(this, kClientHeight));
+
+  // A small font, so that each label fits before the next twip position.
+  QFont small = font();
+  small.setPointSizeF(7.5);
+  setFont(small);
+  QFont pictureFont = font();
+  pictureFont.setPointSizeF(8);
+
+  AddLabel(240, 360, "Raw Data");
+  landerPacket_ = AddLabel(2160, 360, "");
+  informationPacket_ = AddLabel(4440, 360, "");
+
+  raw_ = new PictureAreaWidget(this);
+  raw_->setObjectName("RawWords");
+  raw_->SetBaseFont(pictureFont);
+  raw_->SetSizeTwips(5895, 975);
+  raw_->move(TwipsToPixelsX(this, 360), TwipsToPixelsY(this, 600));
+
+  scroll_ = new QScrollBar(Qt::Vertical, this);
+  scroll_->setObjectName("VScroll1");
+  PlaceTwips(scroll_, this, 6240, 600, 255, 975);
+  scroll_->setRange(1, 1);
+  scroll_->setSingleStep(1);
+  scroll_->setPageStep(10);
+  scroll_->raise();
+
+  AddLabel(360, 1800, "Lander Time");
+  landerTime_ = AddLabel(1320, 1800, "");
+  AddLabel(3840, 1800, "Sequence Count");
+  sequenceCount_ = AddLabel(5160, 1800, "");
+  AddLabel(480, 2280, "Packet type  -");
+  kindLabel_ = AddLabel(1680, 2280, "");
+
+  decoded_ = new PictureAreaWidget(this);
+  decoded_->setObjectName("DecodedText");
+  decoded_->SetBaseFont(pictureFont);
+  decoded_->SetSizeTwips(6135, 1215);
+  decoded_->move(TwipsToPixelsX(this, 360), TwipsToPixelsY(this, 2520));
+
+  connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ShowPacket(value); });
+
+  // A click anywhere in the window gives it the focus, so that Ctrl+C
+  // reaches it; a right-click offers the copy.
+  setFocusPolicy(Qt::ClickFocus);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  copyAction_ = AddWindowAction("&Copy", QKeySequence::Copy, "actCopy");
+  connect(copyAction_, &QAction::triggered, this, [this] { Copy(); });
+
+  // Opening: the packet that InformationIndex selects, when there is one.
+  SetScrollRange();
+  if (ctx_.state.store.InformationList.Count() >= 1) Update();
+}
+
+QLabel* Information_Form::AddLabel(int left, int top, const QString& text) {
+  auto* label = new QLabel(text, this);
+  label->setTextFormat(Qt::PlainText);
+  label->move(TwipsToPixelsX(this, left), TwipsToPixelsY(this, top));
+  label->setMinimumWidth(TwipsToPixelsX(this, 1200));
+  label->adjustSize();
+  return label;
+}
+
+void Information_Form::SetScrollRange() {
+  const std::int64_t count = ctx_.state.store.InformationList.Count();
+  const QSignalBlocker block(scroll_);
+  const int maximum = count < 1 ? 1 : static_cast<int>(std::min<std::int64_t>(count, INT32_MAX));
+  scroll_->setRange(1, maximum);
+}
+
+void Information_Form::Update() {
+  SetScrollRange();
+  if (ctx_.state.store.InformationList.Count() < 1) return;
+  const std::int64_t index = ctx_.state.InformationIndex;
+  {
+    const QSignalBlocker block(scroll_);
+    scroll_->setValue(static_cast<int>(std::clamp<std::int64_t>(index, 1, scroll_->maximum())));
+  }
+  ShowPacket(scroll_->value());
+}
+
+void Information_Form::ShowPacket(int value) {
+  EgseState& state = ctx_.state;
+  state.InformationIndex = value;
+  view_ = BuildInformationDisplay(state, value);
+  if (!view_.valid) return;
+  auto setText = [](QLabel* label, const std::string& text) {
+    label->setText(QString::fromStdString(text));
+    label->adjustSize();
+  };
+  setText(landerPacket_, view_.landerPacketText);
+  setText(informationPacket_, view_.informationPacketText);
+  setText(landerTime_, view_.landerTimeText);
+  setText(sequenceCount_, view_.sequenceCountText);
+  setText(kindLabel_, view_.kindLabel);
+  if (view_.rawShown) raw_->SetDisplayList(view_.rawWords);
+  const std::string file = state.DataFileName + "|" + std::string(state.FileFormatName());
+  if (view_.decoded) {
+    decoded_->SetDisplayList(view_.decodedText);
+    decodedFile_ = file;
+  } else if (!decodedFile_.empty() && decodedFile_ != file) {
+    // The decoding on show belongs to a packet of another file.
+    decoded_->Clear();
+    decodedFile_.clear();
+  }
+}
+
+QString Information_Form::CopyText() const {
+  if (!view_.valid || !view_.rawShown) return {};
+  std::vector<std::string> values;
+  if (!view_.oskRecord.empty()) {
+    for (size_t k = 1; k < view_.oskRecord.size(); ++k) values.push_back(view_.oskRecord[k].text);
+  } else {
+    for (int k = 1; k <= view_.words.Count(); ++k) values.push_back(view_.words.Hex(k));
+  }
+  QStringList lines = GridLines(values);
+  if (view_.decoded) {
+    int used = 0;
+    for (int n = 1; n <= kDecodedLineCount; ++n) {
+      if (!view_.decoding.Line(n).text.empty()) used = n;
+    }
+    if (used > 0) {
+      if (!lines.isEmpty()) lines << QString();
+      for (int n = 1; n <= used; ++n) {
+        lines << QString::fromStdString(view_.decoding.Line(n).text);
+      }
+    }
+    const QStringList listing = ListingLines(view_.decoding.listing);
+    if (!listing.isEmpty()) {
+      if (!lines.isEmpty()) lines << QString();
+      lines << listing;
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void Information_Form::Copy() {
+  const QString text = CopyText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+}  // namespace taviron

@@ -1,0 +1,70 @@
+#pragma once
+
+// Information_Form: one information packet at a time, with its place in the
+// file, its raw words and their plain-language decoding.  The scroll bar
+// steps through every information packet of the loaded file.  Ctrl+C copies
+// the raw words (a grid row to a line, tab-separated) and the decoding.
+
+#include <string>
+
+#include "core/information/information_display.h"
+#include "app/shell/viewer_window.h"
+
+class QAction;
+class QLabel;
+class QScrollBar;
+
+namespace taviron {
+
+class PictureAreaWidget;
+
+class Information_Form : public ViewerWindow {
+  Q_OBJECT
+ public:
+  explicit Information_Form(EgseContext& context, QWidget* parent = nullptr);
+
+  // Scroll bar maximum to InformationCount and value to InformationIndex;
+  // the packet is shown even when the value does not change.
+  void Update() override;
+
+  // What Ctrl+C copies: the raw words grid, one line per row with the words
+  // tab-separated; for a decoded packet then a blank line and the decoded
+  // lines (up to the last that holds text), and a memory listing after
+  // another blank line.  Empty when no packet is shown.
+  QString CopyText() const;
+  void Copy();
+  QAction* CopyAction() const { return copyAction_; }
+
+  // Controls (tests).
+  QScrollBar* ScrollBar() const { return scroll_; }
+  PictureAreaWidget* RawWordsArea() const { return raw_; }
+  PictureAreaWidget* DecodedTextArea() const { return decoded_; }
+  QLabel* LanderPacketLabel() const { return landerPacket_; }
+  QLabel* InformationPacketLabel() const { return informationPacket_; }
+  QLabel* LanderTimeLabel() const { return landerTime_; }
+  QLabel* SequenceCountLabel() const { return sequenceCount_; }
+  QLabel* KindLabelLabel() const { return kindLabel_; }
+  // The view of the packet last shown.
+  const InformationDisplay& View() const { return view_; }
+
+ private:
+  void SetScrollRange();
+  // The scroll bar's value-changed handler: shows the packet it selects.
+  void ShowPacket(int value);
+  QLabel* AddLabel(int left, int top, const QString& text);
+
+  QScrollBar* scroll_ = nullptr;
+  PictureAreaWidget* raw_ = nullptr;
+  PictureAreaWidget* decoded_ = nullptr;
+  QLabel* landerPacket_ = nullptr;
+  QLabel* informationPacket_ = nullptr;
+  QLabel* landerTime_ = nullptr;
+  QLabel* sequenceCount_ = nullptr;
+  QLabel* kindLabel_ = nullptr;
+  QAction* copyAction_ = nullptr;
+  InformationDisplay view_;
+  // The file whose packet the decoded-text area describes.
+  std::string decodedFile_;
+};
+
+}  // namespace taviron

@@ -1,0 +1,76 @@
+#include "app/shorttest/short_message_load.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/shell/egse_state.h"
+#include "core/shorttest/short_test_run.h"
+#include "app/display/picture_area_widget.h"
+
+namespace taviron {
+
+ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::ShortMessageLoad, context, parent) {
+  setObjectName("ShortMessageLoad");
+  setWindowTitle("Short form tests");
+  tests_ = ListShortTests(ctx_.state);
+
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  auto* layout = new QVBoxLayout(this);
+  firstLine_ = new QLabel(QString::fromStdString(tests_.FirstLine), this);
+  firstLine_->setObjectName("lblFirstLine");
+  layout->addWidget(firstLine_);
+
+  auto* header = new QLabel(QString::fromStdString(ShortTestListHeader()), this);
+  header->setObjectName("lblHeaders");
+  header->setFont(fixed);
+  layout->addWidget(header);
+
+  list_ = new QListWidget(this);
+  list_->setObjectName("lstTests");
+  list_->setFont(fixed);
+  list_->setUniformItemSizes(true);
+  for (const std::string& item : tests_.Items) list_->addItem(QString::fromStdString(item));
+  layout->addWidget(list_, 1);
+  // The headers start where the items do, inside the list's frame.
+  header->setContentsMargins(list_->frameWidth() + list_->spacing() + 2, 0, 0, 0);
+
+  secondLine_ = new QLabel(QString::fromStdString(tests_.SecondLine), this);
+  secondLine_->setObjectName("lblSecondLine");
+  layout->addWidget(secondLine_);
+
+  cancel_ = new QPushButton("Cancel", this);
+  cancel_->setObjectName("cmdCancel");
+  layout->addWidget(cancel_, 0, Qt::AlignHCenter);
+
+  connect(list_, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { Open_Test(list_->row(item)); });
+  connect(cancel_, &QPushButton::clicked, this,
+          [this] { ctx_.host.CloseWindow(WindowId::ShortMessageLoad); });
+}
+
+QSize ShortMessageLoad::sizeHint() const {
+  // Room for an item and its scroll bar, and for the longer message line.
+  const QFontMetrics metrics(list_->font());
+  const int items = metrics.horizontalAdvance(QString(52, QChar('0')));
+  const QSize content = ViewerWindow::sizeHint();
+  return {std::max({content.width(), items, TwipsToPixelsX(this, 6000)}),
+          std::max(content.height(), TwipsToPixelsY(this, 4800))};
+}
+
+void ShortMessageLoad::Open_Test(int row) {
+  const std::int64_t entry = tests_.EntryOfTest(static_cast<std::int64_t>(row) + 1);
+  if (entry == 0) return;
+  ctx_.state.SelectedTestEntry = entry;
+  ctx_.host.CloseWindow(WindowId::ShortTest);
+  // When the test cannot be shown (its range file is missing or faulty, a
+  // message has said so) the list stays open for another choice.
+  if (!ctx_.host.ShowWindow(WindowId::ShortTest, true)) return;
+  ctx_.host.CloseWindow(WindowId::ShortMessageLoad);
+}
+
+}  // namespace taviron

@@ -1,0 +1,226 @@
+#include "app/shorttest/short_test.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPalette>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/shell/egse_state.h"
+#include "core/shorttest/short_test_run.h"
+#include "core/display/user_dialogs.h"
+#include "app/display/picture_area_widget.h"
+
+namespace taviron {
+
+namespace {
+
+QLabel* MakeLabel(const std::string& text, QWidget* parent, bool bold = false) {
+  auto* label = new QLabel(QString::fromStdString(text), parent);
+  if (bold) {
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+  }
+  return label;
+}
+
+// Failures are shown in red RGB(255, 0, 0).
+void SetRed(QLabel* label, bool red) {
+  if (!red) return;
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+  label->setPalette(p);
+}
+
+QString Cell(const std::string& text) { return QString::fromStdString(text).trimmed(); }
+
+// A table as tab-separated lines: the group headers (each over its first
+// column), the column headers, then one line per row.
+QStringList TableLines(const ResultTable& table) {
+  QStringList lines;
+  const qsizetype columns = static_cast<qsizetype>(table.headers.size());
+  if (!table.groups.empty()) {
+    QStringList cells(columns, QString());
+    for (const HeaderGroup& g : table.groups) {
+      if (g.firstColumn >= 0 && g.firstColumn < columns) cells[g.firstColumn] = Cell(g.text);
+    }
+    lines << cells.join(QLatin1Char('\t'));
+  }
+  QStringList headers;
+  for (const std::string& h : table.headers) headers << Cell(h);
+  if (!headers.isEmpty()) lines << headers.join(QLatin1Char('\t'));
+  for (const ResultRow& r : table.rows) {
+    QStringList cells{Cell(r.name)};
+    for (const std::string& c : r.cells) cells << Cell(c);
+    cells << QString::fromStdString(r.Verdict());
+    lines << cells.join(QLatin1Char('\t'));
+  }
+  return lines;
+}
+
+}  // namespace
+
+ShortTest* ShortTest::Open(EgseContext& context, QWidget* parent) {
+  ShortTestRun run = RunShortTest(context.state);
+  if (run.invalidSelection) return nullptr;
+  if (run.error) {
+    context.dialogs.Message(*run.error, MessageButtons::Ok);
+    return nullptr;
+  }
+  if (!run.result) return nullptr;
+  return new ShortTest(context, std::move(*run.result), parent);
+}
+
+ShortTest::ShortTest(EgseContext& context, ShortTestResult result, QWidget* parent)
+    : ViewerWindow(WindowId::ShortTest, context, parent), result_(std::move(result)) {
+  setObjectName("ShortTest");
+  setWindowTitle("Short (air) Test");
+  auto* layout = new QVBoxLayout(this);
+
+  modeTitle_ = MakeLabel(result_.modeTitle, this, true);
+  modeTitle_->setObjectName("lblModeTitle");
+  QFont big = modeTitle_->font();
+  big.setPointSizeF(big.pointSizeF() * 1.4);
+  modeTitle_->setFont(big);
+  modeTitle_->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(modeTitle_);
+
+  startLine_ = MakeLabel(result_.startCaption, this);
+  startLine_->setObjectName("lblStart");
+  layout->addWidget(startLine_);
+
+  auto* resultRow = new QHBoxLayout();
+  resultRow->addWidget(MakeLabel(kResultLabelText, this, true));
+  resultLabel_ = MakeLabel(result_.resultText, this, true);
+  resultLabel_->setObjectName("lblTestResult");
+  SetRed(resultLabel_, !result_.passed);
+  resultRow->addWidget(resultLabel_);
+  resultRow->addStretch(1);
+  layout->addLayout(resultRow);
+
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("tabResults");
+  for (int i = 0; i < static_cast<int>(result_.pages.size()); ++i) {
+    const ResultPage& page = result_.pages[static_cast<size_t>(i)];
+    tabs_->addTab(BuildPage(page, i), QString::fromStdString(page.tab));
+  }
+  layout->addWidget(tabs_, 1);
+
+  // A click anywhere in the window gives it the focus, so that the copy
+  // keys reach it; a right-click offers them.
+  setFocusPolicy(Qt::ClickFocus);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  copyAction_ = AddWindowAction("&Copy page", QKeySequence::Copy, "actCopy");
+  connect(copyAction_, &QAction::triggered, this, [this] { CopyPage(); });
+  copyAllAction_ = AddWindowAction("Copy &all pages",
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "actCopyAll");
+  connect(copyAllAction_, &QAction::triggered, this, [this] { CopyAllPages(); });
+}
+
+QString ShortTest::PageText(int pageIndex) const {
+  if (pageIndex < 0 || pageIndex >= static_cast<int>(result_.pages.size())) return {};
+  const ResultPage& page = result_.pages[static_cast<size_t>(pageIndex)];
+  QStringList lines{Cell(page.tab)};
+  for (size_t t = 0; t < page.tables.size(); ++t) {
+    lines << QString() << TableLines(page.tables[t]);
+  }
+  if (pageIndex == kSummaryPage && !result_.message.empty()) {
+    lines << QString() << QString::fromStdString(result_.message);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString ShortTest::AllPagesText() const {
+  QStringList parts{QString::fromStdString(result_.modeTitle),
+                    QString::fromStdString(result_.startCaption),
+                    QString::fromStdString(kResultLabelText + result_.resultText)};
+  QString text = parts.join(QLatin1Char('\n'));
+  for (int i = 0; i < static_cast<int>(result_.pages.size()); ++i) {
+    text += QStringLiteral("\n\n") + PageText(i);
+  }
+  return text;
+}
+
+void ShortTest::CopyPage() {
+  const QString text = PageText(tabs_->currentIndex());
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void ShortTest::CopyAllPages() { QApplication::clipboard()->setText(AllPagesText()); }
+
+QSize ShortTest::sizeHint() const {
+  const QSize content = ViewerWindow::sizeHint();
+  return {std::max(content.width(), TwipsToPixelsX(this, 10500)),
+          std::max(content.height(), TwipsToPixelsY(this, 6000))};
+}
+
+QWidget* ShortTest::BuildPage(const ResultPage& page, int pageIndex) {
+  auto* w = new QWidget(tabs_);
+  auto* v = new QVBoxLayout(w);
+  auto* h = new QHBoxLayout();
+  const QString tab = QString::fromStdString(page.tab);
+  for (size_t t = 0; t < page.tables.size(); ++t) {
+    if (t > 0) h->addSpacing(TwipsToPixelsX(w, 600));
+    h->addWidget(BuildTable(page.tables[t], tab + ":" + QString::number(t)), 0, Qt::AlignTop);
+  }
+  h->addStretch(1);
+  v->addLayout(h);
+  if (pageIndex == kSummaryPage) {
+    auto* message = MakeLabel(result_.message, w);
+    message->setObjectName("lblPacketMessage");
+    message->setWordWrap(true);
+    SetRed(message, result_.messageRed);
+    v->addSpacing(TwipsToPixelsY(w, 200));
+    v->addWidget(message);
+  }
+  v->addStretch(1);
+  return w;
+}
+
+QWidget* ShortTest::BuildTable(const ResultTable& table, const QString& prefix) {
+  auto* w = new QWidget();
+  auto* grid = new QGridLayout(w);
+  grid->setHorizontalSpacing(TwipsToPixelsX(w, 240));
+  int row = 0;
+  if (!table.groups.empty()) {
+    for (const HeaderGroup& g : table.groups) {
+      auto* label = MakeLabel(g.text, w, true);
+      label->setAlignment(Qt::AlignHCenter);
+      grid->addWidget(label, row, g.firstColumn, 1, g.span);
+    }
+    ++row;
+  }
+  for (size_t c = 0; c < table.headers.size(); ++c) {
+    auto* label = MakeLabel(table.headers[c], w, true);
+    label->setAlignment(c == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
+    grid->addWidget(label, row, static_cast<int>(c));
+  }
+  ++row;
+  const int verdictColumn = static_cast<int>(table.headers.size()) - 1;
+  for (const ResultRow& r : table.rows) {
+    grid->addWidget(MakeLabel(r.name, w), row, 0);
+    for (size_t c = 0; c < r.cells.size(); ++c) {
+      auto* cell = MakeLabel(r.cells[c], w);
+      // Numbers are right-aligned, units left-aligned.
+      const bool unit = static_cast<int>(c) == table.unitCell;
+      cell->setAlignment((unit ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+      grid->addWidget(cell, row, static_cast<int>(c) + 1);
+    }
+    auto* verdict = MakeLabel(r.Verdict(), w);
+    verdict->setObjectName(prefix + ":" + QString::fromStdString(r.name));
+    verdict->setAlignment(Qt::AlignHCenter);
+    SetRed(verdict, !r.pass);
+    grid->addWidget(verdict, row, verdictColumn);
+    ++row;
+  }
+  return w;
+}
+
+}  // namespace taviron

@@ -1,0 +1,79 @@
+#pragma once
+
+// The spectrum window: one spectrum at a time as a red step outline, the
+// buttons that zoom, move and rescale the graph, and the panel with the
+// header of one sub-packet.  The state and every text come from
+// SpectrumBrowser; the window only shows them.
+
+#include <array>
+
+#include "core/spectra/spectrum_browser.h"
+#include "app/shell/viewer_window.h"
+
+class QGroupBox;
+class QLabel;
+class QScrollBar;
+class QToolButton;
+
+namespace taviron {
+
+class PictureAreaWidget;
+
+class Spectra_Form : public ViewerWindow {
+  Q_OBJECT
+ public:
+  explicit Spectra_Form(EgseContext& context, QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+
+  // Opening: builds the spectrum index and shows spectrum 1.
+  void Form_Load();
+  // Shows spectrum n (the spectrum scroll bar does this).
+  void Get_Spectrum_Data(std::int64_t n);
+  // Button states, value labels and the graph.
+  void Update_Graph();
+  // Presses a graph button (as a click does; ignored while disabled).
+  void PressButton(ViewButton b);
+
+  const SpectrumBrowser& Browser() const { return browser_; }
+  QToolButton* Button(ViewButton b) const { return buttons_[static_cast<size_t>(b)]; }
+  QScrollBar* SpectrumScrollBar() const { return hsbSpectrum_; }
+  QScrollBar* SubPacketScrollBar() const { return hsbSubPacket_; }
+  PictureAreaWidget* GraphArea() const { return picGraph_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  SpectrumSource Source() const;
+  void BuildControls();
+  void ShowSpectrumInformation();
+  void SubPacketChanged(int value);
+
+  SpectrumBrowser browser_;
+
+  QLabel* lblCompleteCount_ = nullptr;
+  QLabel* lblGcCount_ = nullptr;
+  QLabel* lblTitle_ = nullptr;
+  QScrollBar* hsbSpectrum_ = nullptr;
+  PictureAreaWidget* picGraph_ = nullptr;
+  QGroupBox* fraGraph_ = nullptr;
+  QGroupBox* fraInformation_ = nullptr;
+  std::array<QToolButton*, kViewButtonCount> buttons_{};
+  QLabel* lblXRange_ = nullptr;
+  QLabel* lblYMaximum_ = nullptr;
+  QLabel* lblMinimum_ = nullptr;
+  QLabel* lblMaximum_ = nullptr;
+  QLabel* lblSubPacket_ = nullptr;
+  QScrollBar* hsbSubPacket_ = nullptr;
+  QLabel* lblFirstBin_ = nullptr;
+  QLabel* lblNumberBins_ = nullptr;
+  QLabel* lblDeuTermination_ = nullptr;
+  QLabel* lblDataLoss_ = nullptr;
+  QLabel* lblRicaOverflows_ = nullptr;
+  QLabel* lblFirstOverflow_ = nullptr;
+  QLabel* lblDeus_ = nullptr;
+  QLabel* lblFirstDeu_ = nullptr;
+};
+
+}  // namespace taviron

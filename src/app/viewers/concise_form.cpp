@@ -1,0 +1,130 @@
+#include "app/viewers/concise_form.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "core/shell/egse_state.h"
+#include "app/display/fonts.h"
+
+namespace taviron {
+
+namespace {
+
+int ScrollMaximum(std::int64_t landerPackets) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(landerPackets, 1, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+Concise_Form::Concise_Form(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::Concise, context, parent) {
+  setObjectName("Concise_Form");
+  setWindowTitle("Concise Data");
+
+  auto* outer = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout();
+  auto* header = new QHBoxLayout();
+  header->addWidget(new QLabel("Lander Packet Number", this));
+  packetNumber_ = new QLabel(this);
+  packetNumber_->setObjectName("lblLanderPacket");
+  packetNumber_->setMinimumWidth(fontMetrics().horizontalAdvance("00000000"));
+  header->addWidget(packetNumber_);
+  header->addStretch(1);
+  left->addLayout(header);
+
+  // The kind texts keep their spaces; a fixed-pitch font shows them.
+  const QFont fixed = FixedPitchFont();
+  auto* grid = new QGridLayout();
+  for (int r = 1; r <= kConciseRows; ++r) {
+    grid->addWidget(new QLabel(QString::number(r), this), r - 1, 0, Qt::AlignRight);
+    auto* kind = new QLabel(this);
+    kind->setObjectName(QString("lblKind%1").arg(r));
+    kind->setTextFormat(Qt::PlainText);
+    kind->setFont(fixed);
+    kind->setFrameShape(QFrame::Panel);
+    kind->setFrameShadow(QFrame::Sunken);
+    kind->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(27, QLatin1Char('M'))));
+    kinds_[static_cast<size_t>(r - 1)] = kind;
+    grid->addWidget(kind, r - 1, 1);
+  }
+  left->addLayout(grid);
+  auto* buttons = new QHBoxLayout();
+  pause_ = new QPushButton(this);
+  pause_->setObjectName("cmdPause");
+  buttons->addStretch(1);
+  buttons->addWidget(pause_);
+  left->addLayout(buttons);
+  left->addStretch(1);
+  outer->addLayout(left, 1);
+
+  scroll_ = new QScrollBar(Qt::Vertical, this);
+  scroll_->setObjectName("VScroll1");
+  scroll_->setSingleStep(1);
+  scroll_->setPageStep(10);
+  outer->addWidget(scroll_);
+
+  connect(scroll_, &QScrollBar::valueChanged, this,
+          [this](int value) { Show_Lander_Packet(value); });
+  connect(pause_, &QPushButton::clicked, this, [this] { Toggle_Real_Time(); });
+
+  // Opening: lander packet 1 is drawn at once.
+  {
+    const QSignalBlocker block(scroll_);
+    scroll_->setRange(1, ScrollMaximum(ctx_.state.Counts().LanderPacketCount));
+    scroll_->setValue(1);
+  }
+  SetButtonCaption();
+  Show_Lander_Packet(1);
+}
+
+void Concise_Form::showEvent(QShowEvent* event) {
+  // The timer may have been switched by the main window's menu meanwhile.
+  SetButtonCaption();
+  ViewerWindow::showEvent(event);
+}
+
+void Concise_Form::SetButtonCaption() {
+  pause_->setText(ctx_.host.RealTimeTimerEnabled() ? "Pause" : "Continue");
+}
+
+void Concise_Form::Show_Lander_Packet(std::int64_t L) {
+  const EgseState& s = ctx_.state;
+  rows_ = ConciseKinds(s.DataFileName, s.Format, s.ByteReverse, L);
+  for (int r = 0; r < kConciseRows; ++r) {
+    kinds_[static_cast<size_t>(r)]->setText(QString::fromStdString(rows_[static_cast<size_t>(r)]));
+  }
+  packetNumber_->setText(QString::number(L));
+}
+
+void Concise_Form::Update_Concise_Form() {
+  const std::int64_t count = ctx_.state.Counts().LanderPacketCount;
+  {
+    const QSignalBlocker block(scroll_);
+    scroll_->setRange(1, ScrollMaximum(count));
+    scroll_->setValue(ScrollMaximum(count));
+  }
+  SetButtonCaption();
+  Show_Lander_Packet(count);
+}
+
+void Concise_Form::Toggle_Real_Time() {
+  WindowHost& host = ctx_.host;
+  if (host.RealTimeTimerEnabled()) {
+    host.SetRealTimeTimerEnabled(false);
+    pause_->setText("Continue");
+  } else {
+    host.SetRealTimeTimerEnabled(true);
+    pause_->setText("Pause");
+  }
+}
+
+}  // namespace taviron

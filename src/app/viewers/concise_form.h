@@ -1,0 +1,55 @@
+#pragma once
+
+// Concise_Form: a quick look inside one lander packet, the kind of each of
+// its instrument packets in rows 1 to 8, decoded straight from the file.  A
+// scroll bar walks through the lander packets; real-time collection moves it
+// to the newest one, and a button pauses or resumes the collection.
+
+#include <array>
+#include <cstdint>
+
+#include "core/viewers/concise_decoder.h"
+#include "app/shell/viewer_window.h"
+
+class QLabel;
+class QPushButton;
+class QScrollBar;
+
+namespace taviron {
+
+class Concise_Form : public ViewerWindow {
+  Q_OBJECT
+ public:
+  explicit Concise_Form(EgseContext& context, QWidget* parent = nullptr);
+
+  // Real-time poll: scroll maximum and value to the newest lander packet.
+  void Update_Concise_Form();
+  void UpdateRealtime() override { Update_Concise_Form(); }
+
+  // Decodes and shows lander packet L.
+  void Show_Lander_Packet(std::int64_t L);
+  // The Pause / Continue button.
+  void Toggle_Real_Time();
+
+  // Controls (tests).
+  QScrollBar* ScrollBar() const { return scroll_; }
+  QPushButton* PauseButton() const { return pause_; }
+  QLabel* PacketNumberLabel() const { return packetNumber_; }
+  // Kind label of row r (1..8).
+  QLabel* KindLabel(int r) const { return kinds_[static_cast<size_t>(r - 1)]; }
+  const ConciseRows& Rows() const { return rows_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void SetButtonCaption();
+
+  QLabel* packetNumber_ = nullptr;
+  std::array<QLabel*, kConciseRows> kinds_{};
+  QScrollBar* scroll_ = nullptr;
+  QPushButton* pause_ = nullptr;
+  ConciseRows rows_;
+};
+
+}  // namespace taviron

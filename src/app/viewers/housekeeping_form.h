@@ -1,0 +1,75 @@
+#pragma once
+
+// Housekeeping_form: one housekeeping packet at a time.  The sensor page
+// shows every sensor converted to engineering units with the size of one
+// reading step; for complete packets the "More..." button switches to the
+// register page.  The scroll bar walks through the housekeeping packets.
+
+#include <cstdint>
+
+#include "core/viewers/housekeeping_display.h"
+#include "app/shell/viewer_window.h"
+
+class QLabel;
+class QPushButton;
+class QScrollBar;
+
+namespace taviron {
+
+class PictureAreaWidget;
+
+class Housekeeping_form : public ViewerWindow {
+  Q_OBJECT
+ public:
+  explicit Housekeeping_form(EgseContext& context, QWidget* parent = nullptr);
+
+  // After the summary window has set HousekeepingIndex: scroll maximum to
+  // the number of housekeeping packets, value to the index.
+  void Update() override;
+  // After a real-time poll: selects and draws the newest packet.
+  void UpdateRealtime() override;
+
+  // The button: register page <-> sensor page.
+  void ToggleExtra();
+  void Update_Sensor_readings();
+  void Show_HK_Extra();
+
+  bool ExtraShown() const { return extraShown_; }
+  // The entry whose page is drawn (0 while nothing is drawn).
+  std::int64_t ShownEntry() const { return shown_; }
+  const HousekeepingSnapshot& Snapshot() const { return snapshot_; }
+
+  // Controls (tests).
+  QScrollBar* ScrollBar() const { return scroll_; }
+  QPushButton* MoreButton() const { return more_; }
+  PictureAreaWidget* Picture() const { return picture_; }
+  QLabel* PacketTypeLabel() const { return packetType_; }
+  QLabel* PacketNumberLabel() const { return packetNumber_; }
+  QLabel* SequenceCountLabel() const { return sequenceCount_; }
+  QLabel* LanderTimeLabel() const { return landerTime_; }
+  QLabel* HousekeepingCountLabel() const { return housekeepingCount_; }
+  QLabel* ModeLabel() const { return mode_; }
+  QLabel* LineLabel() const { return line_; }
+
+ private:
+  std::int64_t EntryCount() const;
+  void SetScrollRange(int value);
+  void ScrollChanged(int value);
+  QLabel* AddLabel(int left, int top, int width, const QString& text, const char* name = nullptr);
+
+  QScrollBar* scroll_ = nullptr;
+  QPushButton* more_ = nullptr;
+  PictureAreaWidget* picture_ = nullptr;
+  QLabel* packetType_ = nullptr;
+  QLabel* packetNumber_ = nullptr;
+  QLabel* sequenceCount_ = nullptr;
+  QLabel* landerTime_ = nullptr;
+  QLabel* housekeepingCount_ = nullptr;
+  QLabel* mode_ = nullptr;
+  QLabel* line_ = nullptr;
+  bool extraShown_ = false;
+  std::int64_t shown_ = 0;
+  HousekeepingSnapshot snapshot_;
+};
+
+}  // namespace taviron

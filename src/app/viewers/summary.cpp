@@ -1,0 +1,551 @@
+#include "app/viewers/summary.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/shell/egse_state.h"
+#include "core/viewers/summary_figures.h"
+#include "app/display/fonts.h"
+#include "app/viewers/summary_list_model.h"
+#include "app/viewers/summary_list_view.h"
+
+namespace taviron {
+
+namespace {
+
+// A column caption over a list, placed over the characters [first, end) of
+// the rows; numbers are right-aligned under their caption.
+struct ColumnCaption {
+  const char* text;
+  int first;
+  int end;
+  bool right;
+};
+
+std::vector<ColumnCaption> CaptionsOf(ListId list) {
+  switch (list) {
+    case ListId::Housekeeping:
+      return {{"Type", 8, 18, false},
+              {"Sequence      Count", 18, 28, true},
+              {"Lander Time (s)", 28, 39, true},
+              {"Lander pkt", 39, 48, true}};
+    case ListId::Science:
+      return {{"Type", 8, 26, false},
+              {"Sequence      Count", 26, 35, true},
+              {"Lander Time (s)", 35, 46, true},
+              {"Lander pkt", 46, 55, true}};
+    case ListId::Information:
+      break;
+  }
+  return {{"Type", 8, 33, false},
+          {"Sequence      Count", 33, 41, true},
+          {"Lander Time (s)", 41, 50, true},
+          {"Lander pkt", 50, 59, true}};
+}
+
+// Widest row of each list, in characters.
+int RowWidth(ListId list) {
+  switch (list) {
+    case ListId::Housekeeping:
+      return 48;
+    case ListId::Science:
+      return 69;  // with "   Start   End"
+    case ListId::Information:
+      break;
+  }
+  return 59;
+}
+
+QLabel* PlainLabel(const QString& text, QWidget* parent = nullptr) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// Object names of a tab's controls end in the tab's name.
+const char* TabName(ListId list) {
+  switch (list) {
+    case ListId::Housekeeping:
+      return "Housekeeping";
+    case ListId::Science:
+      return "Science";
+    case ListId::Information:
+      break;
+  }
+  return "Information";
+}
+
+void SetFaultColour(QLabel* label, bool fault) {
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText,
+             fault ? QColor(255, 0, 0) : QApplication::palette().color(QPalette::WindowText));
+  label->setPalette(p);
+}
+
+// Typing pauses this long before the filter is applied (Enter applies it at
+// once).
+constexpr int kFilterDelayMs = 350;
+
+}  // namespace
+
+Summary::Summary(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::Summary, context, parent) {
+  setObjectName("Summary");
+  setWindowTitle("Summary");
+
+  auto* layout = new QVBoxLayout(this);
+  fileLabel_ = PlainLabel("", this);
+  fileLabel_->setObjectName("DataFileName");
+  fileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(fileLabel_);
+
+  auto* counts = new QGridLayout();
+  counts->setHorizontalSpacing(6);
+  const std::pair<const char*, const char*> top[] = {
+      {"Lander packets ", "LanderPackets"},        {"Housekeeping packets", "HousekeepingPackets"},
+      {"Science packets", "SciencePackets"},       {"Information packets", "InformationPackets"},
+      {"Total Taviron packets  ", "TotalPackets"},
+  };
+  // Three captions to a row, each followed by "=" and its value.
+  int index = 0;
+  for (const auto& [caption, name] : top) {
+    const int row = index / 3;
+    const int column = (index % 3) * 4;
+    counts->addWidget(PlainLabel(caption, this), row, column);
+    counts->addWidget(PlainLabel("=", this), row, column + 1);
+    QLabel* value = AddValue(name);
+    value->setMinimumWidth(fontMetrics().horizontalAdvance("00000000"));
+    counts->addWidget(value, row, column + 2);
+    counts->setColumnMinimumWidth(column + 3, fontMetrics().horizontalAdvance("0000"));
+    ++index;
+  }
+  counts->setColumnStretch(12, 1);
+  layout->addLayout(counts);
+
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("SSTab1");
+  tabs_->addTab(BuildTab(ListId::Housekeeping), "Housekeeping");
+  tabs_->addTab(BuildTab(ListId::Science), "Science");
+  tabs_->addTab(BuildTab(ListId::Information), "Information");
+  layout->addWidget(tabs_, 1);
+
+  copyAction_ = AddWindowAction("&Copy", QKeySequence::Copy, "actCopy");
+  connect(copyAction_, &QAction::triggered, this, [this] { CopySelection(); });
+  setContextMenuPolicy(Qt::ActionsContextMenu);  // a right-click offers the copy
+
+  // Opening.
+  fileLabel_->setText(QString::fromStdString(ctx_.state.DataFileName));
+  Enter_Label_Information();
+  if (ctx_.state.Counts().LanderPacketCount > 0) Enter_ListBox_Information();
+}
+
+QLabel* Summary::AddValue(const char* name) {
+  QLabel* value = PlainLabel("", this);
+  value->setObjectName(name);
+  return value;
+}
+
+QLabel* Summary::Value(const char* name) const { return findChild<QLabel*>(name); }
+
+QWidget* Summary::BuildTab(ListId list) {
+  auto* page = new QWidget();
+  auto* pageLayout = new QVBoxLayout(page);
+  auto* row = new QHBoxLayout();
+  const QFont fixed = FixedPitchFont();
+  const QFontMetrics fm(fixed);
+  const int cw = fm.horizontalAdvance(QLatin1Char('0'));
+
+  auto* model = new SummaryListModel(ctx_.state.store, list, this);
+  auto* view = new SummaryListView(page);
+  static const char* const kNames[] = {"lstHousekeeping", "lstScience", "lstInformation"};
+  view->setObjectName(kNames[Index(list)]);
+  view->setFont(fixed);
+  view->setModel(model);
+  const int textLeft =
+      view->frameWidth() + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+  view->SetContentWidth(RowWidth(list) * cw + 2 * textLeft);
+  view->setMinimumWidth(RowWidth(list) * cw + 2 * textLeft +
+                        view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+  view->setMinimumHeight(fm.lineSpacing() * 16);
+  connect(view, &QAbstractItemView::doubleClicked, this,
+          [this, list](const QModelIndex& index) { Activate_Row(list, index.row()); });
+  connect(view, &SummaryListView::RowEntered, this,
+          [this, list](const QModelIndex& index) { Activate_Row(list, index.row()); });
+  views_[Index(list)] = view;
+  models_[Index(list)] = model;
+
+  // Column captions, two lines high, over the columns they name.
+  auto* captions = new QWidget(page);
+  captions->setFixedHeight(fm.lineSpacing() * 2 + 2);
+  for (const ColumnCaption& c : CaptionsOf(list)) {
+    QLabel* label = PlainLabel(c.text, captions);
+    label->setFont(fixed);
+    label->setWordWrap(true);
+    label->setAlignment((c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
+    // A caption wider than its column may reach left over the column before
+    // it, but a word is never cut.
+    int width = (c.end - c.first) * cw;
+    for (const QString& word : QString(c.text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      width = std::max(width, fm.horizontalAdvance(word));
+    }
+    const int left = c.right ? textLeft + c.end * cw - width : textLeft + c.first * cw;
+    label->setGeometry(left, 0, width, fm.lineSpacing() * 2 + 2);
+  }
+  auto* listColumn = new QVBoxLayout();
+  listColumn->setSpacing(0);
+  listColumn->addWidget(captions);
+  listColumn->addWidget(view, 1);
+  row->addLayout(listColumn, 1);
+
+  // The "Number of :" block.
+  auto* block = new QGridLayout();
+  block->addWidget(PlainLabel("Number of :", page), 0, 0, 1, 4);
+  int r = 1;
+  const auto add = [&](const char* caption, const char* name) {
+    block->addWidget(PlainLabel(caption, page), r, 0, 1, 3);
+    block->addWidget(AddValue(name), r, 3);
+    ++r;
+  };
+  const auto addRange = [&](const char* from, const char* to) {
+    block->addWidget(PlainLabel("Sequence count from", page), r, 0);
+    block->addWidget(AddValue(from), r, 1);
+    block->addWidget(PlainLabel("to", page), r, 2);
+    block->addWidget(AddValue(to), r, 3);
+    ++r;
+  };
+  switch (list) {
+    case ListId::Housekeeping:
+      add("Number of Concise packets", "ConcisePackets");
+      add("Number of Complete packets  ", "CompletePackets");
+      addRange("HousekeepingSequenceFrom", "HousekeepingSequenceTo");
+      break;
+    case ListId::Science:
+      add("Auxiliary Data Packets", "AuxiliaryPackets");
+      add("Compact Spectra Packets", "CompactSpectraPackets");
+      add("Complete Spectra Packets", "CompleteSpectraPackets");
+      add("Number of Complete Spectra", "CompleteSpectra");
+      addRange("ScienceSequenceFrom", "ScienceSequenceTo");
+      break;
+    case ListId::Information:
+      add("Normal Progress Events", "NormalEvents");
+      add("Warning Events ", "WarningEvents");
+      add("Memory Dumps", "MemoryDumps");
+      add("Memory Cheksums", "MemoryChecksums");
+      add("Acceptance Success ", "AcceptanceSuccess");
+      add("Acceptance Failure ", "AcceptanceFailure");
+      add("Unknown Packets", "UnknownPackets");
+      add("Empty Packets", "EmptyPackets");
+      break;
+  }
+  block->setRowStretch(r, 1);
+  block->setColumnMinimumWidth(3, fm.horizontalAdvance("- N/A -") + cw);
+  row->addLayout(block);
+  // The filter bar spans the list and the block.
+  pageLayout->addWidget(BuildFilterBar(list, page));
+  pageLayout->addLayout(row, 1);
+  return page;
+}
+
+void Summary::Enter_Label_Information() {
+  const SummaryFigures f = MakeSummaryFigures(ctx_.state.store);
+  const std::pair<const char*, const std::string*> values[] = {
+      {"LanderPackets", &f.LanderPackets},
+      {"HousekeepingPackets", &f.HousekeepingPackets},
+      {"SciencePackets", &f.SciencePackets},
+      {"InformationPackets", &f.InformationPackets},
+      {"TotalPackets", &f.TotalPackets},
+      {"ConcisePackets", &f.ConcisePackets},
+      {"CompletePackets", &f.CompletePackets},
+      {"HousekeepingSequenceFrom", &f.HousekeepingSequenceFrom},
+      {"HousekeepingSequenceTo", &f.HousekeepingSequenceTo},
+      {"AuxiliaryPackets", &f.AuxiliaryPackets},
+      {"CompactSpectraPackets", &f.CompactSpectraPackets},
+      {"CompleteSpectraPackets", &f.CompleteSpectraPackets},
+      {"CompleteSpectra", &f.CompleteSpectra},
+      {"ScienceSequenceFrom", &f.ScienceSequenceFrom},
+      {"ScienceSequenceTo", &f.ScienceSequenceTo},
+      {"NormalEvents", &f.NormalEvents},
+      {"WarningEvents", &f.WarningEvents},
+      {"MemoryDumps", &f.MemoryDumps},
+      {"MemoryChecksums", &f.MemoryChecksums},
+      {"AcceptanceSuccess", &f.AcceptanceSuccess},
+      {"AcceptanceFailure", &f.AcceptanceFailure},
+      {"UnknownPackets", &f.UnknownPackets},
+      {"EmptyPackets", &f.EmptyPackets},
+  };
+  for (const auto& [name, text] : values) {
+    if (QLabel* label = Value(name)) label->setText(QString::fromStdString(*text));
+  }
+}
+
+void Summary::Enter_ListBox_Information() {
+  for (SummaryListModel* model : models_) {
+    model->AppendNewRows();
+    ShowFilterStatus(model->List());
+  }
+}
+
+void Summary::UpDateSummaryForm() {
+  Enter_Label_Information();
+  const PacketCounts& previous = ctx_.state.store.PreviousCounts;
+  models_[Index(ListId::Housekeeping)]->RelistFrom(previous.HousekeepingCount);
+  models_[Index(ListId::Science)]->RelistFrom(previous.ScienceCount);
+  models_[Index(ListId::Information)]->RelistFrom(previous.InformationCount);
+  for (size_t i = 0; i < views_.size(); ++i) {
+    SummaryListView* view = views_[i];
+    ShowFilterStatus(models_[i]->List());
+    // The last row shown (the newest entry that passes the filter).
+    const std::int64_t rows = models_[i]->Rows();
+    if (rows < 1) {
+      view->clearSelection();
+      continue;
+    }
+    const QModelIndex last = models_[i]->index(static_cast<int>(rows - 1));
+    view->selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect);
+    view->scrollTo(last);
+  }
+}
+
+void Summary::Activate_Row(ListId list, int s) {
+  if (s < 0) return;
+  const std::int64_t k = models_[Index(list)]->EntryAt(s);
+  if (k >= 1) Activate_Entry(list, k);
+}
+
+void Summary::Activate_Entry(ListId list, std::int64_t k) {
+  if (k < 1) return;
+  EgseState& state = ctx_.state;
+  WindowHost& host = ctx_.host;
+  switch (list) {
+    case ListId::Housekeeping:
+      state.HousekeepingIndex = k;
+      if (ViewerWindow* w = host.ShowWindow(WindowId::Housekeeping, true)) w->Update();
+      break;
+    case ListId::Science: {
+      state.AuxiliaryIndex = k;
+      if (!state.store.ScienceList.Valid(k)) break;
+      const PacketKind kind = state.store.ScienceList[k].Kind;
+      if (kind == PacketKind::AuxiliaryData) {
+        // Reopened, so that it is built around the new entry.
+        if (host.FindWindow(WindowId::Auxiliary)) host.CloseWindow(WindowId::Auxiliary);
+        host.ShowWindow(WindowId::Auxiliary, true);
+      } else if (kind == PacketKind::GcSpectrum || kind == PacketKind::IsotopeSpectrum) {
+        host.ShowWindow(WindowId::Spectra, true);
+      }
+      break;
+    }
+    case ListId::Information:
+      state.InformationIndex = k;
+      if (ViewerWindow* w = host.ShowWindow(WindowId::Information, true)) w->Update();
+      break;
+  }
+}
+
+QWidget* Summary::BuildFilterBar(ListId list, QWidget* page) {
+  TabControls& c = tabUi_[Index(list)];
+  const QString name = TabName(list);
+  auto* bar = new QWidget(page);
+  auto* grid = new QGridLayout(bar);
+  grid->setContentsMargins(0, 0, 0, 4);
+  grid->setVerticalSpacing(1);
+
+  auto* filterCaption = PlainLabel("Filter", bar);
+  c.filter = new QLineEdit(bar);
+  c.filter->setObjectName("txtFilter" + name);
+  c.filter->setPlaceholderText(kSummaryFilterHint);
+  c.filter->setToolTip(
+      "Kind label text (any of several, comma-separated; !text excludes), and ranges:\n"
+      "seq 100-200 (sequence count), time 36000..37000 (lander time),\n"
+      "pkt 5-9 (lander packet); N, N-M, N..M, N.. and ..M.  Enter applies at once.");
+  c.filter->setClearButtonEnabled(true);
+  filterCaption->setBuddy(c.filter);
+  c.filterTimer = new QTimer(bar);
+  c.filterTimer->setSingleShot(true);
+  c.filterTimer->setInterval(kFilterDelayMs);
+  connect(c.filterTimer, &QTimer::timeout, this, [this, list] { ApplyFilter(list); });
+  connect(c.filter, &QLineEdit::textChanged, c.filterTimer, qOverload<>(&QTimer::start));
+  connect(c.filter, &QLineEdit::returnPressed, this, [this, list] {
+    tabUi_[Index(list)].filterTimer->stop();
+    ApplyFilter(list);
+  });
+
+  auto* gotoCaption = PlainLabel("Go to entry", bar);
+  c.gotoField = new QLineEdit(bar);
+  c.gotoField->setObjectName("txtGoto" + name);
+  c.gotoField->setPlaceholderText("number");
+  c.gotoField->setMaximumWidth(fontMetrics().horizontalAdvance("0000000000"));
+  gotoCaption->setBuddy(c.gotoField);
+  c.gotoButton = new QPushButton("Go", bar);
+  c.gotoButton->setObjectName("cmdGoto" + name);
+  c.gotoButton->setAutoDefault(false);
+  const auto go = [this, list] { GoToEntry(list, tabUi_[Index(list)].gotoField->text()); };
+  connect(c.gotoField, &QLineEdit::returnPressed, this, go);
+  connect(c.gotoButton, &QPushButton::clicked, this, go);
+
+  c.filterStatus = PlainLabel("", bar);
+  c.filterStatus->setObjectName("lblFilter" + name);
+  c.filterStatus->setMinimumHeight(fontMetrics().lineSpacing());
+  c.filterStatus->setWordWrap(true);
+  c.message = PlainLabel("", bar);
+  c.message->setObjectName("lblMessage" + name);
+  c.message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  grid->addWidget(filterCaption, 0, 0);
+  grid->addWidget(c.filter, 0, 1);
+  grid->addWidget(gotoCaption, 0, 2);
+  grid->addWidget(c.gotoField, 0, 3);
+  grid->addWidget(c.gotoButton, 0, 4);
+  grid->addWidget(c.filterStatus, 1, 1);
+  grid->addWidget(c.message, 1, 2, 1, 3);
+  grid->setColumnStretch(1, 1);
+  return bar;
+}
+
+void Summary::ShowMessage(ListId list, const QString& text, bool fault) {
+  QLabel* label = tabUi_[Index(list)].message;
+  label->setText(text);
+  SetFaultColour(label, fault);
+}
+
+void Summary::ShowFilterStatus(ListId list) {
+  const TabControls& c = tabUi_[Index(list)];
+  if (!c.filterStatus) return;
+  const SummaryListModel* model = models_[Index(list)];
+  if (!c.filterError.empty()) {
+    c.filterStatus->setText(QString::fromStdString(c.filterError) + " (no filter applied)");
+    SetFaultColour(c.filterStatus, true);
+    return;
+  }
+  SetFaultColour(c.filterStatus, false);
+  if (!model->Filtered()) {
+    c.filterStatus->clear();
+    return;
+  }
+  c.filterStatus->setText(
+      QString("%1 of %2 entries pass the filter").arg(model->Rows()).arg(model->Listed()));
+}
+
+void Summary::ApplyFilter(ListId list) {
+  TabControls& c = tabUi_[Index(list)];
+  c.filterTimer->stop();
+  SummaryListModel* model = models_[Index(list)];
+  SummaryListView* view = views_[Index(list)];
+  const SummaryFilterParse parsed = ParseSummaryFilter(c.filter->text().toStdString());
+  c.filterError = parsed.error;
+  // The entry on the current row stays current when it still passes.
+  const QModelIndex current = view->currentIndex();
+  const std::int64_t entry = current.isValid() ? model->EntryAt(current.row()) : 0;
+  model->SetFilter(parsed.filter);  // the empty filter when the text has a fault
+  ShowFilterStatus(list);
+  const std::int64_t row = model->RowOf(entry);
+  if (row >= 0) {
+    const QModelIndex index = model->index(static_cast<int>(row));
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  }
+}
+
+bool Summary::GoToEntry(ListId list, const QString& text) {
+  SummaryListModel* model = models_[Index(list)];
+  SummaryListView* view = views_[Index(list)];
+  const QString t = text.trimmed();
+  if (t.isEmpty()) {
+    ShowMessage(list, "Type the number of an entry", true);
+    return false;
+  }
+  const bool digits =
+      std::all_of(t.begin(), t.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+  if (!digits) {
+    ShowMessage(list, QString("\"%1\" is not an entry number").arg(t), true);
+    return false;
+  }
+  bool fits = false;
+  const qlonglong parsed = t.toLongLong(&fits);
+  const std::int64_t k = fits ? parsed : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t listed = model->Listed();
+  if (k < 1 || k > listed) {
+    ShowMessage(
+        list,
+        listed == 0
+            ? QString("The list is empty")
+            : QString("There is no entry %1; the entries run from 1 to %2").arg(t).arg(listed),
+        true);
+    return false;
+  }
+  const std::int64_t row = model->RowOf(k);
+  if (row < 0) {
+    ShowMessage(list, QString("Entry %1 does not pass the filter").arg(k), true);
+    return false;
+  }
+  const QModelIndex index = model->index(static_cast<int>(row));
+  view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  view->setFocus(Qt::OtherFocusReason);  // so that Enter opens it
+  ShowMessage(list, "", false);
+  return true;
+}
+
+QString Summary::SelectedRowsText(ListId list) const {
+  const SummaryListModel* model = models_[Index(list)];
+  QStringList lines;
+  std::int64_t taken = 0;
+  for (const auto& [first, last] : views_[Index(list)]->SelectedRowRuns()) {
+    for (int row = first; row <= last && taken < kMaxCopyRows; ++row, ++taken) {
+      lines << model->RowText(model->EntryAt(row));
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+ListId Summary::CurrentList() const {
+  switch (tabs_->currentIndex()) {
+    case 1:
+      return ListId::Science;
+    case 2:
+      return ListId::Information;
+    default:
+      break;
+  }
+  return ListId::Housekeeping;
+}
+
+void Summary::CopySelection() {
+  const ListId list = CurrentList();
+  std::int64_t selected = 0;
+  for (const auto& [first, last] : views_[Index(list)]->SelectedRowRuns()) {
+    selected += last - first + 1;
+  }
+  if (selected == 0) {
+    ShowMessage(list, "No rows are selected", false);
+    return;
+  }
+  QApplication::clipboard()->setText(SelectedRowsText(list));
+  if (selected > kMaxCopyRows) {
+    ShowMessage(list,
+                QString("The first %1 of %2 selected rows copied").arg(kMaxCopyRows).arg(selected),
+                true);
+  } else {
+    ShowMessage(list,
+                selected == 1 ? QString("1 row copied") : QString("%1 rows copied").arg(selected),
+                false);
+  }
+}
+
+}  // namespace taviron

@@ -1,0 +1,245 @@
+#include "app/viewers/trend_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "core/shell/egse_state.h"
+#include "core/display/number_format.h"
+#include "app/viewers/trend_plot_widget.h"
+
+namespace taviron {
+
+namespace {
+
+constexpr int kWindowWidthTwips = 13800;
+constexpr int kWindowHeightTwips = 7800;
+constexpr double kWheelZoomStep = 1.25;  // per notch
+constexpr double kKeyZoomStep = 1.5;
+constexpr double kKeyPanFraction = 0.1;
+constexpr double kPlotFontSize = 8;
+
+constexpr const char* kHelpText =
+    "Wheel: zoom at the cursor (Ctrl: values)   Drag or arrow keys: pan   + / -: zoom   "
+    "Home: whole file";
+
+QString TimeText(double t, double span) {
+  return QString::fromStdString(FormatFixed(t, span < 10 ? 2 : 0));
+}
+
+}  // namespace
+
+TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
+    : ViewerWindow(WindowId::Trend, context, parent) {
+  setWindowTitle("Sensor Trend");
+  setObjectName("Trend_form");
+
+  list_ = new QListWidget(this);
+  list_->setObjectName("lstTrendSensors");
+  list_->setUniformItemSizes(true);
+  list_->setMaximumWidth(TwipsToPixelsX(this, 2700));
+  list_->setMinimumWidth(TwipsToPixelsX(this, 1800));
+
+  plot_ = new TrendPlotWidget(this);
+  plot_->setObjectName("picTrend");
+  QFont plotFont = font();
+  plotFont.setPointSizeF(kPlotFontSize);
+  plot_->SetBaseFont(plotFont);
+  layout_.textHeight = QFontMetricsF(plotFont, plot_).height();
+
+  status_ = new QLabel(this);
+  status_->setObjectName("lblTrendStatus");
+  auto* help = new QLabel(kHelpText, this);
+  help->setObjectName("lblTrendHelp");
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(plot_, 1);
+  right->addWidget(status_);
+  right->addWidget(help);
+  auto* top = new QHBoxLayout(this);
+  top->addWidget(list_);
+  top->addLayout(right, 1);
+
+  resize(TwipsToPixelsX(this, kWindowWidthTwips), TwipsToPixelsY(this, kWindowHeightTwips));
+
+  FillSensorList();
+  connect(list_, &QListWidget::itemChanged, this,
+          [this](QListWidgetItem* item) { ItemChanged(item); });
+  connect(plot_, &TrendPlotWidget::WheelTurned, this,
+          [this](QPointF pos, double steps, bool values) {
+            ZoomAtPixel(pos, std::pow(kWheelZoomStep, steps), values);
+          });
+  connect(plot_, &TrendPlotWidget::Dragged, this, [this](QPointF delta) { PanPixels(delta); });
+  connect(plot_, &TrendPlotWidget::Resized, this, [this] { Redraw(); });
+
+  series_.Extend(ctx_.state);
+  FitViewToData();
+  Redraw();
+}
+
+void TrendWindow::FillSensorList() {
+  const QSignalBlocker block(list_);
+  list_->clear();
+  const SensorTable& sensors = ctx_.state.Sensors;
+  for (int s = 1; s <= sensors.Count(); ++s) {
+    QString label = QString::fromStdString(sensors[s].Label);
+    if (label.trimmed().isEmpty()) label = QString("Sensor %1").arg(s);
+    auto* item = new QListWidgetItem(label, list_);
+    item->setData(Qt::UserRole, s);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(series_.Contains(s) ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void TrendWindow::ItemChanged(QListWidgetItem* item) {
+  const int sensor = item->data(Qt::UserRole).toInt();
+  if (item->checkState() == Qt::Checked) {
+    series_.Add(ctx_.state, sensor);
+  } else {
+    series_.Remove(sensor);
+  }
+  // Another choice of sensors: the values are fitted to it again.
+  view_.SetAutoValues();
+  Redraw();
+}
+
+void TrendWindow::SetSensorChecked(int sensor, bool checked) {
+  for (int row = 0; row < list_->count(); ++row) {
+    QListWidgetItem* item = list_->item(row);
+    if (item->data(Qt::UserRole).toInt() == sensor) {
+      item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+      return;
+    }
+  }
+}
+
+void TrendWindow::UpdateRealtime() {
+  if (series_.Stale(ctx_.state)) {
+    Reload();
+    return;
+  }
+  if (series_.Extend(ctx_.state) > 0) {
+    if (const auto extent = series_.TimeExtent()) view_.Extend(extent->min, extent->max);
+  }
+  Redraw();
+}
+
+void TrendWindow::CatchUp() {
+  if (series_.Stale(ctx_.state) || TrendEntryCount(ctx_.state) > series_.ConvertedEntries()) {
+    UpdateRealtime();
+  }
+}
+
+bool TrendWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) CatchUp();
+  return ViewerWindow::event(event);
+}
+
+void TrendWindow::Reload() {
+  series_.Rebuild(ctx_.state);
+  FillSensorList();
+  view_.Reset();
+  FitViewToData();
+  Redraw();
+}
+
+void TrendWindow::FitViewToData() {
+  if (const auto extent = series_.TimeExtent()) view_.SetExtent(extent->min, extent->max);
+}
+
+void TrendWindow::ShowAll() {
+  view_.ShowAll();
+  Redraw();
+}
+
+void TrendWindow::FixValues() {
+  if (view_.AutoValues()) view_.SetValues(plotV0_, plotV1_);
+}
+
+void TrendWindow::ZoomAtPixel(QPointF pos, double factor, bool values) {
+  if (!view_.HasData()) return;
+  if (values) {
+    const double vpp = (plotV1_ - plotV0_) / layout_.PlotHeight();
+    FixValues();
+    view_.ZoomValues(plotV1_ - (pos.y() - layout_.PlotTop()) * vpp, factor);
+  } else {
+    const double tpp = (plotT1_ - plotT0_) / layout_.PlotWidth();
+    view_.ZoomTime(plotT0_ + (pos.x() - layout_.PlotLeft()) * tpp, factor);
+  }
+  Redraw();
+}
+
+void TrendWindow::PanPixels(QPointF delta) {
+  if (!view_.HasData()) return;
+  view_.PanTime(-delta.x() * (plotT1_ - plotT0_) / layout_.PlotWidth());
+  if (!view_.AutoValues()) view_.PanValues(delta.y() * (plotV1_ - plotV0_) / layout_.PlotHeight());
+  Redraw();
+}
+
+void TrendWindow::keyPressEvent(QKeyEvent* event) {
+  const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+  const QPointF centre(layout_.PlotLeft() + layout_.PlotWidth() / 2.0,
+                       layout_.PlotTop() + layout_.PlotHeight() / 2.0);
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomAtPixel(centre, kKeyZoomStep, ctrl);
+      break;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+      ZoomAtPixel(centre, 1 / kKeyZoomStep, ctrl);
+      break;
+    case Qt::Key_Left:
+      PanPixels(QPointF(kKeyPanFraction * layout_.PlotWidth(), 0));
+      break;
+    case Qt::Key_Right:
+      PanPixels(QPointF(-kKeyPanFraction * layout_.PlotWidth(), 0));
+      break;
+    case Qt::Key_Up:
+      FixValues();
+      PanPixels(QPointF(0, kKeyPanFraction * layout_.PlotHeight()));
+      break;
+    case Qt::Key_Down:
+      FixValues();
+      PanPixels(QPointF(0, -kKeyPanFraction * layout_.PlotHeight()));
+      break;
+    case Qt::Key_Home:
+      ShowAll();
+      break;
+    default:
+      ViewerWindow::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void TrendWindow::Redraw() {
+  layout_.width = std::max(1, plot_->width());
+  layout_.height = std::max(1, plot_->height());
+  TrendPlot plot = BuildTrendPlot(series_.Series(), view_, layout_, series_.ConvertedEntries() > 0);
+  plotT0_ = plot.t0;
+  plotT1_ = plot.t1;
+  plotV0_ = plot.v0;
+  plotV1_ = plot.v1;
+  plot_->SetDisplayList(std::move(plot.list));
+
+  const std::int64_t entries = series_.ConvertedEntries();
+  QString text = QString("%1 housekeeping packets").arg(entries);
+  if (view_.HasData()) {
+    const double span = plotT1_ - plotT0_;
+    text +=
+        QString("    Lander time %1 to %2 s").arg(TimeText(plotT0_, span), TimeText(plotT1_, span));
+    if (ctx_.host.RealTimeTimerEnabled() && view_.ShowsEnd()) text += "    (following the end)";
+  }
+  status_->setText(text);
+}
+
+}  // namespace taviron

@@ -1,0 +1,83 @@
+#pragma once
+
+// The sensor trend window: housekeeping sensors chosen by their labels are
+// plotted as engineering value against lander time over every housekeeping
+// packet of the file.  The mouse wheel zooms at the cursor (with Ctrl: the
+// value axis), dragging pans; the keys + and - zoom, the arrow keys pan and
+// Home shows the whole file again.  Real-time collection appends the new
+// packets and, when the view showed the end, keeps following it.
+
+#include <QPointF>
+
+#include "core/viewers/trend_plot.h"
+#include "core/viewers/trend_series.h"
+#include "core/viewers/trend_viewport.h"
+#include "app/shell/viewer_window.h"
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+
+namespace taviron {
+
+class TrendPlotWidget;
+
+class TrendWindow : public ViewerWindow {
+  Q_OBJECT
+ public:
+  explicit TrendWindow(EgseContext& context, QWidget* parent = nullptr);
+
+  // After a real-time poll: converts the new packets (or everything again
+  // when another file was loaded) and redraws.
+  void UpdateRealtime() override;
+  // Converts the whole file again and shows all of it.
+  void Reload();
+
+  // Ticks or clears the check box of sensor s.
+  void SetSensorChecked(int sensor, bool checked);
+
+  // Zoom and pan in pixels of the plot area (what the mouse and keys do).
+  void ZoomAtPixel(QPointF pos, double factor, bool values);
+  void PanPixels(QPointF delta);
+  void ShowAll();
+
+  const TrendSeriesSet& Series() const { return series_; }
+  const TrendViewport& Viewport() const { return view_; }
+  // Ranges of the plot as last drawn.
+  double PlotT0() const { return plotT0_; }
+  double PlotT1() const { return plotT1_; }
+  double PlotV0() const { return plotV0_; }
+  double PlotV1() const { return plotV1_; }
+  const TrendPlotLayout& Layout() const { return layout_; }
+
+  // Controls (tests).
+  QListWidget* SensorList() const { return list_; }
+  TrendPlotWidget* Plot() const { return plot_; }
+  QLabel* StatusLabel() const { return status_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  // Catches up with the store when the window is shown or activated (a
+  // file loaded or a poll made while it was in the background).
+  bool event(QEvent* event) override;
+
+ private:
+  void CatchUp();
+  void FillSensorList();
+  void ItemChanged(QListWidgetItem* item);
+  void FitViewToData();
+  void Redraw();
+  // The plotted value range becomes the user's own (before zooming or
+  // panning the values).
+  void FixValues();
+
+  QListWidget* list_ = nullptr;
+  TrendPlotWidget* plot_ = nullptr;
+  QLabel* status_ = nullptr;
+  TrendSeriesSet series_;
+  TrendViewport view_;
+  TrendPlotLayout layout_;
+  double plotT0_ = 0, plotT1_ = 1, plotV0_ = 0, plotV1_ = 1;
+};
+
+}  // namespace taviron

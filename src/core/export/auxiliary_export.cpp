@@ -1,0 +1,168 @@
+#include "core/export/auxiliary_export.h"
+
+#include <algorithm>
+
+#include "core/calibration/conversion.h"
+#include "core/export/export_text.h"
+#include "core/telemetry/telemetry_file.h"
+
+namespace taviron {
+
+const std::array<const char*, 4> kAuxFormatCaptions = {
+    "Raw Data - ADC",
+    "Raw Data - voltage",
+    "Calibrated Data         (no AD590 correction)",
+    "Calibrated Data         (with AD590 correction)",
+};
+
+Ad590Temperature ParseAd590Temperature(const std::string& text, const ThermocoupleTable& table,
+                                       char decimalSeparator) {
+  Ad590Temperature t;
+  if (const std::optional<double> value = ParseNumericText(text, decimalSeparator)) {
+    t.text = text;
+    t.emf = NTypeTemperatureToEmf(table, *value);
+  }
+  return t;
+}
+
+std::string AuxiliaryTitle(AuxDataFormat format, const std::string& temperatureText) {
+  switch (format) {
+    case AuxDataFormat::RawAdc:
+      return "Auxiliary Science - Raw data - ADC values";
+    case AuxDataFormat::RawVoltage:
+      return "Auxiliary Science - Raw data - Voltage";
+    case AuxDataFormat::Calibrated:
+      return "Auxiliary Science - Calibrated Data (no AD590 correction)";
+    case AuxDataFormat::CalibratedWithAd590:
+      return "Auxiliary Science - Calibrated Data with AD590 correction of " + temperatureText +
+             " oC";
+  }
+  return "";
+}
+
+namespace {
+
+struct AuxReadingWords {
+  std::int64_t time = 0;
+  std::uint16_t channel = 0;
+  std::uint16_t word = 0;
+};
+
+// Number of readings of the packet at `p` that are read (at most 29).
+int ReadingCount(TelemetryFile& file, std::int64_t p, bool reverse) {
+  return std::min<int>(file.Get_Word(p + 18, reverse), kAuxMaxReadings);
+}
+
+AuxReadingWords ReadReading(TelemetryFile& file, std::int64_t p, int j, bool reverse) {
+  AuxReadingWords r;
+  std::int64_t hi = file.Get_Word(p + 12 + 8 * j, reverse);
+  if (hi > 32767) hi = -1;
+  const std::int64_t lo = file.Get_Word(p + 14 + 8 * j, reverse);
+  r.time = hi * 65536 + lo;
+  r.channel = file.Get_Word(p + 16 + 8 * j, reverse);
+  r.word = file.Get_Word(p + 18 + 8 * j, reverse);
+  return r;
+}
+
+bool HasReadings(const EgseState& state, const PacketEntry& e) {
+  return e.Kind == PacketKind::AuxiliaryData && IsBinaryFormat(state.Format) && e.FilePosition > 0;
+}
+
+}  // namespace
+
+std::optional<ExportError> WriteAuxiliaryExport(const EgseState& state,
+                                                const AuxiliaryExportRequest& request,
+                                                ExportFile& out, const ProgressFn& progress) {
+  const PacketStore& store = state.store;
+  const ConversionTables tables = state.Tables();
+  const bool reverse = state.ByteReverse;
+  const char d = request.delimiter;
+  const char separator = NumberDecimalSeparator(request.decimalSeparator, d);
+  const Ad590Temperature ad590 =
+      ParseAd590Temperature(request.temperatureText, state.Thermocouple, request.decimalSeparator);
+  const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
+  const std::int64_t to = std::min(request.range.to, store.ScienceList.Count());
+
+  TelemetryFile file;
+  if (IsBinaryFormat(state.Format) && !file.Open(state.DataFileName)) {
+    return FileNotFoundError(state.DataFileName);
+  }
+
+  // Pass 1: the sensors met in the range give the columns.
+  const int lastColumnSensor = std::min(kAuxMaxColumnSensor, state.Sensors.Count());
+  std::vector<bool> present(static_cast<size_t>(kAuxMaxColumnSensor) + 1, false);
+  for (std::int64_t k = from; k <= to; ++k) {
+    const PacketEntry& e = store.ScienceList[k];
+    if (!HasReadings(state, e)) continue;
+    const int n = ReadingCount(file, e.FilePosition, reverse);
+    for (int j = 1; j <= n; ++j) {
+      const int s =
+          Get_Sensor_ID(state.Sensors, file.Get_Word(e.FilePosition + 16 + 8 * j, reverse));
+      if (s >= 1 && s <= lastColumnSensor) present[static_cast<size_t>(s)] = true;
+    }
+  }
+  std::vector<int> columns;
+  for (int s = 1; s <= lastColumnSensor; ++s) {
+    if (present[static_cast<size_t>(s)]) columns.push_back(s);
+  }
+
+  out.Append(AuxiliaryTitle(request.format, ad590.text));
+  out.EndLine();
+  WriteSensorColumnHeaders(out, "Sci number", state.Sensors, columns, d);
+
+  // Pass 2: one line per reading.
+  std::string value;
+  for (std::int64_t k = from; k <= to; ++k) {
+    if ((k - from) % 1024 == 1023) {
+      if (out.Failed()) return out.Error();
+      if (progress &&
+          !progress(static_cast<double>(k - from) / static_cast<double>(to - from + 1))) {
+        return CancelledExport();
+      }
+    }
+    const PacketEntry& e = store.ScienceList[k];
+    if (!HasReadings(state, e)) continue;
+    const int n = ReadingCount(file, e.FilePosition, reverse);
+    for (int j = 1; j <= n; ++j) {
+      const AuxReadingWords r = ReadReading(file, e.FilePosition, j, reverse);
+      const int s = Get_Sensor_ID(state.Sensors, r.channel);
+      out.AppendInt(k);
+      out.Put(d);
+      out.AppendInt(r.time);
+      out.Put(d);
+      const bool hasColumn = s >= 1 && s <= lastColumnSensor;
+      if (hasColumn) {
+        double voltage = ADC_Voltage(r.word);
+        switch (request.format) {
+          case AuxDataFormat::RawAdc:
+            value = std::to_string(r.word);
+            break;
+          case AuxDataFormat::RawVoltage:
+            value = GeneralNumberText(voltage, separator);
+            break;
+          case AuxDataFormat::Calibrated:
+          case AuxDataFormat::CalibratedWithAd590: {
+            if (request.format == AuxDataFormat::CalibratedWithAd590 && IsThermocoupleSensor(s)) {
+              voltage = ColdJunctionCorrected(voltage, ad590.emf);
+            }
+            double converted = 0;
+            std::string units;
+            ConvertSensorVoltage(tables, s, voltage, converted, units);
+            value = GeneralNumberText(converted, separator);
+            break;
+          }
+        }
+      }
+      for (int c : columns) {
+        if (c == s) out.Append(value);
+        out.Put(d);
+      }
+      out.EndLine();
+    }
+  }
+  if (out.Failed()) return out.Error();
+  if (progress) progress(1.0);
+  return std::nullopt;
+}
+
+}  // namespace taviron

@@ -1,0 +1,67 @@
+#pragma once
+
+// Auxiliary export: the readings of the auxiliary data packets of a range
+// of science entries, one line per reading with its value in the column of
+// its sensor, as raw ADC words, voltages or engineering values, optionally
+// with the thermocouples corrected for a cold-junction temperature typed by
+// the user.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/export/export_file.h"
+#include "core/export/export_range.h"
+#include "core/shell/egse_state.h"
+#include "core/telemetry/loader.h"
+
+namespace taviron {
+
+enum class AuxDataFormat { RawAdc, RawVoltage, Calibrated, CalibratedWithAd590 };
+
+extern const std::array<const char*, 4> kAuxFormatCaptions;
+
+inline constexpr const char* kAuxCaption = "Export Auxiliary data to excel";
+inline constexpr const char* kAuxRangeFrame = "Aux Packets";
+inline constexpr const char* kAuxFormatFrame = "Data Format";
+inline constexpr const char* kAuxRangeMessage = "Science packet ranges not valid";
+inline constexpr const char* kAuxTemperatureLabel = "AD590 temperature";
+inline constexpr const char* kAuxTemperatureDefault = "0.0";
+
+// Sensors 1..kAuxMaxColumnSensor can have a column.
+inline constexpr int kAuxMaxColumnSensor = 40;
+// Readings of one auxiliary packet that are read; a packet that claims more
+// is cut to this many.
+inline constexpr int kAuxMaxReadings = 29;
+
+// The cold-junction temperature of the with-correction format.
+struct Ad590Temperature {
+  std::string text = "0";  // as typed when numeric, else "0"
+  double emf = 0;          // NTypeTemperatureToEmf of it, 0 when not numeric
+};
+// A numeric text (full stop or `decimalSeparator`) is taken as typed; any
+// other text counts as 0 with no correction EMF.
+Ad590Temperature ParseAd590Temperature(const std::string& text, const ThermocoupleTable& table,
+                                       char decimalSeparator = '.');
+
+// Title line of a data format; `temperatureText` goes into the title of the
+// with-correction format.
+std::string AuxiliaryTitle(AuxDataFormat format, const std::string& temperatureText);
+
+struct AuxiliaryExportRequest {
+  ExportRange range;  // science entry numbers
+  char delimiter = '\t';
+  AuxDataFormat format = AuxDataFormat::RawAdc;
+  std::string temperatureText = kAuxTemperatureDefault;  // the AD590 temperature box
+  char decimalSeparator = '.';                           // the user's
+};
+
+// Writes the export, reading the packets from state.DataFileName.  OSK files
+// carry no byte positions, so their auxiliary packets give no readings.  The
+// sensor table is not changed.
+std::optional<ExportError> WriteAuxiliaryExport(const EgseState& state,
+                                                const AuxiliaryExportRequest& request,
+                                                ExportFile& out, const ProgressFn& progress = {});
+
+}  // namespace taviron

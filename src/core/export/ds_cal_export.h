@@ -1,0 +1,53 @@
+#pragma once
+
+// Docking-station calibration export: the 23 position-sensor samples of each
+// docking-station sensor data event (normal progress event 55114) in a
+// range, one sample per line with its time, as raw ADC values, voltages or
+// calibrated positions.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/export/export_file.h"
+#include "core/export/export_range.h"
+#include "core/shell/egse_state.h"
+#include "core/telemetry/loader.h"
+
+namespace taviron {
+
+enum class DsCalDataFormat { AdcValues, SensorVoltages, Distance };
+
+extern const std::array<const char*, 3> kDsCalFormatCaptions;
+
+inline constexpr const char* kDsCalCaption = "Export docking station calibration data to excel";
+inline constexpr const char* kDsCalRangeFrame = "DS Calibration";
+inline constexpr const char* kDsCalFormatFrame = "Data Format";
+inline constexpr const char* kDsCalRangeMessage = "DS calibration ranges not valid";
+
+inline constexpr std::uint16_t kDockingStationEventId = 55114;
+inline constexpr std::uint16_t kNormalEventSubtypeWord = 256;
+inline constexpr int kDsSamplesPerPacket = 23;
+inline constexpr double kDsNominalInterval = 0.4552;  // seconds
+
+// The information entry numbers of the docking-station sensor data packets,
+// in file order (element 0 is list number 1).  OSK files carry no byte
+// positions and give an empty list.
+std::vector<std::int64_t> BuildDsCalList(const EgseState& state);
+
+struct DsCalExportRequest {
+  ExportRange range;  // numbers in the DsCal list
+  char delimiter = '\t';
+  DsCalDataFormat format = DsCalDataFormat::AdcValues;
+  char decimalSeparator = '.';  // the user's
+  std::string sourceName;       // the file named in the first line
+};
+
+std::optional<ExportError> WriteDsCalExport(const EgseState& state,
+                                            const std::vector<std::int64_t>& dsCalList,
+                                            const DsCalExportRequest& request, ExportFile& out,
+                                            const ProgressFn& progress = {});
+
+}  // namespace taviron

@@ -1,0 +1,215 @@
+#include "core/export/export_file.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace taviron {
+
+namespace fs = std::filesystem;
+
+std::string ExportError::MessageText() const {
+  return description + "; Error number " + std::to_string(number);
+}
+
+ExportError ExportErrorFromSystem(int systemError, const std::string& path) {
+  const std::error_condition e(systemError, std::generic_category());
+  int number = kErrorPathFileAccess;
+  std::string text = "Path/File access error";
+  bool withSystemText = true;
+  if (e == std::errc::no_such_file_or_directory || e == std::errc::not_a_directory) {
+    number = kErrorPathNotFound;
+    text = "Path not found";
+    withSystemText = false;
+  } else if (e == std::errc::permission_denied || e == std::errc::operation_not_permitted) {
+    number = kErrorPermissionDenied;
+    text = "Permission denied";
+    withSystemText = false;
+  } else if (e == std::errc::no_space_on_device || e == std::errc::file_too_large
+#ifdef EDQUOT
+             || systemError == EDQUOT
+#endif
+  ) {
+    number = kErrorDiskFull;
+    text = "Disk full";
+    withSystemText = false;
+  } else if (e == std::errc::io_error) {
+    number = kErrorDeviceIo;
+    text = "Device I/O error";
+    withSystemText = false;
+  } else if (e == std::errc::too_many_files_open || e == std::errc::too_many_files_open_in_system) {
+    number = kErrorTooManyFiles;
+    text = "Too many files";
+    withSystemText = false;
+  } else if (e == std::errc::filename_too_long || e == std::errc::invalid_argument ||
+             e == std::errc::illegal_byte_sequence) {
+    number = kErrorBadFileName;
+    text = "Bad file name or number";
+    withSystemText = false;
+  }
+  std::string description = text + " (" + path;
+  if (withSystemText && systemError != 0) description += ": " + e.message();
+  description += ")";
+  return ExportError{number, description, false};
+}
+
+ExportError FileNotFoundError(const std::string& path) {
+  return ExportError{kErrorFileNotFound, "File not found (" + path + ")", false};
+}
+
+ExportError CancelledExport() { return ExportError{0, "Export cancelled", true}; }
+
+namespace {
+
+std::string RandomSuffix() {
+  static std::mt19937_64 generator{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdef";
+  std::uint64_t v = generator();
+  std::string s(12, '0');
+  for (char& c : s) {
+    c = kDigits[v & 15];
+    v >>= 4;
+  }
+  return s;
+}
+
+}  // namespace
+
+ExportFile::ExportFile() : buffer_(kBufferBytes) {}
+
+ExportFile::~ExportFile() { Abandon(); }
+
+std::optional<ExportError> ExportFile::Create(const std::string& path) {
+  Abandon();
+  error_.reset();
+  pos_ = 0;
+  flushed_ = 0;
+  chosen_ = path;
+  target_.clear();
+  temporary_.clear();
+  if (path.empty()) return ExportError{kErrorBadFileName, "Bad file name or number ()", false};
+
+  std::error_code ec;
+  fs::path target(path);
+  fs::file_status st = fs::symlink_status(target, ec);
+  if (fs::is_symlink(st)) {
+    // Replace the file the link points to, not the link.
+    fs::path real = fs::weakly_canonical(target, ec);
+    if (!ec) target = real;
+    st = fs::status(target, ec);
+  }
+  if (target.filename().empty()) {
+    return ExportError{kErrorBadFileName, "Bad file name or number (" + path + ")", false};
+  }
+  const bool exists = fs::exists(st);
+  if (exists) {
+    if (fs::is_directory(st)) {
+      return ExportError{kErrorPathFileAccess, "Path/File access error (" + path + ")", false};
+    }
+    if (!fs::is_regular_file(st)) {
+      // A device or a pipe cannot be replaced; it is written directly.
+      errno = 0;
+      file_ = std::fopen(target.string().c_str(), "wb");
+      if (file_ == nullptr) return ExportErrorFromSystem(errno, path);
+      std::setvbuf(file_, nullptr, _IONBF, 0);
+      target_ = target.string();
+      return std::nullopt;
+    }
+    // The earlier file is replaced at the end, so it must be writable now.
+    errno = 0;
+    std::FILE* probe = std::fopen(target.string().c_str(), "r+b");
+    if (probe == nullptr) return ExportErrorFromSystem(errno, path);
+    std::fclose(probe);
+  }
+
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string base = "." + target.filename().string() + ".export-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = folder / (base + RandomSuffix());
+    errno = 0;
+    file_ = std::fopen(candidate.string().c_str(), "wbx");
+    if (file_ != nullptr) {
+      temporary_ = candidate.string();
+      break;
+    }
+    if (errno != EEXIST) return ExportErrorFromSystem(errno, path);
+  }
+  if (file_ == nullptr) return ExportErrorFromSystem(EEXIST, path);
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  target_ = target.string();
+  if (exists) {
+    fs::permissions(temporary_, fs::status(target, ec).permissions(), fs::perm_options::replace,
+                    ec);
+  }
+  return std::nullopt;
+}
+
+void ExportFile::Flush() {
+  if (pos_ == 0) return;
+  if (file_ != nullptr && !error_) {
+    errno = 0;
+    const size_t written = std::fwrite(buffer_.data(), 1, pos_, file_);
+    if (written != pos_) error_ = ExportErrorFromSystem(errno != 0 ? errno : EIO, chosen_);
+  }
+  flushed_ += static_cast<std::int64_t>(pos_);
+  pos_ = 0;
+}
+
+void ExportFile::WriteThrough(const char* data, size_t size) {
+  if (file_ != nullptr && !error_) {
+    errno = 0;
+    if (std::fwrite(data, 1, size, file_) != size) {
+      error_ = ExportErrorFromSystem(errno != 0 ? errno : EIO, chosen_);
+    }
+  }
+  flushed_ += static_cast<std::int64_t>(size);
+}
+
+std::optional<ExportError> ExportFile::Commit() {
+  if (file_ == nullptr) {
+    std::optional<ExportError> e = error_;
+    if (!e) e = ExportError{kErrorBadFileName, "Bad file name or number (" + chosen_ + ")", false};
+    return e;
+  }
+  Flush();
+  if (!error_) {
+    errno = 0;
+    if (std::fflush(file_) != 0) error_ = ExportErrorFromSystem(errno != 0 ? errno : EIO, chosen_);
+  }
+  errno = 0;
+  const int closed = std::fclose(file_);
+  file_ = nullptr;
+  if (closed != 0 && !error_) error_ = ExportErrorFromSystem(errno != 0 ? errno : EIO, chosen_);
+  if (!error_ && !temporary_.empty()) {
+    std::error_code ec;
+    fs::rename(temporary_, target_, ec);
+    if (ec) error_ = ExportErrorFromSystem(ec.value(), chosen_);
+  }
+  if (error_) {
+    if (!temporary_.empty()) {
+      std::error_code ignored;
+      fs::remove(temporary_, ignored);
+    }
+    temporary_.clear();
+    return error_;
+  }
+  temporary_.clear();
+  return std::nullopt;
+}
+
+void ExportFile::Abandon() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temporary_.empty()) {
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+    temporary_.clear();
+  }
+  pos_ = 0;
+}
+
+}  // namespace taviron

@@ -1,0 +1,76 @@
+#include "core/export/export_text.h"
+
+#include "core/calibration/conversion.h"
+#include "core/display/number_format.h"
+
+namespace taviron {
+
+char DelimiterChar(ExportDelimiter delimiter) {
+  switch (delimiter) {
+    case ExportDelimiter::Tab:
+      return '\t';
+    case ExportDelimiter::Comma:
+      return ',';
+    case ExportDelimiter::Semicolon:
+      return ';';
+  }
+  return '\t';
+}
+
+std::optional<ExportDelimiter> ParseDelimiterName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower == "tab") return ExportDelimiter::Tab;
+  if (lower == "comma") return ExportDelimiter::Comma;
+  if (lower == "semicolon") return ExportDelimiter::Semicolon;
+  return std::nullopt;
+}
+
+char NumberDecimalSeparator(char userSeparator, char delimiter) {
+  if (userSeparator == 0 || userSeparator == delimiter || userSeparator == '\r' ||
+      userSeparator == '\n') {
+    return '.';
+  }
+  return userSeparator;
+}
+
+std::string GeneralNumberText(double x, char decimalSeparator) {
+  return FormatGeneral(x, decimalSeparator);
+}
+
+std::string PatternNumberText(double x, std::string_view pattern, char decimalSeparator) {
+  std::string text = FormatPattern(x, pattern);
+  if (decimalSeparator != '.') {
+    for (char& c : text) {
+      if (c == '.') c = decimalSeparator;
+    }
+  }
+  return text;
+}
+
+void WriteSensorColumnHeaders(ExportFile& out, std::string_view numberCaption,
+                              const SensorTable& sensors, const std::vector<int>& columns, char d) {
+  out.Append(numberCaption);
+  out.Put(d);
+  out.Append("Lander time");
+  out.Put(d);
+  for (int s : columns) {
+    out.Append(sensors[s].Label);
+    out.Put(d);
+  }
+  out.EndLine();
+  out.Append("     ");
+  out.Put(d);
+  out.Append("seconds");
+  out.Put(d);
+  for (int s : columns) {
+    out.Append(SensorUnits(s));
+    out.Put(d);
+  }
+  out.EndLine();
+  out.EndLine();
+}
+
+}  // namespace taviron

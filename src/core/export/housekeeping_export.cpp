@@ -1,0 +1,214 @@
+#include "core/export/housekeeping_export.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/calibration/conversion.h"
+#include "core/export/export_text.h"
+
+namespace taviron {
+
+const std::array<const char*, kHkSensorBoxes> kHkSensorCaptions = {
+    "Reactor 1",          "Reactor 2",         "Reactor 4",          "Reactor 5",
+    "Reactor 6",          "Reactor 7",         "Reactor 8",          "Reactor 9",
+    "Reactor 13",         "Reactor 15",        "L-Valve 1",          "L-Valve 2",
+    "L-Valve 5",          "L-Valve 6",         "L-Valve 7",          "GC Heater",
+    "Manifold 1",         "Manifold 2",        "Ion Trap Heater",    "Oven Heater",
+    "Transfer Pipe",      "Pressure Gauge 1",  "Pressure gauge 2",   "Pressure Gauge 3",
+    "Pressure Gauge 4",   "Pressure Gauge 5",  "Reactor 14",         "AD590",
+    "Docking Station",    "Nano-tip current",  "Detector voltagre",  "5V supply voltage",
+    "28V supply voltage", "5V supply current", "28V supply current", "RF Calibration",
+};
+
+const std::array<const char*, 3> kHkFormatCaptions = {
+    "Raw Data",
+    "Calibrated Data         (no AD590 correction)",
+    "Calibrated Data         (with AD590 correction)",
+};
+
+const std::array<const char*, 3> kHkFormatTitles = {
+    "Housekeeping - Raw data",
+    "Housekeeping - Calibrated Data (no AD590 correction)",
+    "Housekeeping - Calibrated Data (with AD590 correction)",
+};
+
+namespace {
+
+constexpr int kByteValues = 256;
+constexpr std::int64_t kProgressLines = 8192;
+
+// The value texts of the export.  A value depends only on the sensor, its
+// byte and (for thermocouples with correction) the AD590 byte of the same
+// entry, so each text is converted and formatted once and then reused.
+class HkValueTexts {
+ public:
+  HkValueTexts(const EgseState& state, HkDataFormat format, char decimalSeparator,
+               const std::vector<int>& columns)
+      : state_(state),
+        tables_(state.Tables()),
+        format_(format),
+        separator_(decimalSeparator),
+        columns_(columns),
+        plain_(columns.size() * kByteValues),
+        tcIndex_(columns.size(), -1) {
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      const int sensor = columns_[c];
+      if (format_ == HkDataFormat::CalibratedWithAd590 && IsThermocoupleSensor(sensor)) {
+        tcIndex_[c] = thermocouples_++;
+        continue;
+      }
+      for (int b = 0; b < kByteValues; ++b) {
+        plain_[c * kByteValues + static_cast<size_t>(b)] =
+            format_ == HkDataFormat::Raw ? std::to_string(b)
+                                         : ValueText(sensor, static_cast<std::uint8_t>(b), 0.0);
+      }
+    }
+  }
+
+  std::string_view Text(size_t column, std::uint8_t byte, std::uint8_t ad590Byte) {
+    const int tc = tcIndex_[column];
+    if (tc < 0) return plain_[column * kByteValues + byte];
+    std::unique_ptr<Block>& block = blocks_[ad590Byte];
+    if (!block) {
+      block = std::make_unique<Block>();
+      block->emf = ColdJunctionEmf(state_, ad590Byte);
+      block->texts.resize(static_cast<size_t>(thermocouples_) * kByteValues);
+      block->ready.assign(block->texts.size(), 0);
+    }
+    const size_t i = static_cast<size_t>(tc) * kByteValues + byte;
+    if (!block->ready[i]) {
+      block->texts[i] = ValueText(columns_[column], byte, block->emf);
+      block->ready[i] = 1;
+    }
+    return block->texts[i];
+  }
+
+  // Cold-junction EMF (microvolts) of the AD590 byte of an entry; 0 when the
+  // sensor table has no AD590 sensor.
+  static double ColdJunctionEmf(const EgseState& state, std::uint8_t ad590Byte) {
+    if (!state.Sensors.Valid(kAd590Sensor)) return 0.0;
+    const ConversionTables tables = state.Tables();
+    const HousekeepingVoltage v =
+        HousekeepingReadingToVoltage(state.Sensors, kAd590Sensor, ad590Byte);
+    const double temperature = ConvertSensor(tables, kAd590Sensor, v.VoltageLow).value;
+    return NTypeTemperatureToEmf(state.Thermocouple, temperature);
+  }
+
+ private:
+  struct Block {
+    double emf = 0;
+    std::vector<std::string> texts;
+    std::vector<std::uint8_t> ready;
+  };
+
+  std::string ValueText(int sensor, std::uint8_t byte, double emf) const {
+    double voltage = HousekeepingReadingToVoltage(state_.Sensors, sensor, byte).VoltageLow;
+    if (format_ == HkDataFormat::CalibratedWithAd590 && IsThermocoupleSensor(sensor)) {
+      voltage = ColdJunctionCorrected(voltage, emf);
+    }
+    double value = 0;
+    std::string units;
+    ConvertSensorVoltage(tables_, sensor, voltage, value, units);
+    return GeneralNumberText(value, separator_);
+  }
+
+  const EgseState& state_;
+  ConversionTables tables_;
+  HkDataFormat format_;
+  char separator_;
+  std::vector<int> columns_;
+  std::vector<std::string> plain_;
+  std::vector<int> tcIndex_;
+  int thermocouples_ = 0;
+  std::array<std::unique_ptr<Block>, kByteValues> blocks_;
+};
+
+// The readings of one entry, converted as the export converts them, are
+// kept in the sensor records.
+void RecordReadings(EgseState& state, const std::vector<int>& columns, std::int64_t entry,
+                    HkDataFormat format) {
+  const double emf =
+      format == HkDataFormat::CalibratedWithAd590
+          ? HkValueTexts::ColdJunctionEmf(state, state.store.SensorBytes.Get(kAd590Sensor, entry))
+          : 0.0;
+  const ConversionTables tables = state.Tables();
+  for (int sensor : columns) {
+    const std::uint8_t byte = state.store.SensorBytes.Get(sensor, entry);
+    HousekeepingVoltage v =
+        HousekeepingReadingToVoltage(std::as_const(state.Sensors), sensor, byte);
+    if (format == HkDataFormat::CalibratedWithAd590 && IsThermocoupleSensor(sensor)) {
+      v.VoltageLow = ColdJunctionCorrected(v.VoltageLow, emf);
+      v.VoltageHigh = ColdJunctionCorrected(v.VoltageHigh, emf);
+    }
+    double voltage = v.VoltageLow;
+    double value = 0;
+    std::string units = state.Sensors[sensor].Units;
+    ConvertSensorVoltage(tables, sensor, voltage, value, units);
+    SensorRecord& record = state.Sensors[sensor];
+    record.RawReading = v.RawReading;
+    record.VoltageLow = voltage;
+    record.VoltageHigh = v.VoltageHigh;
+    record.Value = value;
+    record.Units = units;
+  }
+}
+
+}  // namespace
+
+std::optional<ExportError> WriteHousekeepingExport(EgseState& state,
+                                                   const HousekeepingExportRequest& request,
+                                                   ExportFile& out, const ProgressFn& progress) {
+  const PacketStore& store = state.store;
+  const char d = request.delimiter;
+  const char separator = NumberDecimalSeparator(request.decimalSeparator, d);
+  const int bytesPerEntry = store.SensorBytes.SensorCount();
+
+  std::vector<int> columns;
+  for (int s : request.sensors) {
+    if (state.Sensors.Valid(s)) columns.push_back(s);
+  }
+  std::sort(columns.begin(), columns.end());
+  columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+
+  // Header lines.
+  out.Append(kHkFormatTitles[static_cast<size_t>(request.format)]);
+  out.EndLine();
+  WriteSensorColumnHeaders(out, "HK number", state.Sensors, columns, d);
+
+  const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
+  const std::int64_t to = std::min(request.range.to, store.HousekeepingList.Count());
+  HkValueTexts texts(state, request.format, separator, columns);
+  for (std::int64_t k = from; k <= to; ++k) {
+    if ((k - from) % kProgressLines == kProgressLines - 1) {
+      if (out.Failed()) return out.Error();
+      if (progress &&
+          !progress(static_cast<double>(k - from) / static_cast<double>(to - from + 1))) {
+        return CancelledExport();
+      }
+    }
+    const std::uint8_t* row = store.SensorBytes.Row(k);
+    const std::uint8_t ad590 =
+        (row != nullptr && bytesPerEntry >= kAd590Sensor) ? row[kAd590Sensor - 1] : 0;
+    out.AppendInt(k);
+    out.Put(d);
+    out.AppendInt(store.HousekeepingList[k].LanderTime);
+    out.Put(d);
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const int s = columns[c];
+      const std::uint8_t b = (row != nullptr && s <= bytesPerEntry) ? row[s - 1] : 0;
+      out.Append(texts.Text(c, b, ad590));
+      out.Put(d);
+    }
+    out.EndLine();
+  }
+  if (out.Failed()) return out.Error();
+  if (request.format != HkDataFormat::Raw && to >= from) {
+    RecordReadings(state, columns, to, request.format);
+  }
+  if (progress) progress(1.0);
+  return std::nullopt;
+}
+
+}  // namespace taviron

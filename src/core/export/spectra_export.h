@@ -1,0 +1,46 @@
+#pragma once
+
+// Spectra export: a range of spectra (complete spectra first, then GC
+// spectra), one column per spectrum and one row per bin, as raw counts or
+// doubled rows for step charts.  GC spectra are not decoded and give empty
+// columns.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/export/export_file.h"
+#include "core/export/export_range.h"
+#include "core/shell/egse_state.h"
+#include "core/telemetry/loader.h"
+
+namespace taviron {
+
+enum class SpectraDataFormat { Raw, Graphs };
+
+extern const std::array<const char*, 2> kSpectraFormatCaptions;
+
+inline constexpr const char* kSpectraCaption = "Export spectra to excel";
+inline constexpr const char* kSpectraRangeFrame = "Spectra";
+inline constexpr const char* kSpectraFormatFrame = "Data Format";
+inline constexpr const char* kSpectraRangeMessage = "Science packet ranges not valid";
+inline constexpr const char* kNoSpectraMessage = "The EGSE data file contains no spectra";
+
+// The range limit of the dialog: GC spectra plus complete spectra.
+std::int64_t SpectraCount(const PacketStore& store);
+
+struct SpectraExportRequest {
+  ExportRange range;  // spectrum numbers
+  char delimiter = '\t';
+  SpectraDataFormat format = SpectraDataFormat::Raw;
+  std::string sourceName;  // the file named in the first line
+};
+
+// Builds the spectrum index afresh, reads the complete spectra of the range
+// from state.DataFileName and writes the export.
+std::optional<ExportError> WriteSpectraExport(const EgseState& state,
+                                              const SpectraExportRequest& request, ExportFile& out,
+                                              const ProgressFn& progress = {});
+
+}  // namespace taviron

@@ -1,0 +1,57 @@
+#pragma once
+
+// Everything the information window shows for one information packet: the
+// texts of its value labels, the raw-words grid and, for the byte-packet
+// formats, the decoded text.  The window and taviron-cli build it the same
+// way.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/information/information_decoder.h"
+#include "core/information/information_words.h"
+#include "core/shell/egse_state.h"
+#include "core/telemetry/osk_file.h"
+#include "core/display/display_list.h"
+
+namespace taviron {
+
+struct InformationDisplay {
+  // False when `index` selects no entry: nothing is shown.
+  bool valid = false;
+  std::string kindLabel;
+
+  // Value labels.
+  std::string landerPacketText;       // "Lander Pkt  " + LanderPacketNumber
+  std::string informationPacketText;  // "Information Pkt " + InformationIndex
+  std::string landerTimeText;
+  std::string sequenceCountText;
+
+  // Raw-words area: redrawn when rawShown is set.
+  bool rawShown = false;
+  DisplayList rawWords;
+  InformationWords words;           // byte-packet formats
+  std::vector<OskValue> oskRecord;  // OSK: the record's values 1..136
+
+  // Decoded-text area: redrawn when decoded is set (byte-packet formats
+  // only; an OSK packet is not decoded).
+  bool decoded = false;
+  InformationDecoding decoding;
+  DisplayList decodedText;
+};
+
+// Builds the view of information entry `index` (1-based) of the loaded file:
+// reads the packet's words (or its OSK record) and decodes them.
+InformationDisplay BuildInformationDisplay(const EgseState& state, std::int64_t index);
+
+// Load_Information: the words of an entry of a byte-packet file.
+InformationWords Load_Information(const std::string& path, const PacketEntry& entry,
+                                  bool byteReverse);
+
+// Load_Osk_Information: the 136 values of the entry's lander packet record
+// (out[1..136]); false when the file cannot be read.
+bool Load_Osk_Information(const std::string& path, const std::vector<std::int64_t>& recordOffsets,
+                          const PacketEntry& entry, std::vector<OskValue>& out);
+
+}  // namespace taviron

@@ -1,0 +1,80 @@
+#include "core/shell/recent_files.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/telemetry/telemetry_file.h"
+
+namespace taviron {
+
+void RecentFiles::Add(const std::string& path, FileFormat format) {
+  Remove(path);
+  items_.insert(items_.begin(), RecentFile{path, format});
+  if (items_.size() > limit_) items_.resize(limit_);
+}
+
+void RecentFiles::Remove(const std::string& path) {
+  items_.erase(std::remove_if(items_.begin(), items_.end(),
+                              [&](const RecentFile& r) { return r.path == path; }),
+               items_.end());
+}
+
+std::vector<std::string> RecentFiles::Serialize() const {
+  std::vector<std::string> out;
+  for (const auto& r : items_) out.push_back(std::string(FormatName(r.format)) + "|" + r.path);
+  return out;
+}
+
+RecentFiles RecentFiles::Deserialize(const std::vector<std::string>& lines, size_t limit) {
+  RecentFiles list(limit);
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    const size_t bar = it->find('|');
+    if (bar == std::string::npos) continue;
+    const auto format = ParseFormat(it->substr(0, bar));
+    const std::string path = it->substr(bar + 1);
+    if (!format || path.empty()) continue;
+    list.Add(path, *format);
+  }
+  return list;
+}
+
+namespace {
+
+bool KnownIdentifier(std::uint16_t id) {
+  return id == 0x0F34 || id == 0x0F37 || id == 0x0F31 || id == 0x0F39 || id == 0x0F3C;
+}
+
+// Records among the first few whose first packet has a known identifier.
+int Matches(TelemetryFile& f, int recordSize, bool reverse) {
+  int hits = 0;
+  const std::int64_t records = std::min<std::int64_t>(
+      16, (f.Size() + recordSize - 1) / recordSize);
+  for (std::int64_t n = 0; n < records; ++n) {
+    if (KnownIdentifier(f.Get_Word(n * recordSize + 23, reverse))) ++hits;
+  }
+  return hits;
+}
+
+}  // namespace
+
+FileFormat SuggestFormat(const std::string& path) {
+  TelemetryFile f(path, 1 << 14);
+  if (!f.IsOpen() || f.Size() == 0) return FileFormat::CSS;
+  // Text of numbers, commas and line ends: OSK.
+  bool text = true;
+  const std::int64_t probe = std::min<std::int64_t>(f.Size(), 4096);
+  for (std::int64_t i = 1; i <= probe && text; ++i) {
+    const unsigned char c = f.Byte(i);
+    text = std::isdigit(c) || c == ',' || c == '-' || c == '+' || c == '.' || c == ' ' ||
+           c == '\t' || c == '\r' || c == '\n' || c == 'e' || c == 'E';
+  }
+  if (text) return FileFormat::OSK;
+  const int m282 = std::max(Matches(f, 282, false), Matches(f, 282, true));
+  const int m280 = std::max(Matches(f, 280, false), Matches(f, 280, true));
+  if (m282 != m280) return m282 > m280 ? FileFormat::CSS : FileFormat::GRM;
+  if (f.Size() % 282 == 0) return FileFormat::CSS;
+  if (f.Size() % 280 == 0) return FileFormat::GRM;
+  return FileFormat::CSS;
+}
+
+}  // namespace taviron

@@ -1,0 +1,75 @@
+#pragma once
+
+// The readings of one short-form test: the eight auxiliary data packets that
+// follow the chosen first packet, the 29 readings of each, the RF
+// calibration report of the test and the conversion of every reading to
+// engineering units with the test's own AD590 cold-junction temperature.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/calibration/conversion.h"
+#include "core/shorttest/test_mode.h"
+#include "core/shorttest/test_packet_reader.h"
+#include "core/telemetry/packet_store.h"
+
+namespace taviron {
+
+inline constexpr int kTestSlotCount = 8;
+inline constexpr int kReadingsPerSlot = 29;
+inline constexpr int kTestReadingCount = kTestSlotCount * kReadingsPerSlot;  // 232
+// Packets of a test lie within this many seconds of its start.
+inline constexpr std::int64_t kTestDurationSeconds = 900;
+
+struct TestSlot {
+  std::int64_t SlotEntry = 0;  // ScienceList entry; 0 = none
+  bool SlotFilled = false;
+};
+
+struct TestReading {
+  std::int16_t SensorID = 0;
+  std::int32_t RawWord = 0;
+  double ReadingVoltage = 0;
+  double ReadingValue = 0;
+  std::string ReadingUnits;
+};
+
+// word * (36.8 / 512) + 388.6, in kHz.
+double Convert_RF_Frequency(std::uint32_t word);
+
+class ShortTestData {
+ public:
+  std::int64_t StartSequenceCount = 0;
+  std::int64_t StartLanderTime = 0;
+  std::array<TestSlot, kTestSlotCount + 1> Slots{};           // 1..8
+  std::array<TestReading, kTestReadingCount + 1> Readings{};  // 1..232
+  double Ad590Temperature = 0;   // mean of the test's AD590 readings, oC
+  double ColdJunctionValue = 0;  // microvolts
+  bool RfFound = false;
+  double RfFrequency = 0;  // kHz
+
+  // ReadingNumber of reading j (1..29) of slot s (1..8).
+  static int ReadingNumber(int slot, int j) { return (slot - 1) * kReadingsPerSlot + j; }
+
+  void Clear();
+  // Fills the slots from ScienceList entry `selected` upwards (the entry
+  // must be valid).
+  void Collect(const EntryList& science, std::int64_t selected);
+  // "Test started at Lander time <t> seconds".
+  std::string StartCaption() const;
+  // Reads the readings of the filled slots and searches the RF calibration
+  // report.  A packet claiming more than 29 readings gives its first 29.
+  void Load_Test_Data(const PacketStore& store, TestPacketReader& reader,
+                      const SensorTable& sensors);
+  // AD590 temperature, cold-junction term and every reading's value and
+  // units.
+  void Convert(const ConversionTables& tables, ShortTestMode mode);
+
+  // R(n), 0 outside 1..232.
+  double Value(int n) const;
+  // Element s (1..8) is true when no packet filled slot s.
+  std::array<bool, kTestSlotCount + 1> MissingSlots() const;
+};
+
+}  // namespace taviron

@@ -1,0 +1,87 @@
+#pragma once
+
+// The pass/fail evaluation of a short-form test: the eight result pages
+// with every value and verdict, the sub-system roll-up, the test result and
+// the packet-collection message.  The window lays the pages out as they
+// stand here.
+
+#include <string>
+#include <vector>
+
+#include "core/shorttest/test_data.h"
+#include "core/shorttest/test_mode.h"
+#include "core/shorttest/test_ranges.h"
+
+namespace taviron {
+
+struct ResultRow {
+  std::string name;
+  // The cells between the row name and its verdict, as shown: values, the
+  // fixed "n.m.  " texts of the reactor pages and the unit where the table
+  // has a unit column.
+  std::vector<std::string> cells;
+  bool pass = true;  // "Pass"; a failing row shows "Fail" in red
+  std::string Verdict() const { return pass ? "Pass" : "Fail"; }
+};
+
+// A header over several columns ("Readings", "Temperatures (oC)").
+struct HeaderGroup {
+  std::string text;
+  int firstColumn = 0;  // column index in `headers`
+  int span = 1;
+};
+
+struct ResultTable {
+  // One header per column: the row name column, the cells, the verdict.
+  std::vector<std::string> headers;
+  std::vector<HeaderGroup> groups;
+  std::vector<ResultRow> rows;
+  // Index in `cells` of the unit column; -1 when the table has none.
+  int unitCell = -1;
+  bool AllPass() const;
+};
+
+struct ResultPage {
+  std::string tab;
+  std::vector<ResultTable> tables;  // the summary page has two
+};
+
+// Tab order of the pages.
+enum ResultPageIndex {
+  kSummaryPage,
+  kSensorsPage,
+  kValvesPage,
+  kInjectorPage,
+  kHeatersPage,
+  kLargeReactorsPage,
+  kSmallReactorsPage,
+  kLValvesPage,
+  kResultPageCount
+};
+
+struct ShortTestResult {
+  ShortTestMode mode = ShortTestMode::CruisePhase;
+  std::string modeTitle;          // "Cruise Phase Mode" or "Extended AFT"
+  std::string startCaption;       // "Test started at Lander time <t> seconds"
+  std::vector<ResultPage> pages;  // kResultPageCount pages in tab order
+  bool passed = true;
+  std::string resultText;  // "Passed", or "Fail" (red)
+  std::string message;     // packet-collection message
+  bool messageRed = false;
+
+  // Rows of the summary page's rail table and sub-system table.
+  const ResultTable& Rails() const { return pages[kSummaryPage].tables[0]; }
+  const ResultTable& SubSystems() const { return pages[kSummaryPage].tables[1]; }
+};
+
+inline constexpr const char* kResultLabelText = "Test Result   -  ";
+
+// Evaluates the converted readings of `data` against `ranges`.
+ShortTestResult EvaluateShortTest(const ShortTestData& data, const TestRangeTable& ranges,
+                                  ShortTestMode mode);
+
+// The packet-collection message for the missing slots (element s true when
+// slot s is missing).
+std::string PacketCollectionMessage(const std::array<bool, kTestSlotCount + 1>& missing);
+
+}  // namespace taviron

@@ -1,0 +1,21 @@
+#include "core/shorttest/test_mode.h"
+
+namespace taviron {
+
+std::optional<ShortTestMode> ParseTestMode(std::string_view testMode) {
+  if (testMode == "Cruise Phase") return ShortTestMode::CruisePhase;
+  if (testMode == "EAFT") return ShortTestMode::Eaft;
+  return std::nullopt;
+}
+
+std::string_view TestModeName(ShortTestMode mode) {
+  return mode == ShortTestMode::CruisePhase ? "Cruise Phase" : "EAFT";
+}
+
+int FirstChannelWord(ShortTestMode mode) { return mode == ShortTestMode::CruisePhase ? 23 : 24; }
+
+int FinalReadingOffset(ShortTestMode mode) {
+  return mode == ShortTestMode::CruisePhase ? 218 : 206;
+}
+
+}  // namespace taviron

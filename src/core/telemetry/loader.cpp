@@ -1,0 +1,491 @@
+#include "core/telemetry/loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/telemetry/osk_file.h"
+#include "core/telemetry/telemetry_file.h"
+
+namespace taviron {
+
+namespace {
+
+constexpr size_t kPassBlock = size_t{4} << 20;
+constexpr std::int64_t kProgressEvery = 1 << 15;
+
+// Kind of a packet by its identifier and subtype words (binary formats).
+PacketKind BinaryKind(std::uint16_t id, std::uint16_t word14, std::uint16_t word16) {
+  switch (id) {
+    case 0x0F34:
+      return word16 == 1 ? PacketKind::Concise
+             : word16 == 2 ? PacketKind::Complete
+                           : PacketKind::HousekeepingUnknown;
+    case 0x0F37:
+      return word14 == 0x0100   ? PacketKind::NormalProgressEvent
+             : word14 == 0x0200 ? PacketKind::WarningAnomalousEvent
+             : word14 == 0x0A00 ? PacketKind::NpeMemoryChecksum
+                                : PacketKind::UnknownProgressEvent;
+    case 0x0F31:
+      return word14 == 0x0100   ? PacketKind::AcceptanceSuccess
+             : word14 == 0x0200 ? PacketKind::AcceptanceFailure
+             : word14 == 0x0A00 ? PacketKind::MemoryChecksum
+                                : PacketKind::UnknownAcceptance;
+    case 0x0F39: return PacketKind::MemoryDump;
+    case 0x0F3C:
+      return word16 == 1 ? PacketKind::AuxiliaryData
+             : word16 == 2 ? PacketKind::GcSpectrum
+             : word16 == 3 ? PacketKind::IsotopeSpectrum
+                           : PacketKind::ScienceUnknown;
+    case 0x0000: return PacketKind::Empty;
+    default: return PacketKind::Unknown;
+  }
+}
+
+std::int32_t ClampInt32(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(v);
+}
+
+// Kind of an OSK record by its value 5 (identifier), 15 and 17 (subtypes).
+PacketKind OskKind(double id, double v15, double v17) {
+  if (id == 1844) {
+    return v17 == 1 ? PacketKind::Concise
+           : v17 == 2 ? PacketKind::Complete
+                      : PacketKind::HousekeepingUnknown;
+  }
+  if (id == 1847) {
+    return v15 == 1   ? PacketKind::NormalProgressEvent
+           : v15 == 2 ? PacketKind::WarningAnomalousEvent
+                      : PacketKind::UnknownProgressEvent;
+  }
+  if (id == 1841) {
+    return v15 == 1   ? PacketKind::AcceptanceSuccess
+           : v15 == 2 ? PacketKind::AcceptanceFailure
+                      : PacketKind::UnknownAcceptance;
+  }
+  if (id == 1849) return PacketKind::MemoryDump;
+  if (id == 1852) {
+    return v17 == 1 ? PacketKind::AuxiliaryData
+           : v17 == 2 ? PacketKind::GcSpectrum
+           : v17 == 3 ? PacketKind::IsotopeSpectrum
+                      : PacketKind::ScienceUnknown;
+  }
+  if (id == 0) return PacketKind::Empty;
+  return PacketKind::Unknown;
+}
+
+// Files an entry: appends it to its list and raises the counters.
+inline __attribute__((always_inline)) void File(PacketStore& s, const PacketEntry& e, int completeFlagBit) {
+  PacketCounts& c = s.Counts;
+  switch (ListOf(e.Kind)) {
+    case ListId::Housekeeping:
+      s.HousekeepingList.Append(e);
+      ++c.HousekeepingCount;
+      if (e.Kind == PacketKind::Concise) ++c.ConciseCount;
+      if (e.Kind == PacketKind::Complete) ++c.CompleteCount;
+      return;
+    case ListId::Science:
+      s.ScienceList.Append(e);
+      ++c.ScienceCount;
+      if (e.Kind == PacketKind::AuxiliaryData) ++c.AuxiliaryCount;
+      if (e.Kind == PacketKind::GcSpectrum) ++c.GcSpectrumCount;
+      if (e.Kind == PacketKind::IsotopeSpectrum) {
+        ++c.IsotopeSpectrumCount;
+        if ((e.SequenceFlags & completeFlagBit) != 0) ++c.CompleteSpectraCount;
+      }
+      return;
+    case ListId::Information:
+      s.InformationList.Append(e);
+      ++c.InformationCount;
+      switch (e.Kind) {
+        case PacketKind::NormalProgressEvent:
+        case PacketKind::NpeMemoryChecksum: ++c.NormalEventCount; break;
+        case PacketKind::WarningAnomalousEvent: ++c.WarningEventCount; break;
+        case PacketKind::MemoryChecksum: ++c.MemoryChecksumCount; break;
+        case PacketKind::MemoryDump: ++c.MemoryDumpCount; break;
+        case PacketKind::AcceptanceSuccess: ++c.AcceptanceSuccessCount; break;
+        case PacketKind::AcceptanceFailure: ++c.AcceptanceFailureCount; break;
+        case PacketKind::UnknownProgressEvent:
+        case PacketKind::UnknownAcceptance:
+        case PacketKind::Unknown: ++c.UnknownCount; break;
+        case PacketKind::Empty: ++c.EmptyCount; break;
+        default: break;
+      }
+      return;
+  }
+}
+
+// Lists grow by doubling; after a sample of the pass the final sizes are
+// estimated and reserved once, so no list is copied more than needed.
+void ReserveByEstimate(PacketStore& s, std::int64_t done, std::int64_t total,
+                       std::int64_t hk0, std::int64_t sci0, std::int64_t info0) {
+  if (done <= 0 || total <= done) return;
+  const double f = static_cast<double>(total) / static_cast<double>(done) * 1.02;
+  auto est = [&](std::int64_t now, std::int64_t before) {
+    return before + static_cast<std::int64_t>(static_cast<double>(now - before) * f) + 16;
+  };
+  s.HousekeepingList.Reserve(est(s.Counts.HousekeepingCount, hk0));
+  s.ScienceList.Reserve(est(s.Counts.ScienceCount, sci0));
+  s.InformationList.Reserve(est(s.Counts.InformationCount, info0));
+  s.SensorBytes.ReserveEntries(est(s.Counts.HousekeepingCount, hk0));
+}
+
+void TrimLists(PacketStore& s) {
+  auto trim = [](EntryList& l) {
+    if (l.CapacityBytes() > (static_cast<size_t>(l.Count()) + 1) * sizeof(PacketEntry) * 5 / 4 +
+                                4096) {
+      l.ShrinkToFit();
+    }
+  };
+  trim(s.HousekeepingList);
+  trim(s.ScienceList);
+  trim(s.InformationList);
+  if (s.SensorBytes.CapacityBytes() > s.SensorBytes.SizeBytes() * 5 / 4 + 4096) {
+    s.SensorBytes.ShrinkToFit();
+  }
+}
+
+// Offsets of the sensor bytes in the file order of the packet's bytes: the
+// partner byte of the same word when the file is stored low byte first.
+struct SensorLayout {
+  std::vector<std::int64_t> fileOffsets;
+  std::int64_t minOffset = 0, maxOffset = 0;
+  // Sensors at consecutive packet offsets (the usual table) copy as a run.
+  bool consecutive = false;
+  bool reversed = false;
+  std::int64_t firstPacketOffset = 0;
+  SensorLayout(const std::vector<std::int32_t>& offsets, bool byteReverse) : reversed(byteReverse) {
+    consecutive = !offsets.empty();
+    for (size_t j = 0; j < offsets.size(); ++j) {
+      if (offsets[j] != offsets[0] + static_cast<std::int64_t>(j)) consecutive = false;
+    }
+    if (!offsets.empty()) firstPacketOffset = offsets[0];
+    for (std::int32_t off : offsets) {
+      const std::int64_t o = byteReverse ? (static_cast<std::int64_t>(off) ^ 1) : off;
+      fileOffsets.push_back(o);
+    }
+    if (!fileOffsets.empty()) {
+      minOffset = *std::min_element(fileOffsets.begin(), fileOffsets.end());
+      maxOffset = *std::max_element(fileOffsets.begin(), fileOffsets.end());
+    }
+  }
+};
+
+// Sensor bytes of the housekeeping packet at `p` into `row`.
+void FillSensorRow(std::uint8_t* row, std::int64_t p, TelemetryFile& f, const SensorLayout& l) {
+  if (!row || l.fileOffsets.empty()) return;
+  const std::int64_t first = p + l.minOffset;
+  const std::uint8_t* span =
+      first >= 1 ? f.Span(first, static_cast<size_t>(l.maxOffset - l.minOffset + 1)) : nullptr;
+  const size_t n = l.fileOffsets.size();
+  if (span && l.consecutive && !l.reversed) {
+    std::memcpy(row, span, n);
+  } else if (span && l.consecutive && l.firstPacketOffset % 2 == 0 && n % 2 == 0) {
+    // Low byte first, whole words: swap the two bytes of each.
+    for (size_t j = 0; j < n; j += 2) {
+      row[j] = span[j + 1];
+      row[j + 1] = span[j];
+    }
+  } else if (span && l.consecutive) {
+    // Low byte first: packet byte o is file byte o XOR 1.
+    const std::int64_t base = -l.minOffset;
+    std::int64_t o = l.firstPacketOffset;
+    for (size_t j = 0; j < n; ++j, ++o) row[j] = span[(o ^ 1) + base];
+  } else if (span) {
+    for (size_t j = 0; j < n; ++j) row[j] = span[l.fileOffsets[j] - l.minOffset];
+  } else {
+    for (size_t j = 0; j < n; ++j) row[j] = f.Byte(p + l.fileOffsets[j]);
+  }
+}
+
+}  // namespace
+
+std::int64_t CountBinaryLanderPackets(std::int64_t fileLength, int recordSize) {
+  if (recordSize <= 0 || fileLength <= 0) return 0;
+  return (fileLength + recordSize - 1) / recordSize;
+}
+
+std::int64_t Count_Lander_Packets(const std::string& path, FileFormat format) {
+  if (IsBinaryFormat(format)) {
+    return CountBinaryLanderPackets(FileLength(path), RecordSize(format));
+  }
+  if (format == FileFormat::OSK) {
+    OskTokenizer tok(path, static_cast<size_t>(std::clamp<std::int64_t>(FileLength(path) + 1, 256,
+                                                                         1 << 20)));
+    if (!tok.IsOpen()) return 0;
+    double v;
+    std::int64_t off;
+    std::int64_t values = 0;
+    while (tok.Next(v, off) != OskTokenizer::Status::End) ++values;
+    const std::int64_t whole = values / kOskRecordValues;
+    const std::int64_t count = (values % kOskRecordValues != 0) ? whole : whole - 1;
+    return std::max<std::int64_t>(count, 0);
+  }
+  return 0;
+}
+
+bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
+                             const ClassifyOptions& o) {
+  const std::int64_t first = s.PreviousCounts.LanderPacketCount + 1;
+  const std::int64_t last = s.Counts.LanderPacketCount;
+  if (s.SensorBytes.SensorCount() != static_cast<int>(o.sensorOffsets.size())) {
+    s.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
+  }
+  if (last < first) return true;
+  const int flagBit = R == 282 ? 2 : 1;
+  const bool br = o.byteReverse;
+  const SensorLayout layout(o.sensorOffsets, br);
+  const std::int64_t span = (last - first + 1) * static_cast<std::int64_t>(R) + 4096;
+  TelemetryFile f(path, static_cast<size_t>(std::min<std::int64_t>(kPassBlock, span)));
+  const std::int64_t hk0 = s.Counts.HousekeepingCount;
+  const std::int64_t sci0 = s.Counts.ScienceCount;
+  const std::int64_t info0 = s.Counts.InformationCount;
+  const std::int64_t total = last - first + 1;
+  const std::int64_t sample = std::min<std::int64_t>(total, 4096);
+  for (std::int64_t n = first; n <= last; ++n) {
+    const std::int64_t base = (n - 1) * static_cast<std::int64_t>(R);
+    std::int64_t pos = 23;
+    while (true) {
+      const std::int64_t p = base + pos;
+      // The header words 0..16; straight from the block when they are in it.
+      std::uint16_t h[9];
+      if (const std::uint8_t* b = f.Span(p, 18)) {
+        for (int w = 0; w < 9; ++w) {
+          h[w] = br ? static_cast<std::uint16_t>(b[2 * w + 1] << 8 | b[2 * w])
+                    : static_cast<std::uint16_t>(b[2 * w] << 8 | b[2 * w + 1]);
+        }
+      } else {
+        for (int w = 0; w < 9; ++w) h[w] = f.Get_Word(p + 2 * w, br);
+      }
+      const std::uint16_t id = h[0];
+      const std::uint16_t sequence = h[1];
+      const int flags = (sequence & 0xC000) / 16384;
+      const int count = sequence & 0x3FFF;
+      const std::int64_t length = static_cast<std::int64_t>(h[2]) + 7;
+      std::int64_t high = h[3];
+      if (high > 32767) high = -1;
+      const std::int64_t time = high * 65536 + h[4];
+      pos += length;
+      PacketEntry e;
+      e.LanderPacketNumber = static_cast<std::int32_t>(n);
+      e.FilePosition = p;
+      if (id == 0x0000 || BinaryKind(id, 0, 0) == PacketKind::Unknown) {
+        e.Kind = id == 0 ? PacketKind::Empty : PacketKind::Unknown;
+        File(s, e, flagBit);
+        pos = 282;  // the rest of the lander packet is skipped
+      } else {
+        const std::uint16_t w14 = (id == 0x0F37 || id == 0x0F31) ? h[7] : 0;
+        const std::uint16_t w16 = (id == 0x0F34 || id == 0x0F3C) ? h[8] : 0;
+        e.Kind = BinaryKind(id, w14, w16);
+        e.PacketLength = static_cast<std::int32_t>(length);
+        e.SequenceCount = static_cast<std::int16_t>(count);
+        e.LanderTime = static_cast<std::int32_t>(time);
+        if (ListOf(e.Kind) == ListId::Science) e.SequenceFlags = static_cast<std::uint8_t>(flags);
+        File(s, e, flagBit);
+        if (ListOf(e.Kind) == ListId::Housekeeping && !o.sensorOffsets.empty()) {
+          const std::int64_t k = s.Counts.HousekeepingCount;
+          if (s.SensorBytes.FilledEntries() == k - 1 && s.SensorBytes.EntryCount() == k - 1) {
+            FillSensorRow(s.SensorBytes.AppendRow(), p, f, layout);
+            s.SensorBytes.SetFilledEntries(k);
+          }
+        }
+      }
+      if (pos > 250) break;
+    }
+    const std::int64_t done = n - first + 1;
+    if (done == sample && total > sample * 2) ReserveByEstimate(s, done, total, hk0, sci0, info0);
+    if (o.progress && done % kProgressEvery == 0) {
+      if (!o.progress(static_cast<double>(done) / static_cast<double>(total))) return false;
+    }
+  }
+  return true;
+}
+
+bool Classify_282_Byte_Packets(PacketStore& store, const std::string& path,
+                               const ClassifyOptions& options) {
+  return Classify_Binary_Packets(store, path, 282, options);
+}
+
+bool Classify_280_Byte_Packets(PacketStore& store, const std::string& path,
+                               const ClassifyOptions& options) {
+  return Classify_Binary_Packets(store, path, 280, options);
+}
+
+std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const std::string& path,
+                                              const ClassifyOptions& o) {
+  const std::int64_t length = FileLength(path);
+  OskTokenizer tok(path, static_cast<size_t>(std::clamp<std::int64_t>(length + 1, 256, 1 << 20)));
+  if (!tok.IsOpen()) return LoadError{"Cannot read " + path};
+  const int S = static_cast<int>(o.sensorOffsets.size());
+  s.SensorBytes.Reset(S);
+  s.OskRecordOffsets.clear();
+  std::vector<double> values(kOskRecordValues + 1);
+  std::int64_t valueNumber = 0;
+  std::int64_t record = -1;  // -1: the header record
+  const std::int64_t fileSize = length;
+  for (;;) {
+    int k = 1;
+    std::int64_t firstOffset = -1;
+    for (; k <= kOskRecordValues; ++k) {
+      double v = 0;
+      std::int64_t off = 0;
+      std::string text;
+      const auto st = tok.Next(v, off, &text);
+      if (st == OskTokenizer::Status::End) break;
+      ++valueNumber;
+      if (st == OskTokenizer::Status::NotANumber) {
+        return LoadError{path + ": value " + std::to_string(valueNumber) + " (byte " +
+                         std::to_string(off + 1) + ") is not a number: '" + text + "'"};
+      }
+      if (k == 1) firstOffset = off;
+      values[static_cast<size_t>(k)] = v;
+    }
+    if (k == 1) break;  // end of file at a record boundary
+    if (k <= kOskRecordValues) {
+      return LoadError{path + ": the file holds " + std::to_string(valueNumber) +
+                       " values, which is not a whole number of records of 136; the last "
+                       "record (from value " +
+                       std::to_string(valueNumber - k + 2) + ") is incomplete"};
+    }
+    if (record < 0) {
+      s.OskRecordOffsets.push_back(firstOffset);  // header record
+      record = 0;
+      continue;
+    }
+    ++record;
+    s.OskRecordOffsets.push_back(firstOffset);
+    PacketEntry e;
+    e.LanderPacketNumber = static_cast<std::int32_t>(record);
+    e.FilePosition = 0;
+    e.Kind = OskKind(values[5], values[15], values[17]);
+    if (e.Kind != PacketKind::Empty && e.Kind != PacketKind::Unknown) {
+      e.PacketLength = ClampInt32(values[8]);
+      e.SequenceCount = static_cast<std::int16_t>(std::clamp(ClampInt32(values[7]), -32768, 32767));
+      e.LanderTime = ClampInt32(values[9]);
+      if (ListOf(e.Kind) == ListId::Science) {
+        e.SequenceFlags = static_cast<std::uint8_t>(ClampInt32(values[6]) & 3);
+      }
+    }
+    File(s, e, 1);
+    if (values[5] == 1844 && S > 0) {
+      const std::int64_t h = s.Counts.HousekeepingCount;
+      s.SensorBytes.ResizeEntries(h);
+      std::uint8_t* row = s.SensorBytes.MutableRow(h);
+      for (int j = 0; j < S && row; ++j) {
+        const std::int64_t f = o.sensorOffsets[static_cast<size_t>(j)];
+        const std::int64_t index = (f >= 0 ? f / 2 : -((-f + 1) / 2)) + 9;
+        double w = (index >= 1 && index <= kOskRecordValues) ? values[static_cast<size_t>(index)]
+                                                            : 0;
+        if (w < 0) w += 65536;
+        const std::int64_t wi = (w >= 0 && w <= 65535) ? static_cast<std::int64_t>(w) : 0;
+        row[j] = static_cast<std::uint8_t>((f % 2 == 0) ? wi / 256 : wi % 256);
+      }
+      s.SensorBytes.SetFilledEntries(h);
+    }
+    if (o.progress && record % kProgressEvery == 0 && fileSize > 0) {
+      if (!o.progress(static_cast<double>(tok.Position()) / static_cast<double>(fileSize))) {
+        return LoadError{"", true};
+      }
+    }
+  }
+  s.Counts.LanderPacketCount = std::max<std::int64_t>(record, 0);
+  if (s.HousekeepingList.Count() > s.SensorBytes.EntryCount() && S > 0) {
+    s.SensorBytes.ResizeEntries(s.HousekeepingList.Count());
+  }
+  return std::nullopt;
+}
+
+void Load_Sensor_Bytes(PacketStore& s, const std::string& path, FileFormat format,
+                       const ClassifyOptions& o) {
+  const int S = static_cast<int>(o.sensorOffsets.size());
+  if (s.SensorBytes.SensorCount() != S) s.SensorBytes.Reset(S);
+  const std::int64_t count = s.Counts.HousekeepingCount;
+  s.SensorBytes.ResizeEntries(count);
+  if (S == 0) return;
+  const std::int64_t from = s.SensorBytes.FilledEntries() + 1;
+  if (from > count) return;
+  if (IsBinaryFormat(format)) {
+    TelemetryFile f(path, static_cast<size_t>(std::min<std::int64_t>(
+                              kPassBlock, (count - from + 1) * 512 + 4096)));
+    const SensorLayout layout(o.sensorOffsets, o.byteReverse);
+    for (std::int64_t k = from; k <= count; ++k) {
+      FillSensorRow(s.SensorBytes.MutableRow(k), s.HousekeepingList[k].FilePosition, f, layout);
+    }
+  } else if (format == FileFormat::OSK) {
+    std::vector<OskValue> rec;
+    for (std::int64_t k = from; k <= count; ++k) {
+      const auto& e = s.HousekeepingList[k];
+      if (!ReadOskRecord(path, s.OskRecordOffsets, e.LanderPacketNumber, rec)) break;
+      std::uint8_t* row = s.SensorBytes.MutableRow(k);
+      for (int j = 0; j < S && row; ++j) {
+        row[j] = OskPacketByte(rec, o.sensorOffsets[static_cast<size_t>(j)]);
+      }
+    }
+  }
+  s.SensorBytes.SetFilledEntries(count);
+}
+
+void Reset_Packet_Counts(PacketStore& s) {
+  s.Counts = PacketCounts{};
+  s.PreviousCounts = PacketCounts{};
+}
+
+void Save_Packet_Counts(PacketStore& s) { s.PreviousCounts = s.Counts; }
+
+LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
+                             const ClassifyOptions& options) {
+  LoadResult r;
+  PacketStore s;
+  s.SensorBytes.Reset(static_cast<int>(options.sensorOffsets.size()));
+  if (format == FileFormat::OSK) {
+    if (auto err = Classify_OSK_Packets(s, path, options)) {
+      r.error = std::move(err);
+      return r;
+    }
+  } else if (IsBinaryFormat(format)) {
+    if (FileLength(path) > kMaxFilePosition) {
+      r.error = LoadError{path + ": the file is larger than 256 GiB, the largest the packet "
+                                 "index can address"};
+      return r;
+    }
+    s.Counts.LanderPacketCount = Count_Lander_Packets(path, format);
+    if (s.Counts.LanderPacketCount > 0 &&
+        !Classify_Binary_Packets(s, path, RecordSize(format), options)) {
+      r.error = LoadError{"", true};
+      return r;
+    }
+  } else {
+    r.error = LoadError{"Unknown file format"};
+    return r;
+  }
+  Load_Sensor_Bytes(s, path, format, options);
+  TrimLists(s);
+  Save_Packet_Counts(s);
+  r.store = std::move(s);
+  return r;
+}
+
+std::int64_t PollGrowingFile(PacketStore& s, const std::string& path, FileFormat format,
+                             const ClassifyOptions& options) {
+  if (!IsBinaryFormat(format)) return 0;
+  const std::int64_t length = FileLength(path);
+  if (length < 0) return 0;
+  // Only complete lander packets: a partly written one waits for the tick
+  // that completes it.  The index addresses 256 GiB.
+  const std::int64_t n = std::min(length, kMaxFilePosition) / RecordSize(format);
+  if (n <= s.Counts.LanderPacketCount) return 0;
+  const std::int64_t before = s.Counts.LanderPacketCount;
+  s.Counts.LanderPacketCount = n;
+  // The pass starts after the lander packets already classified.
+  const std::int64_t savedPrevious = s.PreviousCounts.LanderPacketCount;
+  s.PreviousCounts.LanderPacketCount = before;
+  Classify_Binary_Packets(s, path, RecordSize(format), options);
+  s.PreviousCounts.LanderPacketCount = savedPrevious;
+  Load_Sensor_Bytes(s, path, format, options);
+  return n - before;
+}
+
+}  // namespace taviron

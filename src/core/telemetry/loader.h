@@ -1,0 +1,81 @@
+#pragma once
+
+// Counting lander packets, the classification passes and the sensor byte
+// extraction.  A full load builds a new store and hands it over only when
+// the file was read to its end, so a bad file leaves the previous store.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/telemetry/packet_store.h"
+
+namespace taviron {
+
+// Progress callback of long passes: fraction done 0..1; return false to
+// cancel.
+using ProgressFn = std::function<bool(double)>;
+
+struct LoadError {
+  std::string message;  // names the file and the fault
+  bool cancelled = false;
+};
+
+// Count_Lander_Packets for a file of the given format.  OSK counts the
+// file's values (136 per record, the header record not counted).  A missing
+// file gives 0.
+std::int64_t Count_Lander_Packets(const std::string& path, FileFormat format);
+// The binary rule on a byte length: every partial record counts as whole.
+std::int64_t CountBinaryLanderPackets(std::int64_t fileLength, int recordSize);
+
+struct ClassifyOptions {
+  bool byteReverse = true;
+  // Byte offsets of sensors 1..S inside a housekeeping packet.
+  std::vector<std::int32_t> sensorOffsets;
+  ProgressFn progress;
+};
+
+// Binary classification of lander packets PreviousCounts.LanderPacketCount+1
+// .. Counts.LanderPacketCount of `path` (record size 282 or 280), appending
+// to the store.  Also fills the sensor bytes of the new housekeeping
+// entries.  Returns false only when cancelled.
+bool Classify_Binary_Packets(PacketStore& store, const std::string& path, int recordSize,
+                             const ClassifyOptions& options);
+bool Classify_282_Byte_Packets(PacketStore& store, const std::string& path,
+                               const ClassifyOptions& options);
+bool Classify_280_Byte_Packets(PacketStore& store, const std::string& path,
+                               const ClassifyOptions& options);
+
+// OSK classification of every record, with sensor bytes and the record
+// offset index.  Errors (a value that is not a number, a value count that is
+// not a multiple of 136) name the file and the value's position.
+std::optional<LoadError> Classify_OSK_Packets(PacketStore& store, const std::string& path,
+                                              const ClassifyOptions& options);
+
+// Fills SensorBytes for housekeeping entries after those already filled.
+void Load_Sensor_Bytes(PacketStore& store, const std::string& path, FileFormat format,
+                       const ClassifyOptions& options);
+
+void Reset_Packet_Counts(PacketStore& store);
+void Save_Packet_Counts(PacketStore& store);
+
+// A full load into a fresh store: reset, count, classify, sensor bytes.
+struct LoadedFile {
+  PacketStore store;
+};
+struct LoadResult {
+  std::optional<PacketStore> store;
+  std::optional<LoadError> error;
+};
+LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
+                             const ClassifyOptions& options);
+
+// One real-time poll on a growing binary log: classifies only the complete
+// new lander packets (a partly written last record waits for the tick that
+// completes it).  Returns the number of new lander packets classified.
+std::int64_t PollGrowingFile(PacketStore& store, const std::string& path, FileFormat format,
+                             const ClassifyOptions& options);
+
+}  // namespace taviron

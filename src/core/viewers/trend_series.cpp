@@ -1,0 +1,187 @@
+#include "core/viewers/trend_series.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/calibration/conversion.h"
+
+namespace taviron {
+
+namespace {
+
+bool EarlierTime(const TrendPoint& a, const TrendPoint& b) { return a.time < b.time; }
+
+// Restores the time order after points were appended from `mid` on: the new
+// points are sorted among themselves and merged behind the old ones, equal
+// times keeping their entry order.
+void RestoreOrder(std::vector<TrendPoint>& points, size_t mid) {
+  const auto middle = points.begin() + static_cast<std::ptrdiff_t>(mid);
+  if (!std::is_sorted(middle, points.end(), EarlierTime)) {
+    std::stable_sort(middle, points.end(), EarlierTime);
+  }
+  if (mid > 0 && middle != points.end() && middle->time < std::prev(middle)->time) {
+    std::inplace_merge(points.begin(), middle, points.end(), EarlierTime);
+  }
+}
+
+}  // namespace
+
+double TrendColdJunctionEmf(const EgseState& state, std::int64_t h) {
+  const SensorTable& sensors = state.Sensors;
+  if (!sensors.Valid(kAd590Sensor)) return 0;
+  const HousekeepingVoltage v = HousekeepingReadingToVoltage(
+      sensors, kAd590Sensor, state.store.SensorBytes.Get(kAd590Sensor, h));
+  const Converted ad590 = ConvertSensor(state.Tables(), kAd590Sensor, v.VoltageLow);
+  return NTypeTemperatureToEmf(state.Thermocouple, ad590.value);
+}
+
+double TrendSensorValue(const EgseState& state, int sensor, std::int64_t h,
+                        double coldJunctionEmf) {
+  const HousekeepingVoltage v =
+      HousekeepingReadingToVoltage(state.Sensors, sensor, state.store.SensorBytes.Get(sensor, h));
+  double voltage = v.VoltageLow;
+  if (IsThermocoupleSensor(sensor)) voltage = ColdJunctionCorrected(voltage, coldJunctionEmf);
+  return ConvertSensor(state.Tables(), sensor, voltage).value;
+}
+
+std::int64_t TrendEntryCount(const EgseState& state) {
+  return std::clamp<std::int64_t>(state.store.Counts.HousekeepingCount, 0,
+                                  state.store.HousekeepingList.Count());
+}
+
+bool TrendSeriesSet::Add(const EgseState& state, int sensor) {
+  if (!state.Sensors.Valid(sensor) || Contains(sensor)) return false;
+  SensorTrend trend;
+  trend.sensor = sensor;
+  trend.label = state.Sensors[sensor].Label;
+  trend.units = SensorUnits(sensor);
+  trend.colour = FreeColour();
+  series_.push_back(std::move(trend));
+  std::vector<SensorTrend*> targets{&series_.back()};
+  targets.front()->points.reserve(static_cast<size_t>(converted_));
+  ConvertRange(state, 1, converted_, targets);
+  return true;
+}
+
+bool TrendSeriesSet::Remove(int sensor) {
+  const auto it = std::find_if(series_.begin(), series_.end(),
+                               [sensor](const SensorTrend& t) { return t.sensor == sensor; });
+  if (it == series_.end()) return false;
+  series_.erase(it);
+  return true;
+}
+
+bool TrendSeriesSet::Contains(int sensor) const { return Find(sensor) != nullptr; }
+
+const SensorTrend* TrendSeriesSet::Find(int sensor) const {
+  for (const SensorTrend& t : series_) {
+    if (t.sensor == sensor) return &t;
+  }
+  return nullptr;
+}
+
+void TrendSeriesSet::Clear() {
+  series_.clear();
+  converted_ = 0;
+  extent_.reset();
+  fileName_.clear();
+  format_ = FileFormat::None;
+}
+
+std::int64_t TrendSeriesSet::Extend(const EgseState& state) {
+  if (Stale(state)) {
+    Rebuild(state);
+    return converted_;
+  }
+  fileName_ = state.DataFileName;
+  format_ = state.Format;
+  const std::int64_t from = converted_ + 1;
+  const std::int64_t to = TrendEntryCount(state);
+  if (to < from) return 0;
+
+  for (std::int64_t h = from; h <= to; ++h) {
+    const double t = state.store.HousekeepingList[h].LanderTime;
+    if (!extent_) {
+      extent_ = Extent{t, t};
+    } else {
+      extent_->min = std::min(extent_->min, t);
+      extent_->max = std::max(extent_->max, t);
+    }
+  }
+  std::vector<SensorTrend*> targets;
+  for (SensorTrend& t : series_) targets.push_back(&t);
+  ConvertRange(state, from, to, targets);
+  converted_ = to;
+  if (from == 1) first_ = Mark(state, 1);
+  last_ = Mark(state, to);
+  return to - from + 1;
+}
+
+bool TrendSeriesSet::Stale(const EgseState& state) const {
+  if (converted_ == 0) return false;
+  return state.DataFileName != fileName_ || state.Format != format_ ||
+         TrendEntryCount(state) < converted_ || Mark(state, 1) != first_ ||
+         Mark(state, converted_) != last_;
+}
+
+TrendSeriesSet::EntryMark TrendSeriesSet::Mark(const EgseState& state, std::int64_t h) {
+  EntryMark mark;
+  if (!state.store.HousekeepingList.Valid(h)) return mark;
+  const PacketEntry& e = state.store.HousekeepingList[h];
+  mark.filePosition = e.FilePosition;
+  mark.landerTime = e.LanderTime;
+  mark.sequenceCount = e.SequenceCount;
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  if (const std::uint8_t* row = state.store.SensorBytes.Row(h)) {
+    for (int j = 0; j < state.store.SensorBytes.SensorCount(); ++j) {
+      hash = (hash ^ row[j]) * 1099511628211ull;
+    }
+  }
+  mark.bytes = hash;
+  return mark;
+}
+
+void TrendSeriesSet::Rebuild(const EgseState& state) {
+  for (SensorTrend& t : series_) {
+    t.points.clear();
+    t.points.shrink_to_fit();
+    if (state.Sensors.Valid(t.sensor)) t.label = state.Sensors[t.sensor].Label;
+  }
+  // Sensors the new table does not hold are dropped.
+  std::erase_if(series_, [&state](const SensorTrend& t) { return !state.Sensors.Valid(t.sensor); });
+  converted_ = 0;
+  extent_.reset();
+  fileName_ = state.DataFileName;
+  format_ = state.Format;
+  Extend(state);
+}
+
+void TrendSeriesSet::ConvertRange(const EgseState& state, std::int64_t from, std::int64_t to,
+                                  std::vector<SensorTrend*>& targets) {
+  if (targets.empty() || to < from) return;
+  bool needColdJunction = false;
+  std::vector<size_t> mids;
+  for (SensorTrend* t : targets) {
+    needColdJunction = needColdJunction || IsThermocoupleSensor(t->sensor);
+    mids.push_back(t->points.size());
+    t->points.reserve(t->points.size() + static_cast<size_t>(to - from + 1));
+  }
+  for (std::int64_t h = from; h <= to; ++h) {
+    const double time = state.store.HousekeepingList[h].LanderTime;
+    const double cj = needColdJunction ? TrendColdJunctionEmf(state, h) : 0.0;
+    for (SensorTrend* t : targets) {
+      t->points.push_back({time, TrendSensorValue(state, t->sensor, h, cj)});
+    }
+  }
+  for (size_t i = 0; i < targets.size(); ++i) RestoreOrder(targets[i]->points, mids[i]);
+}
+
+int TrendSeriesSet::FreeColour() const {
+  for (int c = 0;; ++c) {
+    const bool used = std::any_of(series_.begin(), series_.end(),
+                                  [c](const SensorTrend& t) { return t.colour == c; });
+    if (!used) return c;
+  }
+}
+
+}  // namespace taviron

@@ -1,0 +1,99 @@
+#pragma once
+
+// The series of the sensor trend window: for each chosen sensor, its
+// engineering value in every housekeeping entry of the loaded file against
+// the entry's lander time.  Readings are converted as the housekeeping
+// window converts them (the low voltage of the reading step, thermocouples
+// corrected for the cold junction measured by the AD590 sensor of the same
+// packet), but the reading fields of the sensor table are left untouched.
+// After a real-time poll only the new entries are converted.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/shell/egse_state.h"
+#include "core/viewers/trend_decimation.h"
+
+namespace taviron {
+
+// Cold-junction EMF (microvolts) of housekeeping entry h: the EMF of the
+// temperature that the AD590 sensor's low voltage gives; 0 when the sensor
+// table holds no AD590 sensor.
+double TrendColdJunctionEmf(const EgseState& state, std::int64_t h);
+
+// Engineering value of sensor s in housekeeping entry h, with the entry's
+// cold-junction EMF applied to thermocouple sensors.
+double TrendSensorValue(const EgseState& state, int sensor, std::int64_t h, double coldJunctionEmf);
+
+// Housekeeping entries the store holds (entries 1..n can be converted).
+std::int64_t TrendEntryCount(const EgseState& state);
+
+struct SensorTrend {
+  int sensor = 0;
+  std::string label;
+  std::string units;  // "oC", "bar", ...; "" for a sensor without a rule
+  int colour = 0;     // palette index, unique among the series of a set
+  // Sorted by time; readings with equal times keep their entry order.
+  std::vector<TrendPoint> points;
+};
+
+class TrendSeriesSet {
+ public:
+  // Adds sensor s, converted over the entries already converted.  False
+  // when s is not in the sensor table or is already in the set.
+  bool Add(const EgseState& state, int sensor);
+  bool Remove(int sensor);
+  bool Contains(int sensor) const;
+  void Clear();
+
+  // Converts entries ConvertedEntries() + 1 .. TrendEntryCount() for every
+  // series (every entry again when the set is stale).  Returns the number
+  // of entries converted.
+  std::int64_t Extend(const EgseState& state);
+  // True when the store no longer holds what was converted: another file
+  // was loaded, the store holds fewer entries, or the first or last
+  // converted entry changed (the same file loaded again after it was
+  // rewritten or read in the other byte order).
+  bool Stale(const EgseState& state) const;
+  // Forgets every reading and converts the sensors of the set again from
+  // entry 1.
+  void Rebuild(const EgseState& state);
+
+  std::int64_t ConvertedEntries() const { return converted_; }
+  // Series in the order they were added.
+  const std::vector<SensorTrend>& Series() const { return series_; }
+  const SensorTrend* Find(int sensor) const;
+  // Earliest and latest lander time of the converted entries.
+  struct Extent {
+    double min = 0;
+    double max = 0;
+  };
+  std::optional<Extent> TimeExtent() const { return extent_; }
+
+ private:
+  void ConvertRange(const EgseState& state, std::int64_t from, std::int64_t to,
+                    std::vector<SensorTrend*>& targets);
+  int FreeColour() const;
+
+  std::vector<SensorTrend> series_;
+  std::int64_t converted_ = 0;
+  std::optional<Extent> extent_;
+  // What identifies a converted entry: its place in the file, its time and
+  // sequence count and its sensor bytes.
+  struct EntryMark {
+    std::int64_t filePosition = 0;
+    std::int32_t landerTime = 0;
+    std::int16_t sequenceCount = 0;
+    std::uint64_t bytes = 0;  // hash of the entry's sensor bytes
+    bool operator==(const EntryMark&) const = default;
+  };
+  static EntryMark Mark(const EgseState& state, std::int64_t h);
+
+  std::string fileName_;
+  FileFormat format_ = FileFormat::None;
+  EntryMark first_, last_;
+};
+
+}  // namespace taviron

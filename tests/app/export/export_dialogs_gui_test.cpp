@@ -1,0 +1,273 @@
+// The four export dialogs: their load defaults, "All", the range check with
+// its message and reset, the save dialog outcomes and the files they write
+// (the same bytes as the expected files of the core exports).
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/export/export_aux.h"
+#include "app/export/export_ds_cal.h"
+#include "app/export/export_frame_widget.h"
+#include "app/export/export_hk.h"
+#include "app/export/export_spectra.h"
+#include "support/export_fixture.h"
+#include "core/shell/egse_state.h"
+#include "app/shell/window_host.h"
+#include "core/display/user_dialogs.h"
+
+namespace taviron {
+namespace {
+
+using export_test::ExportFixture;
+using export_test::ReadFileBytes;
+
+class FakeHost : public WindowHost {
+ public:
+  ViewerWindow* ShowWindow(WindowId, bool) override { return nullptr; }
+  ViewerWindow* FindWindow(WindowId) const override { return nullptr; }
+  void CloseWindow(WindowId id) override { closed.push_back(id); }
+  void PlaceWindowTwips(ViewerWindow*, int, int) override {}
+  QPoint WindowPosition(ViewerWindow*) const override { return {}; }
+  void MoveWindow(ViewerWindow*, QPoint) override {}
+  bool RealTimeTimerEnabled() const override { return false; }
+  void SetRealTimeTimerEnabled(bool) override {}
+  std::vector<WindowId> closed;
+};
+
+class ExportDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale::c());
+    state_ = fx_.LoadGolden();
+    ASSERT_TRUE(state_);
+    // The expected files name this file in their first lines.
+    context_ = std::make_unique<EgseContext>(EgseContext{*state_, dialogs_, host_});
+  }
+  void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+  // The bytes of a file written through the dialog, golden name aside.
+  std::string Written() { return ReadFileBytes(fx_.Path("out.txt")); }
+  void AnswerSave() { dialogs_.saveFiles.push_back(fx_.Path("out.txt")); }
+
+  ExportFixture fx_;
+  std::unique_ptr<EgseState> state_;
+  ScriptedDialogs dialogs_;
+  FakeHost host_;
+  std::unique_ptr<EgseContext> context_;
+};
+
+TEST_F(ExportDialogsTest, HousekeepingDialogOpensWithTheWholeListLocked) {
+  Export_HK dialog(*context_);
+  ExportFrameWidget* f = dialog.Frame();
+  EXPECT_EQ(dialog.windowTitle(), "Export housekeeping data to excel");
+  EXPECT_EQ(f->RangeFrame()->title(), "HK Packets");
+  EXPECT_EQ(f->FormatFrame()->title(), "Data format");
+  EXPECT_TRUE(f->DelimiterOption(0)->isChecked());
+  EXPECT_EQ(f->DelimiterOption(0)->text(), "Tab");
+  EXPECT_EQ(f->DelimiterOption(2)->text(), "Semicolon");
+  ASSERT_EQ(f->FormatOptionCount(), 3);
+  EXPECT_TRUE(f->FormatOption(0)->isChecked());
+  EXPECT_EQ(f->FormatOption(2)->text(), "Calibrated Data         (with AD590 correction)");
+  EXPECT_EQ(f->FromEdit()->text(), "1");
+  EXPECT_EQ(f->ToEdit()->text(), "3");
+  EXPECT_TRUE(f->AllBox()->isChecked());
+  EXPECT_FALSE(f->FromEdit()->isEnabled());
+  EXPECT_FALSE(f->ToEdit()->isEnabled());
+  EXPECT_EQ(dialog.SensorBox(31)->text(), "Detector voltagre");
+  for (int s = 1; s <= 36; ++s) EXPECT_FALSE(dialog.SensorBox(s)->isChecked()) << s;
+}
+
+TEST_F(ExportDialogsTest, AllLocksAndUnlocksTheRange) {
+  Export_HK dialog(*context_);
+  ExportFrameWidget* f = dialog.Frame();
+  f->AllBox()->click();  // cleared: unlocked, texts kept
+  EXPECT_TRUE(f->FromEdit()->isEnabled());
+  EXPECT_EQ(f->ToEdit()->text(), "3");
+  f->FromEdit()->setText("2");
+  f->ToEdit()->setText("2");
+  f->AllBox()->click();  // ticked: 1..Count, locked
+  EXPECT_EQ(f->FromEdit()->text(), "1");
+  EXPECT_EQ(f->ToEdit()->text(), "3");
+  EXPECT_FALSE(f->ToEdit()->isEnabled());
+}
+
+TEST_F(ExportDialogsTest, InvalidRangesShowTheirMessageAndReset) {
+  Export_HK dialog(*context_);
+  ExportFrameWidget* f = dialog.Frame();
+  f->AllBox()->click();
+  const std::pair<const char*, const char*> ranges[] = {
+      {"3", "2"}, {"1.5", "2"}, {"0", "2"}, {"1", "4"}, {"", "2"}};
+  for (const auto& [from, to] : ranges) {
+    f->FromEdit()->setText(from);
+    f->ToEdit()->setText(to);
+    f->ExportButton()->click();
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.messages.back(), "Housekeeping packet ranges not valid");
+    EXPECT_EQ(f->FromEdit()->text(), "1");
+    EXPECT_EQ(f->ToEdit()->text(), "3");
+  }
+  EXPECT_EQ(dialogs_.messages.size(), 5u);
+  EXPECT_FALSE(std::filesystem::exists(fx_.Path("out.txt")));
+}
+
+TEST_F(ExportDialogsTest, HousekeepingExportWritesTheChosenColumns) {
+  // A comma locale with "Semicolon": numbers keep the decimal comma.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  Export_HK dialog(*context_);
+  ExportFrameWidget* f = dialog.Frame();
+  f->DelimiterOption(2)->click();
+  f->FormatOption(2)->click();
+  for (int s : {1, 2, 3, 4, 5, 22, 28}) dialog.SensorBox(s)->click();
+  AnswerSave();
+  f->ExportButton()->click();
+  EXPECT_TRUE(dialogs_.messages.empty());  // no confirmation
+  export_test::ExpectGolden("hk_ad590_semicolon_decimal_comma.txt", Written());
+  // The converted readings of the last entry are kept in the sensor table.
+  EXPECT_EQ((*state_).Sensors[28].Units, "oC");
+  EXPECT_NE((*state_).Sensors[22].Value, 0.0);
+}
+
+TEST_F(ExportDialogsTest, CancelledSaveDialogIsSilent) {
+  Export_HK dialog(*context_);
+  dialogs_.saveFiles.push_back(std::nullopt);
+  EXPECT_FALSE(dialog.Export());
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ExportDialogsTest, FileThatCannotBeCreatedShowsItsErrorAndNumber) {
+  Export_HK dialog(*context_);
+  const std::string path = fx_.Path("missing/out.txt");
+  dialogs_.saveFiles.push_back(path);
+  EXPECT_FALSE(dialog.Export());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0], "Path not found (" + path + "); Error number 76");
+}
+
+TEST_F(ExportDialogsTest, SecondExportReplacesTheFirst) {
+  Export_HK dialog(*context_);
+  dialog.SensorBox(1)->click();
+  AnswerSave();
+  ASSERT_TRUE(dialog.Export());
+  const std::string first = Written();
+  dialog.SensorBox(1)->click();
+  AnswerSave();
+  ASSERT_TRUE(dialog.Export());
+  EXPECT_NE(Written(), first);
+  EXPECT_EQ(Written(),
+            "Housekeeping - Raw data\r\nHK number\tLander time\t\r\n     \tseconds\t\r\n\r\n"
+            "1\t5400\t\r\n2\t5460\t\r\n3\t5520\t\r\n");
+}
+
+TEST_F(ExportDialogsTest, CancelClosesTheDialog) {
+  Export_HK dialog(*context_);
+  dialog.Frame()->CancelButton()->click();
+  ASSERT_EQ(host_.closed.size(), 1u);
+  EXPECT_EQ(host_.closed[0], WindowId::Export_HK);
+}
+
+TEST_F(ExportDialogsTest, AuxiliaryTemperatureBoxFollowsTheFormat) {
+  Export_Aux dialog(*context_);
+  ExportFrameWidget* f = dialog.Frame();
+  EXPECT_EQ(dialog.windowTitle(), "Export Auxiliary data to excel");
+  EXPECT_EQ(f->RangeFrame()->title(), "Aux Packets");
+  EXPECT_EQ(f->FormatFrame()->title(), "Data Format");
+  EXPECT_EQ(f->ToEdit()->text(), "6");
+  EXPECT_TRUE(f->AllBox()->isChecked());
+  EXPECT_EQ(dialog.TemperatureBox()->text(), "0.0");
+  EXPECT_FALSE(dialog.TemperatureBox()->isEnabled());
+  f->FormatOption(3)->click();
+  EXPECT_TRUE(dialog.TemperatureBox()->isEnabled());
+  f->FormatOption(1)->click();
+  EXPECT_FALSE(dialog.TemperatureBox()->isEnabled());
+  f->FormatOption(3)->click();
+  dialog.TemperatureBox()->setText("25");
+  AnswerSave();
+  ASSERT_TRUE(dialog.Export());
+  export_test::ExpectGolden("aux_ad590_25_tab.txt", Written());
+}
+
+TEST_F(ExportDialogsTest, AuxiliaryRangeMessage) {
+  Export_Aux dialog(*context_);
+  dialog.Frame()->AllBox()->click();
+  dialog.Frame()->ToEdit()->setText("7");
+  EXPECT_FALSE(dialog.Export());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0], "Science packet ranges not valid");
+}
+
+TEST_F(ExportDialogsTest, DockingStationDialogOpensOnItsList) {
+  Export_DS_Cal dialog(*context_);
+  ExportFrameWidget* f = dialog.Frame();
+  EXPECT_EQ(dialog.windowTitle(), "Export docking station calibration data to excel");
+  EXPECT_EQ(f->RangeFrame()->title(), "DS Calibration");
+  EXPECT_EQ(dialog.DsCalList().size(), 3u);
+  EXPECT_EQ(f->FromEdit()->text(), "1");
+  EXPECT_EQ(f->ToEdit()->text(), "3");
+  EXPECT_FALSE(f->AllBox()->isChecked());
+  EXPECT_TRUE(f->ExportButton()->isEnabled());
+  f->FormatOption(2)->click();
+  AnswerSave();
+  ASSERT_TRUE(dialog.Export());
+  // The file names the loaded file; the rest is the expected file's.
+  std::string written = Written();
+  const std::string first =
+      "Docking station calibration data acquired from " + state_->DataFileName + "\r\n";
+  ASSERT_EQ(written.compare(0, first.size(), first), 0);
+  const std::string expected = ReadFileBytes(std::string(TAVIRON_SOURCE_DIR) +
+                                             "/tests/core/export/golden/dscal_distance_tab.txt");
+  EXPECT_EQ(written.substr(first.size()), expected.substr(expected.find("\r\n") + 2));
+
+  f->FromEdit()->setText("2");
+  f->ToEdit()->setText("1");
+  EXPECT_FALSE(dialog.Export());
+  EXPECT_EQ(dialogs_.messages.back(), "DS calibration ranges not valid");
+  EXPECT_EQ(f->FromEdit()->text(), "1");
+}
+
+TEST_F(ExportDialogsTest, DockingStationDialogWithoutDataCannotExport) {
+  sim::LanderFile file(282);
+  file.Add(sim::Housekeeping(2).Time(10));
+  file.Add(sim::Event(0x0100, 55113, 64));
+  ASSERT_TRUE(file.Write(fx_.Path("plain.dat")));
+  std::unique_ptr<EgseState> state = fx_.Load(fx_.Path("plain.dat"), FileFormat::CSS);
+  ASSERT_TRUE(state);
+  EgseContext context{*state, dialogs_, host_};
+  Export_DS_Cal dialog(context);
+  EXPECT_EQ(dialog.Frame()->FromEdit()->text(), "0");
+  EXPECT_EQ(dialog.Frame()->ToEdit()->text(), "0");
+  EXPECT_FALSE(dialog.Frame()->ExportButton()->isEnabled());
+}
+
+TEST_F(ExportDialogsTest, SpectraDialogExportsStepRows) {
+  Export_Spectra dialog(*context_);
+  ExportFrameWidget* f = dialog.Frame();
+  EXPECT_EQ(dialog.windowTitle(), "Export spectra to excel");
+  EXPECT_EQ(f->RangeFrame()->title(), "Spectra");
+  EXPECT_EQ(f->FormatOption(0)->text(), "Raw Data ");
+  EXPECT_EQ(f->FormatOption(1)->text(), "Data proceesed for excel graphs");
+  EXPECT_EQ(f->FromEdit()->text(), "1");
+  EXPECT_EQ(f->ToEdit()->text(), "3");
+  EXPECT_FALSE(f->AllBox()->isChecked());
+  f->FormatOption(1)->click();
+  AnswerSave();
+  ASSERT_TRUE(dialog.Export());
+  const std::string written = Written();
+  const std::string expected = ReadFileBytes(std::string(TAVIRON_SOURCE_DIR) +
+                                             "/tests/core/export/golden/spectra_graphs_tab.txt");
+  EXPECT_EQ(written.substr(written.find("\r\n")), expected.substr(expected.find("\r\n")));
+  EXPECT_EQ(written.substr(0, written.find("\r\n")),
+            "Spectra acquired from " + state_->DataFileName);
+}
+
+}  // namespace
+}  // namespace taviron

@@ -1,0 +1,221 @@
+// The main window: menus, the load procedure, Byte Reverse and the export
+// checks, with scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenuBar>
+#include <filesystem>
+
+#include "app/shell/egse_mdi.h"
+#include "simulator/telemetry_builder.h"
+
+namespace taviron {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MdiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("taviron_mdi_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    window_ = std::make_unique<EGSE_MDI>(state_, dialogs_);
+  }
+  void TearDown() override {
+    window_.reset();
+    fs::remove_all(dir_);
+  }
+  std::string HousekeepingFile() {
+    sim::LanderFile f(282);
+    f.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2));
+    const std::string p = (dir_ / "hk.dat").string();
+    f.Write(p, true);
+    return p;
+  }
+  EgseState state_;
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<EGSE_MDI> window_;
+  fs::path dir_;
+};
+
+TEST_F(MdiTest, MenusCarryTheirCaptionsInOrder) {
+  QStringList titles;
+  for (QAction* a : window_->menuBar()->actions()) titles << a->text();
+  // The five menus of the workstation, then the Window menu.
+  EXPECT_EQ(titles, (QStringList{"&File          ", "&Display          ", "&Calibration          ",
+                                 "&Test          ", "&Export           ", "&Window"}));
+  EXPECT_EQ(window_->Action("mnuLoadFile_FM")->text(), "Load & FM file (280 bytes)");
+  EXPECT_EQ(window_->Action("mnuExportScienceAuxilliary")->text(), "Science &Auxilliary");
+  EXPECT_TRUE(window_->Action("mnuDisplayByteReverse")->isChecked());
+  EXPECT_FALSE(window_->Action("mnuDisplayRealTimeDataCollection")->isChecked());
+  EXPECT_EQ(window_->windowTitle(), "Taviron EGSE");
+}
+
+TEST_F(MdiTest, LoadSetsTheCaptionAndCancelChangesNothing) {
+  const std::string p = HousekeepingFile();
+  dialogs_.openFiles.push_back(p);
+  window_->Action("mnuFileLoad_CSS")->trigger();
+  EXPECT_EQ(window_->windowTitle().toStdString(),
+            "Taviron EGSE  --- CSS         File loaded - " + p);
+  EXPECT_EQ(state_.Counts().CompleteCount, 1);
+  dialogs_.openFiles.push_back(std::nullopt);
+  window_->Action("mnuLoadFile_GRM")->trigger();
+  EXPECT_EQ(state_.Format, FileFormat::CSS);
+  EXPECT_EQ(window_->windowTitle().toStdString(),
+            "Taviron EGSE  --- CSS         File loaded - " + p);
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(MdiTest, MissingFileGivesErrorNumber53) {
+  dialogs_.openFiles.push_back((dir_ / "nothing.dat").string());
+  window_->Action("mnuLoadFile_QM")->trigger();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find("; Error number 53"), std::string::npos);
+  EXPECT_EQ(state_.DataFileName, "");
+  EXPECT_EQ(window_->windowTitle(), "Taviron EGSE");
+}
+
+TEST_F(MdiTest, ByteReverseTogglesItsCheckMark) {
+  QAction* a = window_->Action("mnuDisplayByteReverse");
+  a->trigger();
+  EXPECT_FALSE(state_.ByteReverse);
+  EXPECT_FALSE(a->isChecked());
+  a->trigger();
+  EXPECT_TRUE(state_.ByteReverse);
+  EXPECT_TRUE(a->isChecked());
+}
+
+TEST_F(MdiTest, ExportChecks) {
+  window_->Action("mnuExportHousekeeping")->trigger();
+  window_->Action("mnuExportScienceSpectra")->trigger();
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[0], "Please load an EGSE data file");
+  EXPECT_EQ(dialogs_.messages[1], "Please load an EGSE data file");
+  ASSERT_TRUE(window_->LoadFile(HousekeepingFile(), FileFormat::CSS));
+  dialogs_.messages.clear();
+  window_->Action("mnuExportScienceSpectra")->trigger();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0], "The EGSE data file contains no spectra");
+}
+
+TEST_F(MdiTest, RealTimeWithMissingLogFolderStaysOff) {
+  state_.RealTimeLogPath = (dir_ / "no such folder" / "tmlog.dat").string();
+  window_->Action("mnuDisplayRealTimeDataCollection")->trigger();
+  EXPECT_FALSE(window_->RealTimeOn());
+  EXPECT_FALSE(window_->RealTimeTimerEnabled());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find("no such folder"), std::string::npos);
+}
+
+TEST_F(MdiTest, RealTimeLoadsTheLogAndFileLoadStopsIt) {
+  state_.RealTimeLogPath = (dir_ / "tmlog.dat").string();
+  window_->Action("mnuDisplayRealTimeDataCollection")->trigger();
+  EXPECT_TRUE(window_->RealTimeOn());
+  EXPECT_TRUE(window_->RealTimeTimerEnabled());
+  EXPECT_TRUE(fs::exists(dir_ / "tmlog.dat")) << "a missing log is created empty";
+  EXPECT_EQ(window_->windowTitle().toStdString(),
+            "Taviron EGSE             File loaded - " + state_.RealTimeLogPath);
+  sim::LanderFile f(282);
+  f.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 1));
+  f.Append(state_.RealTimeLogPath, true);
+  window_->Poll();
+  EXPECT_EQ(state_.Counts().ConciseCount, 1);
+  EXPECT_EQ(state_.store.PreviousCounts.ConciseCount, 1);
+  ASSERT_TRUE(window_->LoadFile(HousekeepingFile(), FileFormat::CSS));
+  EXPECT_FALSE(window_->RealTimeOn());
+  EXPECT_FALSE(window_->RealTimeTimerEnabled());
+}
+
+TEST_F(MdiTest, PausedCollectionIsSwitchedOffByTheMenuEntry) {
+  state_.RealTimeLogPath = (dir_ / "tmlog.dat").string();
+  QAction* entry = window_->Action("mnuDisplayRealTimeDataCollection");
+  entry->trigger();
+  ASSERT_TRUE(window_->RealTimeOn());
+  window_->SetRealTimeTimerEnabled(false);  // Pause in the concise window
+  entry->trigger();
+  EXPECT_FALSE(window_->RealTimeOn());
+  EXPECT_FALSE(entry->isChecked());
+  EXPECT_FALSE(window_->RealTimeTimerEnabled());
+  sim::LanderFile f(282);
+  for (int n = 0; n < 3; ++n) {
+    f.NewRecord();
+    f.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2).Sequence(0, n));
+  }
+  f.Append(state_.RealTimeLogPath, true);
+  entry->trigger();  // on again: reloads the log from lander packet 1
+  EXPECT_TRUE(window_->RealTimeOn());
+  EXPECT_TRUE(window_->RealTimeTimerEnabled());
+  EXPECT_EQ(state_.Counts().LanderPacketCount, 3);
+  EXPECT_EQ(state_.Counts().CompleteCount, 3);
+  EXPECT_EQ(state_.store.PreviousCounts, state_.Counts());
+  window_->Poll();  // nothing new: nothing changes
+  EXPECT_EQ(state_.Counts().CompleteCount, 3);
+}
+
+}  // namespace
+}  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST_F(MdiTest, CancelledLoadLeavesThePreviousFile) {
+  const std::string first = HousekeepingFile();
+  ASSERT_TRUE(window_->LoadFile(first, FileFormat::CSS));
+  const QString caption = window_->windowTitle();
+  const PacketCounts counts = state_.Counts();
+  // A file long enough to report progress while it is classified.
+  const std::string big = (dir_ / "big.dat").string();
+  {
+    std::FILE* f = std::fopen(big.c_str(), "wb");
+    std::fseek(f, 282L * 70000 - 1, SEEK_SET);
+    std::fputc(0, f);
+    std::fclose(f);
+  }
+  int calls = 0;
+  window_->progressHook = [&](double) { return ++calls < 1; };
+  window_->SetProgressDelay(0);
+  EXPECT_FALSE(window_->LoadFile(big, FileFormat::CSS));
+  EXPECT_GE(calls, 1);
+  EXPECT_EQ(state_.DataFileName, first);
+  EXPECT_EQ(state_.Counts(), counts);
+  EXPECT_EQ(window_->windowTitle(), caption);
+  EXPECT_TRUE(dialogs_.messages.empty()) << "a cancel is silent";
+  // Without the cancel the same file loads.
+  window_->progressHook = nullptr;
+  EXPECT_TRUE(window_->LoadFile(big, FileFormat::CSS));
+  EXPECT_EQ(state_.Counts().LanderPacketCount, 70000);
+  ASSERT_FALSE(window_->Recent().Items().empty());
+  EXPECT_EQ(window_->Recent().Items()[0].path, big);
+  EXPECT_EQ(window_->Recent().Items()[1].path, first);
+}
+
+}  // namespace
+}  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST_F(MdiTest, CancelledSwitchOnLeavesCollectionOffAndTheFileLoaded) {
+  const std::string first = HousekeepingFile();
+  ASSERT_TRUE(window_->LoadFile(first, FileFormat::CSS));
+  state_.RealTimeLogPath = (dir_ / "tmlog.dat").string();
+  {
+    std::FILE* f = std::fopen(state_.RealTimeLogPath.c_str(), "wb");
+    std::fseek(f, 282L * 70000 - 1, SEEK_SET);
+    std::fputc(0, f);
+    std::fclose(f);
+  }
+  window_->progressHook = [](double) { return false; };
+  window_->Action("mnuDisplayRealTimeDataCollection")->trigger();
+  EXPECT_FALSE(window_->RealTimeOn());
+  EXPECT_FALSE(window_->RealTimeTimerEnabled());
+  EXPECT_FALSE(window_->Action("mnuDisplayRealTimeDataCollection")->isChecked());
+  EXPECT_EQ(state_.DataFileName, first);
+  EXPECT_EQ(state_.Counts().CompleteCount, 1);
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+}  // namespace
+}  // namespace taviron

@@ -1,0 +1,123 @@
+// The telemetry file truncated or deleted after the load: every window
+// redraws, scrolls and updates without a crash, reading missing bytes as 0.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScrollBar>
+#include <filesystem>
+
+#include "app/shell/egse_mdi.h"
+#include "app/display/picture_area_widget.h"
+#include "app/shell/viewer_window.h"
+
+namespace taviron {
+namespace {
+
+namespace fs = std::filesystem;
+
+const WindowId kViewers[] = {WindowId::RawData,      WindowId::Summary,  WindowId::Concise,
+                             WindowId::Housekeeping, WindowId::Auxiliary, WindowId::Information,
+                             WindowId::Spectra,      WindowId::Trend};
+
+class FileVanishesTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("taviron_vanish_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::copy(fs::path(TAVIRON_SOURCE_DIR) / "sample", dir_, fs::copy_options::recursive);
+    StartupResult r = StartUp(dir_.string());
+    ASSERT_TRUE(r.state) << (r.error ? r.error->message : "");
+    state_ = std::make_unique<EgseState>(std::move(*r.state));
+    mdi_ = std::make_unique<EGSE_MDI>(*state_, dialogs_);
+    mdi_->resize(1600, 1000);
+  }
+  void TearDown() override {
+    mdi_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Moves every scroll bar of every open viewer, calls its updates and
+  // paints it.
+  void Exercise() {
+    for (WindowId id : kViewers) {
+      ViewerWindow* w = mdi_->FindWindow(id);
+      if (!w) continue;
+      for (QScrollBar* bar : w->findChildren<QScrollBar*>()) {
+        bar->setValue(bar->maximum());
+        bar->setValue(bar->minimum());
+        bar->setValue((bar->minimum() + bar->maximum()) / 2);
+      }
+      w->Update();
+      w->UpdateRealtime();
+      (void)w->grab();
+      QApplication::processEvents();
+    }
+  }
+
+  fs::path dir_;
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<EgseState> state_;
+  std::unique_ptr<EGSE_MDI> mdi_;
+};
+
+TEST_P(FileVanishesTest, WindowsKeepWorking) {
+  const std::string name = GetParam();
+  const FileFormat format = name.find("osk") != std::string::npos ? FileFormat::OSK
+                            : name.find("grm") != std::string::npos ? FileFormat::GRM
+                                                                    : FileFormat::CSS;
+  const std::string path = (dir_ / name).string();
+  ASSERT_TRUE(mdi_->LoadFile(path, format));
+  state_->HousekeepingIndex = state_->Counts().HousekeepingCount;
+  state_->InformationIndex = state_->Counts().InformationCount;
+  state_->AuxiliaryIndex = state_->Counts().ScienceCount;
+  for (WindowId id : kViewers) mdi_->ShowWindow(id, true);
+  Exercise();
+
+  fs::resize_file(path, 1000);
+  Exercise();
+  if (ViewerWindow* raw = mdi_->FindWindow(WindowId::RawData)) {
+    // Lander packets past the end show zeros.
+    auto* area = raw->findChild<PictureAreaWidget*>();
+    if (area && format != FileFormat::OSK) {
+      bool zeros = false;
+      for (const std::string& t : area->List().Texts()) zeros = zeros || t == "0000";
+      EXPECT_TRUE(zeros);
+    }
+  }
+
+  fs::remove(path);
+  Exercise();
+  mdi_->ToggleByteReverse();
+  Exercise();
+  // Exports of a vanished file say so and write nothing.
+  for (WindowId id : {WindowId::Export_HK, WindowId::Export_Aux, WindowId::Export_DS_Cal,
+                      WindowId::Export_Spectra}) {
+    dialogs_.messages.clear();
+    mdi_->ShowExport(id);
+    ViewerWindow* w = mdi_->FindWindow(id);
+    if (!w) continue;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+      if (b->text() == "Export" && b->isEnabled()) {
+        const std::string out = (dir_ / "export.txt").string();
+        fs::remove(out);
+        dialogs_.saveFiles.push_back(out);
+        b->click();
+        QApplication::processEvents();
+        // The housekeeping export needs only the store's sensor bytes; the
+        // others read packets from the file, so they say it is missing and
+        // write nothing.
+        if (format != FileFormat::OSK && id != WindowId::Export_HK) {
+          EXPECT_FALSE(fs::exists(out)) << static_cast<int>(id);
+          EXPECT_FALSE(dialogs_.messages.empty()) << static_cast<int>(id);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleFiles, FileVanishesTest,
+                         ::testing::Values("css_sample.dat", "grm_sample.dat", "osk_sample.txt"));
+
+}  // namespace
+}  // namespace taviron

@@ -1,0 +1,190 @@
+// The test list and result windows inside the main window: the Test menu,
+// the double click, Cancel, the red "Fail" cells and the range file message.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/shell/egse_mdi.h"
+#include "support/short_test_fixture.h"
+#include "app/shorttest/short_message_load.h"
+#include "app/shorttest/short_test.h"
+
+namespace taviron {
+namespace {
+
+using namespace testing_shorttest;
+
+class ShortTestWindows : public ShortTestFixture {
+ protected:
+  void SetUp() override {
+    ShortTestFixture::SetUp();
+    mdi_ = std::make_unique<EGSE_MDI>(State(), dialogs_);
+    mdi_->resize(1400, 900);
+    mdi_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mdi_.get()));
+  }
+  void TearDown() override {
+    mdi_.reset();
+    ShortTestFixture::TearDown();
+  }
+  // Two Cruise Phase tests, the second failing on its missing packets 3
+  // and 8 and its RF report; an EAFT test between them.
+  void LoadThreeTests() {
+    std::vector<sim::PacketBuilder> packets;
+    auto add = [&](std::vector<sim::PacketBuilder> more) {
+      packets.insert(packets.end(), more.begin(), more.end());
+    };
+    add(TestPackets(PassingReadings(ShortTestMode::CruisePhase), 100, 5000));
+    packets.push_back(RfReport(5100, kRfWord));
+    add(TestPackets(PassingReadings(ShortTestMode::Eaft), 300, 8000));
+    add(TestPackets(PassingReadings(ShortTestMode::CruisePhase), 500, 12000, {1, 2, 4, 5, 6, 7}));
+    const std::string path = LoadPackets(packets);
+    ASSERT_TRUE(mdi_->LoadFile(path, FileFormat::CSS));
+  }
+  ShortMessageLoad* ListWindow() {
+    return qobject_cast<ShortMessageLoad*>(mdi_->FindWindow(WindowId::ShortMessageLoad));
+  }
+  ShortTest* TestWindow() {
+    return qobject_cast<ShortTest*>(mdi_->FindWindow(WindowId::ShortTest));
+  }
+  void DoubleClick(ShortMessageLoad* w, int row) {
+    QListWidget* list = w->List();
+    QApplication::processEvents();
+    const QRect rect = list->visualItemRect(list->item(row));
+    // The view takes a double click on the item it was pressed on.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QString LabelText(QWidget* w, const char* name) {
+    auto* label = w->findChild<QLabel*>(name);
+    return label ? label->text() : QString("(missing)");
+  }
+  static bool IsRed(QLabel* label) {
+    return label->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+  }
+
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<EGSE_MDI> mdi_;
+};
+
+TEST_F(ShortTestWindows, MenuListsTheTestsOfItsMode) {
+  LoadThreeTests();
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  EXPECT_EQ(State().TestMode, "Cruise Phase");
+  ShortMessageLoad* w = ListWindow();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->List()->count(), 2);
+  EXPECT_EQ(w->List()->item(0)->text().toStdString(), ShortTestItemText(1, 100, 5000));
+  EXPECT_EQ(w->List()->item(1)->text().toStdString(), ShortTestItemText(2, 500, 12000));
+  EXPECT_EQ(LabelText(w, "lblFirstLine"),
+            "There were 2 Short form tests collected during this session");
+  EXPECT_EQ(LabelText(w, "lblSecondLine"),
+            "Double click on test to view or Press 'cancel' to exit");
+
+  mdi_->Action("mnuTest_EAFT_mode")->trigger();
+  w = ListWindow();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->List()->count(), 1);
+  EXPECT_EQ(LabelText(w, "lblFirstLine"),
+            "There was 1 Short form test collected during this session");
+}
+
+TEST_F(ShortTestWindows, NoFileMeansNoTests) {
+  mdi_->Action("mnuTest_EAFT_mode")->trigger();
+  ShortMessageLoad* w = ListWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->List()->count(), 0);
+  EXPECT_EQ(LabelText(w, "lblFirstLine"),
+            "There were no Short form tests collected during this session");
+  EXPECT_EQ(LabelText(w, "lblSecondLine"), "Press 'cancel' to exit");
+  QTest::mouseClick(w->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(ListWindow(), nullptr);
+}
+
+TEST_F(ShortTestWindows, DoubleClickOpensThePassingTest) {
+  LoadThreeTests();
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  DoubleClick(ListWindow(), 0);
+  EXPECT_EQ(ListWindow(), nullptr);
+  EXPECT_EQ(State().SelectedTestEntry, 1);
+  ShortTest* t = TestWindow();
+  ASSERT_NE(t, nullptr);
+  QTabWidget* tabs = t->Tabs();
+  QStringList titles;
+  for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+  EXPECT_EQ(titles, (QStringList{"Summary", "Sensors", "Valves", "Injector V", "Heaters",
+                                 "L-Reactors", "S-Reactors", "L-Valves"}));
+  EXPECT_EQ(LabelText(t, "lblModeTitle"), "Cruise Phase Mode");
+  EXPECT_EQ(LabelText(t, "lblStart"), "Test started at Lander time 5000 seconds");
+  EXPECT_EQ(LabelText(t, "lblTestResult"), "Passed");
+  EXPECT_FALSE(IsRed(t->findChild<QLabel*>("lblTestResult")));
+  EXPECT_EQ(LabelText(t, "lblPacketMessage"), "All 8 Science data packets were collected.");
+  auto* rf = t->findChild<QLabel*>("Summary:0:RF Frequency");
+  ASSERT_NE(rf, nullptr);
+  EXPECT_EQ(rf->text(), "Pass");
+  EXPECT_FALSE(IsRed(rf));
+  EXPECT_EQ(t->parentWidget()->windowTitle(), "Short (air) Test");
+}
+
+TEST_F(ShortTestWindows, FailingTestShowsRedFailsAndTheMissingPackets) {
+  LoadThreeTests();
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  DoubleClick(ListWindow(), 0);
+  ASSERT_NE(TestWindow(), nullptr);
+  // Choosing another test replaces the open result window.
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  DoubleClick(ListWindow(), 1);
+  ShortTest* t = TestWindow();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(mdi_->Area()->subWindowList().size(), 1);
+  EXPECT_EQ(LabelText(t, "lblStart"), "Test started at Lander time 12000 seconds");
+  auto* result = t->findChild<QLabel*>("lblTestResult");
+  EXPECT_EQ(result->text(), "Fail");
+  EXPECT_TRUE(IsRed(result));
+  auto* message = t->findChild<QLabel*>("lblPacketMessage");
+  EXPECT_EQ(message->text(), "There were 2 missing science data packets (pkt nos. 3 and 8)");
+  EXPECT_TRUE(IsRed(message));
+  for (const char* name : {"Summary:0:RF Frequency", "Summary:1:Voltages and RF",
+                           "Summary:1:Sensors", "Sensors:0:AD590 Temperature"}) {
+    auto* label = t->findChild<QLabel*>(name);
+    ASSERT_NE(label, nullptr) << name;
+    EXPECT_EQ(label->text(), "Fail") << name;
+    EXPECT_TRUE(IsRed(label)) << name;
+  }
+  auto* heaters = t->findChild<QLabel*>("Summary:1:Heaters");
+  EXPECT_EQ(heaters->text(), "Pass");
+  EXPECT_FALSE(IsRed(heaters));
+}
+
+TEST_F(ShortTestWindows, RangeFileFaultShowsAMessageAndOpensNothing) {
+  LoadThreeTests();
+  std::filesystem::remove(BaseDir() + "/EGSE_info/Test Ranges/CSS EAFT Mode.txt");
+  mdi_->Action("mnuTest_EAFT_mode")->trigger();
+  DoubleClick(ListWindow(), 0);
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find("CSS EAFT Mode.txt"), std::string::npos);
+  EXPECT_EQ(TestWindow(), nullptr);
+  // The list stays for another choice.
+  EXPECT_NE(ListWindow(), nullptr);
+}
+
+TEST_F(ShortTestWindows, InvalidSelectionOpensNothingSilently) {
+  LoadThreeTests();
+  State().TestMode = "Cruise Phase";
+  State().SelectedTestEntry = 999;
+  EXPECT_EQ(mdi_->ShowWindow(WindowId::ShortTest), nullptr);
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+}  // namespace
+}  // namespace taviron

@@ -1,0 +1,209 @@
+// Export content beyond the expected files: the sensor table record of the
+// housekeeping export, bad packet content, OSK files, a vanished data file
+// and cancellation.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "core/calibration/conversion.h"
+#include "core/export/auxiliary_export.h"
+#include "core/export/ds_cal_export.h"
+#include "core/export/export_file.h"
+#include "core/export/housekeeping_export.h"
+#include "core/export/spectra_export.h"
+#include "support/export_fixture.h"
+
+namespace taviron {
+namespace {
+
+namespace fs = std::filesystem;
+using export_test::ExportFixture;
+using export_test::ReadFileBytes;
+
+// Runs `write` into a new file and returns its bytes ("" on failure).
+template <typename Write>
+std::string Export(const ExportFixture& fx, Write write) {
+  const std::string path = fx.Path("out.txt");
+  ExportFile out;
+  if (out.Create(path)) return "";
+  if (std::optional<ExportError> e = write(out)) {
+    ADD_FAILURE() << e->MessageText();
+    return "";
+  }
+  if (out.Commit()) return "";
+  return ReadFileBytes(path);
+}
+
+int Lines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+TEST(HousekeepingExportTest, CalibratedExportRecordsTheLastEntrysReadings) {
+  ExportFixture fx;
+  auto state = fx.LoadGolden();
+  ASSERT_TRUE(state);
+  HousekeepingExportRequest r;
+  r.range = {1, 2};
+  r.format = HkDataFormat::Raw;
+  r.sensors = {1, 22, 28};
+  Export(fx, [&](ExportFile& out) { return WriteHousekeepingExport(*state, r, out); });
+  EXPECT_EQ(state->Sensors[22].Units, "");  // the raw format converts nothing
+
+  r.format = HkDataFormat::CalibratedWithAd590;
+  Export(fx, [&](ExportFile& out) { return WriteHousekeepingExport(*state, r, out); });
+  const std::uint8_t ad590 = state->store.SensorBytes.Get(28, 2);
+  const SensorTable& sensors = state->Sensors;
+  const double emf = NTypeTemperatureToEmf(
+      state->Thermocouple, 100 * HousekeepingReadingToVoltage(sensors, 28, ad590).VoltageLow - 273);
+  const HousekeepingVoltage v1 =
+      HousekeepingReadingToVoltage(sensors, 1, state->store.SensorBytes.Get(1, 2));
+  EXPECT_EQ(state->Sensors[1].RawReading, v1.RawReading);
+  EXPECT_DOUBLE_EQ(state->Sensors[1].VoltageLow, ColdJunctionCorrected(v1.VoltageLow, emf));
+  EXPECT_DOUBLE_EQ(state->Sensors[1].Value,
+                   ConvertSensor(state->Tables(), 1, state->Sensors[1].VoltageLow).value);
+  EXPECT_EQ(state->Sensors[1].Units, "oC");
+  EXPECT_EQ(state->Sensors[22].Units, "bar");
+  EXPECT_EQ(state->Sensors[2].Units, "");  // not ticked
+}
+
+TEST(HousekeepingExportTest, SensorsMissingFromTheTableAreLeftOut) {
+  ExportFixture fx(20);
+  ASSERT_TRUE(export_test::GoldenRecording().Write(fx.Path("g.dat")));
+  auto state = fx.Load(fx.Path("g.dat"), FileFormat::CSS);
+  ASSERT_TRUE(state);
+  HousekeepingExportRequest r;
+  r.range = {1, 3};
+  r.format = HkDataFormat::CalibratedWithAd590;  // no AD590 sensor: no correction
+  for (int s = 1; s <= 36; ++s) r.sensors.push_back(s);
+  const std::string text =
+      Export(fx, [&](ExportFile& out) { return WriteHousekeepingExport(*state, r, out); });
+  ASSERT_EQ(Lines(text), 7);
+  const size_t start = text.find("\r\n") + 2;
+  const std::string header = text.substr(start, text.find("\r\n", start) - start);
+  EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), 22);  // 2 + 20 sensors
+  EXPECT_EQ(header.substr(header.size() - 13), "\tOven Heater\t");
+}
+
+TEST(AuxiliaryExportTest, PacketClaimingTooManyReadingsIsCutTo29) {
+  ExportFixture fx;
+  std::vector<sim::AuxReading> readings;
+  for (int j = 0; j < 29; ++j) readings.push_back({1000 + j, 101, 100});
+  sim::PacketBuilder aux = sim::AuxiliaryData(readings);
+  aux.Word(18, 60000);  // claims far more than the packet holds
+  sim::LanderFile file(282);
+  file.Add(aux);
+  ASSERT_TRUE(file.Write(fx.Path("aux.dat")));
+  auto state = fx.Load(fx.Path("aux.dat"), FileFormat::CSS);
+  ASSERT_TRUE(state);
+  ASSERT_EQ(state->store.ScienceList.Count(), 1);
+  AuxiliaryExportRequest r;
+  r.range = {1, 1};
+  const std::string text =
+      Export(fx, [&](ExportFile& out) { return WriteAuxiliaryExport(*state, r, out); });
+  EXPECT_EQ(Lines(text), 4 + kAuxMaxReadings);
+}
+
+TEST(SpectraExportTest, BinsPastTheLastAreDropped) {
+  ExportFixture fx;
+  sim::LanderFile file(282);
+  file.Add(sim::SpectrumPacket(3, 2, 1020, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80}));
+  file.Add(sim::SpectrumPacket(3, 0, 65530, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80}));
+  ASSERT_TRUE(file.Write(fx.Path("s.dat")));
+  auto state = fx.Load(fx.Path("s.dat"), FileFormat::CSS);
+  ASSERT_TRUE(state);
+  ASSERT_EQ(SpectraCount(state->store), 1);
+  SpectraExportRequest r;
+  r.range = {1, 1};
+  r.delimiter = ',';
+  const std::string text =
+      Export(fx, [&](ExportFile& out) { return WriteSpectraExport(*state, r, out); });
+  EXPECT_EQ(Lines(text), 5 + 1025);
+  // Cells above the number of bin words read stay empty.
+  EXPECT_EQ(text.substr(text.size() - 14), "1023,\r\n1024,\r\n");
+}
+
+TEST(ExportContentTest, OskFilesGiveNoPacketWords) {
+  ExportFixture fx;
+  sim::OskFile osk;
+  osk.AddPacket(sim::Housekeeping(2).Time(50).Byte(22, 7));
+  osk.AddPacket(sim::AuxiliaryData({{10, 101, 1000}}).Time(51));
+  osk.AddPacket(sim::Event(0x0100, 55114, 64).Time(52));
+  osk.AddPacket(sim::SpectrumPacket(3, 1, 0, {0x10}).Time(53));
+  ASSERT_TRUE(osk.Write(fx.Path("f.osk")));
+  auto state = fx.Load(fx.Path("f.osk"), FileFormat::OSK);
+  ASSERT_TRUE(state);
+
+  HousekeepingExportRequest hk;
+  hk.range = {1, 1};
+  hk.sensors = {1};
+  EXPECT_NE(Export(fx, [&](ExportFile& out) { return WriteHousekeepingExport(*state, hk, out); })
+                .find("\r\n1\t50\t7\t\r\n"),
+            std::string::npos);
+
+  AuxiliaryExportRequest aux;
+  aux.range = {1, state->store.ScienceList.Count()};
+  EXPECT_EQ(
+      Lines(Export(fx, [&](ExportFile& out) { return WriteAuxiliaryExport(*state, aux, out); })),
+      4);
+
+  EXPECT_TRUE(BuildDsCalList(*state).empty());
+
+  ASSERT_EQ(SpectraCount(state->store), 1);
+  {
+    SpectraExportRequest sp;
+    sp.range = {1, 1};
+    const std::string text =
+        Export(fx, [&](ExportFile& out) { return WriteSpectraExport(*state, sp, out); });
+    EXPECT_NE(text.find("\r\n0\t\r\n"), std::string::npos);  // an empty column
+  }
+}
+
+TEST(ExportContentTest, VanishedDataFileIsReported) {
+  ExportFixture fx;
+  auto state = fx.LoadGolden();
+  ASSERT_TRUE(state);
+  fs::remove(state->DataFileName);
+  ExportFile out;
+  ASSERT_FALSE(out.Create(fx.Path("out.txt")));
+  AuxiliaryExportRequest r;
+  r.range = {1, 6};
+  const std::optional<ExportError> e = WriteAuxiliaryExport(*state, r, out);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->number, kErrorFileNotFound);
+  EXPECT_EQ(e->MessageText(), "File not found (" + state->DataFileName + "); Error number 53");
+}
+
+TEST(ExportContentTest, CancelledExportWritesNothing) {
+  ExportFixture fx;
+  sim::LanderFile file(282);
+  for (int i = 0; i < 5000; ++i) {
+    file.NewRecord();
+    file.Add(sim::Housekeeping(2).Time(i));
+    file.Add(sim::Housekeeping(2).Time(i));
+  }
+  ASSERT_TRUE(file.Write(fx.Path("big.dat")));
+  auto state = fx.Load(fx.Path("big.dat"), FileFormat::CSS);
+  ASSERT_TRUE(state);
+  ASSERT_EQ(state->store.HousekeepingList.Count(), 10000);
+  export_test::WriteFileBytes(fx.Path("out.txt"), "earlier");
+  ExportFile out;
+  ASSERT_FALSE(out.Create(fx.Path("out.txt")));
+  HousekeepingExportRequest r;
+  r.range = {1, 10000};
+  r.sensors = {1, 2, 3};
+  int calls = 0;
+  const std::optional<ExportError> e =
+      WriteHousekeepingExport(*state, r, out, [&calls](double) { return ++calls < 1; });
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(e->cancelled);
+  out.Abandon();
+  EXPECT_EQ(ReadFileBytes(fx.Path("out.txt")), "earlier");
+}
+
+}  // namespace
+}  // namespace taviron

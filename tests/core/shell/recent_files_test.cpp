@@ -1,0 +1,52 @@
+// The recent-files list and the format a dropped file suggests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/shell/recent_files.h"
+#include "simulator/telemetry_builder.h"
+
+namespace taviron {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RecentFilesTest, NewestFirstWithoutDuplicatesAndCapped) {
+  RecentFiles r(3);
+  r.Add("/a", FileFormat::CSS);
+  r.Add("/b", FileFormat::GRM);
+  r.Add("/a", FileFormat::QM);  // moves up with its new format
+  r.Add("/c", FileFormat::OSK);
+  r.Add("/d", FileFormat::FM);
+  ASSERT_EQ(r.Items().size(), 3u);
+  EXPECT_EQ(r.Items()[0], (RecentFile{"/d", FileFormat::FM}));
+  EXPECT_EQ(r.Items()[1], (RecentFile{"/c", FileFormat::OSK}));
+  EXPECT_EQ(r.Items()[2], (RecentFile{"/a", FileFormat::QM}));
+  const RecentFiles back = RecentFiles::Deserialize(r.Serialize(), 3);
+  EXPECT_EQ(back.Items(), r.Items());
+  EXPECT_TRUE(RecentFiles::Deserialize({"XYZ|/x", "no bar", "CSS|"}).Items().empty());
+}
+
+TEST(RecentFilesTest, SuggestsTheFormatFromContent) {
+  const fs::path dir = fs::temp_directory_path() / ("taviron_suggest_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (int R : {282, 280}) {
+    for (bool reverse : {false, true}) {
+      sim::LanderFile f(R);
+      for (int n = 0; n < 4; ++n) {
+        f.NewRecord();
+        f.Add(sim::PacketBuilder(sim::kHousekeepingId, 64).Word(16, 2));
+      }
+      const std::string p = (dir / "f.dat").string();
+      ASSERT_TRUE(f.Write(p, reverse));
+      EXPECT_EQ(SuggestFormat(p), R == 282 ? FileFormat::CSS : FileFormat::GRM) << R << reverse;
+    }
+  }
+  std::ofstream(dir / "o.txt") << "1,2,3\n-4,5.5,6\n";
+  EXPECT_EQ(SuggestFormat((dir / "o.txt").string()), FileFormat::OSK);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace taviron

@@ -1,0 +1,98 @@
+// Start-up from the file list and the configuration folder; loads that
+// fail leave the previous file in place.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/shell/egse_state.h"
+#include "simulator/telemetry_builder.h"
+
+namespace taviron {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("taviron_startup_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_ / "cfg" / "EGSE_info");
+    Write("cfg/EGSE_info/N-Type.txt", "-1000,-40\n0,0\n1000,40\n2000,80\n3000,120\n");
+    Write("cfg/EGSE_info/Sensors.txt",
+          "2\n\"TC one\", 22, 5, 8, \"Reactor 1\"\n\"AD590\", 23, 6, 8, \"AD590, sensor\"\n");
+    Write("cfg/EGSE_info/Pressure Sensors.txt", "1\n22, 50, 2\n");
+    Write("Taviron_Files.txt", "Taviron file list\ncfg\n");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void Write(const std::string& rel, const std::string& text) {
+    std::ofstream(dir_ / rel, std::ios::binary) << text;
+  }
+  fs::path dir_;
+};
+
+TEST_F(StartupTest, ReadsTheBaseDirectoryAndTheThreeTables) {
+  StartupResult r = StartUp(dir_.string());
+  ASSERT_TRUE(r.state) << (r.error ? r.error->message : "");
+  EXPECT_EQ(r.state->Thermocouple.RowCount, 5);
+  EXPECT_EQ(r.state->Sensors.Count(), 2);
+  EXPECT_EQ(r.state->Sensors[2].Label, "AD590, sensor");
+  EXPECT_EQ(r.state->Pressure.Count(), 1);
+  EXPECT_TRUE(r.state->ByteReverse);
+  EXPECT_EQ(r.state->DataFileName, "");
+  EXPECT_EQ(r.state->Counts(), PacketCounts{});
+  EXPECT_EQ(r.state->RealTimeLogPath, "/windows/desktop/OSK - RIVU/tmlog.dat");
+}
+
+TEST_F(StartupTest, ThirdLineNamesTheRealTimeLog) {
+  Write("Taviron_Files.txt", "list\ncfg\n/tmp/egse\\tmlog.dat\n");
+  StartupResult r = StartUp(dir_.string());
+  ASSERT_TRUE(r.state);
+  EXPECT_EQ(r.state->RealTimeLogPath, "/tmp/egse/tmlog.dat");
+}
+
+TEST_F(StartupTest, FaultsNameTheFile) {
+  {
+    fs::remove(dir_ / "Taviron_Files.txt");
+    StartupResult r = StartUp(dir_.string());
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->message.find("Taviron_Files.txt"), std::string::npos);
+  }
+  Write("Taviron_Files.txt", "list\ncfg\n");
+  fs::remove(dir_ / "cfg/EGSE_info/Sensors.txt");
+  StartupResult r = StartUp(dir_.string());
+  ASSERT_TRUE(r.error);
+  EXPECT_NE(r.error->message.find("Sensors.txt"), std::string::npos) << r.error->message;
+}
+
+TEST_F(StartupTest, CaseOfConfigFolderDoesNotMatter) {
+  fs::rename(dir_ / "cfg" / "EGSE_info", dir_ / "cfg" / "egse_INFO");
+  StartupResult r = StartUp(dir_.string());
+  ASSERT_TRUE(r.state) << (r.error ? r.error->message : "");
+}
+
+TEST_F(StartupTest, FailedLoadKeepsThePreviousFile) {
+  StartupResult r = StartUp(dir_.string());
+  ASSERT_TRUE(r.state);
+  EgseState& s = *r.state;
+  sim::LanderFile f(282);
+  f.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2).Byte(22, 9));
+  const std::string good = (dir_ / "good.dat").string();
+  ASSERT_TRUE(f.Write(good, true));
+  ASSERT_FALSE(s.Load(good, FileFormat::CSS));
+  EXPECT_EQ(s.Counts().CompleteCount, 1);
+  EXPECT_EQ(s.store.SensorBytes.Get(1, 1), 9);
+  EXPECT_EQ(s.HousekeepingIndex, 1);
+  Write("bad.txt", "1,2,three\n");
+  auto err = s.Load((dir_ / "bad.txt").string(), FileFormat::OSK);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("bad.txt"), std::string::npos);
+  EXPECT_EQ(s.DataFileName, good);
+  EXPECT_EQ(s.Format, FileFormat::CSS);
+  EXPECT_EQ(s.Counts().CompleteCount, 1);
+}
+
+}  // namespace
+}  // namespace taviron

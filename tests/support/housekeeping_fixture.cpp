@@ -1,0 +1,72 @@
+#include "support/housekeeping_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace taviron::hktest {
+
+std::string SensorLabel(int s) { return "S" + std::to_string(s); }
+
+SensorTable MakeSensorTable(int count) {
+  SensorTable t;
+  for (int s = 1; s <= count; ++s) {
+    SensorRecord r;
+    r.Name = "sensor " + std::to_string(s);
+    r.HkByteOffset = SensorByte(s);
+    r.ChannelId = static_cast<std::int16_t>(SensorChannel(s));
+    r.ScaleExponent = 8;
+    r.Label = SensorLabel(s);
+    t.Records.push_back(r);
+  }
+  return t;
+}
+
+ThermocoupleTable MakeLinearThermocouple() {
+  ThermocoupleTable t;
+  int n = 0;
+  for (int emf = -10000; emf <= 60000; emf += 1000) {
+    ++n;
+    t.Emf[static_cast<size_t>(n)] = emf;
+    t.Temperature[static_cast<size_t>(n)] = emf / 25.0;
+  }
+  t.RowCount = n;
+  t.DeriveColumns();
+  return t;
+}
+
+PressureCalibrationTable MakePressureTable(int rows) {
+  PressureCalibrationTable t;
+  for (int r = 1; r <= rows; ++r) {
+    t.Rows.push_back({static_cast<std::int16_t>(21 + r), 50.0, 2.0});
+  }
+  return t;
+}
+
+EgseState MakeState(int sensors, int pressureRows) {
+  EgseState state;
+  state.Sensors = MakeSensorTable(sensors);
+  state.Thermocouple = MakeLinearThermocouple();
+  state.Pressure = MakePressureTable(pressureRows);
+  state.ByteReverse = false;
+  return state;
+}
+
+std::string TempPath(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string folder = "hkaux";
+  if (info) folder += std::string("_") + info->test_suite_name() + "_" + info->name();
+  for (char& c : folder) {
+    if (c == '/') c = '_';
+  }
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / folder;
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+void LoadInto(EgseState& state, const std::string& path, FileFormat format) {
+  auto error = state.Load(path, format);
+  ASSERT_FALSE(error.has_value()) << error->message;
+}
+
+}  // namespace taviron::hktest

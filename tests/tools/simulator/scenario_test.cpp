@@ -1,0 +1,297 @@
+// The simulated session read back through the workstation's own core: the
+// classification counts the simulator promises, the short tests it builds
+// (found in the test list and judged Passed or Fail against the shipped
+// range files), and the shipped sample folder being exactly what the
+// simulator writes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/shell/egse_state.h"
+#include "core/shorttest/short_test_run.h"
+#include "simulator/sample_folder.h"
+#include "simulator/scenario.h"
+
+namespace taviron::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path SampleDir() { return fs::path(TAVIRON_SOURCE_DIR) / "sample"; }
+
+fs::path TempDir(const std::string& name) {
+  fs::path p =
+      fs::temp_directory_path() / ("taviron_sim_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+FileFormat CoreFormat(SimFormat f) {
+  switch (f) {
+    case SimFormat::CSS:
+      return FileFormat::CSS;
+    case SimFormat::QM:
+      return FileFormat::QM;
+    case SimFormat::GRM:
+      return FileFormat::GRM;
+    case SimFormat::FM:
+      return FileFormat::FM;
+    case SimFormat::OSK:
+      return FileFormat::OSK;
+  }
+  return FileFormat::None;
+}
+
+const ScenarioResult& Session() {
+  static const ScenarioResult session = BuildScenario();
+  return session;
+}
+
+// The sample folder as the workstation starts with it.
+EgseState StartSample() {
+  StartupResult started = StartUp(SampleDir().string());
+  EXPECT_FALSE(started.error.has_value()) << (started.error ? started.error->message : "");
+  return started.state ? std::move(*started.state) : EgseState{};
+}
+
+TEST(SampleFolderTest, ShippedFolderIsWhatTheSimulatorWrites) {
+  fs::path out = TempDir("sample");
+  std::string error;
+  ASSERT_TRUE(WriteSampleFolder(out.string(), &error)) << error;
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    fs::path rel = fs::relative(entry.path(), out);
+    ASSERT_TRUE(fs::exists(SampleDir() / rel)) << rel << " is missing from sample/";
+    EXPECT_TRUE(ReadFile(entry.path()) == ReadFile(SampleDir() / rel))
+        << rel << " differs: regenerate with taviron-sim sample sample";
+  }
+  EXPECT_EQ(files, 1 + 4 + 10 + 5 + 1);
+  std::uintmax_t total = 0;
+  for (const SampleFile& s : SampleFiles()) total += fs::file_size(SampleDir() / s.name);
+  EXPECT_LT(total, 2u * 1024 * 1024);
+}
+
+TEST(SampleFolderTest, ConfigurationLoadsIntoTheWorkstation) {
+  EgseState state = StartSample();
+  ASSERT_EQ(state.Sensors.Count(), 36);
+  EXPECT_EQ(state.Pressure.Count(), 5);
+  EXPECT_GE(state.Thermocouple.RowCount, 50);
+  EXPECT_LE(state.Thermocouple.RowCount, 100);
+  for (int s = 1; s <= 36; ++s) {
+    int f = state.Sensors[s].HkByteOffset;
+    EXPECT_TRUE(f >= 22 && f < 64) << "sensor " << s << " offset " << f;
+    EXPECT_EQ(state.Sensors[s].ScaleExponent, 8);
+    EXPECT_NE(state.Sensors[s].ChannelId, 0) << "channel 0 marks unused readings";
+  }
+  // The channels the short-test detection relies on.
+  EXPECT_EQ(Get_Sensor_ID(state.Sensors, 23), 22);   // reading 1, Cruise Phase
+  EXPECT_EQ(Get_Sensor_ID(state.Sensors, 24), 23);   // reading 1, EAFT
+  EXPECT_EQ(Get_Sensor_ID(state.Sensors, 64), 30);   // reading 8
+  EXPECT_EQ(Get_Sensor_ID(state.Sensors, 144), 35);  // reading 29
+  EXPECT_EQ(Get_Sensor_ID(state.Sensors, 0), 0);     // reading 27
+  EXPECT_EQ(state.Sensors[28].Label, "AD590");
+  EXPECT_EQ(state.Sensors[22].Label, "Pressure Gauge 1");
+  // N-type table: published reference points convert back.
+  EXPECT_NEAR(NTypeEmfToTemperature(state.Thermocouple, 2774), 100.0, 0.05);
+  EXPECT_NEAR(NTypeEmfToTemperature(state.Thermocouple, 16748), 500.0, 0.05);
+  EXPECT_NEAR(NTypeTemperatureToEmf(state.Thermocouple, 25.0), 658.6, 1.0);
+  // The gauge calibration in use differs from the maker's default.
+  PressureResult defaults =
+      LoadPressureCalibration(state.ConfigPath("\\EGSE_info\\Default_Pressure Sensors.txt"));
+  ASSERT_TRUE(defaults.table.has_value());
+  EXPECT_FALSE(*defaults.table == state.Pressure);
+}
+
+class SampleFileTest : public ::testing::TestWithParam<SampleFile> {};
+
+TEST_P(SampleFileTest, ClassificationGivesTheExpectedCounts) {
+  const SampleFile& s = GetParam();
+  EgseState state = StartSample();
+  state.ByteReverse = s.byteReverse;
+  auto error = state.Load((SampleDir() / s.name).string(), CoreFormat(s.format));
+  ASSERT_FALSE(error.has_value()) << error->message;
+  EXPECT_EQ(state.store.Counts, Session().recording.ExpectedCounts(s.format));
+  EXPECT_GT(state.store.Counts.LanderPacketCount, 150);
+}
+
+TEST_P(SampleFileTest, HousekeepingBytesConvertToTheModelledValues) {
+  const SampleFile& s = GetParam();
+  EgseState state = StartSample();
+  state.ByteReverse = s.byteReverse;
+  ASSERT_FALSE(state.Load((SampleDir() / s.name).string(), CoreFormat(s.format)).has_value());
+  ASSERT_GT(state.store.HousekeepingList.Count(), 10);
+  // The first housekeeping packet: the bench in air at room temperature.
+  auto value = [&](int sensor) {
+    const SensorTable& sensors = state.Sensors;
+    HousekeepingVoltage v =
+        HousekeepingReadingToVoltage(sensors, sensor, state.store.SensorBytes.Get(sensor, 1));
+    return ConvertSensor(state.Tables(), sensor, v.VoltageLow).value;
+  };
+  EXPECT_NEAR(value(28), 24.5, 2.0);  // AD590, oC
+  EXPECT_NEAR(value(32), 5.0, 0.2);   // 5 V rail
+  EXPECT_NEAR(value(33), 28.0, 0.8);  // 28 V rail
+  EXPECT_NEAR(value(22), 1.0, 0.05);  // pressure gauge 1, bar
+  EXPECT_NEAR(value(26), 1000, 50);   // gauge 5, mbar
+  EXPECT_NEAR(value(29), 2.0, 0.5);   // docked, mm
+}
+
+TEST_P(SampleFileTest, ShortTestsAreListedAndJudged) {
+  const SampleFile& s = GetParam();
+  EgseState state = StartSample();
+  state.ByteReverse = s.byteReverse;
+  ASSERT_FALSE(state.Load((SampleDir() / s.name).string(), CoreFormat(s.format)).has_value());
+  for (ShortTestKind kind : {ShortTestKind::CruisePhase, ShortTestKind::Eaft}) {
+    state.TestMode = kind == ShortTestKind::Eaft ? "EAFT" : "Cruise Phase";
+    std::vector<ShortTestInfo> expected;
+    for (const ShortTestInfo& t : Session().tests) {
+      if (t.kind == kind) expected.push_back(t);
+    }
+    ShortTestList list = ListShortTests(state);
+    ASSERT_EQ(list.Count(), static_cast<int>(expected.size())) << s.name << " " << state.TestMode;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const ShortTestInfo& t = expected[i];
+      EXPECT_EQ(list.TestEntryList[i], t.sciencePosition);
+      state.SelectedTestEntry = list.TestEntryList[i];
+      ShortTestRun run = RunShortTest(state);
+      ASSERT_FALSE(run.error.has_value()) << *run.error;
+      ASSERT_TRUE(run.result.has_value());
+      const ShortTestResult& r = *run.result;
+      std::string failing;
+      for (const ResultPage& page : r.pages) {
+        for (const ResultTable& table : page.tables) {
+          for (const ResultRow& row : table.rows) {
+            if (!row.pass) {
+              failing += page.tab + "/" + row.name + " [";
+              for (const auto& c : row.cells) failing += c + " ";
+              failing += "] ";
+            }
+          }
+        }
+      }
+      EXPECT_EQ(r.passed, t.expectedPass) << s.name << " test " << i + 1 << ": " << failing;
+      if (t.expectedPass) {
+        EXPECT_EQ(r.message, "All 8 Science data packets were collected.");
+        EXPECT_EQ(run.data.RfFound, kind == ShortTestKind::CruisePhase);
+      } else {
+        EXPECT_EQ(r.message, "There was 1 missing science data packet (pkt no. " +
+                                 std::to_string(t.missingPacket) + ")");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, SampleFileTest, ::testing::ValuesIn(SampleFiles()),
+                         [](const auto& info) {
+                           return std::string(SimFormatName(info.param.format));
+                         });
+
+TEST(ScenarioTest, SameSeedSameBytesOtherSeedOtherBytes) {
+  auto a = BuildScenario(7).recording.FileBytes(SimFormat::CSS, false);
+  auto b = BuildScenario(7).recording.FileBytes(SimFormat::CSS, false);
+  auto c = BuildScenario(8).recording.FileBytes(SimFormat::CSS, false);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+}
+
+TEST(ScenarioTest, ByteReversedFileSwapsEveryWord) {
+  const Recording& r = Session().recording;
+  auto plain = r.FileBytes(SimFormat::GRM, false);
+  auto reversed = r.FileBytes(SimFormat::GRM, true);
+  ASSERT_EQ(plain.size(), reversed.size());
+  ASSERT_EQ(plain.size() % 280, 0u);
+  for (size_t i = 0; i + 1 < plain.size(); i += 2) {
+    ASSERT_EQ(plain[i], reversed[i + 1]);
+    ASSERT_EQ(plain[i + 1], reversed[i]);
+  }
+}
+
+TEST(ScenarioTest, ShortTestsLieWithinTheirWindow) {
+  // Every packet of a test must come within 900 s of its first one, and the
+  // RF calibration report of a Cruise Phase test strictly inside that span.
+  EgseState state = StartSample();
+  state.ByteReverse = false;
+  ASSERT_FALSE(state.Load((SampleDir() / "qm_sample.dat").string(), FileFormat::QM).has_value());
+  for (const ShortTestInfo& t : Session().tests) {
+    const EntryList& science = state.store.ScienceList;
+    ASSERT_TRUE(science.Valid(t.sciencePosition));
+    std::int64_t start = science[t.sciencePosition].LanderTime;
+    EXPECT_EQ(start, t.startTime);
+    int found = 0;
+    for (std::int64_t k = t.sciencePosition; k <= science.Count(); ++k) {
+      const PacketEntry& e = science[k];
+      if (e.SequenceCount > t.firstSequenceCount + 7) break;
+      ++found;
+      EXPECT_LE(e.LanderTime, start + 900);
+    }
+    EXPECT_EQ(found, t.missingPacket == 0 ? 8 : 7);
+  }
+}
+
+TEST(LanderPacketStreamTest, RepeatsTheSessionWithCountsAndTimesMovedOn) {
+  LanderPacketStream stream(SimFormat::CSS, true);
+  const std::int64_t n = stream.RecordsPerBlock();
+  std::vector<std::uint8_t> bytes(static_cast<size_t>(2 * n * 282));
+  stream.Next(2 * n, bytes.data());
+  auto first = Session().recording.FileBytes(SimFormat::CSS, true);
+  ASSERT_EQ(first.size(), static_cast<size_t>(n * 282));
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), bytes.begin()));
+
+  fs::path dir = TempDir("stream");
+  fs::path file = dir / "two.css";
+  ASSERT_TRUE(WriteBytes(file.string(), bytes));
+  EgseState state = StartSample();
+  state.ByteReverse = true;
+  ASSERT_FALSE(state.Load(file.string(), FileFormat::CSS).has_value());
+  const PacketCounts one = Session().recording.ExpectedCounts(SimFormat::CSS);
+  EXPECT_EQ(state.store.Counts.HousekeepingCount, 2 * one.HousekeepingCount);
+  EXPECT_EQ(state.store.Counts.CompleteSpectraCount, 2 * one.CompleteSpectraCount);
+  // Housekeeping sequence counts run on across the repetition, and lander
+  // times never go back.
+  const EntryList& hk = state.store.HousekeepingList;
+  for (std::int64_t k = 2; k <= hk.Count(); ++k) {
+    ASSERT_EQ(hk[k].SequenceCount, (hk[k - 1].SequenceCount + 1) & 0x3FFF) << k;
+    ASSERT_GE(hk[k].LanderTime, hk[k - 1].LanderTime) << k;
+  }
+  // The repeated block holds its short tests again.
+  state.TestMode = "Cruise Phase";
+  EXPECT_EQ(ListShortTests(state).Count(), 4);
+}
+
+TEST(BigFileTest, WritesWholeLanderPacketsOfTheRepeatingSession) {
+  fs::path dir = TempDir("big");
+  std::string error;
+  fs::path css = dir / "big.css";
+  ASSERT_TRUE(WriteBigFile(css.string(), SimFormat::CSS, 3 << 20, true, &error)) << error;
+  EXPECT_EQ(fs::file_size(css), (3u << 20) / 282 * 282);
+  fs::path grm = dir / "big.grm";
+  ASSERT_TRUE(WriteBigFile(grm.string(), SimFormat::GRM, 100, false, &error)) << error;
+  EXPECT_EQ(fs::file_size(grm), 280u);  // at least one lander packet
+  EXPECT_FALSE(WriteBigFile((dir / "x.txt").string(), SimFormat::OSK, 1000, false, &error));
+  EXPECT_FALSE(WriteBigFile((dir / "no" / "such" / "dir.css").string(), SimFormat::CSS, 1000, false,
+                            &error));
+  EXPECT_NE(error.find("dir.css"), std::string::npos);
+
+  EgseState state = StartSample();
+  state.ByteReverse = true;
+  ASSERT_FALSE(state.Load(css.string(), FileFormat::CSS).has_value());
+  EXPECT_EQ(state.store.Counts.LanderPacketCount, (3 << 20) / 282);
+  EXPECT_GT(state.store.Counts.HousekeepingCount, 3000);
+}
+
+}  // namespace
+}  // namespace taviron::sim

@@ -1,0 +1,54 @@
+// taviron-cli: the workstation's core from a terminal or a script.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const taviron::CliArgs&, std::ostream&, std::ostream&);
+  const char* usage;
+};
+
+const Command kCommands[] = {
+    {"summary", taviron::RunSummaryCommand,
+     "summary --format FMT [--no-byte-reverse] [--base-dir DIR] [--counts] FILE"},
+    {"convert", taviron::RunConvertCommand, "convert [--base-dir DIR] SENSOR VOLTAGE"},
+    {"info", taviron::RunInfoCommand,
+     "info --format FMT [--no-byte-reverse] [--base-dir DIR] FILE N"},
+    {"shorttest", taviron::RunShortTestCommand,
+     "shorttest --format FMT --mode \"Cruise Phase\"|EAFT [--no-byte-reverse] [--base-dir DIR] "
+     "[--test N] FILE"},
+    {"export", taviron::RunExportCommand,
+     "export hk|aux|dscal|spectra --format FMT [--from A] [--to B] [--all] "
+     "[--delimiter tab|comma|semicolon] [--data N] [--sensors LIST] [--ad590 T] "
+     "[--no-byte-reverse] [--base-dir DIR] FILE OUT"},
+};
+
+void Usage(std::ostream& os) {
+  os << "usage: taviron-cli COMMAND ...\n";
+  for (const auto& c : kCommands) os << "  taviron-cli " << c.usage << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    Usage(std::cerr);
+    return 2;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h") {
+    Usage(std::cout);
+    return 0;
+  }
+  taviron::CliArgs args(argv + 2, argv + argc);
+  for (const auto& c : kCommands) {
+    if (name == c.name) return c.run(args, std::cout, std::cerr);
+  }
+  std::cerr << "taviron-cli: unknown command '" << name << "'\n";
+  return 2;
+}

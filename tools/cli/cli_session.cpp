@@ -1,0 +1,47 @@
+#include "cli/cli_session.h"
+
+#include "core/telemetry/telemetry_file.h"
+
+namespace taviron {
+
+int StartSession(const CommonOptions& common, std::optional<EgseState>& state, std::ostream& err,
+                 const std::string& command) {
+  StartupResult start =
+      StartUp(".", common.hasBaseDir ? std::optional<std::string>(common.baseDir) : std::nullopt);
+  if (!start.state) {
+    err << "taviron-cli " << command << ": "
+        << (start.error ? start.error->message : std::string("start-up failed")) << "\n";
+    return 2;
+  }
+  state = std::move(start.state);
+  state->ByteReverse = common.byteReverse;
+  return 0;
+}
+
+int OpenSession(const CommonOptions& common, const std::string& file,
+                std::optional<EgseState>& state, std::ostream& err, const std::string& command) {
+  const auto format = ParseFormat(common.format);
+  if (!format) {
+    err << "taviron-cli " << command << ": unknown format '" << common.format
+        << "' (CSS, QM, GRM, FM or OSK)\n";
+    return 2;
+  }
+  if (int rc = StartSession(common, state, err, command); rc != 0) return rc;
+  if (FileLength(file) < 0) {
+    err << "taviron-cli " << command << ": " << file << ": file not found\n";
+    return 2;
+  }
+  TelemetryFile probe(file);
+  if (!probe.IsOpen()) {
+    err << "taviron-cli " << command << ": " << file << ": cannot be read\n";
+    return 2;
+  }
+  probe.Close();
+  if (auto e = state->Load(file, *format)) {
+    err << "taviron-cli " << command << ": " << e->message << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace taviron
