@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   const std::string source = argc > 1 ? argv[1] : taviron::bench::BigCssFile();
   const std::string log = "/tmp/taviron-bench-poll.log";
   fs::copy_file(source, log, fs::copy_options::overwrite_existing);
-  auto sensors = taviron::LoadSensorTable(std::string(TAVIRON_SAMPLE_DIR) + "/EGSE_info/Sensors.txt");
+  auto sensors =
+      taviron::LoadSensorTable(std::string(TAVIRON_SAMPLE_DIR) + "/EGSE_info/Sensors.txt");
   taviron::ClassifyOptions o;
   o.byteReverse = true;
   if (sensors.table) o.sensorOffsets = sensors.table->ByteOffsets();
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
   const int ticks = 10000;
   t0 = std::chrono::steady_clock::now();
   std::int64_t added = 0;
-  for (int i = 0; i < ticks; ++i) added += taviron::PollGrowingFile(store, log, taviron::FileFormat::CSS, o);
+  for (int i = 0; i < ticks; ++i)
+    added += taviron::PollGrowingFile(store, log, taviron::FileFormat::CSS, o);
   t1 = std::chrono::steady_clock::now();
   std::printf("tick, log did not grow   %.2f us (mean of %d, %lld added)\n",
               std::chrono::duration<double, std::micro>(t1 - t0).count() / ticks, ticks,

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "app/shell/egse_mdi.h"
+#include "app/shell/viewer_window.h"
 #include "core/telemetry/telemetry_file.h"
 #include "core/viewers/summary_rows.h"
-#include "app/shell/viewer_window.h"
 
 namespace {
 
@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
   mdi.show();
   mdi.ToggleRealTimeCollection();
   using taviron::WindowId;
-  for (WindowId id : {WindowId::RawData, WindowId::Summary, WindowId::Concise,
-                      WindowId::Housekeeping, WindowId::Auxiliary, WindowId::Information,
-                      WindowId::Spectra, WindowId::Trend}) {
+  for (WindowId id :
+       {WindowId::RawData, WindowId::Summary, WindowId::Concise, WindowId::Housekeeping,
+        WindowId::Auxiliary, WindowId::Information, WindowId::Spectra, WindowId::Trend}) {
     mdi.ShowWindow(id, true);
   }
   if (auto* trend = mdi.FindWindow(WindowId::Trend)) trend->Update();

@@ -19,12 +19,12 @@
 #include <QApplication>
 #include <QTabWidget>
 
-#include "core/shell/egse_state.h"
-#include "core/telemetry/telemetry_file.h"
-#include "core/display/user_dialogs.h"
+#include "app/viewers/summary.h"
 #include "app/viewers/summary_list_model.h"
 #include "app/viewers/summary_list_view.h"
-#include "app/viewers/summary.h"
+#include "core/display/user_dialogs.h"
+#include "core/shell/egse_state.h"
+#include "core/telemetry/telemetry_file.h"
 
 #include "bench_host.h"
 

@@ -21,13 +21,13 @@
 #include <QImage>
 #include <QPainter>
 
-#include "core/shell/egse_state.h"
+#include "app/viewers/trend_plot_widget.h"
+#include "app/viewers/trend_window.h"
 #include "core/display/user_dialogs.h"
+#include "core/shell/egse_state.h"
 #include "core/viewers/trend_decimation.h"
 #include "core/viewers/trend_plot.h"
-#include "app/viewers/trend_plot_widget.h"
 #include "core/viewers/trend_series.h"
-#include "app/viewers/trend_window.h"
 
 #include "bench_host.h"
 

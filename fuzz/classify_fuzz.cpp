@@ -3,8 +3,8 @@
 // the layout; the rest is the file.
 #include <cstdint>
 
-#include "fuzz_support.h"
 #include "core/telemetry/loader.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
       if (!r.table && (!r.error || r.error->message.empty())) __builtin_trap();
       if (r.table) {
         for (int s = 0; s <= r.table->Count() + 1 && s < 64; ++s) {
-          (void)taviron::HousekeepingReadingToVoltage(*static_cast<const taviron::SensorTable*>(&*r.table), s, 200);
+          (void)taviron::HousekeepingReadingToVoltage(
+              *static_cast<const taviron::SensorTable*>(&*r.table), s, 200);
           (void)taviron::Get_Sensor_ID(*r.table, s);
         }
       }

@@ -3,11 +3,11 @@
 // information entry of the input read as a CSS file.
 #include <cstdint>
 
-#include "fuzz_state.h"
-#include "fuzz_support.h"
 #include "core/information/information_decoder.h"
 #include "core/information/information_display.h"
 #include "core/information/memory_listing.h"
+#include "fuzz_state.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1) return 0;

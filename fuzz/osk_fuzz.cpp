@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "core/telemetry/loader.h"
 #include "core/telemetry/osk_file.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string path = taviron::fuzz::WriteScratch("osk.txt", data, size);

@@ -2,9 +2,9 @@
 // input read as a 282- or 280-byte file is assembled and read.
 #include <cstdint>
 
-#include "fuzz_support.h"
 #include "core/spectra/spectrum_index.h"
 #include "core/telemetry/loader.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1) return 0;

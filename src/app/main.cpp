@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QMessageBox>
 
+#include "app/display/qt_user_dialogs.h"
 #include "app/shell/egse_mdi.h"
 #include "core/shell/egse_state.h"
-#include "app/display/qt_user_dialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

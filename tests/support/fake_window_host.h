@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "core/shell/egse_state.h"
+#include "app/shell/viewer_window.h"
 #include "app/shell/window_host.h"
 #include "core/display/user_dialogs.h"
-#include "app/shell/viewer_window.h"
+#include "core/shell/egse_state.h"
 
 namespace taviron::calib_test {
 

@@ -290,7 +290,7 @@ std::string ShortTestFixture::LoadPackets(const std::vector<sim::PacketBuilder>&
 }
 
 std::vector<sim::PacketBuilder> ShortTestFixture::WholeTest(const FixtureReadings& readings,
-                                                          const std::vector<int>& slots) {
+                                                            const std::vector<int>& slots) {
   std::vector<sim::PacketBuilder> packets = {sim::Housekeeping(2).Time(10)};
   for (auto& p : TestPackets(readings, 200, 7000, slots)) packets.push_back(p);
   packets.push_back(RfReport(7100, kRfWord));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "simulator/telemetry_builder.h"
 #include "core/telemetry/packet_store.h"
+#include "simulator/telemetry_builder.h"
 
 namespace taviron::spectra_fixture {
 

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/shell/egse_state.h"
+#include "app/shell/viewer_window.h"
 #include "app/shell/window_factory.h"
 #include "app/shell/window_host.h"
 #include "core/display/user_dialogs.h"
-#include "app/shell/viewer_window.h"
+#include "core/shell/egse_state.h"
 
 namespace taviron::testing {
 

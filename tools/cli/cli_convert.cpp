@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "core/calibration/conversion.h"
-#include "core/calibration/field_reader.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
+#include "core/calibration/conversion.h"
+#include "core/calibration/field_reader.h"
 #include "core/display/number_format.h"
 
 namespace taviron {

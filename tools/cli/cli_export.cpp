@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_commands.h"
+#include "cli/cli_session.h"
+#include "core/display/number_format.h"
 #include "core/export/auxiliary_export.h"
 #include "core/export/ds_cal_export.h"
 #include "core/export/export_file.h"
@@ -24,9 +27,6 @@
 #include "core/export/export_text.h"
 #include "core/export/housekeeping_export.h"
 #include "core/export/spectra_export.h"
-#include "cli/cli_commands.h"
-#include "cli/cli_session.h"
-#include "core/display/number_format.h"
 
 namespace taviron {
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <optional>
 
-#include "core/information/information_display.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
+#include "core/information/information_display.h"
 
 namespace taviron {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "simulator/telemetry_builder.h"
 #include "core/telemetry/packet_store.h"
+#include "simulator/telemetry_builder.h"
 
 namespace taviron::sim {
 

@@ -28,8 +28,8 @@ class PacketBuilder {
   // offset 0 and the length field (offset 4) = totalBytes - 7.
   explicit PacketBuilder(std::uint16_t identifier, int totalBytes = 18);
 
-  PacketBuilder& Sequence(int flags, int count);        // word at offset 2
-  PacketBuilder& Time(std::int64_t seconds);            // words at 6 and 8
+  PacketBuilder& Sequence(int flags, int count);  // word at offset 2
+  PacketBuilder& Time(std::int64_t seconds);      // words at 6 and 8
   PacketBuilder& TimeWords(std::uint16_t high, std::uint16_t low);
   PacketBuilder& Word(int offset, std::uint16_t value);  // grows the packet if needed
   PacketBuilder& Byte(int offset, std::uint8_t value);   // grows the packet if needed

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/display/picture_area_widget.h"
 #include "core/calibration/calibration_inputs.h"
 #include "core/shell/egse_state.h"
-#include "app/display/picture_area_widget.h"
 
 namespace taviron {
 

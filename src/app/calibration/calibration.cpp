@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/shell/egse_state.h"
 #include "app/display/picture_area_widget.h"
+#include "core/shell/egse_state.h"
 
 namespace taviron {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/calibration/pressure_calibration_editor.h"
 #include "app/shell/viewer_window.h"
+#include "core/calibration/pressure_calibration_editor.h"
 
 class QLabel;
 class QLineEdit;

@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/calibration/calibration_inputs.h"
-#include "core/shell/egse_state.h"
-#include "core/display/user_dialogs.h"
 #include "app/display/picture_area_widget.h"
+#include "core/calibration/calibration_inputs.h"
+#include "core/display/user_dialogs.h"
+#include "core/shell/egse_state.h"
 
 namespace taviron {
 

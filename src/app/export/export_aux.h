@@ -4,8 +4,8 @@
 // temperature box of the with-correction format; the file content is
 // written by WriteAuxiliaryExport.
 
-#include "core/export/auxiliary_export.h"
 #include "app/shell/viewer_window.h"
+#include "core/export/auxiliary_export.h"
 
 class QLineEdit;
 

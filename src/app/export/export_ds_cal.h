@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/export/ds_cal_export.h"
 #include "app/shell/viewer_window.h"
+#include "core/export/ds_cal_export.h"
 
 namespace taviron {
 

@@ -14,8 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/display/user_dialogs.h"
 #include "core/display/number_format.h"
+#include "core/display/user_dialogs.h"
 
 namespace taviron {
 

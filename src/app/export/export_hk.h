@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "core/export/housekeeping_export.h"
 #include "app/shell/viewer_window.h"
+#include "core/export/housekeeping_export.h"
 
 class QCheckBox;
 

@@ -4,8 +4,8 @@
 // of the file when it opens (complete spectra, then GC spectra); the file
 // content is written by WriteSpectraExport.
 
-#include "core/export/spectra_export.h"
 #include "app/shell/viewer_window.h"
+#include "core/export/spectra_export.h"
 
 namespace taviron {
 

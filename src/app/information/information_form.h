@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/information/information_display.h"
 #include "app/shell/viewer_window.h"
+#include "core/information/information_display.h"
 
 class QAction;
 class QLabel;

@@ -20,10 +20,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/shell/paths.h"
-#include "app/shell/window_factory.h"
 #include "app/display/picture_area_widget.h"
 #include "app/shell/viewer_window.h"
+#include "app/shell/window_factory.h"
+#include "core/shell/paths.h"
 
 namespace taviron {
 
@@ -98,7 +98,8 @@ EGSE_MDI::EGSE_MDI(EgseState& state, UserDialogs& dialogs, QWidget* parent)
   statusBar()->addWidget(statusLabel_, 1);
   QSettings settings;
   std::vector<std::string> lines;
-  for (const QString& l : settings.value("recentFiles").toStringList()) lines.push_back(l.toStdString());
+  for (const QString& l : settings.value("recentFiles").toStringList())
+    lines.push_back(l.toStdString());
   recent_ = RecentFiles::Deserialize(lines);
   RebuildRecentMenu();
   UpdateStatusBar();
@@ -125,10 +126,10 @@ void EGSE_MDI::BuildMenus() {
           this, [this] { Open_EGSE_File(FileFormat::CSS); });
   connect(AddEntry(file, "Load &GRM file (280 bytes)", "mnuLoadFile_GRM"), &QAction::triggered,
           this, [this] { Open_EGSE_File(FileFormat::GRM); });
-  connect(AddEntry(file, "Load & FM file (280 bytes)", "mnuLoadFile_FM"), &QAction::triggered,
-          this, [this] { Open_EGSE_File(FileFormat::FM); });
-  connect(AddEntry(file, "Load &QM file (282 bytes)", "mnuLoadFile_QM"), &QAction::triggered,
-          this, [this] { Open_EGSE_File(FileFormat::QM); });
+  connect(AddEntry(file, "Load & FM file (280 bytes)", "mnuLoadFile_FM"), &QAction::triggered, this,
+          [this] { Open_EGSE_File(FileFormat::FM); });
+  connect(AddEntry(file, "Load &QM file (282 bytes)", "mnuLoadFile_QM"), &QAction::triggered, this,
+          [this] { Open_EGSE_File(FileFormat::QM); });
   connect(AddEntry(file, "Load File (&OSK format)", "mnuLoadFile_OskFormat"), &QAction::triggered,
           this, [this] { Open_EGSE_File(FileFormat::OSK); });
   recentMenu_ = file->addMenu("Recent &Files");
@@ -181,15 +182,15 @@ void EGSE_MDI::BuildMenus() {
 
   QMenu* exportMenu = menuBar()->addMenu("&Export           ");
   exportMenu->setObjectName("mnuExport");
-  connect(AddEntry(exportMenu, "&Housekeeping", "mnuExportHousekeeping"), &QAction::triggered,
-          this, [this] { ShowExport(WindowId::Export_HK); });
+  connect(AddEntry(exportMenu, "&Housekeeping", "mnuExportHousekeeping"), &QAction::triggered, this,
+          [this] { ShowExport(WindowId::Export_HK); });
   connect(AddEntry(exportMenu, "Science &Auxilliary", "mnuExportScienceAuxilliary"),
           &QAction::triggered, this, [this] { ShowExport(WindowId::Export_Aux); });
-  connect(AddEntry(exportMenu, "Science &Spectra", "mnuExportScienceSpectra"),
-          &QAction::triggered, this, [this] { ShowExport(WindowId::Export_Spectra); });
-  connect(AddEntry(exportMenu, "&Docking Station Calibration",
-                   "mnuExportDockingStationCalibration"),
-          &QAction::triggered, this, [this] { ShowExport(WindowId::Export_DS_Cal); });
+  connect(AddEntry(exportMenu, "Science &Spectra", "mnuExportScienceSpectra"), &QAction::triggered,
+          this, [this] { ShowExport(WindowId::Export_Spectra); });
+  connect(
+      AddEntry(exportMenu, "&Docking Station Calibration", "mnuExportDockingStationCalibration"),
+      &QAction::triggered, this, [this] { ShowExport(WindowId::Export_DS_Cal); });
 
   BuildWindowMenu();
 }
@@ -227,11 +228,12 @@ void EGSE_MDI::RebuildRecentMenu() {
   recentMenu_->clear();
   int n = 1;
   for (const RecentFile& r : recent_.Items()) {
-    const QString caption = QString("&%1 %2  (%3)")
-                                .arg(n++)
-                                .arg(QString::fromStdString(r.path))
-                                .arg(QString::fromUtf8(FormatName(r.format).data(),
-                                                       static_cast<int>(FormatName(r.format).size())));
+    const QString caption =
+        QString("&%1 %2  (%3)")
+            .arg(n++)
+            .arg(QString::fromStdString(r.path))
+            .arg(QString::fromUtf8(FormatName(r.format).data(),
+                                   static_cast<int>(FormatName(r.format).size())));
     QAction* a = recentMenu_->addAction(caption);
     const RecentFile entry = r;
     connect(a, &QAction::triggered, this, [this, entry] { LoadFile(entry.path, entry.format); });
@@ -376,7 +378,8 @@ void EGSE_MDI::Update_Realtime_Windows() {
 // Loading
 
 void EGSE_MDI::UpdateCaption() {
-  setWindowTitle(QString::fromStdString("Taviron EGSE  --- " + std::string(state_.FileFormatName()) +
+  setWindowTitle(QString::fromStdString("Taviron EGSE  --- " +
+                                        std::string(state_.FileFormatName()) +
                                         "         File loaded - " + state_.DataFileName));
 }
 
@@ -432,9 +435,9 @@ bool EGSE_MDI::LoadDroppedFile(const std::string& path) {
   const int current = std::max<int>(
       0, static_cast<int>(items.indexOf(QString::fromUtf8(FormatName(suggested).data()))));
   bool ok = false;
-  const QString choice = QInputDialog::getItem(
-      this, "Taviron EGSE", QString::fromStdString("Load " + path + " as"), items, current, false,
-      &ok);
+  const QString choice =
+      QInputDialog::getItem(this, "Taviron EGSE", QString::fromStdString("Load " + path + " as"),
+                            items, current, false, &ok);
   if (!ok) return false;
   const auto format = ParseFormat(choice.toStdString());
   return format && LoadFile(path, *format);
@@ -505,8 +508,8 @@ void EGSE_MDI::ToggleRealTimeCollection() {
     if (!e->cancelled) dialogs_.Message(e->message, MessageButtons::Ok);
     return;
   }
-  setWindowTitle(QString::fromStdString("Taviron EGSE             File loaded - " +
-                                        state_.DataFileName));
+  setWindowTitle(
+      QString::fromStdString("Taviron EGSE             File loaded - " + state_.DataFileName));
   Reload_Open_Windows();
   Save_Packet_Counts(state_.store);
   Timer1.start();

@@ -10,10 +10,10 @@
 #include <map>
 #include <memory>
 
-#include "core/shell/egse_state.h"
-#include "core/shell/recent_files.h"
 #include "app/shell/window_host.h"
 #include "core/display/user_dialogs.h"
+#include "core/shell/egse_state.h"
+#include "core/shell/recent_files.h"
 
 class QAction;
 class QLabel;

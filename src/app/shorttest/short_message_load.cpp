@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/display/picture_area_widget.h"
 #include "core/shell/egse_state.h"
 #include "core/shorttest/short_test_run.h"
-#include "app/display/picture_area_widget.h"
 
 namespace taviron {
 

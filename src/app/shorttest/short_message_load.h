@@ -4,8 +4,8 @@
 // current test mode.  A double click on a test opens its result window
 // (ShortTest) and closes this window; "Cancel" closes it.
 
-#include "core/shorttest/test_list.h"
 #include "app/shell/viewer_window.h"
+#include "core/shorttest/test_list.h"
 
 class QLabel;
 class QListWidget;

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/display/picture_area_widget.h"
+#include "core/display/user_dialogs.h"
 #include "core/shell/egse_state.h"
 #include "core/shorttest/short_test_run.h"
-#include "core/display/user_dialogs.h"
-#include "app/display/picture_area_widget.h"
 
 namespace taviron {
 

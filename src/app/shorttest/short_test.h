@@ -6,8 +6,8 @@
 // on show, Ctrl+Shift+C every page, as tab-separated rows (row name, cells,
 // verdict) made from the evaluation itself.
 
-#include "core/shorttest/test_evaluation.h"
 #include "app/shell/viewer_window.h"
+#include "core/shorttest/test_evaluation.h"
 
 class QAction;
 class QLabel;

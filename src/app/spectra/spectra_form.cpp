@@ -11,10 +11,10 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
-#include "app/shell/egse_mdi.h"
-#include "core/shell/egse_state.h"
-#include "core/display/number_format.h"
 #include "app/display/picture_area_widget.h"
+#include "app/shell/egse_mdi.h"
+#include "core/display/number_format.h"
+#include "core/shell/egse_state.h"
 
 namespace taviron {
 

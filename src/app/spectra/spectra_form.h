@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "core/spectra/spectrum_browser.h"
 #include "app/shell/viewer_window.h"
+#include "core/spectra/spectrum_browser.h"
 
 class QGroupBox;
 class QLabel;

@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include "core/display/number_format.h"
 #include "app/display/picture_area_widget.h"
+#include "core/display/number_format.h"
 
 namespace taviron {
 
@@ -83,7 +83,7 @@ Auxiliary_form::Auxiliary_form(EgseContext& context, QWidget* parent)
 }
 
 QLabel* Auxiliary_form::AddLabel(int left, int top, int width, const QString& text,
-                                const char* name) {
+                                 const char* name) {
   return AddTwipsLabel(this, left, top, width, text, name);
 }
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/viewers/auxiliary_display.h"
 #include "app/shell/viewer_window.h"
+#include "core/viewers/auxiliary_display.h"
 
 class QLabel;
 class QScrollBar;

@@ -11,8 +11,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "core/shell/egse_state.h"
 #include "app/display/fonts.h"
+#include "core/shell/egse_state.h"
 
 namespace taviron {
 

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/viewers/concise_decoder.h"
 #include "app/shell/viewer_window.h"
+#include "core/viewers/concise_decoder.h"
 
 class QLabel;
 class QPushButton;

@@ -90,7 +90,7 @@ Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
 }
 
 QLabel* Housekeeping_form::AddLabel(int left, int top, int width, const QString& text,
-                                   const char* name) {
+                                    const char* name) {
   return AddTwipsLabel(this, left, top, width, text, name);
 }
 

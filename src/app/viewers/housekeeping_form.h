@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "core/viewers/housekeeping_display.h"
 #include "app/shell/viewer_window.h"
+#include "core/viewers/housekeeping_display.h"
 
 class QLabel;
 class QPushButton;

@@ -13,8 +13,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "core/shell/egse_state.h"
 #include "app/display/picture_area_widget.h"
+#include "core/shell/egse_state.h"
 #include "core/viewers/raw_data_display.h"
 
 namespace taviron {

@@ -20,11 +20,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/shell/egse_state.h"
-#include "core/viewers/summary_figures.h"
 #include "app/display/fonts.h"
 #include "app/viewers/summary_list_model.h"
 #include "app/viewers/summary_list_view.h"
+#include "core/shell/egse_state.h"
+#include "core/viewers/summary_figures.h"
 
 namespace taviron {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/telemetry/packet_store.h"
 #include "app/shell/viewer_window.h"
+#include "core/telemetry/packet_store.h"
 
 class QAction;
 class QLabel;

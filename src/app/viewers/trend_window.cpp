@@ -12,9 +12,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "core/shell/egse_state.h"
-#include "core/display/number_format.h"
 #include "app/viewers/trend_plot_widget.h"
+#include "core/display/number_format.h"
+#include "core/shell/egse_state.h"
 
 namespace taviron {
 

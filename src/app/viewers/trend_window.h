@@ -9,10 +9,10 @@
 
 #include <QPointF>
 
+#include "app/shell/viewer_window.h"
 #include "core/viewers/trend_plot.h"
 #include "core/viewers/trend_series.h"
 #include "core/viewers/trend_viewport.h"
-#include "app/shell/viewer_window.h"
 
 class QLabel;
 class QListWidget;

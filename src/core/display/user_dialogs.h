@@ -27,7 +27,7 @@ class UserDialogs {
 // Answers from a script; records every message shown.
 class ScriptedDialogs : public UserDialogs {
  public:
-  std::deque<MessageAnswer> answers;  // default when empty: Ok / Yes
+  std::deque<MessageAnswer> answers;                 // default when empty: Ok / Yes
   std::deque<std::optional<std::string>> openFiles;  // nullopt = cancel
   std::deque<std::optional<std::string>> saveFiles;
   std::vector<std::string> messages;

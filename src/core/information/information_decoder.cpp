@@ -1,7 +1,7 @@
 #include "core/information/information_decoder.h"
 
-#include "core/information/memory_listing.h"
 #include "core/display/number_format.h"
+#include "core/information/memory_listing.h"
 
 namespace taviron {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "core/calibration/conversion.h"
-#include "core/information/information_words.h"
 #include "core/display/display_list.h"
+#include "core/information/information_words.h"
 
 namespace taviron {
 

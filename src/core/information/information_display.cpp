@@ -1,7 +1,7 @@
 #include "core/information/information_display.h"
 
-#include "core/telemetry/telemetry_file.h"
 #include "core/display/number_format.h"
+#include "core/telemetry/telemetry_file.h"
 
 namespace taviron {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/display/display_list.h"
 #include "core/information/information_decoder.h"
 #include "core/information/information_words.h"
 #include "core/shell/egse_state.h"
 #include "core/telemetry/osk_file.h"
-#include "core/display/display_list.h"
 
 namespace taviron {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/display/display_list.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/packet_store.h"
 #include "core/telemetry/telemetry_file.h"
-#include "core/display/display_list.h"
 
 namespace taviron {
 

@@ -5,8 +5,8 @@
 // window, in twips from its top-left corner.  A listing stops at the last
 // whole block or report inside the packet's words.
 
-#include "core/information/information_words.h"
 #include "core/display/display_list.h"
+#include "core/information/information_words.h"
 
 namespace taviron {
 

@@ -104,8 +104,9 @@ StartupResult StartUp(const std::string& workingDirectory,
       return r;
     }
     if (lines.size() < 2 || Trim(lines[1]).empty()) {
-      r.error = ConfigError{listPath, listPath + ": line 2 must name the base directory of "
-                                                 "the configuration folder"};
+      r.error = ConfigError{listPath, listPath +
+                                          ": line 2 must name the base directory of "
+                                          "the configuration folder"};
       return r;
     }
     s.BaseDirectory = Trim(lines[1]);

@@ -60,17 +60,16 @@ std::string ResolveCaseInsensitive(const std::string& path) {
       continue;
     }
     if (part.empty()) continue;
-    std::string candidate = current.empty() ? part
-                            : (current.back() == '/' ? current + part : current + "/" + part);
+    std::string candidate =
+        current.empty() ? part : (current.back() == '/' ? current + part : current + "/" + part);
     if (matching && !Exists(candidate) && part != "." && part != "..") {
       const std::string dir = current.empty() ? "." : current;
       if (DIR* d = opendir(dir.c_str())) {
         while (dirent* ent = readdir(d)) {
           if (EqualNoCase(ent->d_name, part)) {
-            candidate = current.empty()
-                            ? std::string(ent->d_name)
-                            : (current.back() == '/' ? current + ent->d_name
-                                                     : current + "/" + ent->d_name);
+            candidate = current.empty() ? std::string(ent->d_name)
+                                        : (current.back() == '/' ? current + ent->d_name
+                                                                 : current + "/" + ent->d_name);
             break;
           }
         }

@@ -47,8 +47,7 @@ bool KnownIdentifier(std::uint16_t id) {
 // Records among the first few whose first packet has a known identifier.
 int Matches(TelemetryFile& f, int recordSize, bool reverse) {
   int hits = 0;
-  const std::int64_t records = std::min<std::int64_t>(
-      16, (f.Size() + recordSize - 1) / recordSize);
+  const std::int64_t records = std::min<std::int64_t>(16, (f.Size() + recordSize - 1) / recordSize);
   for (std::int64_t n = 0; n < records; ++n) {
     if (KnownIdentifier(f.Get_Word(n * recordSize + 23, reverse))) ++hits;
   }

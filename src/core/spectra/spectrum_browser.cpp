@@ -1,8 +1,8 @@
 #include "core/spectra/spectrum_browser.h"
 
+#include "core/display/number_format.h"
 #include "core/spectra/spectrum_graph.h"
 #include "core/telemetry/telemetry_file.h"
-#include "core/display/number_format.h"
 
 namespace taviron {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "core/display/display_list.h"
 #include "core/spectra/spectrum_index.h"
 #include "core/spectra/spectrum_viewport.h"
 #include "core/telemetry/packet_store.h"
-#include "core/display/display_list.h"
 
 namespace taviron {
 

@@ -5,9 +5,9 @@
 // to -150 (bottom edge), so y grows upward.  The axes run from (0, 0) to
 // (1024, 0) and (0, 1000); the spectrum is a red step outline.
 
+#include "core/display/display_list.h"
 #include "core/spectra/spectrum_index.h"
 #include "core/spectra/spectrum_viewport.h"
-#include "core/display/display_list.h"
 
 namespace taviron {
 

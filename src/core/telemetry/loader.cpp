@@ -18,7 +18,7 @@ constexpr std::int64_t kProgressEvery = 1 << 15;
 PacketKind BinaryKind(std::uint16_t id, std::uint16_t word14, std::uint16_t word16) {
   switch (id) {
     case 0x0F34:
-      return word16 == 1 ? PacketKind::Concise
+      return word16 == 1   ? PacketKind::Concise
              : word16 == 2 ? PacketKind::Complete
                            : PacketKind::HousekeepingUnknown;
     case 0x0F37:
@@ -31,14 +31,17 @@ PacketKind BinaryKind(std::uint16_t id, std::uint16_t word14, std::uint16_t word
              : word14 == 0x0200 ? PacketKind::AcceptanceFailure
              : word14 == 0x0A00 ? PacketKind::MemoryChecksum
                                 : PacketKind::UnknownAcceptance;
-    case 0x0F39: return PacketKind::MemoryDump;
+    case 0x0F39:
+      return PacketKind::MemoryDump;
     case 0x0F3C:
-      return word16 == 1 ? PacketKind::AuxiliaryData
+      return word16 == 1   ? PacketKind::AuxiliaryData
              : word16 == 2 ? PacketKind::GcSpectrum
              : word16 == 3 ? PacketKind::IsotopeSpectrum
                            : PacketKind::ScienceUnknown;
-    case 0x0000: return PacketKind::Empty;
-    default: return PacketKind::Unknown;
+    case 0x0000:
+      return PacketKind::Empty;
+    default:
+      return PacketKind::Unknown;
   }
 }
 
@@ -52,7 +55,7 @@ std::int32_t ClampInt32(double v) {
 // Kind of an OSK record by its value 5 (identifier), 15 and 17 (subtypes).
 PacketKind OskKind(double id, double v15, double v17) {
   if (id == 1844) {
-    return v17 == 1 ? PacketKind::Concise
+    return v17 == 1   ? PacketKind::Concise
            : v17 == 2 ? PacketKind::Complete
                       : PacketKind::HousekeepingUnknown;
   }
@@ -68,7 +71,7 @@ PacketKind OskKind(double id, double v15, double v17) {
   }
   if (id == 1849) return PacketKind::MemoryDump;
   if (id == 1852) {
-    return v17 == 1 ? PacketKind::AuxiliaryData
+    return v17 == 1   ? PacketKind::AuxiliaryData
            : v17 == 2 ? PacketKind::GcSpectrum
            : v17 == 3 ? PacketKind::IsotopeSpectrum
                       : PacketKind::ScienceUnknown;
@@ -78,7 +81,8 @@ PacketKind OskKind(double id, double v15, double v17) {
 }
 
 // Files an entry: appends it to its list and raises the counters.
-inline __attribute__((always_inline)) void File(PacketStore& s, const PacketEntry& e, int completeFlagBit) {
+inline __attribute__((always_inline)) void File(PacketStore& s, const PacketEntry& e,
+                                                int completeFlagBit) {
   PacketCounts& c = s.Counts;
   switch (ListOf(e.Kind)) {
     case ListId::Housekeeping:
@@ -102,17 +106,34 @@ inline __attribute__((always_inline)) void File(PacketStore& s, const PacketEntr
       ++c.InformationCount;
       switch (e.Kind) {
         case PacketKind::NormalProgressEvent:
-        case PacketKind::NpeMemoryChecksum: ++c.NormalEventCount; break;
-        case PacketKind::WarningAnomalousEvent: ++c.WarningEventCount; break;
-        case PacketKind::MemoryChecksum: ++c.MemoryChecksumCount; break;
-        case PacketKind::MemoryDump: ++c.MemoryDumpCount; break;
-        case PacketKind::AcceptanceSuccess: ++c.AcceptanceSuccessCount; break;
-        case PacketKind::AcceptanceFailure: ++c.AcceptanceFailureCount; break;
+        case PacketKind::NpeMemoryChecksum:
+          ++c.NormalEventCount;
+          break;
+        case PacketKind::WarningAnomalousEvent:
+          ++c.WarningEventCount;
+          break;
+        case PacketKind::MemoryChecksum:
+          ++c.MemoryChecksumCount;
+          break;
+        case PacketKind::MemoryDump:
+          ++c.MemoryDumpCount;
+          break;
+        case PacketKind::AcceptanceSuccess:
+          ++c.AcceptanceSuccessCount;
+          break;
+        case PacketKind::AcceptanceFailure:
+          ++c.AcceptanceFailureCount;
+          break;
         case PacketKind::UnknownProgressEvent:
         case PacketKind::UnknownAcceptance:
-        case PacketKind::Unknown: ++c.UnknownCount; break;
-        case PacketKind::Empty: ++c.EmptyCount; break;
-        default: break;
+        case PacketKind::Unknown:
+          ++c.UnknownCount;
+          break;
+        case PacketKind::Empty:
+          ++c.EmptyCount;
+          break;
+        default:
+          break;
       }
       return;
   }
@@ -120,8 +141,8 @@ inline __attribute__((always_inline)) void File(PacketStore& s, const PacketEntr
 
 // Lists grow by doubling; after a sample of the pass the final sizes are
 // estimated and reserved once, so no list is copied more than needed.
-void ReserveByEstimate(PacketStore& s, std::int64_t done, std::int64_t total,
-                       std::int64_t hk0, std::int64_t sci0, std::int64_t info0) {
+void ReserveByEstimate(PacketStore& s, std::int64_t done, std::int64_t total, std::int64_t hk0,
+                       std::int64_t sci0, std::int64_t info0) {
   if (done <= 0 || total <= done) return;
   const double f = static_cast<double>(total) / static_cast<double>(done) * 1.02;
   auto est = [&](std::int64_t now, std::int64_t before) {
@@ -135,8 +156,8 @@ void ReserveByEstimate(PacketStore& s, std::int64_t done, std::int64_t total,
 
 void TrimLists(PacketStore& s) {
   auto trim = [](EntryList& l) {
-    if (l.CapacityBytes() > (static_cast<size_t>(l.Count()) + 1) * sizeof(PacketEntry) * 5 / 4 +
-                                4096) {
+    if (l.CapacityBytes() >
+        (static_cast<size_t>(l.Count()) + 1) * sizeof(PacketEntry) * 5 / 4 + 4096) {
       l.ShrinkToFit();
     }
   };
@@ -213,8 +234,8 @@ std::int64_t Count_Lander_Packets(const std::string& path, FileFormat format) {
     return CountBinaryLanderPackets(FileLength(path), RecordSize(format));
   }
   if (format == FileFormat::OSK) {
-    OskTokenizer tok(path, static_cast<size_t>(std::clamp<std::int64_t>(FileLength(path) + 1, 256,
-                                                                         1 << 20)));
+    OskTokenizer tok(
+        path, static_cast<size_t>(std::clamp<std::int64_t>(FileLength(path) + 1, 256, 1 << 20)));
     if (!tok.IsOpen()) return 0;
     double v;
     std::int64_t off;
@@ -377,8 +398,8 @@ std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const std::string&
       for (int j = 0; j < S && row; ++j) {
         const std::int64_t f = o.sensorOffsets[static_cast<size_t>(j)];
         const std::int64_t index = (f >= 0 ? f / 2 : -((-f + 1) / 2)) + 9;
-        double w = (index >= 1 && index <= kOskRecordValues) ? values[static_cast<size_t>(index)]
-                                                            : 0;
+        double w =
+            (index >= 1 && index <= kOskRecordValues) ? values[static_cast<size_t>(index)] : 0;
         if (w < 0) w += 65536;
         const std::int64_t wi = (w >= 0 && w <= 65535) ? static_cast<std::int64_t>(w) : 0;
         row[j] = static_cast<std::uint8_t>((f % 2 == 0) ? wi / 256 : wi % 256);
@@ -408,8 +429,8 @@ void Load_Sensor_Bytes(PacketStore& s, const std::string& path, FileFormat forma
   const std::int64_t from = s.SensorBytes.FilledEntries() + 1;
   if (from > count) return;
   if (IsBinaryFormat(format)) {
-    TelemetryFile f(path, static_cast<size_t>(std::min<std::int64_t>(
-                              kPassBlock, (count - from + 1) * 512 + 4096)));
+    TelemetryFile f(path, static_cast<size_t>(
+                              std::min<std::int64_t>(kPassBlock, (count - from + 1) * 512 + 4096)));
     const SensorLayout layout(o.sensorOffsets, o.byteReverse);
     for (std::int64_t k = from; k <= count; ++k) {
       FillSensorRow(s.SensorBytes.MutableRow(k), s.HousekeepingList[k].FilePosition, f, layout);
@@ -447,8 +468,9 @@ LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
     }
   } else if (IsBinaryFormat(format)) {
     if (FileLength(path) > kMaxFilePosition) {
-      r.error = LoadError{path + ": the file is larger than 256 GiB, the largest the packet "
-                                 "index can address"};
+      r.error = LoadError{path +
+                          ": the file is larger than 256 GiB, the largest the packet "
+                          "index can address"};
       return r;
     }
     s.Counts.LanderPacketCount = Count_Lander_Packets(path, format);

@@ -38,12 +38,18 @@ constexpr std::array<std::string_view, kPacketKindCount> kLabels = {
 
 std::string_view FormatName(FileFormat format) {
   switch (format) {
-    case FileFormat::CSS: return "CSS";
-    case FileFormat::QM: return "QM";
-    case FileFormat::GRM: return "GRM";
-    case FileFormat::FM: return "FM";
-    case FileFormat::OSK: return "OSK";
-    case FileFormat::None: break;
+    case FileFormat::CSS:
+      return "CSS";
+    case FileFormat::QM:
+      return "QM";
+    case FileFormat::GRM:
+      return "GRM";
+    case FileFormat::FM:
+      return "FM";
+    case FileFormat::OSK:
+      return "OSK";
+    case FileFormat::None:
+      break;
   }
   return "";
 }
@@ -51,8 +57,8 @@ std::string_view FormatName(FileFormat format) {
 std::optional<FileFormat> ParseFormat(std::string_view name) {
   std::string upper(name);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (FileFormat f : {FileFormat::CSS, FileFormat::QM, FileFormat::GRM, FileFormat::FM,
-                       FileFormat::OSK}) {
+  for (FileFormat f :
+       {FileFormat::CSS, FileFormat::QM, FileFormat::GRM, FileFormat::FM, FileFormat::OSK}) {
     if (upper == FormatName(f)) return f;
   }
   return std::nullopt;
@@ -61,10 +67,13 @@ std::optional<FileFormat> ParseFormat(std::string_view name) {
 int RecordSize(FileFormat format) {
   switch (format) {
     case FileFormat::CSS:
-    case FileFormat::QM: return 282;
+    case FileFormat::QM:
+      return 282;
     case FileFormat::GRM:
-    case FileFormat::FM: return 280;
-    default: return 0;
+    case FileFormat::FM:
+      return 280;
+    default:
+      return 0;
   }
 }
 

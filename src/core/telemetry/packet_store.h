@@ -29,8 +29,7 @@ std::optional<FileFormat> ParseFormat(std::string_view name);
 // 282 for CSS and QM, 280 for GRM and FM, 0 for OSK and None.
 int RecordSize(FileFormat format);
 inline bool IsBinaryFormat(FileFormat f) {
-  return f == FileFormat::CSS || f == FileFormat::QM || f == FileFormat::GRM ||
-         f == FileFormat::FM;
+  return f == FileFormat::CSS || f == FileFormat::QM || f == FileFormat::GRM || f == FileFormat::FM;
 }
 // Values per OSK record.
 inline constexpr int kOskRecordValues = 136;
@@ -39,24 +38,24 @@ inline constexpr int kOskRecordValues = 136;
 // Packet kinds.  The kind is a small code into the fixed label table;
 // KindLabel yields the text with its padding spaces.
 enum class PacketKind : std::uint8_t {
-  Concise,               // " Concise  "
-  Complete,              // " Complete "
-  HousekeepingUnknown,   // " Unknown  "
-  NormalProgressEvent,   // " Normal Progress Event   "
-  WarningAnomalousEvent, // " Warning Anomalous Event "
-  NpeMemoryChecksum,     // " NPE - Memory Checksum   "
-  UnknownProgressEvent,  // " Unknown - progress event"
-  AcceptanceSuccess,     // " Acceptance Success      "
-  AcceptanceFailure,     // " Acceptance Failure      "
-  MemoryChecksum,        // " Memory Checksum         "
-  UnknownAcceptance,     // " Unknown - acceptance    "
-  MemoryDump,            // " Memory Dump             "
-  AuxiliaryData,         // " Auxiliary Data   "
-  GcSpectrum,            // " GC spectrum      "
-  IsotopeSpectrum,       // " Isotope spectrum "
-  ScienceUnknown,        // " Unknown          "
-  Empty,                 // "  Empty  "
-  Unknown,               // " Unknown "
+  Concise,                // " Concise  "
+  Complete,               // " Complete "
+  HousekeepingUnknown,    // " Unknown  "
+  NormalProgressEvent,    // " Normal Progress Event   "
+  WarningAnomalousEvent,  // " Warning Anomalous Event "
+  NpeMemoryChecksum,      // " NPE - Memory Checksum   "
+  UnknownProgressEvent,   // " Unknown - progress event"
+  AcceptanceSuccess,      // " Acceptance Success      "
+  AcceptanceFailure,      // " Acceptance Failure      "
+  MemoryChecksum,         // " Memory Checksum         "
+  UnknownAcceptance,      // " Unknown - acceptance    "
+  MemoryDump,             // " Memory Dump             "
+  AuxiliaryData,          // " Auxiliary Data   "
+  GcSpectrum,             // " GC spectrum      "
+  IsotopeSpectrum,        // " Isotope spectrum "
+  ScienceUnknown,         // " Unknown          "
+  Empty,                  // "  Empty  "
+  Unknown,                // " Unknown "
 };
 inline constexpr int kPacketKindCount = 18;
 
@@ -70,7 +69,7 @@ std::optional<PacketKind> KindFromLabel(std::string_view label);
 inline constexpr std::int64_t kMaxFilePosition = (std::int64_t{1} << 38) - 1;
 
 struct __attribute__((packed, aligned(4))) PacketEntry {
-  std::int64_t FilePosition : 39 = 0;  // 1-based position of the first byte; 0 for OSK
+  std::int64_t FilePosition : 39 = 0;    // 1-based position of the first byte; 0 for OSK
   std::int64_t SequenceCount : 15 = -1;  // 0..16383; -1 in empty and unknown entries
   std::uint64_t SequenceFlags : 2 = 0;   // 0..3; science entries only
   PacketKind Kind : 8 = PacketKind::Empty;
@@ -234,12 +233,15 @@ inline ListId ListOf(PacketKind kind) {
   switch (kind) {
     case PacketKind::Concise:
     case PacketKind::Complete:
-    case PacketKind::HousekeepingUnknown: return ListId::Housekeeping;
+    case PacketKind::HousekeepingUnknown:
+      return ListId::Housekeeping;
     case PacketKind::AuxiliaryData:
     case PacketKind::GcSpectrum:
     case PacketKind::IsotopeSpectrum:
-    case PacketKind::ScienceUnknown: return ListId::Science;
-    default: return ListId::Information;
+    case PacketKind::ScienceUnknown:
+      return ListId::Science;
+    default:
+      return ListId::Information;
   }
 }
 

@@ -67,8 +67,8 @@ std::uint8_t TelemetryFile::SlowByte(std::int64_t position) {
   blockStart_ = i;
   blockLen_ = 0;
   if (fseeko(file_, static_cast<off_t>(i), SEEK_SET) != 0) return 0;
-  const size_t want = static_cast<size_t>(std::min<std::int64_t>(
-      static_cast<std::int64_t>(blockSize_), size_ - i));
+  const size_t want =
+      static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(blockSize_), size_ - i));
   blockLen_ = std::fread(block_.data(), 1, want, file_);
   if (blockLen_ == 0) return 0;
   return block_[0];

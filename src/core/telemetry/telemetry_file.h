@@ -56,8 +56,8 @@ class TelemetryFile {
   // the caller reads byte by byte.
   const std::uint8_t* Span(std::int64_t position, size_t count) {
     const std::int64_t i = position - 1;
-    if (i >= blockStart_ &&
-        i + static_cast<std::int64_t>(count) <= blockStart_ + static_cast<std::int64_t>(blockLen_)) {
+    if (i >= blockStart_ && i + static_cast<std::int64_t>(count) <=
+                                blockStart_ + static_cast<std::int64_t>(blockLen_)) {
       return block_.data() + (i - blockStart_);
     }
     return SlowSpan(position, count);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/display/number_format.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/telemetry_file.h"
-#include "core/display/number_format.h"
 
 namespace taviron {
 

@@ -13,8 +13,8 @@
 
 #include "core/calibration/config_tables.h"
 #include "core/calibration/conversion.h"
-#include "core/shell/egse_state.h"
 #include "core/display/display_list.h"
+#include "core/shell/egse_state.h"
 
 namespace taviron {
 

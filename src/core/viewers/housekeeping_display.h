@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/calibration/config_tables.h"
-#include "core/shell/egse_state.h"
 #include "core/display/display_list.h"
+#include "core/shell/egse_state.h"
 
 namespace taviron {
 

@@ -1,7 +1,7 @@
 #include "core/viewers/raw_data_display.h"
 
-#include "core/telemetry/telemetry_file.h"
 #include "core/display/number_format.h"
+#include "core/telemetry/telemetry_file.h"
 
 namespace taviron {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/display/display_list.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/packet_store.h"
-#include "core/display/display_list.h"
 
 namespace taviron {
 

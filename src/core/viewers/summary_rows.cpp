@@ -73,9 +73,12 @@ std::string InformationRow(const PacketEntry& e, std::int64_t k) {
 
 std::string SummaryRow(ListId list, const PacketEntry& e, std::int64_t k) {
   switch (list) {
-    case ListId::Housekeeping: return HousekeepingRow(e, k);
-    case ListId::Science: return ScienceRow(e, k);
-    case ListId::Information: return InformationRow(e, k);
+    case ListId::Housekeeping:
+      return HousekeepingRow(e, k);
+    case ListId::Science:
+      return ScienceRow(e, k);
+    case ListId::Information:
+      return InformationRow(e, k);
   }
   return {};
 }

@@ -11,11 +11,11 @@
 
 #include "app/calibration/ad590_cal.h"
 #include "app/calibration/calibration.h"
+#include "app/calibration/test_form.h"
+#include "app/display/picture_area_widget.h"
 #include "core/calibration/calibration_inputs.h"
 #include "support/config_fixture.h"
 #include "support/fake_window_host.h"
-#include "app/calibration/test_form.h"
-#include "app/display/picture_area_widget.h"
 
 namespace taviron {
 namespace {

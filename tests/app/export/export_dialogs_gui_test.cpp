@@ -20,10 +20,10 @@
 #include "app/export/export_frame_widget.h"
 #include "app/export/export_hk.h"
 #include "app/export/export_spectra.h"
-#include "support/export_fixture.h"
-#include "core/shell/egse_state.h"
 #include "app/shell/window_host.h"
 #include "core/display/user_dialogs.h"
+#include "core/shell/egse_state.h"
+#include "support/export_fixture.h"
 
 namespace taviron {
 namespace {

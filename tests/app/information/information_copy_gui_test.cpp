@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "app/information/information_form.h"
-#include "support/information_fixture.h"
 #include "app/shell/egse_mdi.h"
+#include "support/information_fixture.h"
 
 namespace taviron {
 namespace {

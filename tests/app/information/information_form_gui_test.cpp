@@ -6,10 +6,10 @@
 #include <QScrollBar>
 #include <memory>
 
-#include "app/information/information_form.h"
-#include "support/information_fixture.h"
-#include "app/shell/egse_mdi.h"
 #include "app/display/picture_area_widget.h"
+#include "app/information/information_form.h"
+#include "app/shell/egse_mdi.h"
+#include "support/information_fixture.h"
 
 namespace taviron {
 namespace {

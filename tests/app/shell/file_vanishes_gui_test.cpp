@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <filesystem>
 
-#include "app/shell/egse_mdi.h"
 #include "app/display/picture_area_widget.h"
+#include "app/shell/egse_mdi.h"
 #include "app/shell/viewer_window.h"
 
 namespace taviron {
@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const WindowId kViewers[] = {WindowId::RawData,      WindowId::Summary,  WindowId::Concise,
+const WindowId kViewers[] = {WindowId::RawData,      WindowId::Summary,   WindowId::Concise,
                              WindowId::Housekeeping, WindowId::Auxiliary, WindowId::Information,
                              WindowId::Spectra,      WindowId::Trend};
 
@@ -63,7 +63,7 @@ class FileVanishesTest : public ::testing::TestWithParam<const char*> {
 
 TEST_P(FileVanishesTest, WindowsKeepWorking) {
   const std::string name = GetParam();
-  const FileFormat format = name.find("osk") != std::string::npos ? FileFormat::OSK
+  const FileFormat format = name.find("osk") != std::string::npos   ? FileFormat::OSK
                             : name.find("grm") != std::string::npos ? FileFormat::GRM
                                                                     : FileFormat::CSS;
   const std::string path = (dir_ / name).string();

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "app/shell/egse_mdi.h"
-#include "support/short_test_fixture.h"
 #include "app/shorttest/short_test.h"
+#include "support/short_test_fixture.h"
 
 namespace taviron {
 namespace {

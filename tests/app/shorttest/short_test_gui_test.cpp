@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "app/shell/egse_mdi.h"
-#include "support/short_test_fixture.h"
 #include "app/shorttest/short_message_load.h"
 #include "app/shorttest/short_test.h"
+#include "support/short_test_fixture.h"
 
 namespace taviron {
 namespace {

@@ -11,11 +11,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/shell/egse_mdi.h"
-#include "support/spectra_fixture.h"
 #include "app/display/picture_area_widget.h"
-#include "app/viewers/summary_list_view.h"
+#include "app/shell/egse_mdi.h"
 #include "app/viewers/summary.h"
+#include "app/viewers/summary_list_view.h"
+#include "support/spectra_fixture.h"
 
 namespace taviron {
 namespace {

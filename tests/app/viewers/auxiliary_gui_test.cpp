@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QScrollBar>
 
-#include "core/display/user_dialogs.h"
 #include "app/display/picture_area_widget.h"
 #include "app/viewers/auxiliary_form.h"
+#include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
 #include "support/housekeeping_fixture.h"
 

@@ -9,13 +9,13 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/shell/window_factory.h"
-#include "core/display/user_dialogs.h"
 #include "app/display/picture_area_widget.h"
+#include "app/shell/window_factory.h"
 #include "app/viewers/auxiliary_form.h"
+#include "app/viewers/housekeeping_form.h"
+#include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
 #include "support/housekeeping_fixture.h"
-#include "app/viewers/housekeeping_form.h"
 
 namespace taviron {
 namespace {

@@ -7,11 +7,11 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/display/picture_area_widget.h"
+#include "app/viewers/raw_data.h"
+#include "core/viewers/raw_data_display.h"
 #include "simulator/telemetry_builder.h"
 #include "support/summary_test_host.h"
-#include "app/display/picture_area_widget.h"
-#include "core/viewers/raw_data_display.h"
-#include "app/viewers/raw_data.h"
 
 namespace taviron {
 namespace {

@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QScrollBar>
 
+#include "app/display/picture_area_widget.h"
 #include "simulator/telemetry_builder.h"
 #include "support/summary_test_host.h"
-#include "app/display/picture_area_widget.h"
 
 namespace taviron {
 namespace {

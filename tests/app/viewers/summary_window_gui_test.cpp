@@ -11,11 +11,11 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "simulator/telemetry_builder.h"
-#include "support/summary_test_host.h"
 #include "app/viewers/summary_list_model.h"
 #include "app/viewers/summary_list_view.h"
 #include "core/viewers/summary_rows.h"
+#include "simulator/telemetry_builder.h"
+#include "support/summary_test_host.h"
 
 namespace taviron {
 namespace {

@@ -11,12 +11,12 @@
 #include <QWheelEvent>
 
 #include "app/shell/window_factory.h"
-#include "support/trend_fixture.h"
+#include "app/viewers/trend_plot_widget.h"
+#include "app/viewers/trend_window.h"
 #include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
 #include "support/housekeeping_fixture.h"
-#include "app/viewers/trend_plot_widget.h"
-#include "app/viewers/trend_window.h"
+#include "support/trend_fixture.h"
 
 namespace taviron {
 namespace {

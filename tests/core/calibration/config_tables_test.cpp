@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "support/config_fixture.h"
 #include "core/calibration/config_tables.h"
+#include "support/config_fixture.h"
 
 namespace taviron {
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <utility>
 
-#include "support/config_fixture.h"
 #include "core/calibration/config_tables.h"
 #include "core/calibration/conversion.h"
+#include "support/config_fixture.h"
 
 namespace taviron {
 namespace {

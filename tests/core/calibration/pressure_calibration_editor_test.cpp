@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "support/config_fixture.h"
 #include "core/calibration/pressure_calibration_editor.h"
+#include "support/config_fixture.h"
 
 namespace taviron {
 namespace {

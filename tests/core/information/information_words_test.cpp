@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "core/information/information_words.h"
-#include "support/information_fixture.h"
 #include "core/telemetry/telemetry_file.h"
+#include "support/information_fixture.h"
 
 namespace taviron {
 namespace {

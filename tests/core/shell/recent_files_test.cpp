@@ -29,7 +29,8 @@ TEST(RecentFilesTest, NewestFirstWithoutDuplicatesAndCapped) {
 }
 
 TEST(RecentFilesTest, SuggestsTheFormatFromContent) {
-  const fs::path dir = fs::temp_directory_path() / ("taviron_suggest_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("taviron_suggest_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (int R : {282, 280}) {
     for (bool reverse : {false, true}) {

@@ -2,8 +2,8 @@
 // readings, conversion and evaluation.
 #include <gtest/gtest.h>
 
-#include "support/short_test_fixture.h"
 #include "core/shorttest/short_test_run.h"
+#include "support/short_test_fixture.h"
 
 namespace taviron {
 namespace {
@@ -63,8 +63,7 @@ TEST_F(ShortTestRunTest, PassingCruisePhaseTest) {
 }
 
 TEST_F(ShortTestRunTest, PassingEaftTestInAByteReversedGrmFile) {
-  LoadPackets(WholeTest(PassingReadings(ShortTestMode::Eaft)), FileFormat::GRM,
-              true);
+  LoadPackets(WholeTest(PassingReadings(ShortTestMode::Eaft)), FileFormat::GRM, true);
   const ShortTestRun run = RunFirst(ShortTestMode::Eaft);
   ASSERT_TRUE(run.result) << (run.error ? *run.error : "");
   EXPECT_TRUE(run.result->passed);
@@ -77,8 +76,7 @@ TEST_F(ShortTestRunTest, PassingEaftTestInAByteReversedGrmFile) {
 }
 
 TEST_F(ShortTestRunTest, OskFileIsReadFromItsRecords) {
-  LoadPackets(WholeTest(PassingReadings(ShortTestMode::CruisePhase)),
-              FileFormat::OSK);
+  LoadPackets(WholeTest(PassingReadings(ShortTestMode::CruisePhase)), FileFormat::OSK);
   const ShortTestRun run = RunFirst(ShortTestMode::CruisePhase);
   ASSERT_TRUE(run.result) << (run.error ? *run.error : "");
   EXPECT_TRUE(run.result->passed);

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "support/short_test_fixture.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_data.h"
+#include "support/short_test_fixture.h"
 
 namespace taviron {
 namespace {

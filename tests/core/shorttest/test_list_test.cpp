@@ -1,9 +1,9 @@
 // Detection of short-form tests, the list items and the message lines.
 #include <gtest/gtest.h>
 
-#include "support/short_test_fixture.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_list.h"
+#include "support/short_test_fixture.h"
 
 namespace taviron {
 namespace {

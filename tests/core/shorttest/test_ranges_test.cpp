@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "support/short_test_fixture.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_ranges.h"
+#include "support/short_test_fixture.h"
 
 namespace taviron {
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <random>
 
-#include "simulator/telemetry_builder.h"
 #include "core/telemetry/loader.h"
 #include "core/telemetry/telemetry_file.h"
+#include "simulator/telemetry_builder.h"
 
 namespace taviron {
 namespace {
@@ -30,7 +30,8 @@ class LoaderTest : public ::testing::Test {
   std::string WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string p = Path(name);
     std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return p;
   }
   PacketStore Load(const std::string& path, FileFormat f, bool byteReverse = false,
@@ -50,9 +51,8 @@ TEST_F(LoaderTest, CountsEveryPartialRecordAsWhole) {
     FileFormat format;
     size_t bytes;
     std::int64_t count;
-  } cases[] = {{FileFormat::CSS, 2820, 10}, {FileFormat::CSS, 2821, 11},
-               {FileFormat::QM, 282, 1},    {FileFormat::GRM, 2800, 10},
-               {FileFormat::FM, 2801, 11},  {FileFormat::CSS, 0, 0}};
+  } cases[] = {{FileFormat::CSS, 2820, 10}, {FileFormat::CSS, 2821, 11}, {FileFormat::QM, 282, 1},
+               {FileFormat::GRM, 2800, 10}, {FileFormat::FM, 2801, 11},  {FileFormat::CSS, 0, 0}};
   for (const auto& c : cases) {
     const std::string p = WriteBytes("f.dat", std::vector<std::uint8_t>(c.bytes, 0));
     EXPECT_EQ(Count_Lander_Packets(p, c.format), c.count) << c.bytes;
@@ -161,8 +161,8 @@ TEST_F(LoaderTest, CompleteSpectraFlagBitDependsOnRecordSize) {
     for (int flags = 0; flags < 4; ++flags) {
       LanderFile f(R);
       f.Add(PacketBuilder(sim::kScienceId, 40).Word(16, 3).Sequence(flags, 1));
-      PacketStore s = Load(WriteBytes("i.dat", f.Bytes()),
-                           R == 282 ? FileFormat::CSS : FileFormat::FM);
+      PacketStore s =
+          Load(WriteBytes("i.dat", f.Bytes()), R == 282 ? FileFormat::CSS : FileFormat::FM);
       const int bit = R == 282 ? 2 : 1;
       EXPECT_EQ(s.Counts.CompleteSpectraCount, (flags & bit) ? 1 : 0) << R << " " << flags;
     }
@@ -239,9 +239,9 @@ TEST_F(LoaderTest, OskRecordsClassifyAndGiveSensorBytes) {
   sim::OskFile osk;
   osk.AddPacket(PacketBuilder(sim::kHousekeepingId, 64).Word(16, 2).Sequence(0, 3).Time(500));
   std::vector<std::int64_t> values(136, 0);
-  values[4] = 1844;   // value 5
-  values[16] = 1;     // value 17: concise
-  values[19] = -2;    // value 20 holds bytes 22 and 23
+  values[4] = 1844;  // value 5
+  values[16] = 1;    // value 17: concise
+  values[19] = -2;   // value 20 holds bytes 22 and 23
   osk.AddRecord(values);
   osk.AddEmpty();
   const std::string p = Path("o.txt");

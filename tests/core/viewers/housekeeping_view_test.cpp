@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <map>
 
-#include "support/housekeeping_fixture.h"
 #include "core/viewers/housekeeping_display.h"
+#include "support/housekeeping_fixture.h"
 
 namespace taviron {
 namespace {

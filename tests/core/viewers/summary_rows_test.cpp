@@ -18,13 +18,23 @@ PacketEntry Entry(PacketKind kind, int seq, int time, int lander, int flags = 0)
 
 TEST(SummaryRowsTest, HousekeepingRowIs48Characters) {
   const std::string row = HousekeepingRow(Entry(PacketKind::Complete, 15, 123456, 2), 3);
-  EXPECT_EQ(row, "3       " " Complete " "        15" "     123456" "        2");
+  EXPECT_EQ(row,
+            "3       "
+            " Complete "
+            "        15"
+            "     123456"
+            "        2");
   EXPECT_EQ(row.size(), 48u);
 }
 
 TEST(SummaryRowsTest, ScienceRowMarksIsotopeStartAndEnd) {
   EXPECT_EQ(ScienceRow(Entry(PacketKind::IsotopeSpectrum, 7, 99, 4, 3), 12),
-            "12      " " Isotope spectrum " "        7" "         99" "        4" "   Start   End");
+            "12      "
+            " Isotope spectrum "
+            "        7"
+            "         99"
+            "        4"
+            "   Start   End");
   EXPECT_EQ(ScienceRow(Entry(PacketKind::IsotopeSpectrum, 7, 99, 4, 1), 1).substr(55), "   End");
   EXPECT_EQ(ScienceRow(Entry(PacketKind::GcSpectrum, 7, 99, 4, 3), 1).size(), 55u)
       << "a GC spectrum never carries the marks";
@@ -36,12 +46,18 @@ TEST(SummaryRowsTest, InformationRowsShareOneWidth) {
   EXPECT_EQ(row, "5" + std::string(11, ' ') + "  Empty  " + std::string(37, ' ') + "7");
   EXPECT_EQ(row.size(), 59u);
   const std::string ev = InformationRow(Entry(PacketKind::WarningAnomalousEvent, 300, 4000, 9), 5);
-  EXPECT_EQ(ev, "5       " " Warning Anomalous Event " "     300" "     4000" "        9");
+  EXPECT_EQ(ev,
+            "5       "
+            " Warning Anomalous Event "
+            "     300"
+            "     4000"
+            "        9");
   EXPECT_EQ(ev.size(), 59u);
 }
 
 TEST(SummaryRowsTest, LongNumbersAreWrittenWhole) {
-  const std::string row = HousekeepingRow(Entry(PacketKind::Concise, 16383, 2147483647, 123456789), 123456789);
+  const std::string row =
+      HousekeepingRow(Entry(PacketKind::Concise, 16383, 2147483647, 123456789), 123456789);
   EXPECT_EQ(row.substr(0, 9), "123456789");
   EXPECT_NE(row.find("2147483647"), std::string::npos);
   EXPECT_EQ(row.substr(row.size() - 9), "123456789");

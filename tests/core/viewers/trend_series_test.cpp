@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "core/calibration/conversion.h"
-#include "support/trend_fixture.h"
-#include "support/housekeeping_fixture.h"
 #include "core/viewers/housekeeping_display.h"
 #include "core/viewers/trend_series.h"
+#include "support/housekeeping_fixture.h"
+#include "support/trend_fixture.h"
 
 namespace taviron {
 namespace {

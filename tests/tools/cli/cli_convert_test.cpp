@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "support/config_fixture.h"
 #include "cli/cli_commands.h"
+#include "support/config_fixture.h"
 
 namespace taviron {
 namespace {

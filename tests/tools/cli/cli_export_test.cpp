@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_commands.h"
 #include "cli/cli_export.h"
 #include "support/export_fixture.h"
-#include "cli/cli_commands.h"
 
 namespace taviron {
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "support/information_fixture.h"
 #include "cli/cli_commands.h"
+#include "support/information_fixture.h"
 
 namespace taviron {
 namespace {

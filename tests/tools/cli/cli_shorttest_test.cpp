@@ -30,9 +30,8 @@ class ShortTestCli : public ShortTestFixture {
 };
 
 TEST_F(ShortTestCli, ListsAndEvaluatesTests) {
-  const std::string file = LoadPackets(
-      WholeTest(PassingReadings(ShortTestMode::CruisePhase)),
-      FileFormat::CSS, true);
+  const std::string file =
+      LoadPackets(WholeTest(PassingReadings(ShortTestMode::CruisePhase)), FileFormat::CSS, true);
   std::string out, err;
   EXPECT_EQ(
       Cli({"--format", "CSS", "--mode", "Cruise Phase", "--base-dir", BaseDir(), file}, out, err),
@@ -68,9 +67,9 @@ TEST_F(ShortTestCli, ListsAndEvaluatesTests) {
 TEST_F(ShortTestCli, FailingTestExitsOne) {
   // The missing packet leaves valve V 1 with zero currents, below its limits.
   WriteRanges("CSS", "EAFT", RangeFileText({{37, {70, 80, 70, 80, 0, 0}}}));
-  const std::string file = LoadPackets(
-      WholeTest(PassingReadings(ShortTestMode::Eaft), {1, 3, 4, 5, 6, 7, 8}),
-      FileFormat::CSS, true);
+  const std::string file =
+      LoadPackets(WholeTest(PassingReadings(ShortTestMode::Eaft), {1, 3, 4, 5, 6, 7, 8}),
+                  FileFormat::CSS, true);
   std::string out, err;
   EXPECT_EQ(Cli({"--format", "CSS", "--mode", "EAFT", "--base-dir", BaseDir(), "--test", "1", file},
                 out, err),
@@ -83,9 +82,8 @@ TEST_F(ShortTestCli, FailingTestExitsOne) {
 }
 
 TEST_F(ShortTestCli, BadInputExitsTwo) {
-  const std::string file = LoadPackets(
-      WholeTest(PassingReadings(ShortTestMode::CruisePhase)),
-      FileFormat::CSS, true);
+  const std::string file =
+      LoadPackets(WholeTest(PassingReadings(ShortTestMode::CruisePhase)), FileFormat::CSS, true);
   std::string out, err;
   const std::string base = BaseDir();
   EXPECT_EQ(Cli({"--format", "CSS", "--base-dir", base, file}, out, err), 2);

@@ -17,6 +17,7 @@
 #include "core/calibration/config_tables.h"
 #include "core/calibration/conversion.h"
 #include "core/shell/egse_state.h"
+#include "core/telemetry/loader.h"
 #include "simulator/ntype_reference.h"
 #include "simulator/recording.h"
 #include "simulator/sample_folder.h"
@@ -24,7 +25,6 @@
 #include "simulator/sensor_layout.h"
 #include "simulator/short_test_plan.h"
 #include "simulator/simulator_cli.h"
-#include "core/telemetry/loader.h"
 
 namespace taviron::sim {
 namespace {
