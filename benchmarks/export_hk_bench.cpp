@@ -16,7 +16,7 @@
 
 #include "core/export/export_file.h"
 #include "core/export/housekeeping_export.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 #if __has_include("big_file_fixture.h")
 #include "big_file_fixture.h"
@@ -77,20 +77,20 @@ int main(int argc, char** argv) {
   if (path.empty()) return 1;
 
   taviron::StartupResult start = taviron::StartUp(config, config);
-  if (!start.state) {
+  if (!start.session) {
     std::fprintf(stderr, "start-up failed: %s\n",
                  start.error ? start.error->message.c_str() : "no configuration");
     return 1;
   }
-  taviron::EgseState& state = *start.state;
-  state.ByteReverse = true;
+  taviron::Session& state = *start.session;
+  state.SetByteReverse(true);
   const auto l0 = std::chrono::steady_clock::now();
-  if (auto e = state.Load(path, taviron::FileFormat::CSS)) {
-    std::fprintf(stderr, "load failed: %s\n", e->message.c_str());
+  if (const taviron::LoadOutcome r = state.Load(path, taviron::FileFormat::CSS); r.Failed()) {
+    std::fprintf(stderr, "load failed: %s\n", r.Message().c_str());
     return 1;
   }
   const auto l1 = std::chrono::steady_clock::now();
-  const std::int64_t entries = state.store.HousekeepingList.Count();
+  const std::int64_t entries = state.Store().HousekeepingList.Count();
   std::printf("file %s: %lld housekeeping entries, loaded in %.2f s\n", path.c_str(),
               static_cast<long long>(entries), Seconds(l0, l1));
   if (entries < 1) return 1;

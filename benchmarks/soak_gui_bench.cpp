@@ -15,8 +15,16 @@
 #include <fstream>
 #include <string>
 
+#include "app/information/information_form.h"
 #include "app/shell/egse_mdi.h"
 #include "app/shell/viewer_window.h"
+#include "app/spectra/spectra_form.h"
+#include "app/viewers/auxiliary_form.h"
+#include "app/viewers/concise_form.h"
+#include "app/viewers/housekeeping_form.h"
+#include "app/viewers/raw_data.h"
+#include "app/viewers/summary.h"
+#include "app/viewers/trend_window.h"
 #include "core/telemetry/telemetry_file.h"
 #include "core/viewers/summary_rows.h"
 
@@ -43,24 +51,23 @@ int main(int argc, char** argv) {
     if (a == "--out") out = argv[i + 1];
   }
   taviron::StartupResult start = taviron::StartUp(".", config);
-  if (!start.state) {
+  if (!start.session) {
     std::fprintf(stderr, "%s\n", start.error->message.c_str());
     return 2;
   }
-  taviron::EgseState state = std::move(*start.state);
-  state.RealTimeLogPath = log;
+  taviron::Session state = std::move(*start.session);
+  state.SetRealTimeLogPath(log);
   taviron::ScriptedDialogs dialogs;
   taviron::EGSE_MDI mdi(state, dialogs);
   mdi.resize(1600, 1000);
   mdi.show();
   mdi.ToggleRealTimeCollection();
-  using taviron::WindowId;
+  using namespace taviron;
   for (WindowId id :
-       {WindowId::RawData, WindowId::Summary, WindowId::Concise, WindowId::Housekeeping,
-        WindowId::Auxiliary, WindowId::Information, WindowId::Spectra, WindowId::Trend}) {
+       {RawData::kId, Summary::kId, Concise_Form::kId, Housekeeping_form::kId, Auxiliary_form::kId,
+        Information_Form::kId, Spectra_Form::kId, TrendWindow::kId}) {
     mdi.ShowWindow(id, true);
   }
-  if (auto* trend = mdi.FindWindow(WindowId::Trend)) trend->Update();
 
   QElapsedTimer clock;
   clock.start();
@@ -74,8 +81,8 @@ int main(int argc, char** argv) {
     const double t = clock.elapsed() / 1000.0;
     std::printf("%8.0f %12lld %12lld %10.1f %12.1f\n", t,
                 static_cast<long long>(state.Counts().LanderPacketCount),
-                static_cast<long long>(state.store.TotalEntries()), RssKiB() / 1024.0,
-                static_cast<double>(state.store.MemoryBytes()) / (1 << 20));
+                static_cast<long long>(state.Store().TotalEntries()), RssKiB() / 1024.0,
+                static_cast<double>(state.Store().MemoryBytes()) / (1 << 20));
     std::fflush(stdout);
     if (t >= seconds) {
       // Wait for the simulator to stop writing, then take the last poll.
@@ -90,19 +97,19 @@ int main(int argc, char** argv) {
   mdi.Poll();
   std::printf("RSS at start %.1f MiB, at end %.1f MiB; store %.1f MiB for %lld entries\n",
               rssStart / 1024.0, RssKiB() / 1024.0,
-              static_cast<double>(state.store.MemoryBytes()) / (1 << 20),
-              static_cast<long long>(state.store.TotalEntries()));
+              static_cast<double>(state.Store().MemoryBytes()) / (1 << 20),
+              static_cast<long long>(state.Store().TotalEntries()));
 
   std::ofstream o(out, std::ios::binary);
-  o << "DataFileName=" << state.DataFileName << "\n";
+  o << "DataFileName=" << state.DataFileName() << "\n";
   o << "FileFormat=" << state.FileFormatName() << "\n";
   for (const auto& c : taviron::ListCounters(state.Counts())) o << c.name << "=" << c.value << "\n";
   auto list = [&](const char* title, taviron::ListId id, const taviron::EntryList& l) {
     o << title << "\n";
     for (std::int64_t k = 1; k <= l.Count(); ++k) o << taviron::SummaryRow(id, l[k], k) << "\n";
   };
-  list("[Housekeeping]", taviron::ListId::Housekeeping, state.store.HousekeepingList);
-  list("[Science]", taviron::ListId::Science, state.store.ScienceList);
-  list("[Information]", taviron::ListId::Information, state.store.InformationList);
+  list("[Housekeeping]", taviron::ListId::Housekeeping, state.Store().HousekeepingList);
+  list("[Science]", taviron::ListId::Science, state.Store().ScienceList);
+  list("[Information]", taviron::ListId::Information, state.Store().InformationList);
   return 0;
 }

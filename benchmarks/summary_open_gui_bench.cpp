@@ -23,7 +23,7 @@
 #include "app/viewers/summary_list_model.h"
 #include "app/viewers/summary_list_view.h"
 #include "core/display/user_dialogs.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/telemetry/telemetry_file.h"
 
 #include "bench_host.h"
@@ -49,9 +49,8 @@ void Fill(taviron::EntryList& list, std::int64_t n, taviron::PacketKind kind) {
   }
 }
 
-void Synthetic(taviron::EgseState& state, std::int64_t housekeeping) {
-  taviron::PacketStore& s = state.store;
-  s = taviron::PacketStore{};
+void Synthetic(taviron::Session& state, std::int64_t housekeeping) {
+  taviron::PacketStore s;
   Fill(s.HousekeepingList, housekeeping, taviron::PacketKind::Complete);
   Fill(s.ScienceList, housekeeping / 5, taviron::PacketKind::AuxiliaryData);
   Fill(s.InformationList, housekeeping * 2, taviron::PacketKind::NormalProgressEvent);
@@ -59,13 +58,12 @@ void Synthetic(taviron::EgseState& state, std::int64_t housekeeping) {
   s.Counts.ScienceCount = s.Counts.AuxiliaryCount = housekeeping / 5;
   s.Counts.InformationCount = s.Counts.NormalEventCount = housekeeping * 2;
   s.Counts.LanderPacketCount = housekeeping / 4 + 1;
-  s.PreviousCounts = s.Counts;
-  state.DataFileName = "(synthetic store)";
+  state.Adopt(std::move(s), "(synthetic store)", taviron::FileFormat::CSS);
 }
 
 // Opens the window, shows it, jumps to the last row of each list.
 void Measure(taviron::EgseContext& ctx, const char* what) {
-  const std::int64_t rows = ctx.state.store.TotalEntries();
+  const std::int64_t rows = ctx.session.Store().TotalEntries();
   const auto t0 = Clock::now();
   auto* w = new taviron::Summary(ctx);
   w->resize(1000, 700);
@@ -97,7 +95,11 @@ void Measure(taviron::EgseContext& ctx, const char* what) {
   }
   // A poll's refresh: labels, no new rows, last rows selected.
   const auto u0 = Clock::now();
-  w->UpDateSummaryForm();
+  taviron::ChangeRecord poll;
+  poll.kind = taviron::ChangeKind::Polled;
+  poll.generation = ctx.session.Generation();
+  for (taviron::EntryRange& r : poll.added) r = {ctx.session.Counts().HousekeepingCount + 1, 0};
+  w->SessionChanged(poll);
   QApplication::processEvents();
   const auto u1 = Clock::now();
   delete w;
@@ -129,15 +131,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  taviron::EgseState state;
+  taviron::Session state;
   taviron::ScriptedDialogs dialogs;
   NoHost host;
   taviron::EgseContext ctx{state, dialogs, host};
 
   if (!file.empty()) {
     const auto a = Clock::now();
-    if (auto e = state.Load(file, format)) {
-      std::fprintf(stderr, "cannot load %s: %s\n", file.c_str(), e->message.c_str());
+    if (const taviron::LoadOutcome r = state.Load(file, format); r.Failed()) {
+      std::fprintf(stderr, "cannot load %s: %s\n", file.c_str(), r.Message().c_str());
       return 1;
     }
     std::printf("loaded %s in %.0f ms\n", file.c_str(), Ms(a, Clock::now()));
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
   const char* big = "/tmp/taviron-bench-1g.css";
   if (defaults && taviron::FileLength(big) > 0) {
     const auto a = Clock::now();
-    if (!state.Load(big, taviron::FileFormat::CSS)) {
+    if (!state.Load(big, taviron::FileFormat::CSS).Failed()) {
       std::printf("loaded %s in %.0f ms\n", big, Ms(a, Clock::now()));
       Measure(ctx, "recording");
     }

@@ -24,7 +24,7 @@
 #include "app/viewers/trend_plot_widget.h"
 #include "app/viewers/trend_window.h"
 #include "core/display/user_dialogs.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/viewers/trend_decimation.h"
 #include "core/viewers/trend_plot.h"
 #include "core/viewers/trend_series.h"
@@ -37,11 +37,10 @@ using taviron::bench::Clock;
 using taviron::bench::Ms;
 using taviron::bench::NoHost;
 
-void Synthetic(taviron::EgseState& state, std::int64_t n) {
-  taviron::PacketStore& s = state.store;
-  s = taviron::PacketStore{};
+void Synthetic(taviron::Session& state, std::int64_t n) {
+  taviron::PacketStore s;
   s.HousekeepingList.Reserve(n);
-  const int sensors = state.Sensors.Count();
+  const int sensors = state.Sensors().Count();
   s.SensorBytes.Reset(sensors);
   s.SensorBytes.ResizeEntries(n);
   for (std::int64_t k = 1; k <= n; ++k) {
@@ -65,9 +64,7 @@ void Synthetic(taviron::EgseState& state, std::int64_t n) {
   s.SensorBytes.SetFilledEntries(n);
   s.Counts.HousekeepingCount = s.Counts.ConciseCount = n;
   s.Counts.LanderPacketCount = n;
-  s.PreviousCounts = s.Counts;
-  state.DataFileName = "(synthetic store)";
-  state.Format = taviron::FileFormat::CSS;
+  state.Adopt(std::move(s), "(synthetic store)", taviron::FileFormat::CSS);
 }
 
 }  // namespace
@@ -89,11 +86,11 @@ int main(int argc, char** argv) {
   }
 
   auto started = taviron::StartUp(TAVIRON_SAMPLE_DIR);
-  if (!started.state) {
+  if (!started.session) {
     std::fprintf(stderr, "trend_gui_bench: %s\n", started.error->message.c_str());
     return 1;
   }
-  taviron::EgseState& state = *started.state;
+  taviron::Session& state = *started.session;
   Synthetic(state, points);
 
   // Core: series, decimation, display list.

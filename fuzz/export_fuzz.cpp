@@ -12,11 +12,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  taviron::EgseState& state = taviron::fuzz::SampleState();
-  state.ByteReverse = (data[0] & 1) != 0;
+  taviron::Session& state = taviron::fuzz::SampleState();
+  state.SetByteReverse((data[0] & 1) != 0);
   const auto format = (data[0] & 2) ? taviron::FileFormat::GRM : taviron::FileFormat::CSS;
   const std::string path = taviron::fuzz::WriteScratch("export.dat", data + 1, size - 1);
-  if (state.Load(path, format)) return 0;
+  if (state.Load(path, format).Failed()) return 0;
   const std::string out = taviron::fuzz::WriteScratch("export.txt", nullptr, 0);
   const char delimiter = (data[0] & 4) ? ',' : '\t';
   const int variant = (data[0] >> 3) & 3;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   }
   {
     taviron::SpectraExportRequest r;
-    r.range = {1, std::min<std::int64_t>(taviron::SpectraCount(state.store), 8)};
+    r.range = {1, std::min<std::int64_t>(taviron::SpectraCount(state.Store()), 8)};
     r.delimiter = delimiter;
     r.format = static_cast<taviron::SpectraDataFormat>(variant % 2);
     taviron::ExportFile f;

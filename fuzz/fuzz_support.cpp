@@ -24,11 +24,11 @@ std::string WriteScratch(const std::string& name, const std::uint8_t* data, size
 
 namespace taviron::fuzz {
 
-EgseState& SampleState() {
-  static EgseState* state = [] {
+Session& SampleState() {
+  static Session* state = [] {
     StartupResult r = StartUp(".", std::string(TAVIRON_SAMPLE_DIR));
-    if (!r.state) __builtin_trap();
-    return new EgseState(std::move(*r.state));
+    if (!r.session) __builtin_trap();
+    return new Session(std::move(*r.session));
   }();
   return *state;
 }

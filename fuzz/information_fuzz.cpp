@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  taviron::EgseState& state = taviron::fuzz::SampleState();
+  taviron::Session& state = taviron::fuzz::SampleState();
   const bool reverse = (data[0] & 1) != 0;
   const std::string path = taviron::fuzz::WriteScratch("info.dat", data + 1, size - 1);
 
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   (void)taviron::RawWordsDisplay(words);
 
   // The input as a recording.
-  state.ByteReverse = reverse;
-  if (!state.Load(path, taviron::FileFormat::CSS)) {
+  state.SetByteReverse(reverse);
+  if (!state.Load(path, taviron::FileFormat::CSS).Failed()) {
     const std::int64_t n = state.Counts().InformationCount;
     for (std::int64_t i = 0; i <= n + 1 && i < 64; ++i) {
       (void)taviron::BuildInformationDisplay(state, i);

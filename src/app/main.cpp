@@ -5,7 +5,7 @@
 
 #include "app/display/qt_user_dialogs.h"
 #include "app/shell/egse_mdi.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -13,13 +13,13 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("Taviron EGSE");
 
   taviron::StartupResult start = taviron::StartUp(QDir::currentPath().toStdString());
-  if (!start.state) {
+  if (!start.session) {
     QMessageBox::critical(nullptr, "Taviron EGSE",
                           QString::fromStdString(start.error ? start.error->message
                                                              : std::string("Start-up failed")));
     return 1;
   }
-  taviron::EgseState state = std::move(*start.state);
+  taviron::Session state = std::move(*start.session);
   taviron::QtUserDialogs dialogs(nullptr);
   taviron::EGSE_MDI window(state, dialogs);
   dialogs.SetParent(&window);

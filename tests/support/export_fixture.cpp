@@ -114,23 +114,23 @@ ExportFixture::~ExportFixture() {
   fs::remove_all(dir_, ec);
 }
 
-std::unique_ptr<EgseState> ExportFixture::Load(const std::string& file, FileFormat format,
-                                               bool byteReverse) const {
+std::unique_ptr<Session> ExportFixture::Load(const std::string& file, FileFormat format,
+                                             bool byteReverse) const {
   StartupResult start = StartUp(dir_.string(), dir_.string());
-  if (!start.state) {
+  if (!start.session) {
     ADD_FAILURE() << "start-up failed: " << (start.error ? start.error->message : "");
     return nullptr;
   }
-  auto state = std::make_unique<EgseState>(std::move(*start.state));
-  state->ByteReverse = byteReverse;
-  if (auto e = state->Load(file, format)) {
-    ADD_FAILURE() << "load failed: " << e->message;
+  auto state = std::make_unique<Session>(std::move(*start.session));
+  state->SetByteReverse(byteReverse);
+  if (const LoadOutcome r = state->Load(file, format); r.Failed()) {
+    ADD_FAILURE() << "load failed: " << r.Message();
     return nullptr;
   }
   return state;
 }
 
-std::unique_ptr<EgseState> ExportFixture::LoadGolden(bool byteReverse) {
+std::unique_ptr<Session> ExportFixture::LoadGolden(bool byteReverse) {
   const std::string path = Path(byteReverse ? "golden-reversed.dat" : "golden.dat");
   EXPECT_TRUE(GoldenRecording().Write(path, byteReverse));
   return Load(path, FileFormat::CSS, byteReverse);

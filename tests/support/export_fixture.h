@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "simulator/telemetry_builder.h"
 
 namespace taviron::export_test {
@@ -42,10 +42,10 @@ class ExportFixture {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Start-up with the folder's configuration, then a load of `file`.
-  std::unique_ptr<EgseState> Load(const std::string& file, FileFormat format,
-                                  bool byteReverse = false) const;
+  std::unique_ptr<Session> Load(const std::string& file, FileFormat format,
+                                bool byteReverse = false) const;
   // Writes the golden recording (optionally byte-reversed) and loads it.
-  std::unique_ptr<EgseState> LoadGolden(bool byteReverse = false);
+  std::unique_ptr<Session> LoadGolden(bool byteReverse = false);
 
  private:
   std::filesystem::path dir_;

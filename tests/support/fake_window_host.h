@@ -8,7 +8,7 @@
 #include "app/shell/viewer_window.h"
 #include "app/shell/window_host.h"
 #include "core/display/user_dialogs.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron::calib_test {
 

@@ -43,12 +43,13 @@ PressureCalibrationTable MakePressureTable(int rows) {
   return t;
 }
 
-EgseState MakeState(int sensors, int pressureRows) {
-  EgseState state;
-  state.Sensors = MakeSensorTable(sensors);
-  state.Thermocouple = MakeLinearThermocouple();
-  state.Pressure = MakePressureTable(pressureRows);
-  state.ByteReverse = false;
+Session MakeState(int sensors, int pressureRows) {
+  SessionConfiguration c;
+  c.Sensors = MakeSensorTable(sensors);
+  c.Thermocouple = MakeLinearThermocouple();
+  c.Pressure = MakePressureTable(pressureRows);
+  Session state(std::move(c));
+  state.SetByteReverse(false);
   return state;
 }
 
@@ -64,9 +65,10 @@ std::string TempPath(const std::string& name) {
   return (dir / name).string();
 }
 
-void LoadInto(EgseState& state, const std::string& path, FileFormat format) {
-  auto error = state.Load(path, format);
-  ASSERT_FALSE(error.has_value()) << error->message;
+ChangeRecord LoadInto(Session& state, const std::string& path, FileFormat format) {
+  const LoadOutcome r = state.Load(path, format);
+  EXPECT_FALSE(r.Failed()) << r.Message();
+  return r.change.value_or(ChangeRecord{});
 }
 
 }  // namespace taviron::hktest

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "simulator/telemetry_builder.h"
 
 namespace taviron::hktest {
@@ -29,12 +29,12 @@ PressureCalibrationTable MakePressureTable(int rows = 5);
 
 // A state with the three tables above (36 sensors, 5 pressure rows),
 // reading files in packet byte order (ByteReverse clear).
-EgseState MakeState(int sensors = 36, int pressureRows = 5);
+Session MakeState(int sensors = 36, int pressureRows = 5);
 
 // A fresh path in the test's temporary folder.
 std::string TempPath(const std::string& name);
 
 // Loads `path` into the state; fails the test when the load fails.
-void LoadInto(EgseState& state, const std::string& path, FileFormat format);
+ChangeRecord LoadInto(Session& state, const std::string& path, FileFormat format);
 
 }  // namespace taviron::hktest

@@ -59,8 +59,8 @@ void InformationTest::SetUp() {
             "5\n22, 50, 2\n23, 50, 2\n24, 50, 2\n25, 50, 2\n26, 50, 2\n");
   baseDir_ = (dir_ / "cfg").string();
   StartupResult r = StartUp(dir_.string(), baseDir_);
-  ASSERT_TRUE(r.state) << (r.error ? r.error->message : "");
-  state_ = std::move(r.state);
+  ASSERT_TRUE(r.session) << (r.error ? r.error->message : "");
+  state_ = std::move(r.session);
 }
 
 void InformationTest::TearDown() { fs::remove_all(dir_); }
@@ -77,14 +77,14 @@ std::string InformationTest::LoadPackets(const std::vector<sim::PacketBuilder>& 
     for (const auto& p : packets) file.NewRecord().Add(p);
     EXPECT_TRUE(file.Write(path, byteReverse));
   }
-  state_->ByteReverse = byteReverse;
-  auto error = state_->Load(path, format);
-  EXPECT_FALSE(error) << (error ? error->message : "");
+  state_->SetByteReverse(byteReverse);
+  const LoadOutcome r = state_->Load(path, format);
+  EXPECT_FALSE(r.Failed()) << r.Message();
   return path;
 }
 
 std::int64_t InformationTest::EntryOf(int i) const {
-  const EntryList& list = state_->store.InformationList;
+  const EntryList& list = state_->Store().InformationList;
   for (std::int64_t k = 1; k <= list.Count(); ++k) {
     if (list[k].LanderPacketNumber == i + 1) return k;
   }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/information/information_display.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "simulator/telemetry_builder.h"
 
 namespace taviron::testing_info {
@@ -37,7 +37,7 @@ class InformationTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   const std::string& BaseDir() const { return baseDir_; }
-  EgseState& State() { return *state_; }
+  Session& State() { return *state_; }
 
   // Writes the packets, one lander packet each, as a file of `format`
   // (282 or 280 bytes a record; written low byte first when byteReverse)
@@ -52,7 +52,7 @@ class InformationTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::string baseDir_;
-  std::optional<EgseState> state_;
+  std::optional<Session> state_;
 };
 
 }  // namespace taviron::testing_info

@@ -253,8 +253,8 @@ void ShortTestFixture::SetUp() {
     WriteRanges(format, "EAFT", RangeFileText());
   }
   StartupResult start = StartUp(dir_.string(), baseDir_);
-  ASSERT_TRUE(start.state) << (start.error ? start.error->message : "start-up failed");
-  state_ = std::move(start.state);
+  ASSERT_TRUE(start.session) << (start.error ? start.error->message : "start-up failed");
+  state_ = std::move(start.session);
 }
 
 void ShortTestFixture::TearDown() {
@@ -283,9 +283,9 @@ std::string ShortTestFixture::LoadPackets(const std::vector<sim::PacketBuilder>&
     }
     EXPECT_TRUE(file.Write(path, byteReverse));
   }
-  state_->ByteReverse = byteReverse;
-  auto error = state_->Load(path, format);
-  EXPECT_FALSE(error) << (error ? error->message : "");
+  state_->SetByteReverse(byteReverse);
+  const LoadOutcome r = state_->Load(path, format);
+  EXPECT_FALSE(r.Failed()) << r.Message();
   return path;
 }
 

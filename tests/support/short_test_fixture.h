@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/shorttest/test_mode.h"
 #include "simulator/telemetry_builder.h"
 
@@ -73,7 +73,7 @@ class ShortTestFixture : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   const std::string& BaseDir() const { return baseDir_; }
-  EgseState& State() { return *state_; }
+  Session& State() { return *state_; }
 
   // Writes the range file of a format and mode.
   void WriteRanges(const std::string& format, const std::string& mode, const std::string& text);
@@ -88,7 +88,7 @@ class ShortTestFixture : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::string baseDir_;
-  std::optional<EgseState> state_;
+  std::optional<Session> state_;
 };
 
 }  // namespace taviron::testing_shorttest

@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/viewer_window.h"
-#include "app/shell/window_factory.h"
 #include "app/shell/window_host.h"
+#include "app/shell/window_registry.h"
 #include "core/display/user_dialogs.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron::testing {
 
@@ -37,14 +37,15 @@ class FakeHost : public WindowHost {
   ~FakeHost() override { CloseAll(); }
 
   void SetContext(EgseContext* context) { context_ = context; }
-  // Default: the workstation's own factory.
+  // Default: the window registry's factories.
   void SetFactory(Factory factory) { factory_ = std::move(factory); }
 
   ViewerWindow* ShowWindow(WindowId id, bool bringToFront = true) override {
     shown.push_back(id);
     fronted.push_back(bringToFront);
     if (ViewerWindow* w = FindWindow(id)) return w;
-    ViewerWindow* w = factory_ ? factory_(id, *context_) : CreateWindow(id, *context_);
+    const WindowRow* row = FindWindowRow(id);
+    ViewerWindow* w = factory_ ? factory_(id, *context_) : row ? row->create(*context_) : nullptr;
     if (!w) return nullptr;
     created.push_back(id);
     open_[id] = w;
@@ -103,11 +104,11 @@ class OverviewWindowTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   // Loads a file as the load menu entries do.
   void Load(const std::string& path, FileFormat format) {
-    auto error = state_.Load(path, format);
-    ASSERT_FALSE(error.has_value()) << error->message;
+    const LoadOutcome r = state_.Load(path, format);
+    ASSERT_FALSE(r.Failed()) << r.Message();
   }
 
-  EgseState state_;
+  Session state_;
   ScriptedDialogs dialogs_;
   FakeHost host_;
   EgseContext ctx_;

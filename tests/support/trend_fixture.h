@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron::trendtest {
 

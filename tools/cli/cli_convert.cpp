@@ -51,7 +51,7 @@ int RunConvertCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
   const auto voltage = ParseNumber(positional[1]);
   if (!voltage) return Bad(err, "VOLTAGE '" + positional[1] + "' is not a number");
 
-  std::optional<EgseState> state;
+  std::optional<Session> state;
   if (int rc = StartSession(common, state, err, "convert"); rc != 0) return rc;
   const Converted c = ConvertSensor(state->Tables(), static_cast<int>(*sensor), *voltage);
   out << ShortestRoundTrip(c.value) << "\t" << c.units << "\n";

@@ -189,24 +189,24 @@ int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err
     return 2;
   }
 
-  std::optional<EgseState> state;
+  std::optional<Session> state;
   if (int rc = OpenSession(common, positional[1], state, err, "export"); rc != 0) return rc;
 
   std::vector<std::int64_t> dsCalList;
   std::int64_t count = 0;
   switch (*kind) {
     case ExportKind::Housekeeping:
-      count = state->store.HousekeepingList.Count();
+      count = state->Store().HousekeepingList.Count();
       break;
     case ExportKind::Auxiliary:
-      count = state->store.ScienceList.Count();
+      count = state->Store().ScienceList.Count();
       break;
     case ExportKind::DsCal:
       dsCalList = BuildDsCalList(*state);
       count = static_cast<std::int64_t>(dsCalList.size());
       break;
     case ExportKind::Spectra:
-      count = SpectraCount(state->store);
+      count = SpectraCount(state->Store());
       if (count < 1) {
         err << kNoSpectraMessage << "\n";
         return 2;
@@ -252,7 +252,7 @@ int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err
       r.range = *range;
       r.delimiter = d;
       r.format = static_cast<DsCalDataFormat>(data - 1);
-      r.sourceName = state->DataFileName;
+      r.sourceName = state->DataFileName();
       e = WriteDsCalExport(*state, dsCalList, r, file);
       break;
     }
@@ -261,7 +261,7 @@ int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err
       r.range = *range;
       r.delimiter = d;
       r.format = static_cast<SpectraDataFormat>(data - 1);
-      r.sourceName = state->DataFileName;
+      r.sourceName = state->DataFileName();
       e = WriteSpectraExport(*state, r, file);
       break;
     }

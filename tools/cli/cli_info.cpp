@@ -32,9 +32,9 @@ int RunInfoCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err) 
     err << "taviron-cli info: " << problem << "\n";
     return 2;
   }
-  std::optional<EgseState> state;
+  std::optional<Session> state;
   if (int rc = OpenSession(common, args[0], state, err, "info"); rc != 0) return rc;
-  const std::int64_t count = state->store.InformationList.Count();
+  const std::int64_t count = state->Store().InformationList.Count();
   if (n < 1 || n > count) {
     err << "taviron-cli info: " << args[0] << ": information packet " << n
         << " does not exist (the file has " << count << ")\n";
@@ -43,7 +43,7 @@ int RunInfoCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err) 
   state->InformationIndex = n;
   const InformationDisplay view = BuildInformationDisplay(*state, n);
   std::string text = "KindLabel=" + view.kindLabel + "\nWords=";
-  if (state->Format == FileFormat::OSK) {
+  if (state->Format() == FileFormat::OSK) {
     for (size_t k = 1; k < view.oskRecord.size(); ++k) {
       if (k > 1) text += ' ';
       text += view.oskRecord[k].text.empty() ? "0" : view.oskRecord[k].text;

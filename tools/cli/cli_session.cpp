@@ -4,22 +4,22 @@
 
 namespace taviron {
 
-int StartSession(const CommonOptions& common, std::optional<EgseState>& state, std::ostream& err,
+int StartSession(const CommonOptions& common, std::optional<Session>& state, std::ostream& err,
                  const std::string& command) {
   StartupResult start =
       StartUp(".", common.hasBaseDir ? std::optional<std::string>(common.baseDir) : std::nullopt);
-  if (!start.state) {
+  if (!start.session) {
     err << "taviron-cli " << command << ": "
         << (start.error ? start.error->message : std::string("start-up failed")) << "\n";
     return 2;
   }
-  state = std::move(start.state);
-  state->ByteReverse = common.byteReverse;
+  state = std::move(start.session);
+  state->SetByteReverse(common.byteReverse);
   return 0;
 }
 
-int OpenSession(const CommonOptions& common, const std::string& file,
-                std::optional<EgseState>& state, std::ostream& err, const std::string& command) {
+int OpenSession(const CommonOptions& common, const std::string& file, std::optional<Session>& state,
+                std::ostream& err, const std::string& command) {
   const auto format = ParseFormat(common.format);
   if (!format) {
     err << "taviron-cli " << command << ": unknown format '" << common.format
@@ -37,8 +37,8 @@ int OpenSession(const CommonOptions& common, const std::string& file,
     return 2;
   }
   probe.Close();
-  if (auto e = state->Load(file, *format)) {
-    err << "taviron-cli " << command << ": " << e->message << "\n";
+  if (const LoadOutcome r = state->Load(file, *format); r.Failed()) {
+    err << "taviron-cli " << command << ": " << r.Message() << "\n";
     return 2;
   }
   return 0;

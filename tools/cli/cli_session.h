@@ -8,18 +8,18 @@
 #include <string>
 
 #include "cli/cli_commands.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
 // Runs start-up (Taviron_Files.txt in the working directory, or --base-dir)
 // and loads `file` in the format of `common`.  On failure prints one line on
 // `err` (prefixed "taviron-cli <command>: ") and returns 2.
-int OpenSession(const CommonOptions& common, const std::string& file,
-                std::optional<EgseState>& state, std::ostream& err, const std::string& command);
+int OpenSession(const CommonOptions& common, const std::string& file, std::optional<Session>& state,
+                std::ostream& err, const std::string& command);
 
 // Start-up only (no file loaded).
-int StartSession(const CommonOptions& common, std::optional<EgseState>& state, std::ostream& err,
+int StartSession(const CommonOptions& common, std::optional<Session>& state, std::ostream& err,
                  const std::string& command);
 
 }  // namespace taviron

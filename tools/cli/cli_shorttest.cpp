@@ -69,7 +69,7 @@ int RunShortTestCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& 
   if (!ParseTestMode(mode)) return Bad(err, "--mode must be \"Cruise Phase\" or EAFT");
   if (rest.size() != 1) return Bad(err, "exactly one FILE is expected");
 
-  std::optional<EgseState> state;
+  std::optional<Session> state;
   if (int rc = OpenSession(common, rest[0], state, err, kCommand); rc != 0) return rc;
   state->TestMode = mode;
   const ShortTestList list = ListShortTests(*state);

@@ -25,9 +25,9 @@ int RunSummaryCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& er
     err << "taviron-cli summary: " << problem << "\n";
     return 2;
   }
-  std::optional<EgseState> state;
+  std::optional<Session> state;
   if (int rc = OpenSession(common, rest[0], state, err, "summary"); rc != 0) return rc;
-  const PacketStore& s = state->store;
+  const PacketStore& s = state->Store();
   std::string buffer;
   buffer.reserve(1 << 16);
   auto flush = [&] {

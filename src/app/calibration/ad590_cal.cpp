@@ -6,7 +6,7 @@
 
 #include "app/display/picture_area_widget.h"
 #include "core/calibration/calibration_inputs.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
@@ -19,10 +19,8 @@ QRect Twips(const QWidget* ref, int left, int top, int width, int height) {
 
 }  // namespace
 
-AD590_Cal::AD590_Cal(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::AD590_Cal, context, parent) {
+AD590_Cal::AD590_Cal(EgseContext& context, QWidget* parent) : ViewerWindow(kId, context, parent) {
   setWindowTitle("AD590 Calibration");
-  setObjectName("AD590_Cal");
   setFixedSize(TwipsToPixelsX(this, 4560), TwipsToPixelsY(this, 2160));
 
   auto* heading = new QLabel("AD590 Temperature", this);
@@ -49,12 +47,13 @@ AD590_Cal::AD590_Cal(EgseContext& context, QWidget* parent)
 
   // The temperature shown is always recomputed from the stored EMF.
   txtTemperature_->setText(QString::fromStdString(
-      Ad590TemperatureText(ctx_.state.Thermocouple, ctx_.state.ColdJunctionEmf)));
+      Ad590TemperatureText(ctx_.session.Thermocouple(), ctx_.session.ColdJunctionEmf())));
 }
 
 void AD590_Cal::cmdAccept_Click() {
-  if (auto emf = Ad590EmfForText(ctx_.state.Thermocouple, txtTemperature_->text().toStdString())) {
-    ctx_.state.ColdJunctionEmf = *emf;
+  if (auto emf =
+          Ad590EmfForText(ctx_.session.Thermocouple(), txtTemperature_->text().toStdString())) {
+    ctx_.session.SetColdJunctionEmf(*emf);
   }
   Finish();
 }

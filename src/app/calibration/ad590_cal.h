@@ -13,6 +13,8 @@ namespace taviron {
 class AD590_Cal : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "AD590_Cal";
+
   explicit AD590_Cal(EgseContext& context, QWidget* parent = nullptr);
 
  private:

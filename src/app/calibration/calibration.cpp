@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "app/display/picture_area_widget.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
@@ -41,14 +41,15 @@ QLabel* FixedLabel(QWidget* parent, const char* name, const QString& text) {
 }  // namespace
 
 Calibration::Calibration(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Calibration, context, parent) {
+    : ViewerWindow(kId, context, parent) {
   setWindowTitle("Calibration");
-  setObjectName("Calibration");
 
-  EgseState& state = ctx_.state;
+  Session& state = ctx_.session;
   editor_ = std::make_unique<PressureCalibrationEditor>(
-      state.Pressure, state.Sensors, state.ConfigPath(kPressurePath),
-      state.ConfigPath(kDefaultPressurePath), ctx_.dialogs);
+      state.Pressure(),
+      [&state](PressureCalibrationTable table) { state.SetPressureCalibration(std::move(table)); },
+      state.Sensors(), state.ConfigPath(kPressurePath), state.ConfigPath(kDefaultPressurePath),
+      ctx_.dialogs);
 
   QLabel* title = FixedLabel(this, "lblPressureSensors", "Pressure Sensors");
   QFont bold = title->font();

@@ -20,6 +20,8 @@ namespace taviron {
 class Calibration : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Calibration";
+
   explicit Calibration(EgseContext& context, QWidget* parent = nullptr);
   ~Calibration() override;
 

@@ -7,7 +7,7 @@
 #include "app/display/picture_area_widget.h"
 #include "core/calibration/calibration_inputs.h"
 #include "core/display/user_dialogs.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
@@ -27,10 +27,8 @@ QLineEdit* Box(QWidget* parent, const char* name, const QRect& geometry) {
 
 }  // namespace
 
-TestForm::TestForm(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::TestForm, context, parent) {
+TestForm::TestForm(EgseContext& context, QWidget* parent) : ViewerWindow(kId, context, parent) {
   setWindowTitle("Test Form");
-  setObjectName("TestForm");
   setFixedSize(TwipsToPixelsX(this, 4800), TwipsToPixelsY(this, 2640));
 
   const struct {
@@ -60,7 +58,7 @@ TestForm::TestForm(EgseContext& context, QWidget* parent)
 
 void TestForm::Command1_Click() {
   const ConversionTestResult r = RunConversionTest(
-      ctx_.state.Tables(), txtSensor_->text().toStdString(), txtVoltage_->text().toStdString());
+      ctx_.session.Tables(), txtSensor_->text().toStdString(), txtVoltage_->text().toStdString());
   txtValue_->setText(QString::fromStdString(r.value));
   txtUnits_->setText(QString::fromStdString(r.units));
   if (!r.fault.empty()) ctx_.dialogs.Message(r.fault);

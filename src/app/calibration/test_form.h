@@ -13,6 +13,8 @@ namespace taviron {
 class TestForm : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "TestForm";
+
   explicit TestForm(EgseContext& context, QWidget* parent = nullptr);
 
  private:

@@ -6,12 +6,11 @@
 #include <QVBoxLayout>
 
 #include "app/export/export_frame_widget.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
-Export_Aux::Export_Aux(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Export_Aux, context, parent) {
+Export_Aux::Export_Aux(EgseContext& context, QWidget* parent) : ViewerWindow(kId, context, parent) {
   setWindowTitle(kAuxCaption);
   ExportFrameTexts texts{kAuxRangeFrame, kAuxFormatFrame, kAuxRangeMessage, {}};
   for (const char* caption : kAuxFormatCaptions) texts.formats.emplace_back(caption);
@@ -31,7 +30,7 @@ Export_Aux::Export_Aux(EgseContext& context, QWidget* parent)
   layout->addWidget(frame_);
 
   // Load: Tab, "Raw Data - ADC", the whole list with "All" ticked.
-  frame_->SetCount(ctx_.state.store.ScienceList.Count());
+  frame_->SetCount(ctx_.session.Store().ScienceList.Count());
   frame_->SetDelimiter(ExportDelimiter::Tab);
   frame_->SetFormatIndex(0);
   frame_->SetAll(true);
@@ -44,6 +43,15 @@ Export_Aux::Export_Aux(EgseContext& context, QWidget* parent)
   connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
 }
 
+void Export_Aux::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
+    frame_->CountChanged(
+        ctx_.session.Store().ScienceList.Count(),
+        change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted);
+  }
+  MarkShown();
+}
+
 bool Export_Aux::Export() {
   AuxiliaryExportRequest request;
   request.delimiter = frame_->DelimiterCharacter();
@@ -53,7 +61,7 @@ bool Export_Aux::Export() {
   return frame_->RunExport(
       [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
         request.range = range;
-        return WriteAuxiliaryExport(ctx_.state, request, out, progress);
+        return WriteAuxiliaryExport(ctx_.session, request, out, progress);
       });
 }
 

@@ -16,10 +16,14 @@ class ExportFrameWidget;
 class Export_Aux : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Export_Aux";
+
   explicit Export_Aux(EgseContext& context, QWidget* parent = nullptr);
 
   // As a click on "Export"; true when a file was written.
   bool Export();
+  // The range follows the entries of the file as it now is.
+  void SessionChanged(const ChangeRecord& change) override;
 
   ExportFrameWidget* Frame() const { return frame_; }
   QLineEdit* TemperatureBox() const { return temperature_; }

@@ -4,12 +4,12 @@
 #include <QVBoxLayout>
 
 #include "app/export/export_frame_widget.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
 Export_DS_Cal::Export_DS_Cal(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Export_DS_Cal, context, parent) {
+    : ViewerWindow(kId, context, parent) {
   setWindowTitle(kDsCalCaption);
   ExportFrameTexts texts{kDsCalRangeFrame, kDsCalFormatFrame, kDsCalRangeMessage, {}};
   for (const char* caption : kDsCalFormatCaptions) texts.formats.emplace_back(caption);
@@ -24,37 +24,44 @@ Export_DS_Cal::Export_DS_Cal(EgseContext& context, QWidget* parent)
   frame_->SetDelimiter(ExportDelimiter::Tab);
   frame_->SetFormatIndex(0);
   frame_->ResetRange();
-  if (list_.empty()) {
-    frame_->FromEdit()->setText("0");
-    frame_->SetExportEnabled(false);
-  }
+  ShowListState();
 
   connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
   connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
 }
 
 void Export_DS_Cal::BuildList() {
-  list_ = BuildDsCalList(ctx_.state);
-  listFile_ = ctx_.state.DataFileName;
-  listEntries_ = ctx_.state.store.InformationList.Count();
+  list_ = BuildDsCalList(ctx_.session);
   frame_->SetCount(static_cast<std::int64_t>(list_.size()));
 }
 
-bool Export_DS_Cal::Export() {
-  // The list holds entry numbers of the file it was built from.
-  if (listFile_ != ctx_.state.DataFileName ||
-      listEntries_ != ctx_.state.store.InformationList.Count()) {
+void Export_DS_Cal::ShowListState() {
+  if (list_.empty()) frame_->FromEdit()->setText("0");
+  frame_->SetExportEnabled(!list_.empty());
+}
+
+void Export_DS_Cal::SessionChanged(const ChangeRecord& change) {
+  // The list holds entry numbers of the file as it now is.
+  if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
     BuildList();
+    frame_->CountChanged(
+        static_cast<std::int64_t>(list_.size()),
+        change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted);
+    ShowListState();
   }
+  MarkShown();
+}
+
+bool Export_DS_Cal::Export() {
   DsCalExportRequest request;
   request.delimiter = frame_->DelimiterCharacter();
   request.format = static_cast<DsCalDataFormat>(frame_->FormatIndex());
   request.decimalSeparator = ExportFrameWidget::UserDecimalSeparator();
-  request.sourceName = ctx_.state.DataFileName;
+  request.sourceName = ctx_.session.DataFileName();
   return frame_->RunExport(
       [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
         request.range = range;
-        return WriteDsCalExport(ctx_.state, list_, request, out, progress);
+        return WriteDsCalExport(ctx_.session, list_, request, out, progress);
       });
 }
 

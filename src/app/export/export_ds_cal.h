@@ -18,10 +18,14 @@ class ExportFrameWidget;
 class Export_DS_Cal : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Export_DS_Cal";
+
   explicit Export_DS_Cal(EgseContext& context, QWidget* parent = nullptr);
 
   // As a click on "Export"; true when a file was written.
   bool Export();
+  // The list and range follow the file as it now is.
+  void SessionChanged(const ChangeRecord& change) override;
 
   ExportFrameWidget* Frame() const { return frame_; }
   const std::vector<std::int64_t>& DsCalList() const { return list_; }
@@ -29,11 +33,11 @@ class Export_DS_Cal : public ViewerWindow {
  private:
   // Builds the list of the loaded file and remembers which file it describes.
   void BuildList();
+  // Without docking-station data From is 0 and Export cannot be used.
+  void ShowListState();
 
   ExportFrameWidget* frame_ = nullptr;
   std::vector<std::int64_t> list_;
-  std::string listFile_;
-  std::int64_t listEntries_ = 0;
 };
 
 }  // namespace taviron

@@ -93,6 +93,11 @@ void ExportFrameWidget::ResetRange() {
   to_->setText(QString::fromStdString(Dec(count_)));
 }
 
+void ExportFrameWidget::CountChanged(std::int64_t count, bool reset) {
+  count_ = count;
+  if (reset || all_->isChecked()) ResetRange();
+}
+
 void ExportFrameWidget::SetAll(bool ticked) {
   all_->setChecked(ticked);
   if (ticked) ResetRange();

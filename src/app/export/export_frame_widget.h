@@ -47,6 +47,10 @@ class ExportFrameWidget : public QWidget {
   std::int64_t Count() const { return count_; }
   // From := "1", To := Count.
   void ResetRange();
+  // The data changed: a new count.  With "All" ticked the range follows
+  // it; `reset` (another file) also sets From 1 and To Count.  A range the
+  // user typed for the same file stays as typed.
+  void CountChanged(std::int64_t count, bool reset);
   // As a click on "All": ticked gives 1..Count and locks the fields;
   // cleared unlocks them and keeps their texts.
   void SetAll(bool ticked);

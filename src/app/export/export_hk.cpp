@@ -6,12 +6,11 @@
 #include <QHBoxLayout>
 
 #include "app/export/export_frame_widget.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
-Export_HK::Export_HK(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Export_HK, context, parent) {
+Export_HK::Export_HK(EgseContext& context, QWidget* parent) : ViewerWindow(kId, context, parent) {
   setWindowTitle(kHkCaption);
   ExportFrameTexts texts{kHkRangeFrame, kHkFormatFrame, kHkRangeMessage, {}};
   for (const char* caption : kHkFormatCaptions) texts.formats.emplace_back(caption);
@@ -26,7 +25,7 @@ Export_HK::Export_HK(EgseContext& context, QWidget* parent)
     auto* box = new QCheckBox(kHkSensorCaptions[static_cast<size_t>(s - 1)], sensors);
     box->setObjectName(QString("chkSensor%1").arg(s));
     // A sensor the sensor table does not define cannot be exported.
-    box->setEnabled(ctx_.state.Sensors.Valid(s));
+    box->setEnabled(ctx_.session.Sensors().Valid(s));
     grid->addWidget(box, (s - 1) % kRows, (s - 1) / kRows);
     boxes_[static_cast<size_t>(s - 1)] = box;
   }
@@ -36,13 +35,22 @@ Export_HK::Export_HK(EgseContext& context, QWidget* parent)
   layout->addWidget(sensors);
 
   // Load: Tab, "Raw Data", the whole list with "All" ticked.
-  frame_->SetCount(ctx_.state.store.HousekeepingList.Count());
+  frame_->SetCount(ctx_.session.Store().HousekeepingList.Count());
   frame_->SetDelimiter(ExportDelimiter::Tab);
   frame_->SetFormatIndex(0);
   frame_->SetAll(true);
 
   connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
   connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
+}
+
+void Export_HK::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
+    frame_->CountChanged(
+        ctx_.session.Store().HousekeepingList.Count(),
+        change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted);
+  }
+  MarkShown();
 }
 
 bool Export_HK::Export() {
@@ -56,7 +64,7 @@ bool Export_HK::Export() {
   return frame_->RunExport(
       [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
         request.range = range;
-        return WriteHousekeepingExport(ctx_.state, request, out, progress);
+        return WriteHousekeepingExport(ctx_.session, request, out, progress);
       });
 }
 

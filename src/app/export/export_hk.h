@@ -18,10 +18,14 @@ class ExportFrameWidget;
 class Export_HK : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Export_HK";
+
   explicit Export_HK(EgseContext& context, QWidget* parent = nullptr);
 
   // As a click on "Export"; true when a file was written.
   bool Export();
+  // The range follows the entries of the file as it now is.
+  void SessionChanged(const ChangeRecord& change) override;
 
   ExportFrameWidget* Frame() const { return frame_; }
   // Check box of sensor 1..36.

@@ -3,12 +3,12 @@
 #include <QVBoxLayout>
 
 #include "app/export/export_frame_widget.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
 Export_Spectra::Export_Spectra(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Export_Spectra, context, parent) {
+    : ViewerWindow(kId, context, parent) {
   setWindowTitle(kSpectraCaption);
   ExportFrameTexts texts{kSpectraRangeFrame, kSpectraFormatFrame, kSpectraRangeMessage, {}};
   for (const char* caption : kSpectraFormatCaptions) texts.formats.emplace_back(caption);
@@ -18,7 +18,7 @@ Export_Spectra::Export_Spectra(EgseContext& context, QWidget* parent)
   layout->addWidget(frame_);
 
   // Load: Tab, "Raw Data ", From 1 and To Count, "All" not ticked.
-  frame_->SetCount(SpectraCount(ctx_.state.store));
+  frame_->SetCount(SpectraCount(ctx_.session.Store()));
   frame_->SetDelimiter(ExportDelimiter::Tab);
   frame_->SetFormatIndex(0);
   frame_->ResetRange();
@@ -27,15 +27,24 @@ Export_Spectra::Export_Spectra(EgseContext& context, QWidget* parent)
   connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
 }
 
+void Export_Spectra::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
+    frame_->CountChanged(
+        SpectraCount(ctx_.session.Store()),
+        change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted);
+  }
+  MarkShown();
+}
+
 bool Export_Spectra::Export() {
   SpectraExportRequest request;
   request.delimiter = frame_->DelimiterCharacter();
   request.format = static_cast<SpectraDataFormat>(frame_->FormatIndex());
-  request.sourceName = ctx_.state.DataFileName;
+  request.sourceName = ctx_.session.DataFileName();
   return frame_->RunExport(
       [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
         request.range = range;
-        return WriteSpectraExport(ctx_.state, request, out, progress);
+        return WriteSpectraExport(ctx_.session, request, out, progress);
       });
 }
 

@@ -14,10 +14,14 @@ class ExportFrameWidget;
 class Export_Spectra : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Export_Spectra";
+
   explicit Export_Spectra(EgseContext& context, QWidget* parent = nullptr);
 
   // As a click on "Export"; true when a file was written.
   bool Export();
+  // The range follows the entries of the file as it now is.
+  void SessionChanged(const ChangeRecord& change) override;
 
   ExportFrameWidget* Frame() const { return frame_; }
 

@@ -74,9 +74,8 @@ QStringList ListingLines(const DisplayList& listing) {
 }  // namespace
 
 Information_Form::Information_Form(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Information, context, parent) {
+    : ViewerWindow(kId, context, parent) {
   setWindowTitle("Information Packet");
-  setObjectName("Information_Form");
   setFixedSize(TwipsToPixelsX(this, kClientWidth), TwipsToPixelsY(this, kClientHeight));
 
   // A small font, so that each label fits before the next twip position.
@@ -128,7 +127,7 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
 
   // Opening: the packet that InformationIndex selects, when there is one.
   SetScrollRange();
-  if (ctx_.state.store.InformationList.Count() >= 1) Update();
+  if (ctx_.session.Store().InformationList.Count() >= 1) Update();
 }
 
 QLabel* Information_Form::AddLabel(int left, int top, const QString& text) {
@@ -141,7 +140,7 @@ QLabel* Information_Form::AddLabel(int left, int top, const QString& text) {
 }
 
 void Information_Form::SetScrollRange() {
-  const std::int64_t count = ctx_.state.store.InformationList.Count();
+  const std::int64_t count = ctx_.session.Store().InformationList.Count();
   const QSignalBlocker block(scroll_);
   const int maximum = count < 1 ? 1 : static_cast<int>(std::min<std::int64_t>(count, INT32_MAX));
   scroll_->setRange(1, maximum);
@@ -149,8 +148,8 @@ void Information_Form::SetScrollRange() {
 
 void Information_Form::Update() {
   SetScrollRange();
-  if (ctx_.state.store.InformationList.Count() < 1) return;
-  const std::int64_t index = ctx_.state.InformationIndex;
+  if (ctx_.session.Store().InformationList.Count() < 1) return;
+  const std::int64_t index = ctx_.session.InformationIndex;
   {
     const QSignalBlocker block(scroll_);
     scroll_->setValue(static_cast<int>(std::clamp<std::int64_t>(index, 1, scroll_->maximum())));
@@ -159,7 +158,7 @@ void Information_Form::Update() {
 }
 
 void Information_Form::ShowPacket(int value) {
-  EgseState& state = ctx_.state;
+  Session& state = ctx_.session;
   state.InformationIndex = value;
   view_ = BuildInformationDisplay(state, value);
   if (!view_.valid) return;
@@ -173,15 +172,45 @@ void Information_Form::ShowPacket(int value) {
   setText(sequenceCount_, view_.sequenceCountText);
   setText(kindLabel_, view_.kindLabel);
   if (view_.rawShown) raw_->SetDisplayList(view_.rawWords);
-  const std::string file = state.DataFileName + "|" + std::string(state.FileFormatName());
   if (view_.decoded) {
     decoded_->SetDisplayList(view_.decodedText);
-    decodedFile_ = file;
-  } else if (!decodedFile_.empty() && decodedFile_ != file) {
-    // The decoding on show belongs to a packet of another file.
+    decodedGeneration_ = state.Generation();
+  } else if (decodedGeneration_ != state.Generation()) {
+    // The decoding on show was read in an earlier generation (another file,
+    // the other byte order): it no longer describes anything.
     decoded_->Clear();
-    decodedFile_.clear();
   }
+}
+
+void Information_Form::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Polled) {
+    SetScrollRange();
+  } else if (change.Outdates(ShownGeneration())) {
+    SetScrollRange();
+    const std::int64_t count = ctx_.session.Store().InformationList.Count();
+    if (count >= 1) {
+      const int value =
+          static_cast<int>(std::clamp<std::int64_t>(ctx_.session.InformationIndex, 1, count));
+      {
+        const QSignalBlocker block(scroll_);
+        scroll_->setValue(value);
+      }
+      ShowPacket(value);
+    } else {
+      Clear();
+    }
+  }
+  MarkShown();
+}
+
+void Information_Form::Clear() {
+  view_ = InformationDisplay{};
+  for (QLabel* label :
+       {landerPacket_, informationPacket_, landerTime_, sequenceCount_, kindLabel_}) {
+    label->clear();
+  }
+  raw_->Clear();
+  decoded_->Clear();
 }
 
 QString Information_Form::CopyText() const {

@@ -21,11 +21,16 @@ class PictureAreaWidget;
 class Information_Form : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Information_Form";
+
   explicit Information_Form(EgseContext& context, QWidget* parent = nullptr);
 
   // Scroll bar maximum to InformationCount and value to InformationIndex;
   // the packet is shown even when the value does not change.
   void Update() override;
+  // A poll extends the scroll bar; another file, byte order or the file
+  // gone shows the packet InformationIndex selects afresh (or nothing).
+  void SessionChanged(const ChangeRecord& change) override;
 
   // What Ctrl+C copies: the raw words grid, one line per row with the words
   // tab-separated; for a decoded packet then a blank line and the decoded
@@ -49,6 +54,8 @@ class Information_Form : public ViewerWindow {
 
  private:
   void SetScrollRange();
+  // Nothing on show: the list is empty.
+  void Clear();
   // The scroll bar's value-changed handler: shows the packet it selects.
   void ShowPacket(int value);
   QLabel* AddLabel(int left, int top, const QString& text);
@@ -64,7 +71,8 @@ class Information_Form : public ViewerWindow {
   QAction* copyAction_ = nullptr;
   InformationDisplay view_;
   // The file whose packet the decoded-text area describes.
-  std::string decodedFile_;
+  // The generation the decoded text on show was read in.
+  std::uint64_t decodedGeneration_ = 0;
 };
 
 }  // namespace taviron

@@ -21,8 +21,9 @@
 #include <cstring>
 
 #include "app/display/picture_area_widget.h"
+#include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
-#include "app/shell/window_factory.h"
+#include "app/shorttest/short_message_load.h"
 #include "core/shell/paths.h"
 
 namespace taviron {
@@ -82,8 +83,8 @@ class ProgressScope {
 
 }  // namespace
 
-EGSE_MDI::EGSE_MDI(EgseState& state, UserDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), state_(state), dialogs_(dialogs), ctx_{state, dialogs, *this} {
+EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), session_(session), dialogs_(dialogs), ctx_{session, dialogs, *this} {
   setObjectName("EGSE_MDI");
   setWindowTitle("Taviron EGSE");
   area_ = new QMdiArea(this);
@@ -92,6 +93,11 @@ EGSE_MDI::EGSE_MDI(EgseState& state, UserDialogs& dialogs, QWidget* parent)
   setCentralWidget(area_);
   Timer1.setInterval(500);
   connect(&Timer1, &QTimer::timeout, this, &EGSE_MDI::Poll);
+  fileWatch_.setInterval(1000);
+  connect(&fileWatch_, &QTimer::timeout, this, &EGSE_MDI::CheckLoadedFile);
+  relay_ = new SessionRelay(session_, area_, this);
+  connect(relay_, &SessionRelay::Changing, this, &EGSE_MDI::SessionChanging);
+  connect(relay_, &SessionRelay::Changed, this, [this] { UpdateStatusBar(); });
   BuildMenus();
   setAcceptDrops(true);
   statusLabel_ = new QLabel(this);
@@ -108,11 +114,10 @@ EGSE_MDI::EGSE_MDI(EgseState& state, UserDialogs& dialogs, QWidget* parent)
 
 EGSE_MDI::~EGSE_MDI() {
   Timer1.stop();
-  // Child windows hold references to the context; close them first.
-  for (auto& [id, sub] : open_) {
-    if (sub) sub->disconnect(this);
-  }
-  open_.clear();
+  fileWatch_.stop();
+  // No change reaches the windows from here on.
+  delete relay_;
+  relay_ = nullptr;
   // Destroyed now, while the context they refer to still exists (a close
   // would only schedule their deletion).
   const QList<QMdiSubWindow*> subs = area_->subWindowList();
@@ -143,16 +148,13 @@ void EGSE_MDI::BuildMenus() {
 
   QMenu* display = menuBar()->addMenu("&Display          ");
   display->setObjectName("mnuDisplay");
-  connect(AddEntry(display, "&Concise Data", "mnuDisplayConciseData"), &QAction::triggered, this,
-          [this] { ShowWindow(WindowId::Concise, true); });
-  connect(AddEntry(display, "&Raw Data", "mnuDisplayRawData"), &QAction::triggered, this,
-          [this] { ShowWindow(WindowId::RawData, true); });
-  connect(AddEntry(display, "&Summary", "mnuDisplaySUmmary"), &QAction::triggered, this,
-          [this] { ShowWindow(WindowId::Summary, true); });
+  AddEntry(display, "&Concise Data", "mnuDisplayConciseData");
+  AddEntry(display, "&Raw Data", "mnuDisplayRawData");
+  AddEntry(display, "&Summary", "mnuDisplaySUmmary");
   display->addSeparator();
   mnuDisplayByteReverse = AddEntry(display, "&Byte Reverse", "mnuDisplayByteReverse");
   mnuDisplayByteReverse->setCheckable(true);
-  mnuDisplayByteReverse->setChecked(state_.ByteReverse);
+  mnuDisplayByteReverse->setChecked(session_.ByteReverse());
   connect(mnuDisplayByteReverse, &QAction::triggered, this, [this] { ToggleByteReverse(); });
   mnuDisplayRealTimeDataCollection =
       AddEntry(display, "Real &Time Data Collection", "mnuDisplayRealTimeDataCollection");
@@ -161,15 +163,12 @@ void EGSE_MDI::BuildMenus() {
   connect(mnuDisplayRealTimeDataCollection, &QAction::triggered, this,
           [this] { ToggleRealTimeCollection(); });
   display->addSeparator();
-  connect(AddEntry(display, "Sensor &Trend", "mnuDisplaySensorTrend"), &QAction::triggered, this,
-          [this] { ShowWindow(WindowId::Trend, true); });
+  AddEntry(display, "Sensor &Trend", "mnuDisplaySensorTrend");
 
   QMenu* calibration = menuBar()->addMenu("&Calibration          ");
   calibration->setObjectName("mnuCalibration");
-  connect(AddEntry(calibration, "&Aux AD590 Temp", "mnuAuxAD590Temp"), &QAction::triggered, this,
-          [this] { ShowWindow(WindowId::AD590_Cal, true); });
-  connect(AddEntry(calibration, "&Pressure Sensors", "mnuCalibrate_Pressure_Sensors"),
-          &QAction::triggered, this, [this] { ShowWindow(WindowId::Calibration, true); });
+  AddEntry(calibration, "&Aux AD590 Temp", "mnuAuxAD590Temp");
+  AddEntry(calibration, "&Pressure Sensors", "mnuCalibrate_Pressure_Sensors");
 
   QMenu* test = menuBar()->addMenu("&Test          ");
   test->setObjectName("mnuTest");
@@ -177,20 +176,22 @@ void EGSE_MDI::BuildMenus() {
           this, [this] { ShowShortTests("Cruise Phase"); });
   connect(AddEntry(test, "&EAFT", "mnuTest_EAFT_mode"), &QAction::triggered, this,
           [this] { ShowShortTests("EAFT"); });
-  connect(AddEntry(test, "&General Tests", "mnuGeneraltests"), &QAction::triggered, this,
-          [this] { ShowWindow(WindowId::TestForm, false); });
+  AddEntry(test, "&General Tests", "mnuGeneraltests");
 
   QMenu* exportMenu = menuBar()->addMenu("&Export           ");
   exportMenu->setObjectName("mnuExport");
-  connect(AddEntry(exportMenu, "&Housekeeping", "mnuExportHousekeeping"), &QAction::triggered, this,
-          [this] { ShowExport(WindowId::Export_HK); });
-  connect(AddEntry(exportMenu, "Science &Auxilliary", "mnuExportScienceAuxilliary"),
-          &QAction::triggered, this, [this] { ShowExport(WindowId::Export_Aux); });
-  connect(AddEntry(exportMenu, "Science &Spectra", "mnuExportScienceSpectra"), &QAction::triggered,
-          this, [this] { ShowExport(WindowId::Export_Spectra); });
-  connect(
-      AddEntry(exportMenu, "&Docking Station Calibration", "mnuExportDockingStationCalibration"),
-      &QAction::triggered, this, [this] { ShowExport(WindowId::Export_DS_Cal); });
+  AddEntry(exportMenu, "&Housekeeping", "mnuExportHousekeeping");
+  AddEntry(exportMenu, "Science &Auxilliary", "mnuExportScienceAuxilliary");
+  AddEntry(exportMenu, "Science &Spectra", "mnuExportScienceSpectra");
+  AddEntry(exportMenu, "&Docking Station Calibration", "mnuExportDockingStationCalibration");
+
+  // The entries that show a window, from the window registry.
+  for (const WindowRow& row : WindowRegistry()) {
+    if (!row.menuEntry) continue;
+    if (QAction* a = Action(row.menuEntry)) {
+      connect(a, &QAction::triggered, this, [this, &row] { ShowFromMenu(row); });
+    }
+  }
 
   BuildWindowMenu();
 }
@@ -206,9 +207,7 @@ void EGSE_MDI::BuildWindowMenu() {
             &QMdiArea::cascadeSubWindows);
     connect(AddEntry(windowMenu_, "Close &All", "mnuWindowCloseAll"), &QAction::triggered, this,
             [this] {
-              std::vector<WindowId> ids;
-              for (const auto& [id, sub] : open_) ids.push_back(id);
-              for (WindowId id : ids) CloseWindow(id);
+              for (ViewerWindow* w : SessionRelay::OpenWindows(area_)) CloseWindow(w->Id());
             });
     windowMenu_->addSeparator();
     int n = 1;
@@ -244,36 +243,51 @@ void EGSE_MDI::RebuildRecentMenu() {
 void EGSE_MDI::UpdateStatusBar() {
   if (!statusLabel_) return;
   QStringList parts;
-  if (state_.DataFileName.empty()) {
+  if (session_.DataFileName().empty()) {
     parts << "No file loaded";
   } else {
-    parts << QString::fromStdString(state_.DataFileName)
-          << QString::fromUtf8(state_.FileFormatName().data(),
-                               static_cast<int>(state_.FileFormatName().size()));
+    parts << QString::fromStdString(session_.DataFileName())
+          << QString::fromUtf8(session_.FileFormatName().data(),
+                               static_cast<int>(session_.FileFormatName().size()));
   }
-  parts << (state_.ByteReverse ? "Byte reverse (low byte first)" : "High byte first");
-  parts << QString("Lander packets: %1").arg(state_.Counts().LanderPacketCount);
-  if (realTimeOn_) parts << (Timer1.isActive() ? "Real time" : "Real time (paused)");
+  parts << (session_.ByteReverse() ? "Byte reverse (low byte first)" : "High byte first");
+  parts << QString("Lander packets: %1").arg(session_.Counts().LanderPacketCount);
+  if (session_.RealTimeOn()) parts << (Timer1.isActive() ? "Real time" : "Real time (paused)");
   statusLabel_->setText(parts.join("   |   "));
 }
 
-void EGSE_MDI::SaveWindowPlace(WindowId id, QPoint pos) {
+namespace {
+
+QString PlaceKey(WindowId id) {
+  return QString("windowPlace/%1").arg(QString::fromUtf8(id.data(), static_cast<int>(id.size())));
+}
+
+}  // namespace
+
+void EGSE_MDI::SaveWindowPlace(const QMdiSubWindow* sub) {
+  const auto* w = qobject_cast<const ViewerWindow*>(sub->widget());
+  if (!w) return;
   QSettings settings;
-  settings.setValue(QString("windowPlace/%1").arg(static_cast<int>(id)), pos);
+  settings.setValue(PlaceKey(w->Id()), sub->pos());
 }
 
 QAction* EGSE_MDI::Action(const QString& objectName) const {
   return findChild<QAction*>(objectName);
 }
 
-bool EGSE_MDI::RealTimeOn() const { return realTimeOn_; }
-
 // ---------------------------------------------------------------------------
 // Windows
 
+QMdiSubWindow* EGSE_MDI::FindSubWindow(WindowId id) const {
+  for (QMdiSubWindow* sub : area_->subWindowList()) {
+    const auto* w = qobject_cast<const ViewerWindow*>(sub->widget());
+    if (w && w->Id() == id) return sub;
+  }
+  return nullptr;
+}
+
 ViewerWindow* EGSE_MDI::ShowWindow(WindowId id, bool bringToFront) {
-  if (auto it = open_.find(id); it != open_.end() && it->second) {
-    QMdiSubWindow* sub = it->second;
+  if (QMdiSubWindow* sub = FindSubWindow(id)) {
     sub->show();
     if (bringToFront) {
       sub->raise();
@@ -281,20 +295,18 @@ ViewerWindow* EGSE_MDI::ShowWindow(WindowId id, bool bringToFront) {
     }
     return qobject_cast<ViewerWindow*>(sub->widget());
   }
-  ViewerWindow* w = CreateWindow(id, ctx_);
+  const WindowRow* row = FindWindowRow(id);
+  if (!row) return nullptr;
+  ViewerWindow* w = row->create(ctx_);
   if (!w) return nullptr;
   QMdiSubWindow* sub = area_->addSubWindow(w);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->setWindowTitle(w->windowTitle().isEmpty() ? QString(WindowCaption(id)) : w->windowTitle());
+  sub->setWindowTitle(w->windowTitle().isEmpty() ? QString::fromUtf8(row->caption)
+                                                 : w->windowTitle());
   connect(w, &QWidget::windowTitleChanged, sub, &QMdiSubWindow::setWindowTitle);
-  open_[id] = sub;
-  connect(sub, &QObject::destroyed, this, [this, id, sub] {
-    auto it = open_.find(id);
-    if (it != open_.end() && it->second == sub) open_.erase(it);
-  });
   {
     QSettings settings;
-    const QVariant place = settings.value(QString("windowPlace/%1").arg(static_cast<int>(id)));
+    const QVariant place = settings.value(PlaceKey(id));
     if (place.isValid()) sub->move(place.toPoint());
   }
   sub->adjustSize();
@@ -307,21 +319,19 @@ ViewerWindow* EGSE_MDI::ShowWindow(WindowId id, bool bringToFront) {
 }
 
 ViewerWindow* EGSE_MDI::FindWindow(WindowId id) const {
-  auto it = open_.find(id);
-  if (it == open_.end() || !it->second) return nullptr;
-  return qobject_cast<ViewerWindow*>(it->second->widget());
+  QMdiSubWindow* sub = FindSubWindow(id);
+  return sub ? qobject_cast<ViewerWindow*>(sub->widget()) : nullptr;
 }
 
 void EGSE_MDI::CloseWindow(WindowId id) {
-  auto it = open_.find(id);
-  if (it == open_.end()) return;
-  QMdiSubWindow* sub = it->second;
-  open_.erase(it);
-  if (sub) {
-    SaveWindowPlace(id, sub->pos());
-    if (auto* w = qobject_cast<ViewerWindow*>(sub->widget())) w->close();
-    sub->close();
-  }
+  QMdiSubWindow* sub = FindSubWindow(id);
+  if (!sub) return;
+  SaveWindowPlace(sub);
+  // Out of the area's list at once: the window is gone for every later
+  // look, although Qt deletes it only later.
+  area_->removeSubWindow(sub);
+  sub->close();
+  sub->deleteLater();
 }
 
 void EGSE_MDI::PlaceWindowTwips(ViewerWindow* w, int leftTwips, int topTwips) {
@@ -330,15 +340,15 @@ void EGSE_MDI::PlaceWindowTwips(ViewerWindow* w, int leftTwips, int topTwips) {
 }
 
 QPoint EGSE_MDI::WindowPosition(ViewerWindow* w) const {
-  for (const auto& [id, sub] : open_) {
-    if (sub && sub->widget() == w) return sub->pos();
+  for (QMdiSubWindow* sub : area_->subWindowList()) {
+    if (sub->widget() == w) return sub->pos();
   }
   return {};
 }
 
 void EGSE_MDI::MoveWindow(ViewerWindow* w, QPoint pos) {
-  for (const auto& [id, sub] : open_) {
-    if (sub && sub->widget() == w) {
+  for (QMdiSubWindow* sub : area_->subWindowList()) {
+    if (sub->widget() == w) {
       sub->move(pos);
       return;
     }
@@ -355,33 +365,70 @@ void EGSE_MDI::SetRealTimeTimerEnabled(bool enabled) {
 }
 
 void EGSE_MDI::Reload_Open_Windows() {
-  for (WindowId id :
-       {WindowId::RawData, WindowId::Summary, WindowId::Concise, WindowId::Housekeeping}) {
-    ViewerWindow* w = FindWindow(id);
+  for (const WindowRow& row : WindowRegistry()) {
+    if (!row.reopenOnLoad) continue;
+    ViewerWindow* w = FindWindow(row.id);
     if (!w) continue;
     const QPoint pos = WindowPosition(w);
-    CloseWindow(id);
-    if (ViewerWindow* again = ShowWindow(id, false)) MoveWindow(again, pos);
+    CloseWindow(row.id);
+    if (ViewerWindow* again = ShowWindow(row.id, false)) MoveWindow(again, pos);
   }
-  // The trend window keeps its chosen sensors and notices the new file.
-  if (ViewerWindow* trend = FindWindow(WindowId::Trend)) trend->UpdateRealtime();
 }
 
-void EGSE_MDI::Update_Realtime_Windows() {
-  for (WindowId id : {WindowId::RawData, WindowId::Summary, WindowId::Concise,
-                      WindowId::Housekeeping, WindowId::Trend}) {
-    if (ViewerWindow* w = FindWindow(id)) w->UpdateRealtime();
+void EGSE_MDI::ShowFromMenu(const WindowRow& row) {
+  if (row.exportCheck) {
+    if (const char* message = row.exportCheck(session_)) {
+      dialogs_.Message(message, MessageButtons::Ok);
+      return;
+    }
+  }
+  ViewerWindow* w = ShowWindow(row.id, row.bringToFront);
+  // The export dialogs are placed each time, also when already open.
+  if (w && row.exportCheck) PlaceWindowTwips(w, 4000, 1000);
+}
+
+void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
+  switch (change.kind) {
+    case ChangeKind::FileLoaded:
+      setWindowTitle(QString::fromStdString("Taviron EGSE  --- " +
+                                            std::string(session_.FileFormatName()) +
+                                            "         File loaded - " + session_.DataFileName()));
+      Reload_Open_Windows();
+      // A load stops real-time collection.
+      Timer1.stop();
+      mnuDisplayRealTimeDataCollection->setChecked(false);
+      break;
+    case ChangeKind::RealTimeStarted:
+      setWindowTitle(QString::fromStdString("Taviron EGSE             File loaded - " +
+                                            session_.DataFileName()));
+      Reload_Open_Windows();
+      Timer1.start();
+      mnuDisplayRealTimeDataCollection->setChecked(true);
+      break;
+    case ChangeKind::RealTimeStopped:
+      Timer1.stop();
+      mnuDisplayRealTimeDataCollection->setChecked(false);
+      break;
+    case ChangeKind::ByteOrderChanged:
+      mnuDisplayByteReverse->setChecked(session_.ByteReverse());
+      Reload_Open_Windows();
+      break;
+    case ChangeKind::Polled:
+    case ChangeKind::CalibrationChanged:
+    case ChangeKind::FileTruncated:
+    case ChangeKind::FileGone:
+    case ChangeKind::FileRestored:
+      break;
+  }
+  if (session_.DataFileName().empty()) {
+    fileWatch_.stop();
+  } else if (!fileWatch_.isActive()) {
+    fileWatch_.start();
   }
 }
 
 // ---------------------------------------------------------------------------
 // Loading
-
-void EGSE_MDI::UpdateCaption() {
-  setWindowTitle(QString::fromStdString("Taviron EGSE  --- " +
-                                        std::string(state_.FileFormatName()) +
-                                        "         File loaded - " + state_.DataFileName));
-}
 
 void EGSE_MDI::Open_EGSE_File(FileFormat format) {
   std::optional<std::string> path = dialogs_.OpenFile();
@@ -397,25 +444,24 @@ bool EGSE_MDI::LoadFile(const std::string& path, FileFormat format) {
   }
   // No poll may run while the store is rebuilt; a load that does not
   // complete leaves collection as it was.
-  const bool wasCollecting = Timer1.isActive();
+  const bool wasPolling = Timer1.isActive();
   Timer1.stop();
   loading_ = true;
-  ProgressScope progress(this, "Loading " + path, progressDelayMs_, progressHook);
-  auto onProgress = [&](double fraction) { return progress.Step(fraction); };
-  auto e = state_.Load(path, format, onProgress);
-  progress.Close();
+  LoadOutcome r;
+  {
+    ProgressScope progress(this, "Loading " + path, progressDelayMs_, progressHook);
+    r = session_.Load(path, format, [&](double fraction) { return progress.Step(fraction); });
+    progress.Close();
+  }
   loading_ = false;
-  if (e) {
-    if (!e->cancelled) {
-      dialogs_.Message("The file " + path + " could not be loaded: " + e->message,
+  if (r.Failed()) {
+    if (r.error && !r.error->cancelled) {
+      dialogs_.Message("The file " + path + " could not be loaded: " + r.Message(),
                        MessageButtons::Ok);
     }
-    if (wasCollecting && realTimeOn_) Timer1.start();
+    if (wasPolling && session_.RealTimeOn()) Timer1.start();
     return false;
   }
-  UpdateCaption();
-  Reload_Open_Windows();
-  StopRealTime();
   recent_.Add(path, format);
   {
     QSettings settings;
@@ -425,7 +471,6 @@ bool EGSE_MDI::LoadFile(const std::string& path, FileFormat format) {
   }
   RebuildRecentMenu();
   UpdateStatusBar();
-  emit FileLoaded();
   return true;
 }
 
@@ -458,95 +503,56 @@ void EGSE_MDI::dropEvent(QDropEvent* event) {
 
 void EGSE_MDI::closeEvent(QCloseEvent* event) {
   Timer1.stop();
-  for (const auto& [id, sub] : open_) {
-    if (sub) SaveWindowPlace(id, sub->pos());
-  }
+  for (QMdiSubWindow* sub : area_->subWindowList()) SaveWindowPlace(sub);
   QMainWindow::closeEvent(event);
 }
 
-void EGSE_MDI::ToggleByteReverse() {
-  state_.ByteReverse = !state_.ByteReverse;
-  mnuDisplayByteReverse->setChecked(state_.ByteReverse);
-  Reload_Open_Windows();
-  UpdateStatusBar();
-}
-
-void EGSE_MDI::StopRealTime() {
-  Timer1.stop();
-  realTimeOn_ = false;
-  mnuDisplayRealTimeDataCollection->setChecked(false);
-  UpdateStatusBar();
-}
+void EGSE_MDI::ToggleByteReverse() { session_.SetByteReverse(!session_.ByteReverse()); }
 
 void EGSE_MDI::ToggleRealTimeCollection() {
   // Collection may be on with its timer paused (the concise window's
   // Pause button): the entry then switches it off.
-  if (realTimeOn_) {
-    StopRealTime();
+  if (session_.RealTimeOn()) {
+    session_.StopRealTime();
     return;
   }
-  const std::string log = state_.RealTimeLogPath;
-  const std::string folder = QFileInfo(QString::fromStdString(log)).absolutePath().toStdString();
-  if (!QFileInfo(QString::fromStdString(folder)).isDir()) {
-    mnuDisplayRealTimeDataCollection->setChecked(false);
-    dialogs_.Message("The folder of the real-time log does not exist: " + folder +
-                         "\nReal-time data collection stays off.",
-                     MessageButtons::Ok);
-    return;
-  }
+  const bool wasPolling = Timer1.isActive();
+  Timer1.stop();
   loading_ = true;
-  std::optional<LoadError> e;
+  LoadOutcome r;
   {
-    ProgressScope progress(this, "Loading the real-time log " + log, progressDelayMs_,
-                           progressHook);
-    e = state_.StartRealTime(log, [&](double f) { return progress.Step(f); });
+    ProgressScope progress(this, "Loading the real-time log " + session_.RealTimeLogPath(),
+                           progressDelayMs_, progressHook);
+    r = session_.StartRealTime([&](double f) { return progress.Step(f); });
     progress.Close();
   }
   loading_ = false;
-  if (e) {
+  if (r.Failed()) {
     mnuDisplayRealTimeDataCollection->setChecked(false);
-    if (!e->cancelled) dialogs_.Message(e->message, MessageButtons::Ok);
-    return;
+    if (wasPolling) Timer1.start();
+    if (r.error && !r.error->cancelled) dialogs_.Message(r.Message(), MessageButtons::Ok);
   }
-  setWindowTitle(
-      QString::fromStdString("Taviron EGSE             File loaded - " + state_.DataFileName));
-  Reload_Open_Windows();
-  Save_Packet_Counts(state_.store);
-  Timer1.start();
-  realTimeOn_ = true;
-  mnuDisplayRealTimeDataCollection->setChecked(true);
-  UpdateStatusBar();
 }
 
 void EGSE_MDI::Poll() {
   if (loading_) return;
-  if (state_.Poll() <= 0) return;
-  Update_Realtime_Windows();
-  Save_Packet_Counts(state_.store);
-  UpdateStatusBar();
+  session_.Poll();
+  session_.CheckLoadedFile();
+}
+
+void EGSE_MDI::CheckLoadedFile() {
+  if (loading_) return;
+  session_.CheckLoadedFile();
 }
 
 // ---------------------------------------------------------------------------
-// Export and test menus
-
-void EGSE_MDI::ShowExport(WindowId id) {
-  if (state_.DataFileName.empty()) {
-    dialogs_.Message("Please load an EGSE data file", MessageButtons::Ok);
-    return;
-  }
-  if (id == WindowId::Export_Spectra &&
-      state_.Counts().GcSpectrumCount + state_.Counts().CompleteSpectraCount < 1) {
-    dialogs_.Message("The EGSE data file contains no spectra", MessageButtons::Ok);
-    return;
-  }
-  if (ViewerWindow* w = ShowWindow(id, true)) PlaceWindowTwips(w, 4000, 1000);
-}
+// Test menu
 
 void EGSE_MDI::ShowShortTests(const std::string& mode) {
-  state_.TestMode = mode;
+  session_.TestMode = mode;
   // The list is built afresh at every opening.
-  CloseWindow(WindowId::ShortMessageLoad);
-  ShowWindow(WindowId::ShortMessageLoad, true);
+  CloseWindow(ShortMessageLoad::kId);
+  ShowWindow(ShortMessageLoad::kId, true);
 }
 
 }  // namespace taviron

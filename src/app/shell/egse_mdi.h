@@ -7,13 +7,13 @@
 #include <QMdiArea>
 #include <QTimer>
 #include <functional>
-#include <map>
 #include <memory>
 
 #include "app/shell/window_host.h"
+#include "app/shell/window_registry.h"
 #include "core/display/user_dialogs.h"
-#include "core/shell/egse_state.h"
 #include "core/shell/recent_files.h"
+#include "core/shell/session.h"
 
 class QAction;
 class QLabel;
@@ -22,15 +22,17 @@ class QMenu;
 
 namespace taviron {
 
+class SessionRelay;
+
 class EGSE_MDI : public QMainWindow, public WindowHost {
   Q_OBJECT
  public:
   // `dialogs` answers message boxes and file dialogs (the Qt dialogs in the
   // workstation, a script in tests).
-  EGSE_MDI(EgseState& state, UserDialogs& dialogs, QWidget* parent = nullptr);
+  EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent = nullptr);
   ~EGSE_MDI() override;
 
-  EgseState& State() { return state_; }
+  Session& GetSession() { return session_; }
   EgseContext& Context() { return ctx_; }
   QMdiArea* Area() const { return area_; }
 
@@ -50,15 +52,21 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   bool LoadFile(const std::string& path, FileFormat format);
   void ToggleByteReverse();
   void ToggleRealTimeCollection();
+  // The windows of the registry that a load reopens, in order: each open
+  // one is closed and shown again at its place.
   void Reload_Open_Windows();
-  void Update_Realtime_Windows();
-  // One tick of Timer1.
+  // One tick of Timer1: a poll of the session.
   void Poll();
-  void ShowExport(WindowId id);
+  // Looks whether the loaded file has shrunk or gone (the session tells
+  // the windows when it has).
+  void CheckLoadedFile();
+  // What the window's menu entry does: the export check where its row has
+  // one, then shows it (and places an export dialog).
+  void ShowFromMenu(const WindowRow& row);
   void ShowShortTests(const std::string& mode);
 
   QAction* Action(const QString& objectName) const;
-  bool RealTimeOn() const;
+  bool RealTimeOn() const { return session_.RealTimeOn(); }
   const RecentFiles& Recent() const { return recent_; }
   // Asks for the format of a dropped file (the suggestion preselected) and
   // loads it; false when cancelled.
@@ -68,9 +76,6 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
   // Called with each progress step of a load (tests cancel through it).
   std::function<bool(double)> progressHook;
-
- signals:
-  void FileLoaded();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -82,16 +87,20 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   void BuildWindowMenu();
   void RebuildRecentMenu();
   void UpdateStatusBar();
-  void SaveWindowPlace(WindowId id, QPoint pos);
-  void StopRealTime();
-  void UpdateCaption();
+  void SaveWindowPlace(const QMdiSubWindow* sub);
+  QMdiSubWindow* FindSubWindow(WindowId id) const;
+  // The main window's part of a change: caption, check marks, the timer
+  // and the windows a load reopens (before the windows are told).
+  void SessionChanging(const ChangeRecord& change);
 
-  EgseState& state_;
+  Session& session_;
   UserDialogs& dialogs_;
   EgseContext ctx_;
   QMdiArea* area_ = nullptr;
+  SessionRelay* relay_ = nullptr;
   QTimer Timer1;
-  std::map<WindowId, QMdiSubWindow*> open_;
+  // Looks at the loaded file now and then when no poll does.
+  QTimer fileWatch_;
   QAction* mnuDisplayByteReverse = nullptr;
   QAction* mnuDisplayRealTimeDataCollection = nullptr;
   QMenu* recentMenu_ = nullptr;
@@ -100,7 +109,6 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   RecentFiles recent_;
   int progressDelayMs_ = 500;
   bool loading_ = false;
-  bool realTimeOn_ = false;
 };
 
 }  // namespace taviron

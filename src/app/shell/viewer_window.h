@@ -1,17 +1,23 @@
 #pragma once
 
-// Base of every child window: bound to the run's state, sets and clears its
-// open flag (it is open while it exists), and offers the hooks that the
-// summary window and real-time collection call.
+// Base of every child window: bound to the run's session through its
+// context.  A window learns of every change of the session through one
+// method, SessionChanged, which the relay calls in the order of the window
+// registry.  A window that keeps something derived from the store or the
+// file keys it on the generation it was built from and rebuilds it when a
+// change outdates that generation.
 
 #include <QKeySequence>
 #include <QWidget>
-
-class QAction;
+#include <cstdint>
 
 #include "app/shell/window_host.h"
 
+class QAction;
+
 namespace taviron {
+
+struct ChangeRecord;
 
 class ViewerWindow : public QWidget {
   Q_OBJECT
@@ -24,22 +30,29 @@ class ViewerWindow : public QWidget {
 
   // Called by the summary window after it has set the window's index.
   virtual void Update() {}
-  // Called by real-time collection after a poll found new lander packets.
-  virtual void UpdateRealtime() {}
+  // Every change of the session (load, real time, poll, byte order,
+  // calibration, the file gone) reaches the window here.
+  virtual void SessionChanged(const ChangeRecord& change);
 
- signals:
-  void Closing(taviron::WindowId id);
+  // Whether a real-time poll moves the window to the newest data (its row
+  // in the window registry says).
+  bool FollowsRealTime() const;
+
+  // The generation of the session the window's picture was built from.
+  std::uint64_t ShownGeneration() const { return shownGeneration_; }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   // An action of this window with a shortcut that works while the window
   // or one of its children has the focus (and in its right-click menu).
   QAction* AddWindowAction(const QString& text, const QKeySequence& keys, const char* name);
+  // Marks the picture as built from the session's current generation.
+  void MarkShown();
 
   EgseContext& ctx_;
 
  private:
   WindowId id_;
+  std::uint64_t shownGeneration_ = 0;
 };
 
 }  // namespace taviron

@@ -2,35 +2,21 @@
 
 // What a window may ask of the main window: show, find or close another
 // window, place a window in twips, and the real-time timer.  EGSE_MDI
-// implements it; each viewer gets it through its EgseContext.
+// implements it; each window gets it through its EgseContext.
 
 #include <QPoint>
+#include <string_view>
 
 namespace taviron {
 
-class EgseState;
+class Session;
 class UserDialogs;
 class ViewerWindow;
 
-enum class WindowId {
-  RawData,
-  Summary,
-  Concise,
-  Housekeeping,
-  Information,
-  Auxiliary,
-  Spectra,
-  ShortMessageLoad,
-  ShortTest,
-  Calibration,
-  AD590_Cal,
-  TestForm,
-  Export_HK,
-  Export_Aux,
-  Export_DS_Cal,
-  Export_Spectra,
-  Trend,
-};
+// A window is named by its object name, the name of its row in the window
+// registry ("Summary", "Housekeeping_form", ...).  Each window class holds
+// its own as kId.
+using WindowId = std::string_view;
 
 class WindowHost {
  public:
@@ -51,7 +37,7 @@ class WindowHost {
 };
 
 struct EgseContext {
-  EgseState& state;
+  Session& session;
   UserDialogs& dialogs;
   WindowHost& host;
 };

@@ -8,20 +8,19 @@
 #include <algorithm>
 
 #include "app/display/picture_area_widget.h"
-#include "core/shell/egse_state.h"
+#include "app/shorttest/short_test.h"
+#include "core/shell/session.h"
 #include "core/shorttest/short_test_run.h"
 
 namespace taviron {
 
 ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::ShortMessageLoad, context, parent) {
-  setObjectName("ShortMessageLoad");
+    : ViewerWindow(kId, context, parent) {
   setWindowTitle("Short form tests");
-  tests_ = ListShortTests(ctx_.state);
 
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   auto* layout = new QVBoxLayout(this);
-  firstLine_ = new QLabel(QString::fromStdString(tests_.FirstLine), this);
+  firstLine_ = new QLabel(this);
   firstLine_->setObjectName("lblFirstLine");
   layout->addWidget(firstLine_);
 
@@ -34,12 +33,11 @@ ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
   list_->setObjectName("lstTests");
   list_->setFont(fixed);
   list_->setUniformItemSizes(true);
-  for (const std::string& item : tests_.Items) list_->addItem(QString::fromStdString(item));
   layout->addWidget(list_, 1);
   // The headers start where the items do, inside the list's frame.
   header->setContentsMargins(list_->frameWidth() + list_->spacing() + 2, 0, 0, 0);
 
-  secondLine_ = new QLabel(QString::fromStdString(tests_.SecondLine), this);
+  secondLine_ = new QLabel(this);
   secondLine_->setObjectName("lblSecondLine");
   layout->addWidget(secondLine_);
 
@@ -49,8 +47,22 @@ ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
 
   connect(list_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { Open_Test(list_->row(item)); });
-  connect(cancel_, &QPushButton::clicked, this,
-          [this] { ctx_.host.CloseWindow(WindowId::ShortMessageLoad); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { ctx_.host.CloseWindow(kId); });
+  FillList();
+}
+
+void ShortMessageLoad::FillList() {
+  tests_ = ListShortTests(ctx_.session);
+  firstLine_->setText(QString::fromStdString(tests_.FirstLine));
+  secondLine_->setText(QString::fromStdString(tests_.SecondLine));
+  list_->clear();
+  for (const std::string& item : tests_.Items) list_->addItem(QString::fromStdString(item));
+}
+
+void ShortMessageLoad::SessionChanged(const ChangeRecord& change) {
+  // The tests of the file as it now is (a poll may complete one).
+  if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) FillList();
+  MarkShown();
 }
 
 QSize ShortMessageLoad::sizeHint() const {
@@ -65,12 +77,12 @@ QSize ShortMessageLoad::sizeHint() const {
 void ShortMessageLoad::Open_Test(int row) {
   const std::int64_t entry = tests_.EntryOfTest(static_cast<std::int64_t>(row) + 1);
   if (entry == 0) return;
-  ctx_.state.SelectedTestEntry = entry;
-  ctx_.host.CloseWindow(WindowId::ShortTest);
+  ctx_.session.SelectedTestEntry = entry;
+  ctx_.host.CloseWindow(ShortTest::kId);
   // When the test cannot be shown (its range file is missing or faulty, a
   // message has said so) the list stays open for another choice.
-  if (!ctx_.host.ShowWindow(WindowId::ShortTest, true)) return;
-  ctx_.host.CloseWindow(WindowId::ShortMessageLoad);
+  if (!ctx_.host.ShowWindow(ShortTest::kId, true)) return;
+  ctx_.host.CloseWindow(kId);
 }
 
 }  // namespace taviron

@@ -16,9 +16,14 @@ namespace taviron {
 class ShortMessageLoad : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "ShortMessageLoad";
+
   explicit ShortMessageLoad(EgseContext& context, QWidget* parent = nullptr);
 
   const ShortTestList& Tests() const { return tests_; }
+  // The list is that of the file as it now is: a poll or a new file lists
+  // the tests again.
+  void SessionChanged(const ChangeRecord& change) override;
   QListWidget* List() const { return list_; }
   QSize sizeHint() const override;
 
@@ -28,6 +33,8 @@ class ShortMessageLoad : public ViewerWindow {
   void Open_Test(int row);
 
  private:
+  void FillList();
+
   ShortTestList tests_;
   QLabel* firstLine_ = nullptr;
   QLabel* secondLine_ = nullptr;

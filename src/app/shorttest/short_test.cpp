@@ -14,7 +14,7 @@
 
 #include "app/display/picture_area_widget.h"
 #include "core/display/user_dialogs.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/shorttest/short_test_run.h"
 
 namespace taviron {
@@ -68,7 +68,7 @@ QStringList TableLines(const ResultTable& table) {
 }  // namespace
 
 ShortTest* ShortTest::Open(EgseContext& context, QWidget* parent) {
-  ShortTestRun run = RunShortTest(context.state);
+  ShortTestRun run = RunShortTest(context.session);
   if (run.invalidSelection) return nullptr;
   if (run.error) {
     context.dialogs.Message(*run.error, MessageButtons::Ok);
@@ -79,8 +79,7 @@ ShortTest* ShortTest::Open(EgseContext& context, QWidget* parent) {
 }
 
 ShortTest::ShortTest(EgseContext& context, ShortTestResult result, QWidget* parent)
-    : ViewerWindow(WindowId::ShortTest, context, parent), result_(std::move(result)) {
-  setObjectName("ShortTest");
+    : ViewerWindow(kId, context, parent), result_(std::move(result)) {
   setWindowTitle("Short (air) Test");
   auto* layout = new QVBoxLayout(this);
 
@@ -122,6 +121,31 @@ ShortTest::ShortTest(EgseContext& context, ShortTestResult result, QWidget* pare
   copyAllAction_ = AddWindowAction("Copy &all pages",
                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "actCopyAll");
   connect(copyAllAction_, &QAction::triggered, this, [this] { CopyAllPages(); });
+}
+
+void ShortTest::SessionChanged(const ChangeRecord& change) {
+  switch (change.kind) {
+    case ChangeKind::FileLoaded:
+    case ChangeKind::RealTimeStarted:
+      ctx_.host.CloseWindow(kId);
+      return;
+    case ChangeKind::ByteOrderChanged:
+    case ChangeKind::CalibrationChanged:
+    case ChangeKind::FileTruncated:
+    case ChangeKind::FileRestored: {
+      // Evaluated again by a new window at this place.
+      WindowHost& host = ctx_.host;
+      const QPoint place = host.WindowPosition(this);
+      host.CloseWindow(kId);
+      if (ViewerWindow* again = host.ShowWindow(kId, false)) host.MoveWindow(again, place);
+      return;
+    }
+    case ChangeKind::FileGone:
+    case ChangeKind::Polled:
+    case ChangeKind::RealTimeStopped:
+      break;
+  }
+  MarkShown();
 }
 
 QString ShortTest::PageText(int pageIndex) const {

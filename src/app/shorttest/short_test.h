@@ -18,6 +18,8 @@ namespace taviron {
 class ShortTest : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "ShortTest";
+
   // Evaluates the test of SelectedTestEntry: the window, or nullptr when
   // the entry is not valid or a fault was shown through the dialogs.
   static ShortTest* Open(EgseContext& context, QWidget* parent = nullptr);
@@ -25,6 +27,9 @@ class ShortTest : public ViewerWindow {
   ShortTest(EgseContext& context, ShortTestResult result, QWidget* parent = nullptr);
 
   const ShortTestResult& Result() const { return result_; }
+  // Another file closes the window (its test is not in the file); byte
+  // order, calibration or the file changing judge the test again.
+  void SessionChanged(const ChangeRecord& change) override;
   QTabWidget* Tabs() const { return tabs_; }
   QSize sizeHint() const override;
 

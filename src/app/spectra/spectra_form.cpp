@@ -12,9 +12,8 @@
 #include <QToolButton>
 
 #include "app/display/picture_area_widget.h"
-#include "app/shell/egse_mdi.h"
 #include "core/display/number_format.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
@@ -87,17 +86,12 @@ constexpr ButtonSpec kButtons[] = {
 }  // namespace
 
 Spectra_Form::Spectra_Form(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Spectra, context, parent) {
+    : ViewerWindow(kId, context, parent) {
   setWindowTitle(QStringLiteral("Spectrum display"));
-  setObjectName(QStringLiteral("Spectra_Form"));
   setFont(LabelFont());
   BuildControls();
   setMinimumSize(TwipsToPixelsX(this, kMinimumWidth), TwipsToPixelsY(this, kMinimumHeight));
   resize(sizeHint());
-  // A new load makes the index of the old file meaningless: rebuild it.
-  if (auto* mdi = dynamic_cast<EGSE_MDI*>(&ctx_.host)) {
-    connect(mdi, &EGSE_MDI::FileLoaded, this, &Spectra_Form::Form_Load);
-  }
   Form_Load();
 }
 
@@ -106,7 +100,8 @@ QSize Spectra_Form::sizeHint() const {
 }
 
 SpectrumSource Spectra_Form::Source() const {
-  return SpectrumSource{ctx_.state.store, ctx_.state.DataFileName, ctx_.state.ByteReverse};
+  return SpectrumSource{ctx_.session.Store(), ctx_.session.DataFileName(),
+                        ctx_.session.ByteReverse()};
 }
 
 void Spectra_Form::BuildControls() {
@@ -210,23 +205,40 @@ void Spectra_Form::BuildControls() {
 
 void Spectra_Form::Form_Load() {
   browser_.Open(Source());
-  lblCompleteCount_->setText(Q(Dec(browser_.CompleteCount())));
-  lblGcCount_->setText(Q(Dec(browser_.GcCount())));
-  {
-    const QSignalBlocker block(hsbSpectrum_);
-    if (browser_.Total() < 1) {
-      hsbSpectrum_->setRange(1, 1);
-      hsbSpectrum_->setValue(1);
-      hsbSpectrum_->setEnabled(false);
-    } else {
-      const int maximum = static_cast<int>(std::min<std::int64_t>(browser_.Total(), INT32_MAX));
-      hsbSpectrum_->setRange(1, maximum);
-      hsbSpectrum_->setValue(1);
-      hsbSpectrum_->setEnabled(true);
-    }
-  }
+  ShowCounts();
   ShowSpectrumInformation();
   Update_Graph();
+}
+
+void Spectra_Form::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Polled) {
+    if (!change.Added(ListId::Science).Empty()) {
+      browser_.Reindex(Source());
+      ShowCounts();
+      ShowSpectrumInformation();
+      Update_Graph();
+    }
+  } else if (change.Outdates(ShownGeneration())) {
+    // The index of another file (or of what the file held) is meaningless.
+    Form_Load();
+  }
+  MarkShown();
+}
+
+void Spectra_Form::ShowCounts() {
+  lblCompleteCount_->setText(Q(Dec(browser_.CompleteCount())));
+  lblGcCount_->setText(Q(Dec(browser_.GcCount())));
+  const QSignalBlocker block(hsbSpectrum_);
+  if (browser_.Total() < 1) {
+    hsbSpectrum_->setRange(1, 1);
+    hsbSpectrum_->setValue(1);
+    hsbSpectrum_->setEnabled(false);
+  } else {
+    const int maximum = static_cast<int>(std::min<std::int64_t>(browser_.Total(), INT32_MAX));
+    hsbSpectrum_->setRange(1, maximum);
+    hsbSpectrum_->setValue(static_cast<int>(std::max<std::int64_t>(browser_.Current(), 1)));
+    hsbSpectrum_->setEnabled(true);
+  }
 }
 
 void Spectra_Form::Get_Spectrum_Data(std::int64_t n) {

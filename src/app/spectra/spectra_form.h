@@ -22,12 +22,17 @@ class PictureAreaWidget;
 class Spectra_Form : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Spectra_Form";
+
   explicit Spectra_Form(EgseContext& context, QWidget* parent = nullptr);
 
   QSize sizeHint() const override;
 
   // Opening: builds the spectrum index and shows spectrum 1.
   void Form_Load();
+  // A poll takes in the new spectra, keeping the one on show; another file
+  // (or byte order, or the file gone) opens afresh.
+  void SessionChanged(const ChangeRecord& change) override;
   // Shows spectrum n (the spectrum scroll bar does this).
   void Get_Spectrum_Data(std::int64_t n);
   // Button states, value labels and the graph.
@@ -48,6 +53,8 @@ class Spectra_Form : public ViewerWindow {
   SpectrumSource Source() const;
   void BuildControls();
   void ShowSpectrumInformation();
+  // The spectra counts and the spectrum scroll bar.
+  void ShowCounts();
   void SubPacketChanged(int value);
 
   SpectrumBrowser browser_;

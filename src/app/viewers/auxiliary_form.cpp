@@ -30,9 +30,8 @@ void SetLabel(QLabel* label, const std::string& text) {
 }  // namespace
 
 Auxiliary_form::Auxiliary_form(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Auxiliary, context, parent) {
+    : ViewerWindow(kId, context, parent) {
   setWindowTitle("Auxiliary Data");
-  setObjectName("Auxiliary_form");
   setFixedSize(TwipsToPixelsX(this, kClientWidth), TwipsToPixelsY(this, kClientHeight));
 
   AddLabel(120, 60, 3200, "Number of Auxiliary Data Packets");
@@ -76,7 +75,7 @@ Auxiliary_form::Auxiliary_form(EgseContext& context, QWidget* parent)
   // Opening: the list of auxiliary data packets and the one AuxiliaryIndex
   // selects (the first when it selects none).
   BuildList();
-  position_ = AuxiliaryListPosition(list_, ctx_.state.AuxiliaryIndex);
+  position_ = AuxiliaryListPosition(list_, ctx_.session.AuxiliaryIndex);
   if (position_ == 0 && list_.size() > 1) position_ = 1;
   SetScrollRange();
   Update_Auxiliary_Packet_Info();
@@ -88,7 +87,7 @@ QLabel* Auxiliary_form::AddLabel(int left, int top, int width, const QString& te
 }
 
 void Auxiliary_form::BuildList() {
-  list_ = BuildAuxiliaryList(ctx_.state.store);
+  list_ = BuildAuxiliaryList(ctx_.session.Store());
   SetLabel(packetCount_, Dec(static_cast<std::int64_t>(list_.size()) - 1));
 }
 
@@ -109,7 +108,7 @@ void Auxiliary_form::ScrollChanged(int value) {
 
 void Auxiliary_form::Update() {
   BuildList();
-  position_ = AuxiliaryListPosition(list_, ctx_.state.AuxiliaryIndex);
+  position_ = AuxiliaryListPosition(list_, ctx_.session.AuxiliaryIndex);
   if (position_ == 0 && list_.size() > 1)
     position_ =
         std::clamp<std::int64_t>(scroll_->value(), 1, static_cast<std::int64_t>(list_.size()) - 1);
@@ -117,20 +116,32 @@ void Auxiliary_form::Update() {
   Update_Auxiliary_Packet_Info();
 }
 
-void Auxiliary_form::UpdateRealtime() {
-  const bool hadPackets = list_.size() > 1;
-  BuildList();
-  if (!hadPackets && list_.size() > 1) position_ = 1;
-  SetScrollRange();
-  if (!hadPackets && list_.size() > 1) Update_Auxiliary_Packet_Info();
+void Auxiliary_form::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Polled) {
+    const bool hadPackets = list_.size() > 1;
+    BuildList();
+    if (!hadPackets && list_.size() > 1) position_ = 1;
+    SetScrollRange();
+    if (!hadPackets && list_.size() > 1) Update_Auxiliary_Packet_Info();
+  } else if (change.Outdates(ShownGeneration())) {
+    const bool newFile =
+        change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted;
+    BuildList();
+    const std::int64_t count = static_cast<std::int64_t>(list_.size()) - 1;
+    position_ = count < 1 ? 0 : std::clamp<std::int64_t>(newFile ? 1 : position_, 1, count);
+    SetScrollRange();
+    Update_Auxiliary_Packet_Info();
+  }
+  MarkShown();
 }
 
 void Auxiliary_form::Update_Auxiliary_Packet_Info() {
-  EgseState& state = ctx_.state;
+  Session& state = ctx_.session;
   snapshot_ = taviron::Update_Auxiliary_Packet_Info(state, list_, position_);
   if (snapshot_.valid) state.AuxiliaryIndex = list_[static_cast<size_t>(position_)];
   // The temperature the values below are corrected with.
-  SetLabel(compensation_, CompensationTemperatureText(state.Thermocouple, state.ColdJunctionEmf));
+  SetLabel(compensation_,
+           CompensationTemperatureText(state.Thermocouple(), state.ColdJunctionEmf()));
   SetLabel(auxNumber_, snapshot_.AuxDataNumberText);
   SetLabel(sequenceCount_, snapshot_.SequenceCountText);
   SetLabel(landerTime_, snapshot_.LanderTimeText);

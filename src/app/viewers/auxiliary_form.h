@@ -21,12 +21,15 @@ class PictureAreaWidget;
 class Auxiliary_form : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Auxiliary_form";
+
   explicit Auxiliary_form(EgseContext& context, QWidget* parent = nullptr);
 
   // After the summary window has set AuxiliaryIndex: shows that entry.
   void Update() override;
-  // After a real-time poll: takes in the new auxiliary data packets.
-  void UpdateRealtime() override;
+  // After a real-time poll: takes in the new auxiliary data packets.  A
+  // new file rebuilds the list; calibration and byte order redraw.
+  void SessionChanged(const ChangeRecord& change) override;
 
   void Update_Auxiliary_Packet_Info();
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/display/fonts.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
@@ -26,8 +26,7 @@ int ScrollMaximum(std::int64_t landerPackets) {
 }  // namespace
 
 Concise_Form::Concise_Form(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Concise, context, parent) {
-  setObjectName("Concise_Form");
+    : ViewerWindow(kId, context, parent) {
   setWindowTitle("Concise Data");
 
   auto* outer = new QHBoxLayout(this);
@@ -79,7 +78,7 @@ Concise_Form::Concise_Form(EgseContext& context, QWidget* parent)
   // Opening: lander packet 1 is drawn at once.
   {
     const QSignalBlocker block(scroll_);
-    scroll_->setRange(1, ScrollMaximum(ctx_.state.Counts().LanderPacketCount));
+    scroll_->setRange(1, ScrollMaximum(ctx_.session.Counts().LanderPacketCount));
     scroll_->setValue(1);
   }
   SetButtonCaption();
@@ -97,8 +96,8 @@ void Concise_Form::SetButtonCaption() {
 }
 
 void Concise_Form::Show_Lander_Packet(std::int64_t L) {
-  const EgseState& s = ctx_.state;
-  rows_ = ConciseKinds(s.DataFileName, s.Format, s.ByteReverse, L);
+  const Session& s = ctx_.session;
+  rows_ = ConciseKinds(s.DataFileName(), s.Format(), s.ByteReverse(), L);
   for (int r = 0; r < kConciseRows; ++r) {
     kinds_[static_cast<size_t>(r)]->setText(QString::fromStdString(rows_[static_cast<size_t>(r)]));
   }
@@ -106,7 +105,7 @@ void Concise_Form::Show_Lander_Packet(std::int64_t L) {
 }
 
 void Concise_Form::Update_Concise_Form() {
-  const std::int64_t count = ctx_.state.Counts().LanderPacketCount;
+  const std::int64_t count = ctx_.session.Counts().LanderPacketCount;
   {
     const QSignalBlocker block(scroll_);
     scroll_->setRange(1, ScrollMaximum(count));
@@ -114,6 +113,19 @@ void Concise_Form::Update_Concise_Form() {
   }
   SetButtonCaption();
   Show_Lander_Packet(count);
+}
+
+void Concise_Form::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Polled && FollowsRealTime()) {
+    Update_Concise_Form();
+  } else if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
+    const std::int64_t count = ctx_.session.Counts().LanderPacketCount;
+    const QSignalBlocker block(scroll_);
+    scroll_->setRange(1, ScrollMaximum(count));
+    if (change.kind != ChangeKind::Polled) Show_Lander_Packet(scroll_->value());
+  }
+  SetButtonCaption();
+  MarkShown();
 }
 
 void Concise_Form::Toggle_Real_Time() {

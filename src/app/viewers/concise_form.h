@@ -20,11 +20,13 @@ namespace taviron {
 class Concise_Form : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Concise_Form";
+
   explicit Concise_Form(EgseContext& context, QWidget* parent = nullptr);
 
   // Real-time poll: scroll maximum and value to the newest lander packet.
   void Update_Concise_Form();
-  void UpdateRealtime() override { Update_Concise_Form(); }
+  void SessionChanged(const ChangeRecord& change) override;
 
   // Decodes and shows lander packet L.
   void Show_Lander_Packet(std::int64_t L);

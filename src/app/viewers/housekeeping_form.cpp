@@ -33,9 +33,8 @@ void SetLabel(QLabel* label, const std::string& text) {
 }  // namespace
 
 Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Housekeeping, context, parent) {
+    : ViewerWindow(kId, context, parent) {
   setWindowTitle("Housekeeping");
-  setObjectName("Housekeeping_form");
   setFixedSize(TwipsToPixelsX(this, kClientWidth), TwipsToPixelsY(this, kClientHeight));
 
   packetType_ = AddLabel(120, 90, 4200, "", "lblPacketType");
@@ -82,7 +81,7 @@ Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
   const std::int64_t count = EntryCount();
   if (count >= 1) {
     SetScrollRange(static_cast<int>(std::clamp<std::int64_t>(
-        ctx_.state.HousekeepingIndex, 1, std::min<std::int64_t>(count, INT_MAX))));
+        ctx_.session.HousekeepingIndex, 1, std::min<std::int64_t>(count, INT_MAX))));
     ScrollChanged(scroll_->value());
   } else {
     SetScrollRange(1);
@@ -95,7 +94,7 @@ QLabel* Housekeeping_form::AddLabel(int left, int top, int width, const QString&
 }
 
 std::int64_t Housekeeping_form::EntryCount() const {
-  return ctx_.state.store.HousekeepingList.Count();
+  return ctx_.session.Store().HousekeepingList.Count();
 }
 
 void Housekeeping_form::SetScrollRange(int value) {
@@ -108,7 +107,7 @@ void Housekeeping_form::SetScrollRange(int value) {
 
 void Housekeeping_form::ScrollChanged(int value) {
   if (EntryCount() < 1) return;
-  ctx_.state.HousekeepingIndex = value;
+  ctx_.session.HousekeepingIndex = value;
   extraShown_ = false;
   more_->setText(kMoreCaption);
   Update_Sensor_readings();
@@ -118,14 +117,14 @@ void Housekeeping_form::Update() {
   const std::int64_t count = EntryCount();
   const int maximum = count < 1 ? 1 : static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
   const int value =
-      static_cast<int>(std::clamp<std::int64_t>(ctx_.state.HousekeepingIndex, 1, maximum));
+      static_cast<int>(std::clamp<std::int64_t>(ctx_.session.HousekeepingIndex, 1, maximum));
   const int before = scroll_->value();
   scroll_->setRange(1, maximum);  // may clamp the value and redraw
   scroll_->setValue(value);       // redraws when the value differs
   // The same value redraws only when that packet is not on show yet.
   if (scroll_->value() == before && shown_ != value) ScrollChanged(value);
   // An index outside the list now names the packet on show.
-  if (count >= 1) ctx_.state.HousekeepingIndex = scroll_->value();
+  if (count >= 1) ctx_.session.HousekeepingIndex = scroll_->value();
 }
 
 void Housekeeping_form::UpdateRealtime() {
@@ -136,6 +135,34 @@ void Housekeeping_form::UpdateRealtime() {
   scroll_->setRange(1, newest);
   scroll_->setValue(newest);
   if (scroll_->value() == before && shown_ != newest) ScrollChanged(newest);
+}
+
+void Housekeeping_form::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Polled) {
+    if (FollowsRealTime()) {
+      UpdateRealtime();
+    } else {
+      SetScrollRange(scroll_->value());
+    }
+  } else if (change.Outdates(ShownGeneration())) {
+    // Calibration, byte order or the file: the same packet, converted and
+    // read again.
+    SetScrollRange(scroll_->value());
+    if (EntryCount() >= 1) {
+      const int value = scroll_->value();
+      ctx_.session.HousekeepingIndex = value;
+      if (extraShown_) {
+        Show_HK_Extra();
+      } else {
+        Update_Sensor_readings();
+      }
+    } else {
+      shown_ = 0;
+      picture_->Clear();
+      more_->setEnabled(false);
+    }
+  }
+  MarkShown();
 }
 
 void Housekeeping_form::ToggleExtra() {
@@ -151,8 +178,8 @@ void Housekeeping_form::ToggleExtra() {
 }
 
 void Housekeeping_form::Update_Sensor_readings() {
-  const std::int64_t h = ctx_.state.HousekeepingIndex;
-  snapshot_ = taviron::Update_Sensor_readings(ctx_.state, h);
+  const std::int64_t h = ctx_.session.HousekeepingIndex;
+  snapshot_ = taviron::Update_Sensor_readings(ctx_.session, h);
   if (!snapshot_.valid) {
     shown_ = 0;
     picture_->Clear();
@@ -172,7 +199,7 @@ void Housekeeping_form::Update_Sensor_readings() {
 }
 
 void Housekeeping_form::Show_HK_Extra() {
-  picture_->SetDisplayList(taviron::Show_HK_Extra(ctx_.state, ctx_.state.HousekeepingIndex));
+  picture_->SetDisplayList(taviron::Show_HK_Extra(ctx_.session, ctx_.session.HousekeepingIndex));
 }
 
 }  // namespace taviron

@@ -21,13 +21,17 @@ class PictureAreaWidget;
 class Housekeeping_form : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Housekeeping_form";
+
   explicit Housekeeping_form(EgseContext& context, QWidget* parent = nullptr);
 
   // After the summary window has set HousekeepingIndex: scroll maximum to
   // the number of housekeeping packets, value to the index.
   void Update() override;
-  // After a real-time poll: selects and draws the newest packet.
-  void UpdateRealtime() override;
+  // After a real-time poll: selects and draws the newest packet
+  // (UpdateRealtime); other changes draw the packet on show again.
+  void UpdateRealtime();
+  void SessionChanged(const ChangeRecord& change) override;
 
   // The button: register page <-> sensor page.
   void ToggleExtra();

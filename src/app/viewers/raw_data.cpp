@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/display/picture_area_widget.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/viewers/raw_data_display.h"
 
 namespace taviron {
@@ -32,9 +32,7 @@ int ScrollMaximum(std::int64_t landerPackets) {
 
 }  // namespace
 
-RawData::RawData(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::RawData, context, parent) {
-  setObjectName("RawData");
+RawData::RawData(EgseContext& context, QWidget* parent) : ViewerWindow(kId, context, parent) {
   setWindowTitle("Egse Raw Data");
 
   auto* layout = new QVBoxLayout(this);
@@ -76,8 +74,8 @@ RawData::RawData(EgseContext& context, QWidget* parent)
   connect(copyAction_, &QAction::triggered, this, [this] { Copy(); });
 
   // Opening.
-  if (!ctx_.state.DataFileName.empty()) {
-    setWindowTitle(QString::fromStdString(ctx_.state.DataFileName));
+  if (!ctx_.session.DataFileName().empty()) {
+    setWindowTitle(QString::fromStdString(ctx_.session.DataFileName()));
   }
   SetCountAndRange();
   {
@@ -88,7 +86,7 @@ RawData::RawData(EgseContext& context, QWidget* parent)
 }
 
 void RawData::SetCountAndRange() {
-  const std::int64_t count = ctx_.state.Counts().LanderPacketCount;
+  const std::int64_t count = ctx_.session.Counts().LanderPacketCount;
   countLabel_->setText(QString("Number of Lander packets = %1").arg(count));
   const QSignalBlocker block(scroll_);
   scroll_->setRange(1, ScrollMaximum(count));
@@ -97,9 +95,9 @@ void RawData::SetCountAndRange() {
 void RawData::Display_Lander_Packet(std::int64_t n) {
   shown_ = n;
   packetLabel_->setText(QString("Lander packet number %1").arg(n));
-  const EgseState& s = ctx_.state;
-  picture_->SetDisplayList(
-      RawLanderPacketDisplay(s.DataFileName, s.Format, s.ByteReverse, s.store.OskRecordOffsets, n));
+  const Session& s = ctx_.session;
+  picture_->SetDisplayList(RawLanderPacketDisplay(s.DataFileName(), s.Format(), s.ByteReverse(),
+                                                  s.Store().OskRecordOffsets, n));
 }
 
 void RawData::UpdateRawData() {
@@ -108,7 +106,27 @@ void RawData::UpdateRawData() {
     const QSignalBlocker block(scroll_);
     scroll_->setValue(scroll_->maximum());
   }
-  Display_Lander_Packet(ctx_.state.Counts().LanderPacketCount);
+  Display_Lander_Packet(ctx_.session.Counts().LanderPacketCount);
+}
+
+void RawData::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Polled) {
+    if (FollowsRealTime()) {
+      UpdateRawData();
+    } else {
+      SetCountAndRange();
+    }
+  } else if (change.Outdates(ShownGeneration())) {
+    // The same lander packet, read again.
+    SetCountAndRange();
+    const std::int64_t n = std::clamp<std::int64_t>(shown_, 1, scroll_->maximum());
+    {
+      const QSignalBlocker block(scroll_);
+      scroll_->setValue(static_cast<int>(n));
+    }
+    Display_Lander_Packet(n);
+  }
+  MarkShown();
 }
 
 QString RawData::CopyText() const {

@@ -20,11 +20,13 @@ class PictureAreaWidget;
 class RawData : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "RawData";
+
   explicit RawData(EgseContext& context, QWidget* parent = nullptr);
 
   // Real-time poll: the newest lander packet.
   void UpdateRawData();
-  void UpdateRealtime() override { UpdateRawData(); }
+  void SessionChanged(const ChangeRecord& change) override;
 
   // Draws lander packet n and names it in the label.
   void Display_Lander_Packet(std::int64_t n);

@@ -21,9 +21,13 @@
 #include <QVBoxLayout>
 
 #include "app/display/fonts.h"
+#include "app/information/information_form.h"
+#include "app/spectra/spectra_form.h"
+#include "app/viewers/auxiliary_form.h"
+#include "app/viewers/housekeeping_form.h"
 #include "app/viewers/summary_list_model.h"
 #include "app/viewers/summary_list_view.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/viewers/summary_figures.h"
 
 namespace taviron {
@@ -105,9 +109,7 @@ constexpr int kFilterDelayMs = 350;
 
 }  // namespace
 
-Summary::Summary(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Summary, context, parent) {
-  setObjectName("Summary");
+Summary::Summary(EgseContext& context, QWidget* parent) : ViewerWindow(kId, context, parent) {
   setWindowTitle("Summary");
 
   auto* layout = new QVBoxLayout(this);
@@ -151,9 +153,9 @@ Summary::Summary(EgseContext& context, QWidget* parent)
   setContextMenuPolicy(Qt::ActionsContextMenu);  // a right-click offers the copy
 
   // Opening.
-  fileLabel_->setText(QString::fromStdString(ctx_.state.DataFileName));
+  fileLabel_->setText(QString::fromStdString(ctx_.session.DataFileName()));
   Enter_Label_Information();
-  if (ctx_.state.Counts().LanderPacketCount > 0) Enter_ListBox_Information();
+  if (ctx_.session.Counts().LanderPacketCount > 0) Enter_ListBox_Information();
 }
 
 QLabel* Summary::AddValue(const char* name) {
@@ -172,7 +174,7 @@ QWidget* Summary::BuildTab(ListId list) {
   const QFontMetrics fm(fixed);
   const int cw = fm.horizontalAdvance(QLatin1Char('0'));
 
-  auto* model = new SummaryListModel(ctx_.state.store, list, this);
+  auto* model = new SummaryListModel(ctx_.session.Store(), list, this);
   auto* view = new SummaryListView(page);
   static const char* const kNames[] = {"lstHousekeeping", "lstScience", "lstInformation"};
   view->setObjectName(kNames[Index(list)]);
@@ -264,7 +266,7 @@ QWidget* Summary::BuildTab(ListId list) {
 }
 
 void Summary::Enter_Label_Information() {
-  const SummaryFigures f = MakeSummaryFigures(ctx_.state.store);
+  const SummaryFigures f = MakeSummaryFigures(ctx_.session.Store());
   const std::pair<const char*, const std::string*> values[] = {
       {"LanderPackets", &f.LanderPackets},
       {"HousekeepingPackets", &f.HousekeepingPackets},
@@ -302,12 +304,24 @@ void Summary::Enter_ListBox_Information() {
   }
 }
 
-void Summary::UpDateSummaryForm() {
+void Summary::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Polled) {
+    UpDateSummaryForm(change);
+  } else if (change.Outdates(ShownGeneration())) {
+    // The entries are the same (a load reopens this window); their rows
+    // may read differently.
+    Enter_Label_Information();
+    for (SummaryListModel* model : models_) model->RelistFrom(0);
+  }
+  MarkShown();
+}
+
+void Summary::UpDateSummaryForm(const ChangeRecord& poll) {
   Enter_Label_Information();
-  const PacketCounts& previous = ctx_.state.store.PreviousCounts;
-  models_[Index(ListId::Housekeeping)]->RelistFrom(previous.HousekeepingCount);
-  models_[Index(ListId::Science)]->RelistFrom(previous.ScienceCount);
-  models_[Index(ListId::Information)]->RelistFrom(previous.InformationCount);
+  // The rows from the first entry the poll brought are listed anew.
+  for (ListId list : {ListId::Housekeeping, ListId::Science, ListId::Information}) {
+    models_[Index(list)]->RelistFrom(poll.Added(list).first - 1);
+  }
   for (size_t i = 0; i < views_.size(); ++i) {
     SummaryListView* view = views_[i];
     ShowFilterStatus(models_[i]->List());
@@ -331,29 +345,29 @@ void Summary::Activate_Row(ListId list, int s) {
 
 void Summary::Activate_Entry(ListId list, std::int64_t k) {
   if (k < 1) return;
-  EgseState& state = ctx_.state;
+  Session& state = ctx_.session;
   WindowHost& host = ctx_.host;
   switch (list) {
     case ListId::Housekeeping:
       state.HousekeepingIndex = k;
-      if (ViewerWindow* w = host.ShowWindow(WindowId::Housekeeping, true)) w->Update();
+      if (ViewerWindow* w = host.ShowWindow(Housekeeping_form::kId, true)) w->Update();
       break;
     case ListId::Science: {
       state.AuxiliaryIndex = k;
-      if (!state.store.ScienceList.Valid(k)) break;
-      const PacketKind kind = state.store.ScienceList[k].Kind;
+      if (!state.Store().ScienceList.Valid(k)) break;
+      const PacketKind kind = state.Store().ScienceList[k].Kind;
       if (kind == PacketKind::AuxiliaryData) {
         // Reopened, so that it is built around the new entry.
-        if (host.FindWindow(WindowId::Auxiliary)) host.CloseWindow(WindowId::Auxiliary);
-        host.ShowWindow(WindowId::Auxiliary, true);
+        if (host.FindWindow(Auxiliary_form::kId)) host.CloseWindow(Auxiliary_form::kId);
+        host.ShowWindow(Auxiliary_form::kId, true);
       } else if (kind == PacketKind::GcSpectrum || kind == PacketKind::IsotopeSpectrum) {
-        host.ShowWindow(WindowId::Spectra, true);
+        host.ShowWindow(Spectra_Form::kId, true);
       }
       break;
     }
     case ListId::Information:
       state.InformationIndex = k;
-      if (ViewerWindow* w = host.ShowWindow(WindowId::Information, true)) w->Update();
+      if (ViewerWindow* w = host.ShowWindow(Information_Form::kId, true)) w->Update();
       break;
   }
 }

@@ -30,6 +30,8 @@ class SummaryListView;
 class Summary : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Summary";
+
   explicit Summary(EgseContext& context, QWidget* parent = nullptr);
 
   // Writes every value of the top area and of the three tabs.
@@ -38,8 +40,8 @@ class Summary : public ViewerWindow {
   void Enter_ListBox_Information();
   // Real-time poll: new values, the new rows, the last row of each list
   // selected.
-  void UpDateSummaryForm();
-  void UpdateRealtime() override { UpDateSummaryForm(); }
+  void UpDateSummaryForm(const ChangeRecord& poll);
+  void SessionChanged(const ChangeRecord& change) override;
 
   // The double-click on row `s` (0-based) of a list as shown: acts on the
   // entry that the row shows (its own number, filtered or not).

@@ -14,7 +14,7 @@
 
 #include "app/viewers/trend_plot_widget.h"
 #include "core/display/number_format.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
@@ -38,9 +38,8 @@ QString TimeText(double t, double span) {
 }  // namespace
 
 TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
-    : ViewerWindow(WindowId::Trend, context, parent) {
+    : ViewerWindow(kId, context, parent) {
   setWindowTitle("Sensor Trend");
-  setObjectName("Trend_form");
 
   list_ = new QListWidget(this);
   list_->setObjectName("lstTrendSensors");
@@ -80,7 +79,7 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
   connect(plot_, &TrendPlotWidget::Dragged, this, [this](QPointF delta) { PanPixels(delta); });
   connect(plot_, &TrendPlotWidget::Resized, this, [this] { Redraw(); });
 
-  series_.Extend(ctx_.state);
+  series_.Extend(ctx_.session);
   FitViewToData();
   Redraw();
 }
@@ -88,7 +87,7 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
 void TrendWindow::FillSensorList() {
   const QSignalBlocker block(list_);
   list_->clear();
-  const SensorTable& sensors = ctx_.state.Sensors;
+  const SensorTable& sensors = ctx_.session.Sensors();
   for (int s = 1; s <= sensors.Count(); ++s) {
     QString label = QString::fromStdString(sensors[s].Label);
     if (label.trimmed().isEmpty()) label = QString("Sensor %1").arg(s);
@@ -102,7 +101,7 @@ void TrendWindow::FillSensorList() {
 void TrendWindow::ItemChanged(QListWidgetItem* item) {
   const int sensor = item->data(Qt::UserRole).toInt();
   if (item->checkState() == Qt::Checked) {
-    series_.Add(ctx_.state, sensor);
+    series_.Add(ctx_.session, sensor);
   } else {
     series_.Remove(sensor);
   }
@@ -121,30 +120,25 @@ void TrendWindow::SetSensorChecked(int sensor, bool checked) {
   }
 }
 
-void TrendWindow::UpdateRealtime() {
-  if (series_.Stale(ctx_.state)) {
+void TrendWindow::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted) {
+    // Another file: the chosen sensors stay, the view fits the new data.
     Reload();
-    return;
+  } else if (change.Outdates(ShownGeneration()) || series_.Stale(ctx_.session)) {
+    // The same entries converted again; the view stays where it is.
+    series_.Rebuild(ctx_.session);
+    Redraw();
+  } else if (series_.Extend(ctx_.session) > 0) {
+    if (FollowsRealTime()) {
+      if (const auto extent = series_.TimeExtent()) view_.Extend(extent->min, extent->max);
+    }
+    Redraw();
   }
-  if (series_.Extend(ctx_.state) > 0) {
-    if (const auto extent = series_.TimeExtent()) view_.Extend(extent->min, extent->max);
-  }
-  Redraw();
-}
-
-void TrendWindow::CatchUp() {
-  if (series_.Stale(ctx_.state) || TrendEntryCount(ctx_.state) > series_.ConvertedEntries()) {
-    UpdateRealtime();
-  }
-}
-
-bool TrendWindow::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) CatchUp();
-  return ViewerWindow::event(event);
+  MarkShown();
 }
 
 void TrendWindow::Reload() {
-  series_.Rebuild(ctx_.state);
+  series_.Rebuild(ctx_.session);
   FillSensorList();
   view_.Reset();
   FitViewToData();

@@ -25,11 +25,13 @@ class TrendPlotWidget;
 class TrendWindow : public ViewerWindow {
   Q_OBJECT
  public:
+  static constexpr WindowId kId = "Trend_form";
+
   explicit TrendWindow(EgseContext& context, QWidget* parent = nullptr);
 
-  // After a real-time poll: converts the new packets (or everything again
-  // when another file was loaded) and redraws.
-  void UpdateRealtime() override;
+  // A poll converts the new packets; another file converts everything
+  // again and fits the view to it; calibration converts again in place.
+  void SessionChanged(const ChangeRecord& change) override;
   // Converts the whole file again and shows all of it.
   void Reload();
 
@@ -57,12 +59,8 @@ class TrendWindow : public ViewerWindow {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  // Catches up with the store when the window is shown or activated (a
-  // file loaded or a poll made while it was in the background).
-  bool event(QEvent* event) override;
 
  private:
-  void CatchUp();
   void FillSensorList();
   void ItemChanged(QListWidgetItem* item);
   void FitViewToData();

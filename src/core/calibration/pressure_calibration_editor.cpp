@@ -19,11 +19,12 @@ std::string CalibrationBoxText(double x) {
   return std::string(static_cast<size_t>(pad), ' ') + FormatFixed(x, 4);
 }
 
-PressureCalibrationEditor::PressureCalibrationEditor(PressureCalibrationTable& table,
-                                                     const SensorTable& sensors,
+PressureCalibrationEditor::PressureCalibrationEditor(const PressureCalibrationTable& inUse,
+                                                     ReplaceFn replace, const SensorTable& sensors,
                                                      std::string filePath, std::string defaultPath,
                                                      UserDialogs& dialogs)
-    : table_(table),
+    : table_(inUse),
+      replace_(std::move(replace)),
       sensors_(sensors),
       filePath_(std::move(filePath)),
       defaultPath_(std::move(defaultPath)),
@@ -63,7 +64,7 @@ bool PressureCalibrationEditor::Reload(const std::string& path, bool report) {
     if (report && loaded.error) dialogs_.Message(loaded.error->message);
     return false;
   }
-  table_ = std::move(*loaded.table);
+  replace_(std::move(*loaded.table));
   return true;
 }
 
@@ -110,7 +111,7 @@ bool PressureCalibrationEditor::Accept() {
     dialogs_.Message(*error);
     return false;
   }
-  table_ = std::move(edited);
+  replace_(std::move(edited));
   modified_ = false;
   FillRows();
   return true;

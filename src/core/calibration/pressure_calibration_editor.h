@@ -6,6 +6,7 @@
 // The dialog copies the box texts in before Accept and shows Rows() after
 // each action.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,14 @@ struct CalibrationRowText {
 
 class PressureCalibrationEditor {
  public:
-  // `table` is the run's one calibration table, edited in place.
-  // `filePath` is Pressure Sensors.txt, `defaultPath` the manufacturer's
-  // defaults.
-  PressureCalibrationEditor(PressureCalibrationTable& table, const SensorTable& sensors,
-                            std::string filePath, std::string defaultPath, UserDialogs& dialogs);
+  // `inUse` is the run's one calibration table; every change to it goes
+  // through `replace` (the session, which tells the windows), so that it
+  // takes effect at once for every later conversion.  `filePath` is
+  // Pressure Sensors.txt, `defaultPath` the manufacturer's defaults.
+  using ReplaceFn = std::function<void(PressureCalibrationTable)>;
+  PressureCalibrationEditor(const PressureCalibrationTable& inUse, ReplaceFn replace,
+                            const SensorTable& sensors, std::string filePath,
+                            std::string defaultPath, UserDialogs& dialogs);
 
   bool CalibrationModified() const { return modified_; }
   // True once Modify was confirmed: the boxes may be typed into.
@@ -68,7 +72,8 @@ class PressureCalibrationEditor {
   // and keeps the table.
   bool Reload(const std::string& path, bool report);
 
-  PressureCalibrationTable& table_;
+  const PressureCalibrationTable& table_;
+  ReplaceFn replace_;
   const SensorTable& sensors_;
   std::string filePath_;
   std::string defaultPath_;

@@ -64,32 +64,33 @@ AuxReadingWords ReadReading(TelemetryFile& file, std::int64_t p, int j, bool rev
   return r;
 }
 
-bool HasReadings(const EgseState& state, const PacketEntry& e) {
-  return e.Kind == PacketKind::AuxiliaryData && IsBinaryFormat(state.Format) && e.FilePosition > 0;
+bool HasReadings(const Session& state, const PacketEntry& e) {
+  return e.Kind == PacketKind::AuxiliaryData && IsBinaryFormat(state.Format()) &&
+         e.FilePosition > 0;
 }
 
 }  // namespace
 
-std::optional<ExportError> WriteAuxiliaryExport(const EgseState& state,
+std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
                                                 const AuxiliaryExportRequest& request,
                                                 ExportFile& out, const ProgressFn& progress) {
-  const PacketStore& store = state.store;
+  const PacketStore& store = state.Store();
   const ConversionTables tables = state.Tables();
-  const bool reverse = state.ByteReverse;
+  const bool reverse = state.ByteReverse();
   const char d = request.delimiter;
   const char separator = NumberDecimalSeparator(request.decimalSeparator, d);
-  const Ad590Temperature ad590 =
-      ParseAd590Temperature(request.temperatureText, state.Thermocouple, request.decimalSeparator);
+  const Ad590Temperature ad590 = ParseAd590Temperature(
+      request.temperatureText, state.Thermocouple(), request.decimalSeparator);
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
   const std::int64_t to = std::min(request.range.to, store.ScienceList.Count());
 
   TelemetryFile file;
-  if (IsBinaryFormat(state.Format) && !file.Open(state.DataFileName)) {
-    return FileNotFoundError(state.DataFileName);
+  if (IsBinaryFormat(state.Format()) && !file.Open(state.DataFileName())) {
+    return FileNotFoundError(state.DataFileName());
   }
 
   // Pass 1: the sensors met in the range give the columns.
-  const int lastColumnSensor = std::min(kAuxMaxColumnSensor, state.Sensors.Count());
+  const int lastColumnSensor = std::min(kAuxMaxColumnSensor, state.Sensors().Count());
   std::vector<bool> present(static_cast<size_t>(kAuxMaxColumnSensor) + 1, false);
   for (std::int64_t k = from; k <= to; ++k) {
     const PacketEntry& e = store.ScienceList[k];
@@ -97,7 +98,7 @@ std::optional<ExportError> WriteAuxiliaryExport(const EgseState& state,
     const int n = ReadingCount(file, e.FilePosition, reverse);
     for (int j = 1; j <= n; ++j) {
       const int s =
-          Get_Sensor_ID(state.Sensors, file.Get_Word(e.FilePosition + 16 + 8 * j, reverse));
+          Get_Sensor_ID(state.Sensors(), file.Get_Word(e.FilePosition + 16 + 8 * j, reverse));
       if (s >= 1 && s <= lastColumnSensor) present[static_cast<size_t>(s)] = true;
     }
   }
@@ -108,7 +109,7 @@ std::optional<ExportError> WriteAuxiliaryExport(const EgseState& state,
 
   out.Append(AuxiliaryTitle(request.format, ad590.text));
   out.EndLine();
-  WriteSensorColumnHeaders(out, "Sci number", state.Sensors, columns, d);
+  WriteSensorColumnHeaders(out, "Sci number", state.Sensors(), columns, d);
 
   // Pass 2: one line per reading.
   std::string value;
@@ -125,7 +126,7 @@ std::optional<ExportError> WriteAuxiliaryExport(const EgseState& state,
     const int n = ReadingCount(file, e.FilePosition, reverse);
     for (int j = 1; j <= n; ++j) {
       const AuxReadingWords r = ReadReading(file, e.FilePosition, j, reverse);
-      const int s = Get_Sensor_ID(state.Sensors, r.channel);
+      const int s = Get_Sensor_ID(state.Sensors(), r.channel);
       out.AppendInt(k);
       out.Put(d);
       out.AppendInt(r.time);

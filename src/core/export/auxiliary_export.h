@@ -13,7 +13,7 @@
 
 #include "core/export/export_file.h"
 #include "core/export/export_range.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 
 namespace taviron {
@@ -57,10 +57,10 @@ struct AuxiliaryExportRequest {
   char decimalSeparator = '.';                           // the user's
 };
 
-// Writes the export, reading the packets from state.DataFileName.  OSK files
+// Writes the export, reading the packets from state.DataFileName().  OSK files
 // carry no byte positions, so their auxiliary packets give no readings.  The
 // sensor table is not changed.
-std::optional<ExportError> WriteAuxiliaryExport(const EgseState& state,
+std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
                                                 const AuxiliaryExportRequest& request,
                                                 ExportFile& out, const ProgressFn& progress = {});
 

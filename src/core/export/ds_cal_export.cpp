@@ -11,18 +11,18 @@ namespace taviron {
 const std::array<const char*, 3> kDsCalFormatCaptions = {"ADC Values", "Sensor Voltages",
                                                          "Distance (mm)"};
 
-std::vector<std::int64_t> BuildDsCalList(const EgseState& state) {
+std::vector<std::int64_t> BuildDsCalList(const Session& state) {
   std::vector<std::int64_t> list;
-  if (!IsBinaryFormat(state.Format)) return list;
-  TelemetryFile file(state.DataFileName);
+  if (!IsBinaryFormat(state.Format())) return list;
+  TelemetryFile file(state.DataFileName());
   if (!file.IsOpen()) return list;
-  const EntryList& info = state.store.InformationList;
+  const EntryList& info = state.Store().InformationList;
   for (std::int64_t e = 1; e <= info.Count(); ++e) {
     const PacketEntry& entry = info[e];
     if (entry.Kind != PacketKind::NormalProgressEvent) continue;
     const std::int64_t p = entry.FilePosition;
-    if (file.Get_Word(p + 14, state.ByteReverse) == kNormalEventSubtypeWord &&
-        file.Get_Word(p + 16, state.ByteReverse) == kDockingStationEventId) {
+    if (file.Get_Word(p + 14, state.ByteReverse()) == kNormalEventSubtypeWord &&
+        file.Get_Word(p + 16, state.ByteReverse()) == kDockingStationEventId) {
       list.push_back(e);
     }
   }
@@ -55,18 +55,18 @@ double PacketTime(TelemetryFile& file, const PacketEntry& e, bool reverse) {
 
 }  // namespace
 
-std::optional<ExportError> WriteDsCalExport(const EgseState& state,
+std::optional<ExportError> WriteDsCalExport(const Session& state,
                                             const std::vector<std::int64_t>& dsCalList,
                                             const DsCalExportRequest& request, ExportFile& out,
                                             const ProgressFn& progress) {
-  const EntryList& info = state.store.InformationList;
-  const bool reverse = state.ByteReverse;
+  const EntryList& info = state.Store().InformationList;
+  const bool reverse = state.ByteReverse();
   const char d = request.delimiter;
   const char separator = NumberDecimalSeparator(request.decimalSeparator, d);
   const ConversionTables tables = state.Tables();
 
   TelemetryFile file;
-  if (!file.Open(state.DataFileName)) return FileNotFoundError(state.DataFileName);
+  if (!file.Open(state.DataFileName())) return FileNotFoundError(state.DataFileName());
 
   const TitleAndHeader titles = Titles(request.format);
   out.Append("Docking station calibration data acquired from ");

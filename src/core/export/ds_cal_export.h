@@ -13,7 +13,7 @@
 
 #include "core/export/export_file.h"
 #include "core/export/export_range.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 
 namespace taviron {
@@ -35,7 +35,7 @@ inline constexpr double kDsNominalInterval = 0.4552;  // seconds
 // The information entry numbers of the docking-station sensor data packets,
 // in file order (element 0 is list number 1).  OSK files carry no byte
 // positions and give an empty list.
-std::vector<std::int64_t> BuildDsCalList(const EgseState& state);
+std::vector<std::int64_t> BuildDsCalList(const Session& state);
 
 struct DsCalExportRequest {
   ExportRange range;  // numbers in the DsCal list
@@ -45,7 +45,7 @@ struct DsCalExportRequest {
   std::string sourceName;       // the file named in the first line
 };
 
-std::optional<ExportError> WriteDsCalExport(const EgseState& state,
+std::optional<ExportError> WriteDsCalExport(const Session& state,
                                             const std::vector<std::int64_t>& dsCalList,
                                             const DsCalExportRequest& request, ExportFile& out,
                                             const ProgressFn& progress = {});

@@ -44,7 +44,7 @@ constexpr std::int64_t kProgressLines = 8192;
 // entry, so each text is converted and formatted once and then reused.
 class HkValueTexts {
  public:
-  HkValueTexts(const EgseState& state, HkDataFormat format, char decimalSeparator,
+  HkValueTexts(const Session& state, HkDataFormat format, char decimalSeparator,
                const std::vector<int>& columns)
       : state_(state),
         tables_(state.Tables()),
@@ -87,13 +87,13 @@ class HkValueTexts {
 
   // Cold-junction EMF (microvolts) of the AD590 byte of an entry; 0 when the
   // sensor table has no AD590 sensor.
-  static double ColdJunctionEmf(const EgseState& state, std::uint8_t ad590Byte) {
-    if (!state.Sensors.Valid(kAd590Sensor)) return 0.0;
+  static double ColdJunctionEmf(const Session& state, std::uint8_t ad590Byte) {
+    if (!state.Sensors().Valid(kAd590Sensor)) return 0.0;
     const ConversionTables tables = state.Tables();
     const HousekeepingVoltage v =
-        HousekeepingReadingToVoltage(state.Sensors, kAd590Sensor, ad590Byte);
+        HousekeepingReadingToVoltage(state.Sensors(), kAd590Sensor, ad590Byte);
     const double temperature = ConvertSensor(tables, kAd590Sensor, v.VoltageLow).value;
-    return NTypeTemperatureToEmf(state.Thermocouple, temperature);
+    return NTypeTemperatureToEmf(state.Thermocouple(), temperature);
   }
 
  private:
@@ -104,7 +104,7 @@ class HkValueTexts {
   };
 
   std::string ValueText(int sensor, std::uint8_t byte, double emf) const {
-    double voltage = HousekeepingReadingToVoltage(state_.Sensors, sensor, byte).VoltageLow;
+    double voltage = HousekeepingReadingToVoltage(state_.Sensors(), sensor, byte).VoltageLow;
     if (format_ == HkDataFormat::CalibratedWithAd590 && IsThermocoupleSensor(sensor)) {
       voltage = ColdJunctionCorrected(voltage, emf);
     }
@@ -114,7 +114,7 @@ class HkValueTexts {
     return GeneralNumberText(value, separator_);
   }
 
-  const EgseState& state_;
+  const Session& state_;
   ConversionTables tables_;
   HkDataFormat format_;
   char separator_;
@@ -127,26 +127,26 @@ class HkValueTexts {
 
 // The readings of one entry, converted as the export converts them, are
 // kept in the sensor records.
-void RecordReadings(EgseState& state, const std::vector<int>& columns, std::int64_t entry,
+void RecordReadings(Session& state, const std::vector<int>& columns, std::int64_t entry,
                     HkDataFormat format) {
   const double emf =
       format == HkDataFormat::CalibratedWithAd590
-          ? HkValueTexts::ColdJunctionEmf(state, state.store.SensorBytes.Get(kAd590Sensor, entry))
+          ? HkValueTexts::ColdJunctionEmf(state, state.Store().SensorBytes.Get(kAd590Sensor, entry))
           : 0.0;
   const ConversionTables tables = state.Tables();
   for (int sensor : columns) {
-    const std::uint8_t byte = state.store.SensorBytes.Get(sensor, entry);
+    const std::uint8_t byte = state.Store().SensorBytes.Get(sensor, entry);
     HousekeepingVoltage v =
-        HousekeepingReadingToVoltage(std::as_const(state.Sensors), sensor, byte);
+        HousekeepingReadingToVoltage(std::as_const(state.Sensors()), sensor, byte);
     if (format == HkDataFormat::CalibratedWithAd590 && IsThermocoupleSensor(sensor)) {
       v.VoltageLow = ColdJunctionCorrected(v.VoltageLow, emf);
       v.VoltageHigh = ColdJunctionCorrected(v.VoltageHigh, emf);
     }
     double voltage = v.VoltageLow;
     double value = 0;
-    std::string units = state.Sensors[sensor].Units;
+    std::string units = state.Sensors()[sensor].Units;
     ConvertSensorVoltage(tables, sensor, voltage, value, units);
-    SensorRecord& record = state.Sensors[sensor];
+    SensorRecord& record = state.SensorReadings()[sensor];
     record.RawReading = v.RawReading;
     record.VoltageLow = voltage;
     record.VoltageHigh = v.VoltageHigh;
@@ -157,17 +157,17 @@ void RecordReadings(EgseState& state, const std::vector<int>& columns, std::int6
 
 }  // namespace
 
-std::optional<ExportError> WriteHousekeepingExport(EgseState& state,
+std::optional<ExportError> WriteHousekeepingExport(Session& state,
                                                    const HousekeepingExportRequest& request,
                                                    ExportFile& out, const ProgressFn& progress) {
-  const PacketStore& store = state.store;
+  const PacketStore& store = state.Store();
   const char d = request.delimiter;
   const char separator = NumberDecimalSeparator(request.decimalSeparator, d);
   const int bytesPerEntry = store.SensorBytes.SensorCount();
 
   std::vector<int> columns;
   for (int s : request.sensors) {
-    if (state.Sensors.Valid(s)) columns.push_back(s);
+    if (state.Sensors().Valid(s)) columns.push_back(s);
   }
   std::sort(columns.begin(), columns.end());
   columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
@@ -175,7 +175,7 @@ std::optional<ExportError> WriteHousekeepingExport(EgseState& state,
   // Header lines.
   out.Append(kHkFormatTitles[static_cast<size_t>(request.format)]);
   out.EndLine();
-  WriteSensorColumnHeaders(out, "HK number", state.Sensors, columns, d);
+  WriteSensorColumnHeaders(out, "HK number", state.Sensors(), columns, d);
 
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
   const std::int64_t to = std::min(request.range.to, store.HousekeepingList.Count());

@@ -12,7 +12,7 @@
 
 #include "core/export/export_file.h"
 #include "core/export/export_range.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 
 namespace taviron {
@@ -45,7 +45,7 @@ struct HousekeepingExportRequest {
 // the last exported entry are recorded in the sensor table (RawReading,
 // VoltageLow, VoltageHigh, Value, Units), as the housekeeping window does.
 // Returns the write fault, or a cancelled error when `progress` said stop.
-std::optional<ExportError> WriteHousekeepingExport(EgseState& state,
+std::optional<ExportError> WriteHousekeepingExport(Session& state,
                                                    const HousekeepingExportRequest& request,
                                                    ExportFile& out,
                                                    const ProgressFn& progress = {});

@@ -33,17 +33,17 @@ void WriteRow(ExportFile& out, std::int64_t first, const std::vector<std::uint32
 
 }  // namespace
 
-std::optional<ExportError> WriteSpectraExport(const EgseState& state,
+std::optional<ExportError> WriteSpectraExport(const Session& state,
                                               const SpectraExportRequest& request, ExportFile& out,
                                               const ProgressFn& progress) {
   const char d = request.delimiter;
-  const SpectrumIndex index = AssembleSpectrumIndex(state.store);
+  const SpectrumIndex index = AssembleSpectrumIndex(state.Store());
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
   const std::int64_t to = request.range.to;
   const size_t columns = to >= from ? static_cast<size_t>(to - from + 1) : 0;
 
   TelemetryFile file;
-  if (!file.Open(state.DataFileName)) return FileNotFoundError(state.DataFileName);
+  if (!file.Open(state.DataFileName())) return FileNotFoundError(state.DataFileName());
 
   // Cells of every column, bins 0..1024; a cell is empty where nothing was
   // read for it.
@@ -55,7 +55,7 @@ std::optional<ExportError> WriteSpectraExport(const EgseState& state,
     }
     const std::int64_t n = from + static_cast<std::int64_t>(c);
     if (!index.IsComplete(n)) continue;
-    ReadCompleteSpectrum(file, state.ByteReverse, state.store, index, n, bins);
+    ReadCompleteSpectrum(file, state.ByteReverse(), state.Store(), index, n, bins);
     for (int b = 0; b < kSpectrumBins; ++b) {
       if (b <= bins.BinsRead && bins.Written[static_cast<size_t>(b)]) {
         cells[c * kSpectrumBins + static_cast<size_t>(b)] =

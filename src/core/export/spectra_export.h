@@ -12,7 +12,7 @@
 
 #include "core/export/export_file.h"
 #include "core/export/export_range.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 
 namespace taviron {
@@ -38,8 +38,8 @@ struct SpectraExportRequest {
 };
 
 // Builds the spectrum index afresh, reads the complete spectra of the range
-// from state.DataFileName and writes the export.
-std::optional<ExportError> WriteSpectraExport(const EgseState& state,
+// from state.DataFileName() and writes the export.
+std::optional<ExportError> WriteSpectraExport(const Session& state,
                                               const SpectraExportRequest& request, ExportFile& out,
                                               const ProgressFn& progress = {});
 

@@ -21,9 +21,9 @@ bool Load_Osk_Information(const std::string& path, const std::vector<std::int64_
   return ReadOskRecord(path, recordOffsets, entry.LanderPacketNumber, out);
 }
 
-InformationDisplay BuildInformationDisplay(const EgseState& state, std::int64_t index) {
+InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t index) {
   InformationDisplay view;
-  const EntryList& list = state.store.InformationList;
+  const EntryList& list = state.Store().InformationList;
   if (!list.Valid(index)) return view;
   const PacketEntry& entry = list[index];
   view.valid = true;
@@ -33,16 +33,16 @@ InformationDisplay BuildInformationDisplay(const EgseState& state, std::int64_t 
   view.landerTimeText = Dec(entry.LanderTime);
   view.sequenceCountText = Dec(entry.SequenceCount);
 
-  if (IsBinaryFormat(state.Format)) {
-    view.words = Load_Information(state.DataFileName, entry, state.ByteReverse);
+  if (IsBinaryFormat(state.Format())) {
+    view.words = Load_Information(state.DataFileName(), entry, state.ByteReverse());
     view.rawShown = true;
     view.rawWords = RawWordsDisplay(view.words);
     view.decoded = true;
     view.decoding = Translate_Information(view.kindLabel, view.words, state.Tables());
     view.decodedText = DecodedTextDisplay(view.decoding);
-  } else if (state.Format == FileFormat::OSK) {
+  } else if (state.Format() == FileFormat::OSK) {
     view.rawShown = true;
-    if (Load_Osk_Information(state.DataFileName, state.store.OskRecordOffsets, entry,
+    if (Load_Osk_Information(state.DataFileName(), state.Store().OskRecordOffsets, entry,
                              view.oskRecord)) {
       view.rawWords = OskValuesDisplay(view.oskRecord);
     }

@@ -12,7 +12,7 @@
 #include "core/display/display_list.h"
 #include "core/information/information_decoder.h"
 #include "core/information/information_words.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/telemetry/osk_file.h"
 
 namespace taviron {
@@ -43,7 +43,7 @@ struct InformationDisplay {
 
 // Builds the view of information entry `index` (1-based) of the loaded file:
 // reads the packet's words (or its OSK record) and decodes them.
-InformationDisplay BuildInformationDisplay(const EgseState& state, std::int64_t index);
+InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t index);
 
 // Load_Information: the words of an entry of a byte-packet file.
 InformationWords Load_Information(const std::string& path, const PacketEntry& entry,

@@ -7,32 +7,32 @@ namespace taviron {
 
 namespace {
 
-TestPacketReader OpenReader(const EgseState& state) {
-  return TestPacketReader(state.DataFileName, state.Format, state.ByteReverse,
-                          &state.store.OskRecordOffsets);
+TestPacketReader OpenReader(const Session& state) {
+  return TestPacketReader(state.DataFileName(), state.Format(), state.ByteReverse(),
+                          &state.Store().OskRecordOffsets);
 }
 
 }  // namespace
 
-ShortTestList ListShortTests(const EgseState& state) {
+ShortTestList ListShortTests(const Session& state) {
   const auto mode = ParseTestMode(state.TestMode);
-  if (!mode || state.DataFileName.empty()) {
+  if (!mode || state.DataFileName().empty()) {
     ShortTestList none;
     none.FirstLine = ShortTestListFirstLine(0);
     none.SecondLine = ShortTestListSecondLine(0);
     return none;
   }
   TestPacketReader reader = OpenReader(state);
-  return FindShortTests(state.store, reader, *mode);
+  return FindShortTests(state.Store(), reader, *mode);
 }
 
-std::string TestRangePath(const EgseState& state) {
+std::string TestRangePath(const Session& state) {
   return state.ConfigPath(TestRangeRelativePath(state.FileFormatName(), state.TestMode));
 }
 
-ShortTestRun RunShortTest(const EgseState& state) {
+ShortTestRun RunShortTest(const Session& state) {
   ShortTestRun run;
-  if (state.DataFileName.empty() || !state.store.ScienceList.Valid(state.SelectedTestEntry)) {
+  if (state.DataFileName().empty() || !state.Store().ScienceList.Valid(state.SelectedTestEntry)) {
     run.invalidSelection = true;
     return run;
   }
@@ -44,7 +44,7 @@ ShortTestRun RunShortTest(const EgseState& state) {
   }
   ShortTestData& data = run.data;
   data.Clear();
-  data.Collect(state.store.ScienceList, state.SelectedTestEntry);
+  data.Collect(state.Store().ScienceList, state.SelectedTestEntry);
 
   TestRangeResult ranges = LoadTestRanges(TestRangePath(state));
   if (!ranges.table) {
@@ -54,10 +54,10 @@ ShortTestRun RunShortTest(const EgseState& state) {
 
   TestPacketReader reader = OpenReader(state);
   if (!reader.IsOpen()) {
-    run.error = "The telemetry file " + state.DataFileName + " cannot be opened";
+    run.error = "The telemetry file " + state.DataFileName() + " cannot be opened";
     return run;
   }
-  data.Load_Test_Data(state.store, reader, state.Sensors);
+  data.Load_Test_Data(state.Store(), reader, state.Sensors());
   data.Convert(state.Tables(), *mode);
   run.result = EvaluateShortTest(data, *ranges.table, *mode);
   return run;

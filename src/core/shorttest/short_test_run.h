@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/shorttest/test_data.h"
 #include "core/shorttest/test_evaluation.h"
 #include "core/shorttest/test_list.h"
@@ -16,10 +16,10 @@ namespace taviron {
 
 // The tests of the loaded file in state.TestMode; none when no file is
 // loaded or the mode is neither "Cruise Phase" nor "EAFT".
-ShortTestList ListShortTests(const EgseState& state);
+ShortTestList ListShortTests(const Session& state);
 
 // Path of the range file of the loaded file's format and the test mode.
-std::string TestRangePath(const EgseState& state);
+std::string TestRangePath(const Session& state);
 
 struct ShortTestRun {
   // Set when SelectedTestEntry names no science entry: nothing is shown.
@@ -31,6 +31,6 @@ struct ShortTestRun {
   ShortTestData data;  // the collected and converted readings
 };
 
-ShortTestRun RunShortTest(const EgseState& state);
+ShortTestRun RunShortTest(const Session& state);
 
 }  // namespace taviron

@@ -45,6 +45,29 @@ void SpectrumBrowser::Open(const SpectrumSource& source) {
   Select(source, 1);
 }
 
+void SpectrumBrowser::Reindex(const SpectrumSource& source) {
+  const std::vector<std::int64_t>& before = index_.Slots(current_);
+  const std::int64_t first = before.empty() ? 0 : before.front();
+  const bool wasComplete = index_.IsComplete(current_);
+  const std::int64_t subPacket = shownSubPacket_;
+  index_ = AssembleSpectrumIndex(source.store);
+  if (index_.Total() < 1) return;
+  std::int64_t n = 0;
+  for (std::int64_t k = 1; k <= index_.Total() && first > 0; ++k) {
+    const std::vector<std::int64_t>& slots = index_.Slots(k);
+    if (!slots.empty() && slots.front() == first && index_.IsComplete(k) == wasComplete) {
+      n = k;
+      break;
+    }
+  }
+  if (n == 0) {
+    if (current_ != 0) return;  // what was on show is not a spectrum of the index
+    n = 1;
+  }
+  Select(source, n);
+  if (subPacket >= 1 && subPacket <= subPacketCount_) ShowSubPacket(source, subPacket);
+}
+
 void SpectrumBrowser::Select(const SpectrumSource& source, std::int64_t n) {
   if (!index_.Valid(n)) return;
   current_ = n;

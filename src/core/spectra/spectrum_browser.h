@@ -39,6 +39,11 @@ class SpectrumBrowser {
   // Opening: builds the index, resets the view and shows spectrum 1 (or
   // nothing when the file has no spectra).
   void Open(const SpectrumSource& source);
+  // After a poll: the index is assembled again from the grown store.  The
+  // spectrum on show stays on show under its (perhaps new) number, read
+  // again with its new sub-packets; the view keeps its zoom.  A window that
+  // showed no spectrum shows spectrum 1 once there is one.
+  void Reindex(const SpectrumSource& source);
   // Shows spectrum n (1..Total); other numbers are ignored.  A complete
   // spectrum's bins are read afresh; a GC spectrum has no bins, so the
   // graph shows only the axes.

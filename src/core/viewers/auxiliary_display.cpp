@@ -92,18 +92,18 @@ AuxiliaryPacket Load_OSK_Data(const std::string& path,
   return ReadReadings([&](int offset) { return OskWordForByte(record, offset); });
 }
 
-AuxiliaryPacket LoadAuxiliaryPacket(const EgseState& state, std::int64_t scienceIndex) {
-  if (!state.store.ScienceList.Valid(scienceIndex)) {
+AuxiliaryPacket LoadAuxiliaryPacket(const Session& state, std::int64_t scienceIndex) {
+  if (!state.Store().ScienceList.Valid(scienceIndex)) {
     AuxiliaryPacket packet;
     packet.error = "There is no science packet " + Dec(scienceIndex) + ".";
     return packet;
   }
-  const PacketEntry& entry = state.store.ScienceList[scienceIndex];
-  if (IsBinaryFormat(state.Format)) {
-    return Load_Lander_Data(state.DataFileName, entry, state.ByteReverse);
+  const PacketEntry& entry = state.Store().ScienceList[scienceIndex];
+  if (IsBinaryFormat(state.Format())) {
+    return Load_Lander_Data(state.DataFileName(), entry, state.ByteReverse());
   }
-  if (state.Format == FileFormat::OSK) {
-    return Load_OSK_Data(state.DataFileName, state.store.OskRecordOffsets, entry);
+  if (state.Format() == FileFormat::OSK) {
+    return Load_OSK_Data(state.DataFileName(), state.Store().OskRecordOffsets, entry);
   }
   AuxiliaryPacket packet;
   packet.error = "No telemetry file is loaded.";
@@ -175,21 +175,21 @@ std::string CompensationTemperatureText(const ThermocoupleTable& table, double c
   return FormatFixed(NTypeEmfToTemperature(table, coldJunctionEmf), 2);
 }
 
-AuxiliarySnapshot Update_Auxiliary_Packet_Info(const EgseState& state,
+AuxiliarySnapshot Update_Auxiliary_Packet_Info(const Session& state,
                                                const std::vector<std::int64_t>& list,
                                                std::int64_t p) {
   AuxiliarySnapshot snap;
   const ConversionTables tables = state.Tables();
   if (p < 1 || p >= static_cast<std::int64_t>(list.size()) ||
-      !state.store.ScienceList.Valid(list[static_cast<size_t>(p)])) {
-    snap.Table = BuildAuxiliaryTable(snap.Packet, tables, state.ColdJunctionEmf);
+      !state.Store().ScienceList.Valid(list[static_cast<size_t>(p)])) {
+    snap.Table = BuildAuxiliaryTable(snap.Packet, tables, state.ColdJunctionEmf());
     return snap;
   }
   const std::int64_t scienceIndex = list[static_cast<size_t>(p)];
-  const PacketEntry& entry = state.store.ScienceList[scienceIndex];
+  const PacketEntry& entry = state.Store().ScienceList[scienceIndex];
   snap.valid = true;
   snap.Packet = LoadAuxiliaryPacket(state, scienceIndex);
-  snap.Table = BuildAuxiliaryTable(snap.Packet, tables, state.ColdJunctionEmf);
+  snap.Table = BuildAuxiliaryTable(snap.Packet, tables, state.ColdJunctionEmf());
   snap.AuxDataNumberText = Dec(p);
   snap.SequenceCountText = Dec(entry.SequenceCount);
   snap.LanderTimeText = Dec(entry.LanderTime);

@@ -14,7 +14,7 @@
 #include "core/calibration/config_tables.h"
 #include "core/calibration/conversion.h"
 #include "core/display/display_list.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
@@ -72,7 +72,7 @@ AuxiliaryPacket Load_OSK_Data(const std::string& path,
                               const PacketEntry& entry);
 // The readings of science entry `scienceIndex` of the loaded file, in its
 // format.
-AuxiliaryPacket LoadAuxiliaryPacket(const EgseState& state, std::int64_t scienceIndex);
+AuxiliaryPacket LoadAuxiliaryPacket(const Session& state, std::int64_t scienceIndex);
 
 // One row of the reading table.
 struct AuxiliaryRow {
@@ -115,7 +115,7 @@ struct AuxiliarySnapshot {
 
 // Update_Auxiliary_Packet_Info: loads and draws the packet at position p of
 // `list`.
-AuxiliarySnapshot Update_Auxiliary_Packet_Info(const EgseState& state,
+AuxiliarySnapshot Update_Auxiliary_Packet_Info(const Session& state,
                                                const std::vector<std::int64_t>& list,
                                                std::int64_t p);
 

@@ -213,12 +213,12 @@ ModeData ModeFromBytes(std::uint8_t mode, std::uint8_t lineHigh, std::uint8_t li
   return m;
 }
 
-ModeData LoadModeData(const EgseState& state, std::int64_t h) {
-  if (!IsBinaryFormat(state.Format) || !state.store.HousekeepingList.Valid(h)) return {};
-  const PacketEntry& e = state.store.HousekeepingList[h];
+ModeData LoadModeData(const Session& state, std::int64_t h) {
+  if (!IsBinaryFormat(state.Format()) || !state.Store().HousekeepingList.Valid(h)) return {};
+  const PacketEntry& e = state.Store().HousekeepingList[h];
   TelemetryFile file;
-  if (!file.Open(state.DataFileName)) return {};
-  const bool rev = state.ByteReverse;
+  if (!file.Open(state.DataFileName())) return {};
+  const bool rev = state.ByteReverse();
   const std::uint8_t mode =
       file.Byte(PacketBytePosition(e.FilePosition, kHkOperatingModeByte, rev));
   const std::uint8_t hi = file.Byte(PacketBytePosition(e.FilePosition, kHkModeLineHighByte, rev));
@@ -235,11 +235,11 @@ std::string LineLabelText(const ModeData& mode) { return Dec(mode.read ? mode.Mo
 
 // ---------------------------------------------------------------------------
 
-double ConvertHousekeepingReadings(EgseState& state, std::int64_t h) {
-  SensorTable& sensors = state.Sensors;
+double ConvertHousekeepingReadings(Session& state, std::int64_t h) {
+  SensorTable& sensors = state.SensorReadings();
   const ConversionTables tables = state.Tables();
   for (int s = 1; s <= sensors.Count(); ++s) {
-    HousekeepingReadingToVoltage(sensors, s, state.store.SensorBytes.Get(s, h));
+    HousekeepingReadingToVoltage(sensors, s, state.Store().SensorBytes.Get(s, h));
   }
 
   // The AD590 sensor of the same packet gives the cold-junction temperature.
@@ -248,7 +248,7 @@ double ConvertHousekeepingReadings(EgseState& state, std::int64_t h) {
     SensorRecord& ad590 = sensors[kAd590Sensor];
     double v = ad590.VoltageLow;
     ConvertSensorVoltage(tables, kAd590Sensor, v, ad590.Value, ad590.Units);
-    coldJunctionEmf = NTypeTemperatureToEmf(state.Thermocouple, ad590.Value);
+    coldJunctionEmf = NTypeTemperatureToEmf(state.Thermocouple(), ad590.Value);
   }
 
   for (int s = 1; s <= sensors.Count(); ++s) {
@@ -324,31 +324,31 @@ DisplayList BuildSensorPage(const SensorTable& sensors, const PressureCalibratio
 
 // ---------------------------------------------------------------------------
 
-HkRegisterRead ReadHkRegisters(const EgseState& state, std::int64_t h) {
+HkRegisterRead ReadHkRegisters(const Session& state, std::int64_t h) {
   HkRegisterRead out;
-  if (!state.store.HousekeepingList.Valid(h)) {
+  if (!state.Store().HousekeepingList.Valid(h)) {
     out.error = "There is no housekeeping packet " + Dec(h) + ".";
     return out;
   }
-  const PacketEntry& e = state.store.HousekeepingList[h];
-  if (IsBinaryFormat(state.Format)) {
+  const PacketEntry& e = state.Store().HousekeepingList[h];
+  if (IsBinaryFormat(state.Format())) {
     TelemetryFile file;
-    if (!file.Open(state.DataFileName)) {
-      out.error = "The file " + state.DataFileName + " could not be opened.";
+    if (!file.Open(state.DataFileName())) {
+      out.error = "The file " + state.DataFileName() + " could not be opened.";
       return out;
     }
     for (int k = 1; k <= kHkRegisterCount; ++k) {
       out.registers[static_cast<size_t>(k)] =
-          file.Get_Word(e.FilePosition + HkRegisterOffset(k), state.ByteReverse);
+          file.Get_Word(e.FilePosition + HkRegisterOffset(k), state.ByteReverse());
     }
     out.ok = true;
     return out;
   }
-  if (state.Format == FileFormat::OSK) {
+  if (state.Format() == FileFormat::OSK) {
     std::vector<OskValue> record;
-    if (!ReadOskRecord(state.DataFileName, state.store.OskRecordOffsets, e.LanderPacketNumber,
+    if (!ReadOskRecord(state.DataFileName(), state.Store().OskRecordOffsets, e.LanderPacketNumber,
                        record)) {
-      out.error = "The file " + state.DataFileName + " could not be opened.";
+      out.error = "The file " + state.DataFileName() + " could not be opened.";
       return out;
     }
     for (int k = 1; k <= kHkRegisterCount; ++k) {
@@ -405,9 +405,9 @@ DisplayList BuildRegisterPage(const HkRegisters& r) {
 
 // ---------------------------------------------------------------------------
 
-HousekeepingSnapshot Update_Sensor_readings(EgseState& state, std::int64_t h) {
+HousekeepingSnapshot Update_Sensor_readings(Session& state, std::int64_t h) {
   HousekeepingSnapshot snap;
-  const EntryList& list = state.store.HousekeepingList;
+  const EntryList& list = state.Store().HousekeepingList;
   if (!list.Valid(h)) return snap;
   const PacketEntry& e = list[h];
   snap.valid = true;
@@ -419,15 +419,15 @@ HousekeepingSnapshot Update_Sensor_readings(EgseState& state, std::int64_t h) {
   snap.RegisterPageAvailable = e.Kind == PacketKind::Complete;
 
   snap.ColdJunctionVoltage = ConvertHousekeepingReadings(state, h);
-  snap.Page = BuildSensorPage(state.Sensors, state.Pressure);
+  snap.Page = BuildSensorPage(state.Sensors(), state.Pressure());
 
-  if (IsBinaryFormat(state.Format)) snap.Mode = LoadModeData(state, h);
+  if (IsBinaryFormat(state.Format())) snap.Mode = LoadModeData(state, h);
   snap.ModeText = ModeLabelText(snap.Mode);
   snap.LineText = LineLabelText(snap.Mode);
   return snap;
 }
 
-DisplayList Show_HK_Extra(const EgseState& state, std::int64_t h) {
+DisplayList Show_HK_Extra(const Session& state, std::int64_t h) {
   const HkRegisterRead read = ReadHkRegisters(state, h);
   if (read.ok) return BuildRegisterPage(read.registers);
   DisplayList page;

@@ -15,7 +15,7 @@
 
 #include "core/calibration/config_tables.h"
 #include "core/display/display_list.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
@@ -54,7 +54,7 @@ ModeData ModeFromBytes(std::uint8_t mode, std::uint8_t lineHigh, std::uint8_t li
 // Load_Mode_Data: reads the mode and line bytes of housekeeping entry h from
 // the loaded binary file (opened for this read only).  OSK files and
 // invalid entries give a ModeData that is not read.
-ModeData LoadModeData(const EgseState& state, std::int64_t h);
+ModeData LoadModeData(const Session& state, std::int64_t h);
 
 // "<code>  -  <text>", or "  -  " alone when nothing was read.
 std::string ModeLabelText(const ModeData& mode);
@@ -65,12 +65,12 @@ std::string LineLabelText(const ModeData& mode);
 // Sensor readings.
 
 // Steps 3-5 of a sensor page: converts the bytes of housekeeping entry h of
-// every sensor into the reading fields of state.Sensors (RawReading, the
+// every sensor into the reading fields of state.Sensors() (RawReading, the
 // voltage pair, Value, ValueHigh, Units), compensating the thermocouples for
 // the cold junction measured by the AD590 sensor of the same packet.
 // Returns the cold-junction voltage (EMF in volts; 0 without an AD590
 // sensor).
-double ConvertHousekeepingReadings(EgseState& state, std::int64_t h);
+double ConvertHousekeepingReadings(Session& state, std::int64_t h);
 
 // Draws one sensor line: label at x = 3200 col + 100, value right-aligned at
 // 3200 col + 1800, then "  +/-  ", the step, "  " and the units ("oC" as a
@@ -100,7 +100,7 @@ struct HkRegisterRead {
 // Reads the sixteen register words of housekeeping entry h: with Get_Word
 // at FilePosition + 62 + 2k for binary files, from the words of the entry's
 // OSK record (value Int(f/2) + 9 of packet byte f) for OSK files.
-HkRegisterRead ReadHkRegisters(const EgseState& state, std::int64_t h);
+HkRegisterRead ReadHkRegisters(const Session& state, std::int64_t h);
 
 // Show_HK_Extra's drawing: enable bits, control registers in hex and binary,
 // status words.
@@ -124,11 +124,11 @@ struct HousekeepingSnapshot {
 };
 
 // Update_Sensor_readings for entry h: header texts, conversion (writing
-// the reading fields of state.Sensors), the sensor page and the mode.
-HousekeepingSnapshot Update_Sensor_readings(EgseState& state, std::int64_t h);
+// the reading fields of state.Sensors()), the sensor page and the mode.
+HousekeepingSnapshot Update_Sensor_readings(Session& state, std::int64_t h);
 
 // Show_HK_Extra for entry h: the register page, or a page with a note when
 // the packet's registers cannot be read.
-DisplayList Show_HK_Extra(const EgseState& state, std::int64_t h);
+DisplayList Show_HK_Extra(const Session& state, std::int64_t h);
 
 }  // namespace taviron

@@ -26,34 +26,33 @@ void RestoreOrder(std::vector<TrendPoint>& points, size_t mid) {
 
 }  // namespace
 
-double TrendColdJunctionEmf(const EgseState& state, std::int64_t h) {
-  const SensorTable& sensors = state.Sensors;
+double TrendColdJunctionEmf(const Session& state, std::int64_t h) {
+  const SensorTable& sensors = state.Sensors();
   if (!sensors.Valid(kAd590Sensor)) return 0;
   const HousekeepingVoltage v = HousekeepingReadingToVoltage(
-      sensors, kAd590Sensor, state.store.SensorBytes.Get(kAd590Sensor, h));
+      sensors, kAd590Sensor, state.Store().SensorBytes.Get(kAd590Sensor, h));
   const Converted ad590 = ConvertSensor(state.Tables(), kAd590Sensor, v.VoltageLow);
-  return NTypeTemperatureToEmf(state.Thermocouple, ad590.value);
+  return NTypeTemperatureToEmf(state.Thermocouple(), ad590.value);
 }
 
-double TrendSensorValue(const EgseState& state, int sensor, std::int64_t h,
-                        double coldJunctionEmf) {
-  const HousekeepingVoltage v =
-      HousekeepingReadingToVoltage(state.Sensors, sensor, state.store.SensorBytes.Get(sensor, h));
+double TrendSensorValue(const Session& state, int sensor, std::int64_t h, double coldJunctionEmf) {
+  const HousekeepingVoltage v = HousekeepingReadingToVoltage(
+      state.Sensors(), sensor, state.Store().SensorBytes.Get(sensor, h));
   double voltage = v.VoltageLow;
   if (IsThermocoupleSensor(sensor)) voltage = ColdJunctionCorrected(voltage, coldJunctionEmf);
   return ConvertSensor(state.Tables(), sensor, voltage).value;
 }
 
-std::int64_t TrendEntryCount(const EgseState& state) {
-  return std::clamp<std::int64_t>(state.store.Counts.HousekeepingCount, 0,
-                                  state.store.HousekeepingList.Count());
+std::int64_t TrendEntryCount(const Session& state) {
+  return std::clamp<std::int64_t>(state.Store().Counts.HousekeepingCount, 0,
+                                  state.Store().HousekeepingList.Count());
 }
 
-bool TrendSeriesSet::Add(const EgseState& state, int sensor) {
-  if (!state.Sensors.Valid(sensor) || Contains(sensor)) return false;
+bool TrendSeriesSet::Add(const Session& state, int sensor) {
+  if (!state.Sensors().Valid(sensor) || Contains(sensor)) return false;
   SensorTrend trend;
   trend.sensor = sensor;
-  trend.label = state.Sensors[sensor].Label;
+  trend.label = state.Sensors()[sensor].Label;
   trend.units = SensorUnits(sensor);
   trend.colour = FreeColour();
   series_.push_back(std::move(trend));
@@ -84,23 +83,21 @@ void TrendSeriesSet::Clear() {
   series_.clear();
   converted_ = 0;
   extent_.reset();
-  fileName_.clear();
-  format_ = FileFormat::None;
+  generation_ = 0;
 }
 
-std::int64_t TrendSeriesSet::Extend(const EgseState& state) {
+std::int64_t TrendSeriesSet::Extend(const Session& state) {
   if (Stale(state)) {
     Rebuild(state);
     return converted_;
   }
-  fileName_ = state.DataFileName;
-  format_ = state.Format;
+  generation_ = state.Generation();
   const std::int64_t from = converted_ + 1;
   const std::int64_t to = TrendEntryCount(state);
   if (to < from) return 0;
 
   for (std::int64_t h = from; h <= to; ++h) {
-    const double t = state.store.HousekeepingList[h].LanderTime;
+    const double t = state.Store().HousekeepingList[h].LanderTime;
     if (!extent_) {
       extent_ = Extent{t, t};
     } else {
@@ -112,51 +109,29 @@ std::int64_t TrendSeriesSet::Extend(const EgseState& state) {
   for (SensorTrend& t : series_) targets.push_back(&t);
   ConvertRange(state, from, to, targets);
   converted_ = to;
-  if (from == 1) first_ = Mark(state, 1);
-  last_ = Mark(state, to);
   return to - from + 1;
 }
 
-bool TrendSeriesSet::Stale(const EgseState& state) const {
-  if (converted_ == 0) return false;
-  return state.DataFileName != fileName_ || state.Format != format_ ||
-         TrendEntryCount(state) < converted_ || Mark(state, 1) != first_ ||
-         Mark(state, converted_) != last_;
+bool TrendSeriesSet::Stale(const Session& state) const {
+  return converted_ > 0 && state.Generation() != generation_;
 }
 
-TrendSeriesSet::EntryMark TrendSeriesSet::Mark(const EgseState& state, std::int64_t h) {
-  EntryMark mark;
-  if (!state.store.HousekeepingList.Valid(h)) return mark;
-  const PacketEntry& e = state.store.HousekeepingList[h];
-  mark.filePosition = e.FilePosition;
-  mark.landerTime = e.LanderTime;
-  mark.sequenceCount = e.SequenceCount;
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  if (const std::uint8_t* row = state.store.SensorBytes.Row(h)) {
-    for (int j = 0; j < state.store.SensorBytes.SensorCount(); ++j) {
-      hash = (hash ^ row[j]) * 1099511628211ull;
-    }
-  }
-  mark.bytes = hash;
-  return mark;
-}
-
-void TrendSeriesSet::Rebuild(const EgseState& state) {
+void TrendSeriesSet::Rebuild(const Session& state) {
   for (SensorTrend& t : series_) {
     t.points.clear();
     t.points.shrink_to_fit();
-    if (state.Sensors.Valid(t.sensor)) t.label = state.Sensors[t.sensor].Label;
+    if (state.Sensors().Valid(t.sensor)) t.label = state.Sensors()[t.sensor].Label;
   }
   // Sensors the new table does not hold are dropped.
-  std::erase_if(series_, [&state](const SensorTrend& t) { return !state.Sensors.Valid(t.sensor); });
+  std::erase_if(series_,
+                [&state](const SensorTrend& t) { return !state.Sensors().Valid(t.sensor); });
   converted_ = 0;
   extent_.reset();
-  fileName_ = state.DataFileName;
-  format_ = state.Format;
+  generation_ = state.Generation();
   Extend(state);
 }
 
-void TrendSeriesSet::ConvertRange(const EgseState& state, std::int64_t from, std::int64_t to,
+void TrendSeriesSet::ConvertRange(const Session& state, std::int64_t from, std::int64_t to,
                                   std::vector<SensorTrend*>& targets) {
   if (targets.empty() || to < from) return;
   bool needColdJunction = false;
@@ -167,7 +142,7 @@ void TrendSeriesSet::ConvertRange(const EgseState& state, std::int64_t from, std
     t->points.reserve(t->points.size() + static_cast<size_t>(to - from + 1));
   }
   for (std::int64_t h = from; h <= to; ++h) {
-    const double time = state.store.HousekeepingList[h].LanderTime;
+    const double time = state.Store().HousekeepingList[h].LanderTime;
     const double cj = needColdJunction ? TrendColdJunctionEmf(state, h) : 0.0;
     for (SensorTrend* t : targets) {
       t->points.push_back({time, TrendSensorValue(state, t->sensor, h, cj)});

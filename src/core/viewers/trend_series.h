@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/viewers/trend_decimation.h"
 
 namespace taviron {
@@ -21,14 +21,14 @@ namespace taviron {
 // Cold-junction EMF (microvolts) of housekeeping entry h: the EMF of the
 // temperature that the AD590 sensor's low voltage gives; 0 when the sensor
 // table holds no AD590 sensor.
-double TrendColdJunctionEmf(const EgseState& state, std::int64_t h);
+double TrendColdJunctionEmf(const Session& state, std::int64_t h);
 
 // Engineering value of sensor s in housekeeping entry h, with the entry's
 // cold-junction EMF applied to thermocouple sensors.
-double TrendSensorValue(const EgseState& state, int sensor, std::int64_t h, double coldJunctionEmf);
+double TrendSensorValue(const Session& state, int sensor, std::int64_t h, double coldJunctionEmf);
 
 // Housekeeping entries the store holds (entries 1..n can be converted).
-std::int64_t TrendEntryCount(const EgseState& state);
+std::int64_t TrendEntryCount(const Session& state);
 
 struct SensorTrend {
   int sensor = 0;
@@ -43,7 +43,7 @@ class TrendSeriesSet {
  public:
   // Adds sensor s, converted over the entries already converted.  False
   // when s is not in the sensor table or is already in the set.
-  bool Add(const EgseState& state, int sensor);
+  bool Add(const Session& state, int sensor);
   bool Remove(int sensor);
   bool Contains(int sensor) const;
   void Clear();
@@ -51,15 +51,14 @@ class TrendSeriesSet {
   // Converts entries ConvertedEntries() + 1 .. TrendEntryCount() for every
   // series (every entry again when the set is stale).  Returns the number
   // of entries converted.
-  std::int64_t Extend(const EgseState& state);
-  // True when the store no longer holds what was converted: another file
-  // was loaded, the store holds fewer entries, or the first or last
-  // converted entry changed (the same file loaded again after it was
-  // rewritten or read in the other byte order).
-  bool Stale(const EgseState& state) const;
+  std::int64_t Extend(const Session& state);
+  // True when what was converted belongs to an earlier generation of the
+  // session (another file, calibration, byte order): a poll keeps the
+  // generation and only appends.
+  bool Stale(const Session& state) const;
   // Forgets every reading and converts the sensors of the set again from
   // entry 1.
-  void Rebuild(const EgseState& state);
+  void Rebuild(const Session& state);
 
   std::int64_t ConvertedEntries() const { return converted_; }
   // Series in the order they were added.
@@ -73,27 +72,15 @@ class TrendSeriesSet {
   std::optional<Extent> TimeExtent() const { return extent_; }
 
  private:
-  void ConvertRange(const EgseState& state, std::int64_t from, std::int64_t to,
+  void ConvertRange(const Session& state, std::int64_t from, std::int64_t to,
                     std::vector<SensorTrend*>& targets);
   int FreeColour() const;
 
   std::vector<SensorTrend> series_;
   std::int64_t converted_ = 0;
   std::optional<Extent> extent_;
-  // What identifies a converted entry: its place in the file, its time and
-  // sequence count and its sensor bytes.
-  struct EntryMark {
-    std::int64_t filePosition = 0;
-    std::int32_t landerTime = 0;
-    std::int16_t sequenceCount = 0;
-    std::uint64_t bytes = 0;  // hash of the entry's sensor bytes
-    bool operator==(const EntryMark&) const = default;
-  };
-  static EntryMark Mark(const EgseState& state, std::int64_t h);
-
-  std::string fileName_;
-  FileFormat format_ = FileFormat::None;
-  EntryMark first_, last_;
+  // The session's generation the readings were converted in.
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace taviron

@@ -24,8 +24,8 @@ class CalibrationGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartupResult r = StartUp("", folder_.Base());
-    ASSERT_TRUE(r.state) << r.error->message;
-    state_ = std::move(*r.state);
+    ASSERT_TRUE(r.session) << r.error->message;
+    state_ = std::move(*r.session);
     ctx_ = std::make_unique<EgseContext>(EgseContext{state_, dialogs_, host_});
   }
   template <typename W>
@@ -53,7 +53,7 @@ class CalibrationGuiTest : public ::testing::Test {
   }
 
   calib_test::ConfigFolder folder_;
-  EgseState state_;
+  Session state_;
   ScriptedDialogs dialogs_;
   calib_test::FakeWindowHost host_;
   std::unique_ptr<EgseContext> ctx_;
@@ -100,10 +100,10 @@ TEST_F(CalibrationGuiTest, ModifyTypeAndAcceptSavesAndCloses) {
   ASSERT_EQ(dialogs_.messages.size(), 2u);
   EXPECT_EQ(dialogs_.messages[0], kModifyWarning);
   EXPECT_EQ(dialogs_.messages[1], kAcceptQuestion);
-  EXPECT_EQ(state_.Pressure[2].AtmosphereMillivolts, 45.5);
-  EXPECT_EQ(state_.Pressure[2].VacuumMillivolts, 2);
-  EXPECT_TRUE(Saved() == state_.Pressure);
-  EXPECT_EQ(host_.closed, std::vector<WindowId>{WindowId::Calibration});
+  EXPECT_EQ(state_.Pressure()[2].AtmosphereMillivolts, 45.5);
+  EXPECT_EQ(state_.Pressure()[2].VacuumMillivolts, 2);
+  EXPECT_TRUE(Saved() == state_.Pressure());
+  EXPECT_EQ(host_.closed, std::vector<WindowId>{Calibration::kId});
   EXPECT_FALSE(w->isVisible());
   // Later conversions use the new calibration at once.
   EXPECT_DOUBLE_EQ(ConvertSensor(state_.Tables(), 23, 2.55).value, 23.5 / 43.5);
@@ -115,10 +115,10 @@ TEST_F(CalibrationGuiTest, ResetThenAcceptAnsweredNoLeavesTheFileAsItWas) {
   dialogs_.answers = {MessageAnswer::Ok, MessageAnswer::No};
   Click(w.get(), "cmdReset");
   EXPECT_EQ(Text(w.get(), "txtAtmosphere_1"), "    51.0000");
-  EXPECT_EQ(state_.Pressure[1].AtmosphereMillivolts, 51);
+  EXPECT_EQ(state_.Pressure()[1].AtmosphereMillivolts, 51);
   Click(w.get(), "cmdAccept");
   EXPECT_EQ(folder_.ReadInfo("Pressure Sensors.txt"), before);
-  EXPECT_TRUE(state_.Pressure == Saved());
+  EXPECT_TRUE(state_.Pressure() == Saved());
   EXPECT_EQ(host_.closed.size(), 1u);
 }
 
@@ -128,14 +128,14 @@ TEST_F(CalibrationGuiTest, ResetWithAnotherGaugeCountRebuildsTheRows) {
   const int heightBefore = w->height();
   dialogs_.answers = {MessageAnswer::Ok};
   Click(w.get(), "cmdReset");
-  EXPECT_EQ(state_.Pressure.Count(), 2);
+  EXPECT_EQ(state_.Pressure().Count(), 2);
   EXPECT_NE(w->findChild<QLineEdit*>("txtAtmosphere_2"), nullptr);
   EXPECT_EQ(w->findChild<QLineEdit*>("txtAtmosphere_3"), nullptr);
   EXPECT_EQ(Text(w.get(), "txtAtmosphere_2"), "      2.0000");
   EXPECT_LT(w->height(), heightBefore);
   // Cancel goes back to the saved five gauges.
   Click(w.get(), "cmdCancel");
-  EXPECT_EQ(state_.Pressure.Count(), 5);
+  EXPECT_EQ(state_.Pressure().Count(), 5);
   EXPECT_EQ(host_.closed.size(), 1u);
 }
 
@@ -144,7 +144,7 @@ TEST_F(CalibrationGuiTest, ClosingFromTheFrameDropsUnsavedDefaults) {
   dialogs_.answers = {MessageAnswer::Ok};
   Click(w.get(), "cmdReset");
   w->close();
-  EXPECT_TRUE(state_.Pressure == Saved());
+  EXPECT_TRUE(state_.Pressure() == Saved());
   EXPECT_EQ(dialogs_.messages.size(), 1u);
 }
 
@@ -155,31 +155,31 @@ TEST_F(CalibrationGuiTest, Ad590DialogShowsAndStoresTheColdJunction) {
     EXPECT_EQ(Text(w.get(), "txtTemperature"), "0.00");
     Child<QLineEdit>(w.get(), "txtTemperature")->setText("25");
     Click(w.get(), "cmdAccept");
-    EXPECT_EQ(state_.ColdJunctionEmf, NTypeTemperatureToEmf(state_.Thermocouple, 25));
-    EXPECT_NEAR(state_.ColdJunctionEmf, calib_test::FixtureEmf(25), 0.5);
-    EXPECT_EQ(host_.closed, std::vector<WindowId>{WindowId::AD590_Cal});
+    EXPECT_EQ(state_.ColdJunctionEmf(), NTypeTemperatureToEmf(state_.Thermocouple(), 25));
+    EXPECT_NEAR(state_.ColdJunctionEmf(), calib_test::FixtureEmf(25), 0.5);
+    EXPECT_EQ(host_.closed, std::vector<WindowId>{AD590_Cal::kId});
   }
-  const double stored = state_.ColdJunctionEmf;
+  const double stored = state_.ColdJunctionEmf();
   {
     auto w = Open<AD590_Cal>();
     EXPECT_EQ(Text(w.get(), "txtTemperature"), "25.00");
     Child<QLineEdit>(w.get(), "txtTemperature")->setText("abc");
     Click(w.get(), "cmdAccept");
-    EXPECT_EQ(state_.ColdJunctionEmf, stored);
+    EXPECT_EQ(state_.ColdJunctionEmf(), stored);
     EXPECT_FALSE(w->isVisible());
   }
   {
     auto w = Open<AD590_Cal>();
     Child<QLineEdit>(w.get(), "txtTemperature")->setText("100");
     Click(w.get(), "cmdCancel");
-    EXPECT_EQ(state_.ColdJunctionEmf, stored);
+    EXPECT_EQ(state_.ColdJunctionEmf(), stored);
   }
   {
     // Below the table: the limit EMF is stored and comes back as -280.
     auto w = Open<AD590_Cal>();
     Child<QLineEdit>(w.get(), "txtTemperature")->setText("-273");
     Click(w.get(), "cmdAccept");
-    EXPECT_EQ(state_.ColdJunctionEmf, -6600);
+    EXPECT_EQ(state_.ColdJunctionEmf(), -6600);
     auto again = Open<AD590_Cal>();
     EXPECT_EQ(Text(again.get(), "txtTemperature"), "-280.00");
   }

@@ -22,7 +22,7 @@
 #include "app/export/export_spectra.h"
 #include "app/shell/window_host.h"
 #include "core/display/user_dialogs.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "support/export_fixture.h"
 
 namespace taviron {
@@ -60,7 +60,7 @@ class ExportDialogsTest : public ::testing::Test {
   void AnswerSave() { dialogs_.saveFiles.push_back(fx_.Path("out.txt")); }
 
   ExportFixture fx_;
-  std::unique_ptr<EgseState> state_;
+  std::unique_ptr<Session> state_;
   ScriptedDialogs dialogs_;
   FakeHost host_;
   std::unique_ptr<EgseContext> context_;
@@ -133,8 +133,8 @@ TEST_F(ExportDialogsTest, HousekeepingExportWritesTheChosenColumns) {
   EXPECT_TRUE(dialogs_.messages.empty());  // no confirmation
   export_test::ExpectGolden("hk_ad590_semicolon_decimal_comma.txt", Written());
   // The converted readings of the last entry are kept in the sensor table.
-  EXPECT_EQ((*state_).Sensors[28].Units, "oC");
-  EXPECT_NE((*state_).Sensors[22].Value, 0.0);
+  EXPECT_EQ((*state_).Sensors()[28].Units, "oC");
+  EXPECT_NE((*state_).Sensors()[22].Value, 0.0);
 }
 
 TEST_F(ExportDialogsTest, CancelledSaveDialogIsSilent) {
@@ -172,7 +172,7 @@ TEST_F(ExportDialogsTest, CancelClosesTheDialog) {
   Export_HK dialog(*context_);
   dialog.Frame()->CancelButton()->click();
   ASSERT_EQ(host_.closed.size(), 1u);
-  EXPECT_EQ(host_.closed[0], WindowId::Export_HK);
+  EXPECT_EQ(host_.closed[0], Export_HK::kId);
 }
 
 TEST_F(ExportDialogsTest, AuxiliaryTemperatureBoxFollowsTheFormat) {
@@ -221,7 +221,7 @@ TEST_F(ExportDialogsTest, DockingStationDialogOpensOnItsList) {
   // The file names the loaded file; the rest is the expected file's.
   std::string written = Written();
   const std::string first =
-      "Docking station calibration data acquired from " + state_->DataFileName + "\r\n";
+      "Docking station calibration data acquired from " + state_->DataFileName() + "\r\n";
   ASSERT_EQ(written.compare(0, first.size(), first), 0);
   const std::string expected = ReadFileBytes(std::string(TAVIRON_SOURCE_DIR) +
                                              "/tests/core/export/golden/dscal_distance_tab.txt");
@@ -239,7 +239,7 @@ TEST_F(ExportDialogsTest, DockingStationDialogWithoutDataCannotExport) {
   file.Add(sim::Housekeeping(2).Time(10));
   file.Add(sim::Event(0x0100, 55113, 64));
   ASSERT_TRUE(file.Write(fx_.Path("plain.dat")));
-  std::unique_ptr<EgseState> state = fx_.Load(fx_.Path("plain.dat"), FileFormat::CSS);
+  std::unique_ptr<Session> state = fx_.Load(fx_.Path("plain.dat"), FileFormat::CSS);
   ASSERT_TRUE(state);
   EgseContext context{*state, dialogs_, host_};
   Export_DS_Cal dialog(context);
@@ -266,7 +266,7 @@ TEST_F(ExportDialogsTest, SpectraDialogExportsStepRows) {
                                              "/tests/core/export/golden/spectra_graphs_tab.txt");
   EXPECT_EQ(written.substr(written.find("\r\n")), expected.substr(expected.find("\r\n")));
   EXPECT_EQ(written.substr(0, written.find("\r\n")),
-            "Spectra acquired from " + state_->DataFileName);
+            "Spectra acquired from " + state_->DataFileName());
 }
 
 }  // namespace

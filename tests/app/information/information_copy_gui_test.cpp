@@ -31,7 +31,7 @@ class InformationCopyTest : public InformationTest {
   }
   Information_Form* Open(std::int64_t index) {
     State().InformationIndex = index;
-    return dynamic_cast<Information_Form*>(mdi_->ShowWindow(WindowId::Information));
+    return dynamic_cast<Information_Form*>(mdi_->ShowWindow(Information_Form::kId));
   }
   // Lander packet 1 a warning event, 2 a memory dump of one block; each
   // followed by the empty rest of its lander packet (entries 2 and 4).

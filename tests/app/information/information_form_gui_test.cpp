@@ -28,7 +28,7 @@ class InformationFormTest : public InformationTest {
     InformationTest::TearDown();
   }
   Information_Form* Open() {
-    return dynamic_cast<Information_Form*>(mdi_->ShowWindow(WindowId::Information));
+    return dynamic_cast<Information_Form*>(mdi_->ShowWindow(Information_Form::kId));
   }
   // Three lander packets: a success report, a warning event, a dump, each
   // followed by the empty rest of its lander packet.

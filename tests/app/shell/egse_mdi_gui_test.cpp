@@ -34,7 +34,7 @@ class MdiTest : public ::testing::Test {
     f.Write(p, true);
     return p;
   }
-  EgseState state_;
+  Session state_;
   ScriptedDialogs dialogs_;
   std::unique_ptr<EGSE_MDI> window_;
   fs::path dir_;
@@ -62,7 +62,7 @@ TEST_F(MdiTest, LoadSetsTheCaptionAndCancelChangesNothing) {
   EXPECT_EQ(state_.Counts().CompleteCount, 1);
   dialogs_.openFiles.push_back(std::nullopt);
   window_->Action("mnuLoadFile_GRM")->trigger();
-  EXPECT_EQ(state_.Format, FileFormat::CSS);
+  EXPECT_EQ(state_.Format(), FileFormat::CSS);
   EXPECT_EQ(window_->windowTitle().toStdString(),
             "Taviron EGSE  --- CSS         File loaded - " + p);
   EXPECT_TRUE(dialogs_.messages.empty());
@@ -73,17 +73,17 @@ TEST_F(MdiTest, MissingFileGivesErrorNumber53) {
   window_->Action("mnuLoadFile_QM")->trigger();
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_NE(dialogs_.messages[0].find("; Error number 53"), std::string::npos);
-  EXPECT_EQ(state_.DataFileName, "");
+  EXPECT_EQ(state_.DataFileName(), "");
   EXPECT_EQ(window_->windowTitle(), "Taviron EGSE");
 }
 
 TEST_F(MdiTest, ByteReverseTogglesItsCheckMark) {
   QAction* a = window_->Action("mnuDisplayByteReverse");
   a->trigger();
-  EXPECT_FALSE(state_.ByteReverse);
+  EXPECT_FALSE(state_.ByteReverse());
   EXPECT_FALSE(a->isChecked());
   a->trigger();
-  EXPECT_TRUE(state_.ByteReverse);
+  EXPECT_TRUE(state_.ByteReverse());
   EXPECT_TRUE(a->isChecked());
 }
 
@@ -101,7 +101,7 @@ TEST_F(MdiTest, ExportChecks) {
 }
 
 TEST_F(MdiTest, RealTimeWithMissingLogFolderStaysOff) {
-  state_.RealTimeLogPath = (dir_ / "no such folder" / "tmlog.dat").string();
+  state_.SetRealTimeLogPath((dir_ / "no such folder" / "tmlog.dat").string());
   window_->Action("mnuDisplayRealTimeDataCollection")->trigger();
   EXPECT_FALSE(window_->RealTimeOn());
   EXPECT_FALSE(window_->RealTimeTimerEnabled());
@@ -110,26 +110,26 @@ TEST_F(MdiTest, RealTimeWithMissingLogFolderStaysOff) {
 }
 
 TEST_F(MdiTest, RealTimeLoadsTheLogAndFileLoadStopsIt) {
-  state_.RealTimeLogPath = (dir_ / "tmlog.dat").string();
+  state_.SetRealTimeLogPath((dir_ / "tmlog.dat").string());
   window_->Action("mnuDisplayRealTimeDataCollection")->trigger();
   EXPECT_TRUE(window_->RealTimeOn());
   EXPECT_TRUE(window_->RealTimeTimerEnabled());
   EXPECT_TRUE(fs::exists(dir_ / "tmlog.dat")) << "a missing log is created empty";
   EXPECT_EQ(window_->windowTitle().toStdString(),
-            "Taviron EGSE             File loaded - " + state_.RealTimeLogPath);
+            "Taviron EGSE             File loaded - " + state_.RealTimeLogPath());
   sim::LanderFile f(282);
   f.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 1));
-  f.Append(state_.RealTimeLogPath, true);
+  f.Append(state_.RealTimeLogPath(), true);
   window_->Poll();
   EXPECT_EQ(state_.Counts().ConciseCount, 1);
-  EXPECT_EQ(state_.store.PreviousCounts.ConciseCount, 1);
+  EXPECT_EQ(state_.Store().PreviousCounts.ConciseCount, 1);
   ASSERT_TRUE(window_->LoadFile(HousekeepingFile(), FileFormat::CSS));
   EXPECT_FALSE(window_->RealTimeOn());
   EXPECT_FALSE(window_->RealTimeTimerEnabled());
 }
 
 TEST_F(MdiTest, PausedCollectionIsSwitchedOffByTheMenuEntry) {
-  state_.RealTimeLogPath = (dir_ / "tmlog.dat").string();
+  state_.SetRealTimeLogPath((dir_ / "tmlog.dat").string());
   QAction* entry = window_->Action("mnuDisplayRealTimeDataCollection");
   entry->trigger();
   ASSERT_TRUE(window_->RealTimeOn());
@@ -143,13 +143,13 @@ TEST_F(MdiTest, PausedCollectionIsSwitchedOffByTheMenuEntry) {
     f.NewRecord();
     f.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2).Sequence(0, n));
   }
-  f.Append(state_.RealTimeLogPath, true);
+  f.Append(state_.RealTimeLogPath(), true);
   entry->trigger();  // on again: reloads the log from lander packet 1
   EXPECT_TRUE(window_->RealTimeOn());
   EXPECT_TRUE(window_->RealTimeTimerEnabled());
   EXPECT_EQ(state_.Counts().LanderPacketCount, 3);
   EXPECT_EQ(state_.Counts().CompleteCount, 3);
-  EXPECT_EQ(state_.store.PreviousCounts, state_.Counts());
+  EXPECT_EQ(state_.Store().PreviousCounts, state_.Counts());
   window_->Poll();  // nothing new: nothing changes
   EXPECT_EQ(state_.Counts().CompleteCount, 3);
 }
@@ -178,7 +178,7 @@ TEST_F(MdiTest, CancelledLoadLeavesThePreviousFile) {
   window_->SetProgressDelay(0);
   EXPECT_FALSE(window_->LoadFile(big, FileFormat::CSS));
   EXPECT_GE(calls, 1);
-  EXPECT_EQ(state_.DataFileName, first);
+  EXPECT_EQ(state_.DataFileName(), first);
   EXPECT_EQ(state_.Counts(), counts);
   EXPECT_EQ(window_->windowTitle(), caption);
   EXPECT_TRUE(dialogs_.messages.empty()) << "a cancel is silent";
@@ -200,9 +200,9 @@ namespace {
 TEST_F(MdiTest, CancelledSwitchOnLeavesCollectionOffAndTheFileLoaded) {
   const std::string first = HousekeepingFile();
   ASSERT_TRUE(window_->LoadFile(first, FileFormat::CSS));
-  state_.RealTimeLogPath = (dir_ / "tmlog.dat").string();
+  state_.SetRealTimeLogPath((dir_ / "tmlog.dat").string());
   {
-    std::FILE* f = std::fopen(state_.RealTimeLogPath.c_str(), "wb");
+    std::FILE* f = std::fopen(state_.RealTimeLogPath().c_str(), "wb");
     std::fseek(f, 282L * 70000 - 1, SEEK_SET);
     std::fputc(0, f);
     std::fclose(f);
@@ -212,7 +212,7 @@ TEST_F(MdiTest, CancelledSwitchOnLeavesCollectionOffAndTheFileLoaded) {
   EXPECT_FALSE(window_->RealTimeOn());
   EXPECT_FALSE(window_->RealTimeTimerEnabled());
   EXPECT_FALSE(window_->Action("mnuDisplayRealTimeDataCollection")->isChecked());
-  EXPECT_EQ(state_.DataFileName, first);
+  EXPECT_EQ(state_.DataFileName(), first);
   EXPECT_EQ(state_.Counts().CompleteCount, 1);
   EXPECT_TRUE(dialogs_.messages.empty());
 }

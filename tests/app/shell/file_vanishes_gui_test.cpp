@@ -8,17 +8,31 @@
 #include <filesystem>
 
 #include "app/display/picture_area_widget.h"
+#include "app/export/export_aux.h"
+#include "app/export/export_ds_cal.h"
+#include "app/export/export_hk.h"
+#include "app/export/export_spectra.h"
+#include "app/information/information_form.h"
 #include "app/shell/egse_mdi.h"
 #include "app/shell/viewer_window.h"
+#include "app/shell/window_registry.h"
+#include "app/spectra/spectra_form.h"
+#include "app/viewers/auxiliary_form.h"
+#include "app/viewers/concise_form.h"
+#include "app/viewers/housekeeping_form.h"
+#include "app/viewers/raw_data.h"
+#include "app/viewers/summary.h"
+#include "app/viewers/trend_window.h"
+#include "support/session_helpers.h"
 
 namespace taviron {
 namespace {
 
 namespace fs = std::filesystem;
 
-const WindowId kViewers[] = {WindowId::RawData,      WindowId::Summary,   WindowId::Concise,
-                             WindowId::Housekeeping, WindowId::Auxiliary, WindowId::Information,
-                             WindowId::Spectra,      WindowId::Trend};
+const WindowId kViewers[] = {RawData::kId,           Summary::kId,        Concise_Form::kId,
+                             Housekeeping_form::kId, Auxiliary_form::kId, Information_Form::kId,
+                             Spectra_Form::kId,      TrendWindow::kId};
 
 class FileVanishesTest : public ::testing::TestWithParam<const char*> {
  protected:
@@ -27,8 +41,8 @@ class FileVanishesTest : public ::testing::TestWithParam<const char*> {
     fs::remove_all(dir_);
     fs::copy(fs::path(TAVIRON_SOURCE_DIR) / "sample", dir_, fs::copy_options::recursive);
     StartupResult r = StartUp(dir_.string());
-    ASSERT_TRUE(r.state) << (r.error ? r.error->message : "");
-    state_ = std::make_unique<EgseState>(std::move(*r.state));
+    ASSERT_TRUE(r.session) << (r.error ? r.error->message : "");
+    state_ = std::make_unique<Session>(std::move(*r.session));
     mdi_ = std::make_unique<EGSE_MDI>(*state_, dialogs_);
     mdi_->resize(1600, 1000);
   }
@@ -49,7 +63,7 @@ class FileVanishesTest : public ::testing::TestWithParam<const char*> {
         bar->setValue((bar->minimum() + bar->maximum()) / 2);
       }
       w->Update();
-      w->UpdateRealtime();
+      w->SessionChanged(NothingNew(*state_));
       (void)w->grab();
       QApplication::processEvents();
     }
@@ -57,7 +71,7 @@ class FileVanishesTest : public ::testing::TestWithParam<const char*> {
 
   fs::path dir_;
   ScriptedDialogs dialogs_;
-  std::unique_ptr<EgseState> state_;
+  std::unique_ptr<Session> state_;
   std::unique_ptr<EGSE_MDI> mdi_;
 };
 
@@ -75,8 +89,9 @@ TEST_P(FileVanishesTest, WindowsKeepWorking) {
   Exercise();
 
   fs::resize_file(path, 1000);
+  mdi_->CheckLoadedFile();
   Exercise();
-  if (ViewerWindow* raw = mdi_->FindWindow(WindowId::RawData)) {
+  if (ViewerWindow* raw = mdi_->FindWindow(RawData::kId)) {
     // Lander packets past the end show zeros.
     auto* area = raw->findChild<PictureAreaWidget*>();
     if (area && format != FileFormat::OSK) {
@@ -87,14 +102,14 @@ TEST_P(FileVanishesTest, WindowsKeepWorking) {
   }
 
   fs::remove(path);
+  mdi_->CheckLoadedFile();
   Exercise();
   mdi_->ToggleByteReverse();
   Exercise();
   // Exports of a vanished file say so and write nothing.
-  for (WindowId id : {WindowId::Export_HK, WindowId::Export_Aux, WindowId::Export_DS_Cal,
-                      WindowId::Export_Spectra}) {
+  for (WindowId id : {Export_HK::kId, Export_Aux::kId, Export_DS_Cal::kId, Export_Spectra::kId}) {
     dialogs_.messages.clear();
-    mdi_->ShowExport(id);
+    mdi_->ShowFromMenu(*FindWindowRow(id));
     ViewerWindow* w = mdi_->FindWindow(id);
     if (!w) continue;
     for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
@@ -107,9 +122,9 @@ TEST_P(FileVanishesTest, WindowsKeepWorking) {
         // The housekeeping export needs only the store's sensor bytes; the
         // others read packets from the file, so they say it is missing and
         // write nothing.
-        if (format != FileFormat::OSK && id != WindowId::Export_HK) {
-          EXPECT_FALSE(fs::exists(out)) << static_cast<int>(id);
-          EXPECT_FALSE(dialogs_.messages.empty()) << static_cast<int>(id);
+        if (format != FileFormat::OSK && id != Export_HK::kId) {
+          EXPECT_FALSE(fs::exists(out)) << id;
+          EXPECT_FALSE(dialogs_.messages.empty()) << id;
         }
       }
     }

@@ -48,11 +48,9 @@ class ShortTestWindows : public ShortTestFixture {
     ASSERT_TRUE(mdi_->LoadFile(path, FileFormat::CSS));
   }
   ShortMessageLoad* ListWindow() {
-    return qobject_cast<ShortMessageLoad*>(mdi_->FindWindow(WindowId::ShortMessageLoad));
+    return qobject_cast<ShortMessageLoad*>(mdi_->FindWindow(ShortMessageLoad::kId));
   }
-  ShortTest* TestWindow() {
-    return qobject_cast<ShortTest*>(mdi_->FindWindow(WindowId::ShortTest));
-  }
+  ShortTest* TestWindow() { return qobject_cast<ShortTest*>(mdi_->FindWindow(ShortTest::kId)); }
   void DoubleClick(ShortMessageLoad* w, int row) {
     QListWidget* list = w->List();
     QApplication::processEvents();
@@ -182,7 +180,7 @@ TEST_F(ShortTestWindows, InvalidSelectionOpensNothingSilently) {
   LoadThreeTests();
   State().TestMode = "Cruise Phase";
   State().SelectedTestEntry = 999;
-  EXPECT_EQ(mdi_->ShowWindow(WindowId::ShortTest), nullptr);
+  EXPECT_EQ(mdi_->ShowWindow(ShortTest::kId), nullptr);
   EXPECT_TRUE(dialogs_.messages.empty());
 }
 

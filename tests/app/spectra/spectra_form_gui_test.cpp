@@ -45,12 +45,12 @@ class SpectraFormTest : public ::testing::Test {
          SpectrumPacket(3, 1, 200, RampWords(50, 201)),
          SpectrumPacket(2, 3, 0, RampWords(8, 1), SpectrumHeader{0x4000, 9, 8, 7, 6}),
          SpectrumPacket(3, 3, 0, RampWords(20, 500))});
-    EXPECT_TRUE(file.Write(path, state_.ByteReverse));
+    EXPECT_TRUE(file.Write(path, state_.ByteReverse()));
     return path;
   }
   Spectra_Form* Open(const std::string& path) {
     EXPECT_TRUE(mdi_->LoadFile(path, FileFormat::CSS));
-    return qobject_cast<Spectra_Form*>(mdi_->ShowWindow(WindowId::Spectra));
+    return qobject_cast<Spectra_Form*>(mdi_->ShowWindow(Spectra_Form::kId));
   }
   static QString Text(Spectra_Form* f, const char* name) {
     auto* l = f->findChild<QLabel*>(QString::fromUtf8(name));
@@ -69,7 +69,7 @@ class SpectraFormTest : public ::testing::Test {
   }
 
   TempFolder dir_;
-  EgseState state_;
+  Session state_;
   ScriptedDialogs dialogs_;
   std::unique_ptr<EGSE_MDI> mdi_;
 };
@@ -112,7 +112,7 @@ TEST_F(SpectraFormTest, DoubleClickOnAnIsotopeRowShowsCompleteSpectrumOne) {
   ASSERT_TRUE(mdi_->LoadFile(SpectraFile(), FileFormat::CSS));
   mdi_->resize(1600, 1000);
   mdi_->show();
-  auto* summary = qobject_cast<Summary*>(mdi_->ShowWindow(WindowId::Summary));
+  auto* summary = qobject_cast<Summary*>(mdi_->ShowWindow(Summary::kId));
   ASSERT_NE(summary, nullptr);
   auto* science = summary->List(ListId::Science);
   science->window()->activateWindow();
@@ -123,7 +123,7 @@ TEST_F(SpectraFormTest, DoubleClickOnAnIsotopeRowShowsCompleteSpectrumOne) {
   const QPoint at = science->visualRect(row).center();
   QTest::mouseClick(science->viewport(), Qt::LeftButton, {}, at);
   QTest::mouseDClick(science->viewport(), Qt::LeftButton, {}, at);
-  auto* f = qobject_cast<Spectra_Form*>(mdi_->FindWindow(WindowId::Spectra));
+  auto* f = qobject_cast<Spectra_Form*>(mdi_->FindWindow(Spectra_Form::kId));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(Text(f, "lblTitle"), "Complete spectrum number 1");
   EXPECT_GT(RedLines(f->GraphArea()->List()), 0u);
@@ -202,7 +202,7 @@ TEST_F(SpectraFormTest, GcSpectrumShowsItsHeaderPanel) {
 
 TEST_F(SpectraFormTest, NoSpectraAcquired) {
   const std::string path = dir_.Path("none.dat");
-  ASSERT_TRUE(OnePacketPerRecord({sim::Science(1)}).Write(path, state_.ByteReverse));
+  ASSERT_TRUE(OnePacketPerRecord({sim::Science(1)}).Write(path, state_.ByteReverse()));
   Spectra_Form* f = Open(path);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(Text(f, "lblTitle"), "No Spectra Acquired");
@@ -229,7 +229,7 @@ TEST_F(SpectraFormTest, GraphGrowsWithTheWindowAndANewLoadRebuilds) {
 
   Click(f, ViewButton::XRangeDown);
   const std::string other = dir_.Path("other.dat");
-  ASSERT_TRUE(OnePacketPerRecord({SpectrumPacket(2, 3, 0, {})}).Write(other, state_.ByteReverse));
+  ASSERT_TRUE(OnePacketPerRecord({SpectrumPacket(2, 3, 0, {})}).Write(other, state_.ByteReverse()));
   ASSERT_TRUE(mdi_->LoadFile(other, FileFormat::CSS));
   EXPECT_EQ(Text(f, "lblCompleteCount"), "0");
   EXPECT_EQ(Text(f, "lblGcCount"), "1");

@@ -12,6 +12,7 @@
 #include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
 #include "support/housekeeping_fixture.h"
+#include "support/session_helpers.h"
 
 namespace taviron {
 namespace {
@@ -60,7 +61,7 @@ class AuxiliaryFormTest : public ::testing::Test {
     return "<nothing>";
   }
 
-  EgseState state;
+  Session state;
   ScriptedDialogs dialogs;
   hktest::FakeHost host;
   EgseContext context{state, dialogs, host};
@@ -105,7 +106,7 @@ TEST_F(AuxiliaryFormTest, ScrollingRedrawsWithTheCurrentColdJunction) {
   EXPECT_EQ(PictureText(0, RowY(2)), "<nothing>") << "no reading of the first packet is left";
 
   // The AD590 dialog sets 25 oC (625 uV): the next redraw uses it and says so.
-  state.ColdJunctionEmf = 625;
+  state.SetColdJunctionEmf(625);
   w->ScrollBar()->setValue(1);
   EXPECT_EQ(w->CompensationLabel()->text(), "25.00");
   EXPECT_EQ(PictureText(2100, RowY(2)), "1025.00");
@@ -120,6 +121,9 @@ TEST_F(AuxiliaryFormTest, IndexOfAnotherKindOpensAtTheFirstPacket) {
 }
 
 TEST_F(AuxiliaryFormTest, WithoutAuxiliaryPacketsOnlyTheHeadingsShow) {
+  const std::string path = hktest::TempPath("rt.dat");
+  ASSERT_TRUE(sim::LanderFile(282).Write(path));
+  hktest::LoadInto(state, path, FileFormat::CSS);
   Auxiliary_form* w = Open();
   EXPECT_EQ(w->PacketCountLabel()->text(), "0");
   EXPECT_EQ(w->Position(), 0);
@@ -128,8 +132,10 @@ TEST_F(AuxiliaryFormTest, WithoutAuxiliaryPacketsOnlyTheHeadingsShow) {
   EXPECT_EQ(w->ReadingCountLabel()->text(), "");
 
   // Real-time collection brings the first ones.
-  LoadBinary();
-  w->UpdateRealtime();
+  sim::LanderFile file(282);
+  AddPackets(file);
+  ASSERT_TRUE(file.Append(path));
+  w->SessionChanged(PollOnce(state));
   EXPECT_EQ(w->Position(), 1);
   EXPECT_EQ(w->PacketCountLabel()->text(), "2");
   EXPECT_TRUE(w->ScrollBar()->isEnabled());

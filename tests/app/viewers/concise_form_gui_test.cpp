@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "simulator/telemetry_builder.h"
+#include "support/session_helpers.h"
 #include "support/summary_test_host.h"
 
 namespace taviron {
@@ -72,8 +73,7 @@ TEST_F(ConciseFormTest, RealTimeMovesToTheNewestPacket) {
   sim::LanderFile more(282);
   more.NewRecord().Add(sim::Event(0x0A00, 1, 240));
   ASSERT_TRUE(more.Append(path, true));
-  ASSERT_EQ(state_.Poll(), 1);
-  w.UpdateRealtime();
+  w.SessionChanged(PollOnce(state_, 1));
   EXPECT_EQ(w.ScrollBar()->maximum(), 2);
   EXPECT_EQ(w.ScrollBar()->value(), 2);
   EXPECT_EQ(w.PacketNumberLabel()->text(), "2");

@@ -10,12 +10,12 @@
 #include <QTest>
 
 #include "app/display/picture_area_widget.h"
-#include "app/shell/window_factory.h"
 #include "app/viewers/auxiliary_form.h"
 #include "app/viewers/housekeeping_form.h"
 #include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
 #include "support/housekeeping_fixture.h"
+#include "support/session_helpers.h"
 
 namespace taviron {
 namespace {
@@ -47,7 +47,7 @@ class HousekeepingFormTest : public ::testing::Test {
     return window->Picture()->List().FindText(text) != nullptr;
   }
 
-  EgseState state;
+  Session state;
   ScriptedDialogs dialogs;
   hktest::FakeHost host;
   EgseContext context{state, dialogs, host};
@@ -126,6 +126,9 @@ TEST_F(HousekeepingFormTest, UpdateShowsTheIndexTheSummarySet) {
 }
 
 TEST_F(HousekeepingFormTest, WithoutEntriesNothingIsDrawnUntilRealTimeBringsOne) {
+  const std::string path = hktest::TempPath("rt.dat");
+  ASSERT_TRUE(sim::LanderFile(282).Write(path));
+  hktest::LoadInto(state, path, FileFormat::CSS);
   Housekeeping_form* w = Open();
   EXPECT_EQ(w->ScrollBar()->maximum(), 1);
   EXPECT_EQ(w->ShownEntry(), 0);
@@ -136,19 +139,17 @@ TEST_F(HousekeepingFormTest, WithoutEntriesNothingIsDrawnUntilRealTimeBringsOne)
   // newest packet is drawn.
   sim::LanderFile file(282);
   file.Add(Packet(2, 5, 4));
-  const std::string path = hktest::TempPath("rt.dat");
-  ASSERT_TRUE(file.Write(path));
-  hktest::LoadInto(state, path, FileFormat::CSS);
-  w->UpdateRealtime();
+  ASSERT_TRUE(file.Append(path));
+  w->SessionChanged(PollOnce(state, 1));
   EXPECT_EQ(w->ShownEntry(), 1);
   EXPECT_EQ(w->ModeLabel()->text(), "4  -  Instrument Checkout");
   EXPECT_TRUE(PictureHas("Reactors"));
 
   // Two more packets: the scroll bar moves to the newest.
-  file.Add(Packet(1, 6, 0)).Add(Packet(2, 7, 2));
-  ASSERT_TRUE(file.Write(path));
-  hktest::LoadInto(state, path, FileFormat::CSS);
-  w->UpdateRealtime();
+  sim::LanderFile more(282);
+  more.Add(Packet(1, 6, 0)).Add(Packet(2, 7, 2));
+  ASSERT_TRUE(more.Append(path));
+  w->SessionChanged(PollOnce(state, 1));
   EXPECT_EQ(w->ScrollBar()->maximum(), 3);
   EXPECT_EQ(w->ScrollBar()->value(), 3);
   EXPECT_EQ(w->ShownEntry(), 3);
@@ -166,15 +167,6 @@ TEST_F(HousekeepingFormTest, OskRegisterPageIsOffered) {
   ASSERT_TRUE(w->MoreButton()->isEnabled());
   QTest::mouseClick(w->MoreButton(), Qt::LeftButton);
   EXPECT_TRUE(PictureHas("8001"));
-}
-
-TEST_F(HousekeepingFormTest, FactoryCreatesBothWindows) {
-  std::unique_ptr<ViewerWindow> hk(CreateWindow(WindowId::Housekeeping, context));
-  std::unique_ptr<ViewerWindow> aux(CreateWindow(WindowId::Auxiliary, context));
-  EXPECT_NE(dynamic_cast<Housekeeping_form*>(hk.get()), nullptr);
-  EXPECT_NE(dynamic_cast<Auxiliary_form*>(aux.get()), nullptr);
-  EXPECT_EQ(hk->Id(), WindowId::Housekeeping);
-  EXPECT_EQ(aux->Id(), WindowId::Auxiliary);
 }
 
 }  // namespace

@@ -42,13 +42,13 @@ TEST_F(RawDataCopyTest, CopiesTheGridOfTheLanderPacketOnShow) {
   // word most significant byte first.
   const std::vector<std::uint8_t> bytes = f.Bytes(true);
   const std::vector<std::uint8_t> record(bytes.begin() + 282, bytes.begin() + 564);
-  ASSERT_TRUE(state_.ByteReverse);
+  ASSERT_TRUE(state_.ByteReverse());
   const QStringList lines = w.CopyText().split('\n');
   ASSERT_EQ(lines.size(), 18);  // 141 words, eight to a row
   for (int row = 0; row < 17; ++row) {
-    EXPECT_EQ(lines[row], WordsLine(record, 8 * row + 1, 8 * row + 8, state_.ByteReverse)) << row;
+    EXPECT_EQ(lines[row], WordsLine(record, 8 * row + 1, 8 * row + 8, state_.ByteReverse())) << row;
   }
-  EXPECT_EQ(lines[17], WordsLine(record, 137, 141, state_.ByteReverse));
+  EXPECT_EQ(lines[17], WordsLine(record, 137, 141, state_.ByteReverse()));
   // Word 12 of lander packet 1 (second row, fourth column): the housekeeping
   // packet's identifier.
   w.ScrollBar()->setValue(1);

@@ -8,6 +8,7 @@
 
 #include "app/display/picture_area_widget.h"
 #include "simulator/telemetry_builder.h"
+#include "support/session_helpers.h"
 #include "support/summary_test_host.h"
 
 namespace taviron {
@@ -97,8 +98,7 @@ TEST_F(RawDataWindowTest, ARealTimePollMovesToTheNewestPacket) {
   more.NewRecord().Add(sim::Housekeeping(1));
   more.NewRecord().Add(sim::Science(3));
   ASSERT_TRUE(more.Append(path, true));
-  ASSERT_EQ(state_.Poll(), 2);
-  w.UpdateRealtime();
+  w.SessionChanged(PollOnce(state_, 2));
   EXPECT_EQ(w.CountLabel()->text(), "Number of Lander packets = 42");
   EXPECT_EQ(w.ScrollBar()->maximum(), 42);
   EXPECT_EQ(w.ScrollBar()->value(), 42);
@@ -114,7 +114,9 @@ TEST_F(RawDataWindowTest, LanderPacketsPast32767AreReached) {
   ASSERT_TRUE(f.Write(path, true));
   Load(path, FileFormat::CSS);
   // A count as for a file of 50000 records (the words past the end read 0).
-  state_.store.Counts.LanderPacketCount = 50000;
+  PacketStore store = state_.Store();
+  store.Counts.LanderPacketCount = 50000;
+  state_.Adopt(std::move(store), path, FileFormat::CSS);
   RawData w(ctx_);
   EXPECT_EQ(w.ScrollBar()->maximum(), 50000);
   w.ScrollBar()->setValue(40000);

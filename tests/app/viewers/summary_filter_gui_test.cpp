@@ -12,12 +12,16 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/information/information_form.h"
+#include "app/viewers/auxiliary_form.h"
+#include "app/viewers/housekeeping_form.h"
 #include "app/viewers/summary.h"
 #include "app/viewers/summary_list_model.h"
 #include "app/viewers/summary_list_view.h"
 #include "core/viewers/summary_filter.h"
 #include "core/viewers/summary_rows.h"
 #include "simulator/telemetry_builder.h"
+#include "support/session_helpers.h"
 #include "support/summary_test_host.h"
 
 namespace taviron {
@@ -30,7 +34,7 @@ class SummaryFilterWindowTest : public OverviewWindowTest {
  protected:
   void UseProbes() {
     host_.SetFactory([](WindowId id, EgseContext& c) -> ViewerWindow* {
-      if (id == WindowId::Summary) return nullptr;
+      if (id == Summary::kId) return nullptr;
       return new ProbeWindow(id, c);
     });
   }
@@ -74,7 +78,7 @@ TEST_F(SummaryFilterWindowTest, FilteredRowsKeepTheirEntryNumbersAndActOnTheirEn
   // The concise packets with sequence counts 3..7: entries 4, 6 and 8.
   SetFilter(w, hk, "concise, seq 3-7");
   ASSERT_EQ(w.Model(hk)->rowCount(), 3);
-  const EntryList& list = state_.store.HousekeepingList;
+  const EntryList& list = state_.Store().HousekeepingList;
   for (int row = 0; row < 3; ++row) {
     const std::int64_t k = 4 + 2 * row;
     EXPECT_EQ(Row(w, hk, row).toStdString(), HousekeepingRow(list[k], k));
@@ -85,17 +89,17 @@ TEST_F(SummaryFilterWindowTest, FilteredRowsKeepTheirEntryNumbersAndActOnTheirEn
   // A double-click on the second row opens entry 6.
   w.Activate_Row(hk, 1);
   EXPECT_EQ(state_.HousekeepingIndex, 6);
-  ASSERT_NE(Probe(WindowId::Housekeeping), nullptr);
-  EXPECT_EQ(Probe(WindowId::Housekeeping)->updates, 1);
+  ASSERT_NE(Probe(Housekeeping_form::kId), nullptr);
+  EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 1);
 
   // Enter on the current row does the same.
   SummaryListView* view = w.List(hk);
   view->setCurrentIndex(w.Model(hk)->index(2, 0));
   QTest::keyClick(view, Qt::Key_Return);
   EXPECT_EQ(state_.HousekeepingIndex, 8);
-  EXPECT_EQ(Probe(WindowId::Housekeeping)->updates, 2);
+  EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 2);
   QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
-  EXPECT_EQ(Probe(WindowId::Housekeeping)->updates, 3);
+  EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 3);
 
   // Cleared: every entry again, the current entry still current.
   SetFilter(w, hk, "");
@@ -118,25 +122,25 @@ TEST_F(SummaryFilterWindowTest, EnterActsAsTheDoubleClickOnEveryList) {
   Summary w(ctx_);
 
   SummaryListView* science = w.List(ListId::Science);
-  ASSERT_EQ(state_.store.ScienceList[2].Kind, PacketKind::AuxiliaryData);
+  ASSERT_EQ(state_.Store().ScienceList[2].Kind, PacketKind::AuxiliaryData);
   science->setCurrentIndex(w.Model(ListId::Science)->index(1, 0));
   QTest::keyClick(science, Qt::Key_Return);
   EXPECT_EQ(state_.AuxiliaryIndex, 2);
-  EXPECT_NE(Probe(WindowId::Auxiliary), nullptr);
+  EXPECT_NE(Probe(Auxiliary_form::kId), nullptr);
 
   SummaryListView* info = w.List(ListId::Information);
   ASSERT_GE(w.Model(ListId::Information)->rowCount(), 1);
   info->setCurrentIndex(w.Model(ListId::Information)->index(0, 0));
   QTest::keyClick(info, Qt::Key_Return);
   EXPECT_EQ(state_.InformationIndex, 1);
-  ASSERT_NE(Probe(WindowId::Information), nullptr);
-  EXPECT_EQ(Probe(WindowId::Information)->updates, 1);
+  ASSERT_NE(Probe(Information_Form::kId), nullptr);
+  EXPECT_EQ(Probe(Information_Form::kId)->updates, 1);
 
   // Without a current row, Enter does nothing.
   SummaryListView* hk = w.List(ListId::Housekeeping);
   ASSERT_FALSE(hk->currentIndex().isValid());
   QTest::keyClick(hk, Qt::Key_Return);
-  EXPECT_EQ(Probe(WindowId::Housekeeping), nullptr);
+  EXPECT_EQ(Probe(Housekeeping_form::kId), nullptr);
 }
 
 TEST_F(SummaryFilterWindowTest, AFaultyFilterIsShownAndTheListStaysWhole) {
@@ -193,9 +197,7 @@ TEST_F(SummaryFilterWindowTest, APollAppendsOnlyTheNewEntriesThatPass) {
   QSignalSpy inserted(w.Model(hk), &QAbstractItemModel::rowsInserted);
   QSignalSpy removed(w.Model(hk), &QAbstractItemModel::rowsRemoved);
   QSignalSpy reset(w.Model(hk), &QAbstractItemModel::modelReset);
-  ASSERT_EQ(state_.Poll(), 1);
-  w.UpdateRealtime();
-  Save_Packet_Counts(state_.store);
+  w.SessionChanged(PollOnce(state_, 1));
 
   ASSERT_EQ(inserted.count(), 1);
   EXPECT_EQ(inserted[0][1].toInt(), 5);
@@ -212,7 +214,7 @@ TEST_F(SummaryFilterWindowTest, APollAppendsOnlyTheNewEntriesThatPass) {
 
   // A refresh with nothing new adds nothing.
   inserted.clear();
-  w.UpDateSummaryForm();
+  w.SessionChanged(NothingNew(state_));
   EXPECT_EQ(inserted.count(), 0);
   EXPECT_EQ(w.Model(hk)->rowCount(), 7);
 }
@@ -321,7 +323,7 @@ TEST_F(SummaryFilterWindowTest, CopyPutsTheSelectedRowsOnTheClipboard) {
   // Rows 3 and 0..1 (entries 7, 1 and 3), selected out of order.
   sel->select(m->index(3, 0), QItemSelectionModel::Select);
   sel->select(QItemSelection(m->index(0, 0), m->index(1, 0)), QItemSelectionModel::Select);
-  const EntryList& list = state_.store.HousekeepingList;
+  const EntryList& list = state_.Store().HousekeepingList;
   const QString expected =
       QString::fromStdString(HousekeepingRow(list[1], 1) + "\n" + HousekeepingRow(list[3], 3) +
                              "\n" + HousekeepingRow(list[7], 7));
@@ -377,7 +379,7 @@ TEST_F(SummaryFilterWindowTest, ShiftClickSelectsARunOfRows) {
 
 TEST_F(SummaryFilterWindowTest, ALargeListIsFilteredAndReachedPast32767) {
   constexpr std::int64_t n = 300000;
-  PacketStore& s = state_.store;
+  PacketStore s;
   s.InformationList.Reserve(n);
   for (std::int64_t k = 1; k <= n; ++k) {
     PacketEntry e;
@@ -389,6 +391,7 @@ TEST_F(SummaryFilterWindowTest, ALargeListIsFilteredAndReachedPast32767) {
   }
   s.Counts.InformationCount = n;
   s.Counts.LanderPacketCount = n;
+  state_.Adopt(std::move(s), Path("synthetic.dat"), FileFormat::CSS);
   Summary w(ctx_);
   const ListId info = ListId::Information;
   SetFilter(w, info, "!empty, time 100000..");

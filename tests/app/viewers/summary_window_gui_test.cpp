@@ -1,5 +1,9 @@
 // The summary window: counts, the three lists, real-time appends and the
 // double-click rules that open the detail windows.
+#include "app/information/information_form.h"
+#include "app/spectra/spectra_form.h"
+#include "app/viewers/auxiliary_form.h"
+#include "app/viewers/housekeeping_form.h"
 #include "app/viewers/summary.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +19,7 @@
 #include "app/viewers/summary_list_view.h"
 #include "core/viewers/summary_rows.h"
 #include "simulator/telemetry_builder.h"
+#include "support/session_helpers.h"
 #include "support/summary_test_host.h"
 
 namespace taviron {
@@ -28,7 +33,7 @@ class SummaryWindowTest : public OverviewWindowTest {
   // Detail windows are probes; others do not exist.
   void UseProbes() {
     host_.SetFactory([this](WindowId id, EgseContext& c) -> ViewerWindow* {
-      if (id == WindowId::Summary) return nullptr;
+      if (id == Summary::kId) return nullptr;
       auto* p = new ProbeWindow(id, c);
       probes_.push_back(p);
       return p;
@@ -112,9 +117,9 @@ TEST_F(SummaryWindowTest, ShowsTheCountsAndOneRowPerEntryInAFixedPitchFont) {
       EXPECT_EQ(Row(view, static_cast<int>(k - 1)).toStdString(), SummaryRow(id, list[k], k));
     }
   };
-  expectRows(w.List(ListId::Housekeeping), ListId::Housekeeping, state_.store.HousekeepingList);
-  expectRows(w.List(ListId::Science), ListId::Science, state_.store.ScienceList);
-  expectRows(w.List(ListId::Information), ListId::Information, state_.store.InformationList);
+  expectRows(w.List(ListId::Housekeeping), ListId::Housekeeping, state_.Store().HousekeepingList);
+  expectRows(w.List(ListId::Science), ListId::Science, state_.Store().ScienceList);
+  expectRows(w.List(ListId::Information), ListId::Information, state_.Store().InformationList);
   EXPECT_EQ(Row(w.List(ListId::Housekeeping), 0).toStdString(),
             "1       "
             " Complete "
@@ -159,9 +164,7 @@ TEST_F(SummaryWindowTest, APollAppendsOnlyTheNewRowsAndSelectsTheLastOfEachList)
   ASSERT_TRUE(more.Append(path, true));
   QSignalSpy inserted(hk->model(), &QAbstractItemModel::rowsInserted);
   QSignalSpy reset(hk->model(), &QAbstractItemModel::modelReset);
-  ASSERT_EQ(state_.Poll(), 1);
-  w.UpdateRealtime();  // the poll's Update_Realtime_Windows, before Save_Packet_Counts
-  Save_Packet_Counts(state_.store);
+  w.SessionChanged(PollOnce(state_, 1));  // the poll's Update_Realtime_Windows
 
   ASSERT_EQ(inserted.count(), 1);
   EXPECT_EQ(inserted[0][1].toInt(), 10);  // first new row
@@ -182,7 +185,7 @@ TEST_F(SummaryWindowTest, APollAppendsOnlyTheNewRowsAndSelectsTheLastOfEachList)
 
   // Refreshed again with nothing new: no row is added twice.
   inserted.clear();
-  w.UpDateSummaryForm();
+  w.SessionChanged(NothingNew(state_));
   EXPECT_EQ(inserted.count(), 0);
   EXPECT_EQ(hk->model()->rowCount(), 12);
 }
@@ -195,24 +198,24 @@ TEST_F(SummaryWindowTest, DoubleClickRulesSetTheIndexAndOpenTheDetailWindows) {
   // Housekeeping row 2: index 2, the window shown at the front and updated.
   w.Activate_Row(ListId::Housekeeping, 1);
   EXPECT_EQ(state_.HousekeepingIndex, 2);
-  ASSERT_NE(Probe(WindowId::Housekeeping), nullptr);
-  EXPECT_EQ(Probe(WindowId::Housekeeping)->updates, 1);
+  ASSERT_NE(Probe(Housekeeping_form::kId), nullptr);
+  EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 1);
   EXPECT_TRUE(host_.fronted.back());
   // Again: the same window, updated once more.
   w.Activate_Row(ListId::Housekeeping, 0);
   EXPECT_EQ(state_.HousekeepingIndex, 1);
-  EXPECT_EQ(Probe(WindowId::Housekeeping)->updates, 2);
-  EXPECT_EQ(std::count(host_.created.begin(), host_.created.end(), WindowId::Housekeeping), 1);
+  EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 2);
+  EXPECT_EQ(std::count(host_.created.begin(), host_.created.end(), Housekeeping_form::kId), 1);
 
   // Science rows: GC, isotope, unknown, auxiliary.
-  ASSERT_EQ(state_.store.ScienceList[4].Kind, PacketKind::AuxiliaryData);
+  ASSERT_EQ(state_.Store().ScienceList[4].Kind, PacketKind::AuxiliaryData);
   w.Activate_Row(ListId::Science, 3);
   EXPECT_EQ(state_.AuxiliaryIndex, 4);
-  ASSERT_NE(Probe(WindowId::Auxiliary), nullptr);
+  ASSERT_NE(Probe(Auxiliary_form::kId), nullptr);
   EXPECT_TRUE(host_.closed.empty());
   w.Activate_Row(ListId::Science, 3);  // open already: closed and opened afresh
-  EXPECT_EQ(host_.closed, std::vector<WindowId>{WindowId::Auxiliary});
-  EXPECT_EQ(std::count(host_.created.begin(), host_.created.end(), WindowId::Auxiliary), 2);
+  EXPECT_EQ(host_.closed, std::vector<WindowId>{Auxiliary_form::kId});
+  EXPECT_EQ(std::count(host_.created.begin(), host_.created.end(), Auxiliary_form::kId), 2);
 
   const size_t shownBefore = host_.shown.size();
   w.Activate_Row(ListId::Science, 2);  // " Unknown          "
@@ -221,16 +224,16 @@ TEST_F(SummaryWindowTest, DoubleClickRulesSetTheIndexAndOpenTheDetailWindows) {
 
   w.Activate_Row(ListId::Science, 0);  // GC spectrum
   EXPECT_EQ(state_.AuxiliaryIndex, 1);
-  EXPECT_EQ(host_.shown.back(), WindowId::Spectra);
+  EXPECT_EQ(host_.shown.back(), Spectra_Form::kId);
   w.Activate_Row(ListId::Science, 1);  // isotope spectrum
   EXPECT_EQ(state_.AuxiliaryIndex, 2);
-  EXPECT_EQ(host_.shown.back(), WindowId::Spectra);
-  EXPECT_EQ(Probe(WindowId::Spectra)->updates, 0);
+  EXPECT_EQ(host_.shown.back(), Spectra_Form::kId);
+  EXPECT_EQ(Probe(Spectra_Form::kId)->updates, 0);
 
   w.Activate_Row(ListId::Information, 0);
   EXPECT_EQ(state_.InformationIndex, 1);
-  ASSERT_NE(Probe(WindowId::Information), nullptr);
-  EXPECT_EQ(Probe(WindowId::Information)->updates, 1);
+  ASSERT_NE(Probe(Information_Form::kId), nullptr);
+  EXPECT_EQ(Probe(Information_Form::kId)->updates, 1);
 }
 
 TEST_F(SummaryWindowTest, WindowsThatDoNotExistLeaveOnlyTheIndex) {
@@ -259,14 +262,14 @@ TEST_F(SummaryWindowTest, AMouseDoubleClickOnARowActivatesIt) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second.center());
   EXPECT_EQ(state_.HousekeepingIndex, 2);
-  ASSERT_NE(Probe(WindowId::Housekeeping), nullptr);
-  EXPECT_EQ(Probe(WindowId::Housekeeping)->updates, 1);
+  ASSERT_NE(Probe(Housekeeping_form::kId), nullptr);
+  EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 1);
 }
 
 TEST_F(SummaryWindowTest, ListsAreNotLimitedTo32767RowsAndFormatRowsOnDemand) {
   // A synthetic store of 200000 housekeeping entries.
   constexpr std::int64_t n = 200000;
-  PacketStore& s = state_.store;
+  PacketStore s;
   s.HousekeepingList.Reserve(n);
   for (std::int64_t k = 1; k <= n; ++k) {
     PacketEntry e;
@@ -279,14 +282,14 @@ TEST_F(SummaryWindowTest, ListsAreNotLimitedTo32767RowsAndFormatRowsOnDemand) {
   s.Counts.HousekeepingCount = n;
   s.Counts.CompleteCount = n;
   s.Counts.LanderPacketCount = n / 4 + 1;
+  state_.Adopt(std::move(s), Path("synthetic.dat"), FileFormat::CSS);
   Summary w(ctx_);
   SummaryListView* view = w.List(ListId::Housekeeping);
   ASSERT_EQ(view->model()->rowCount(), n);
-  EXPECT_EQ(Row(view, n - 1).toStdString(), HousekeepingRow(s.HousekeepingList[n], n));
+  EXPECT_EQ(Row(view, n - 1).toStdString(), HousekeepingRow(state_.Store().HousekeepingList[n], n));
   EXPECT_EQ(w.Value("CompletePackets")->text(), "200000");
   // Selecting the last row, as a poll does, works past 32767.
-  Save_Packet_Counts(s);
-  w.UpDateSummaryForm();
+  w.SessionChanged(NothingNew(state_));
   EXPECT_EQ(view->currentIndex().row(), n - 1);
 }
 
@@ -305,7 +308,7 @@ TEST_F(SummaryWindowTest, InTheMainWindowAReloadShowsTheNewFileAndAPollAppends) 
   first.NewRecord().Add(sim::Housekeeping(1).Sequence(0, 1));
   ASSERT_TRUE(first.Write(Path("first.css"), true));
   ASSERT_TRUE(mdi.LoadFile(Path("first.css"), FileFormat::CSS));
-  auto* w = dynamic_cast<Summary*>(mdi.ShowWindow(WindowId::Summary, true));
+  auto* w = dynamic_cast<Summary*>(mdi.ShowWindow(Summary::kId, true));
   ASSERT_NE(w, nullptr);
   mdi.MoveWindow(w, QPoint(40, 30));
   EXPECT_EQ(w->List(ListId::Housekeeping)->model()->rowCount(), 1);
@@ -314,7 +317,7 @@ TEST_F(SummaryWindowTest, InTheMainWindowAReloadShowsTheNewFileAndAPollAppends) 
   for (int i = 0; i < 3; ++i) second.NewRecord().Add(sim::Housekeeping(2).Sequence(0, 7 + i));
   ASSERT_TRUE(second.Write(Path("second.css"), true));
   ASSERT_TRUE(mdi.LoadFile(Path("second.css"), FileFormat::CSS));
-  auto* again = dynamic_cast<Summary*>(mdi.FindWindow(WindowId::Summary));
+  auto* again = dynamic_cast<Summary*>(mdi.FindWindow(Summary::kId));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(mdi.WindowPosition(again), QPoint(40, 30));
   EXPECT_EQ(again->FileLabel()->text().toStdString(), Path("second.css"));

@@ -10,12 +10,12 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "app/shell/window_factory.h"
 #include "app/viewers/trend_plot_widget.h"
 #include "app/viewers/trend_window.h"
 #include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
 #include "support/housekeeping_fixture.h"
+#include "support/session_helpers.h"
 #include "support/trend_fixture.h"
 
 namespace taviron {
@@ -54,7 +54,7 @@ class TrendWindowTest : public ::testing::Test {
     QApplication::sendEvent(plot, &e);
   }
 
-  EgseState state;
+  Session state;
   ScriptedDialogs dialogs;
   hktest::FakeHost host;
   EgseContext context{state, dialogs, host};
@@ -66,7 +66,7 @@ TEST_F(TrendWindowTest, ListsTheSensorLabelsUncheckedWithANote) {
   Load(30);
   TrendWindow* w = Open();
   EXPECT_EQ(w->windowTitle(), "Sensor Trend");
-  EXPECT_EQ(w->Id(), WindowId::Trend);
+  EXPECT_EQ(w->Id(), TrendWindow::kId);
   ASSERT_EQ(w->SensorList()->count(), 36);
   EXPECT_EQ(w->SensorList()->item(0)->text(), "S1");
   EXPECT_EQ(w->SensorList()->item(35)->text(), "S36");
@@ -181,8 +181,7 @@ TEST_F(TrendWindowTest, RealTimeAppendsAndFollowsTheEnd) {
 
   trendtest::WriteHousekeepingFile(path, trendtest::Times(1200, 10, 5), trendtest::VaryingByte,
                                    true, 20);
-  ASSERT_EQ(state.Poll(), 5);
-  w->UpdateRealtime();
+  w->SessionChanged(PollOnce(state, 5));
   EXPECT_EQ(w->Series().ConvertedEntries(), 25);
   EXPECT_EQ(w->Series().Find(5)->points.size(), 25u);
   EXPECT_EQ(w->PlotT1(), 1240);
@@ -196,8 +195,7 @@ TEST_F(TrendWindowTest, RealTimeAppendsAndFollowsTheEnd) {
   EXPECT_EQ(t0, 1000);
   trendtest::WriteHousekeepingFile(path, trendtest::Times(1250, 10, 2), trendtest::VaryingByte,
                                    true, 25);
-  ASSERT_EQ(state.Poll(), 2);
-  w->UpdateRealtime();
+  w->SessionChanged(PollOnce(state, 2));
   EXPECT_EQ(w->Series().ConvertedEntries(), 27);
   EXPECT_EQ(w->PlotT0(), t0);
   EXPECT_EQ(w->PlotT1(), t1);
@@ -208,8 +206,7 @@ TEST_F(TrendWindowTest, AWholeFileViewKeepsShowingTheWholeFile) {
   TrendWindow* w = Open();
   trendtest::WriteHousekeepingFile(path, trendtest::Times(100, 10, 3), trendtest::VaryingByte, true,
                                    10);
-  ASSERT_EQ(state.Poll(), 3);
-  w->UpdateRealtime();
+  w->SessionChanged(PollOnce(state, 3));
   EXPECT_EQ(w->PlotT0(), 0);
   EXPECT_EQ(w->PlotT1(), 120);
 }
@@ -221,30 +218,13 @@ TEST_F(TrendWindowTest, AnotherLoadedFileIsConvertedAgain) {
   w->ZoomAtPixel(QPointF(PixelOf(20), 50), 4, false);
   const std::string other = hktest::TempPath("other.dat");
   trendtest::WriteHousekeepingFile(other, trendtest::Times(50000, 1, 4));
-  hktest::LoadInto(state, other, FileFormat::CSS);
-  w->UpdateRealtime();
+  w->SessionChanged(hktest::LoadInto(state, other, FileFormat::CSS));
   EXPECT_EQ(w->Series().ConvertedEntries(), 4);
   EXPECT_TRUE(w->Series().Contains(3));
   EXPECT_EQ(w->Series().Find(3)->points.front().time, 50000);
   EXPECT_EQ(w->PlotT0(), 50000);
   EXPECT_EQ(w->PlotT1(), 50003);
   EXPECT_EQ(w->SensorList()->item(2)->checkState(), Qt::Checked);
-}
-
-TEST_F(TrendWindowTest, ActivationCatchesUpWithALoadMadeInTheBackground) {
-  Load(10, 0, 10);
-  TrendWindow* w = Open();
-  w->SetSensorChecked(7, true);
-  const std::string other = hktest::TempPath("other.dat");
-  trendtest::WriteHousekeepingFile(other, trendtest::Times(700, 5, 3));
-  hktest::LoadInto(state, other, FileFormat::CSS);
-  EXPECT_EQ(w->Series().ConvertedEntries(), 10);
-  QEvent activate(QEvent::WindowActivate);
-  QApplication::sendEvent(w, &activate);
-  EXPECT_EQ(w->Series().ConvertedEntries(), 3);
-  EXPECT_EQ(w->PlotT0(), 700);
-  EXPECT_EQ(w->PlotT1(), 710);
-  EXPECT_EQ(w->Series().Find(7)->points.size(), 3u);
 }
 
 TEST_F(TrendWindowTest, AnEmptyStoreShowsTheNoDataNote) {
@@ -271,13 +251,6 @@ TEST_F(TrendWindowTest, ThePlotIsRebuiltForTheNewSize) {
   // The plot area keeps the visible range across the new width.
   const double tpp = (w->PlotT1() - w->PlotT0()) / w->Layout().PlotWidth();
   EXPECT_NEAR(s.right - s.left, tpp * w->Plot()->width(), 1e-6);
-}
-
-TEST_F(TrendWindowTest, TheFactoryMakesTheWindow) {
-  Load(3);
-  std::unique_ptr<ViewerWindow> w(CreateWindow(WindowId::Trend, context));
-  ASSERT_NE(dynamic_cast<TrendWindow*>(w.get()), nullptr);
-  EXPECT_STREQ(WindowCaption(WindowId::Trend), "Sensor Trend");
 }
 
 }  // namespace

@@ -40,8 +40,10 @@ class EditorTest : public ::testing::Test {
     table_ = *p.table;
   }
   PressureCalibrationEditor Editor() {
-    return PressureCalibrationEditor(table_, sensors_, folder_.Info("Pressure Sensors.txt"),
-                                     folder_.Info("Default_Pressure Sensors.txt"), dialogs_);
+    return PressureCalibrationEditor(
+        table_, [this](PressureCalibrationTable t) { table_ = std::move(t); }, sensors_,
+        folder_.Info("Pressure Sensors.txt"), folder_.Info("Default_Pressure Sensors.txt"),
+        dialogs_);
   }
   PressureCalibrationTable Saved() {
     auto p = LoadPressureCalibration(folder_.Info("Pressure Sensors.txt"));

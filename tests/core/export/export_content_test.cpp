@@ -52,23 +52,24 @@ TEST(HousekeepingExportTest, CalibratedExportRecordsTheLastEntrysReadings) {
   r.format = HkDataFormat::Raw;
   r.sensors = {1, 22, 28};
   Export(fx, [&](ExportFile& out) { return WriteHousekeepingExport(*state, r, out); });
-  EXPECT_EQ(state->Sensors[22].Units, "");  // the raw format converts nothing
+  EXPECT_EQ(state->Sensors()[22].Units, "");  // the raw format converts nothing
 
   r.format = HkDataFormat::CalibratedWithAd590;
   Export(fx, [&](ExportFile& out) { return WriteHousekeepingExport(*state, r, out); });
-  const std::uint8_t ad590 = state->store.SensorBytes.Get(28, 2);
-  const SensorTable& sensors = state->Sensors;
+  const std::uint8_t ad590 = state->Store().SensorBytes.Get(28, 2);
+  const SensorTable& sensors = state->Sensors();
   const double emf = NTypeTemperatureToEmf(
-      state->Thermocouple, 100 * HousekeepingReadingToVoltage(sensors, 28, ad590).VoltageLow - 273);
+      state->Thermocouple(),
+      100 * HousekeepingReadingToVoltage(sensors, 28, ad590).VoltageLow - 273);
   const HousekeepingVoltage v1 =
-      HousekeepingReadingToVoltage(sensors, 1, state->store.SensorBytes.Get(1, 2));
-  EXPECT_EQ(state->Sensors[1].RawReading, v1.RawReading);
-  EXPECT_DOUBLE_EQ(state->Sensors[1].VoltageLow, ColdJunctionCorrected(v1.VoltageLow, emf));
-  EXPECT_DOUBLE_EQ(state->Sensors[1].Value,
-                   ConvertSensor(state->Tables(), 1, state->Sensors[1].VoltageLow).value);
-  EXPECT_EQ(state->Sensors[1].Units, "oC");
-  EXPECT_EQ(state->Sensors[22].Units, "bar");
-  EXPECT_EQ(state->Sensors[2].Units, "");  // not ticked
+      HousekeepingReadingToVoltage(sensors, 1, state->Store().SensorBytes.Get(1, 2));
+  EXPECT_EQ(state->Sensors()[1].RawReading, v1.RawReading);
+  EXPECT_DOUBLE_EQ(state->Sensors()[1].VoltageLow, ColdJunctionCorrected(v1.VoltageLow, emf));
+  EXPECT_DOUBLE_EQ(state->Sensors()[1].Value,
+                   ConvertSensor(state->Tables(), 1, state->Sensors()[1].VoltageLow).value);
+  EXPECT_EQ(state->Sensors()[1].Units, "oC");
+  EXPECT_EQ(state->Sensors()[22].Units, "bar");
+  EXPECT_EQ(state->Sensors()[2].Units, "");  // not ticked
 }
 
 TEST(HousekeepingExportTest, SensorsMissingFromTheTableAreLeftOut) {
@@ -100,7 +101,7 @@ TEST(AuxiliaryExportTest, PacketClaimingTooManyReadingsIsCutTo29) {
   ASSERT_TRUE(file.Write(fx.Path("aux.dat")));
   auto state = fx.Load(fx.Path("aux.dat"), FileFormat::CSS);
   ASSERT_TRUE(state);
-  ASSERT_EQ(state->store.ScienceList.Count(), 1);
+  ASSERT_EQ(state->Store().ScienceList.Count(), 1);
   AuxiliaryExportRequest r;
   r.range = {1, 1};
   const std::string text =
@@ -116,7 +117,7 @@ TEST(SpectraExportTest, BinsPastTheLastAreDropped) {
   ASSERT_TRUE(file.Write(fx.Path("s.dat")));
   auto state = fx.Load(fx.Path("s.dat"), FileFormat::CSS);
   ASSERT_TRUE(state);
-  ASSERT_EQ(SpectraCount(state->store), 1);
+  ASSERT_EQ(SpectraCount(state->Store()), 1);
   SpectraExportRequest r;
   r.range = {1, 1};
   r.delimiter = ',';
@@ -146,14 +147,14 @@ TEST(ExportContentTest, OskFilesGiveNoPacketWords) {
             std::string::npos);
 
   AuxiliaryExportRequest aux;
-  aux.range = {1, state->store.ScienceList.Count()};
+  aux.range = {1, state->Store().ScienceList.Count()};
   EXPECT_EQ(
       Lines(Export(fx, [&](ExportFile& out) { return WriteAuxiliaryExport(*state, aux, out); })),
       4);
 
   EXPECT_TRUE(BuildDsCalList(*state).empty());
 
-  ASSERT_EQ(SpectraCount(state->store), 1);
+  ASSERT_EQ(SpectraCount(state->Store()), 1);
   {
     SpectraExportRequest sp;
     sp.range = {1, 1};
@@ -167,7 +168,7 @@ TEST(ExportContentTest, VanishedDataFileIsReported) {
   ExportFixture fx;
   auto state = fx.LoadGolden();
   ASSERT_TRUE(state);
-  fs::remove(state->DataFileName);
+  fs::remove(state->DataFileName());
   ExportFile out;
   ASSERT_FALSE(out.Create(fx.Path("out.txt")));
   AuxiliaryExportRequest r;
@@ -175,7 +176,7 @@ TEST(ExportContentTest, VanishedDataFileIsReported) {
   const std::optional<ExportError> e = WriteAuxiliaryExport(*state, r, out);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->number, kErrorFileNotFound);
-  EXPECT_EQ(e->MessageText(), "File not found (" + state->DataFileName + "); Error number 53");
+  EXPECT_EQ(e->MessageText(), "File not found (" + state->DataFileName() + "); Error number 53");
 }
 
 TEST(ExportContentTest, CancelledExportWritesNothing) {
@@ -189,7 +190,7 @@ TEST(ExportContentTest, CancelledExportWritesNothing) {
   ASSERT_TRUE(file.Write(fx.Path("big.dat")));
   auto state = fx.Load(fx.Path("big.dat"), FileFormat::CSS);
   ASSERT_TRUE(state);
-  ASSERT_EQ(state->store.HousekeepingList.Count(), 10000);
+  ASSERT_EQ(state->Store().HousekeepingList.Count(), 10000);
   export_test::WriteFileBytes(fx.Path("out.txt"), "earlier");
   ExportFile out;
   ASSERT_FALSE(out.Create(fx.Path("out.txt")));

@@ -27,7 +27,7 @@ std::vector<int> AllSensors() {
   return s;
 }
 
-using WriteFn = std::function<std::optional<ExportError>(EgseState&, ExportFile&)>;
+using WriteFn = std::function<std::optional<ExportError>(Session&, ExportFile&)>;
 
 struct GoldenCase {
   const char* file;
@@ -36,7 +36,7 @@ struct GoldenCase {
 
 WriteFn Hk(ExportRange range, char d, HkDataFormat format, std::vector<int> sensors,
            char decimal = '.') {
-  return [=](EgseState& state, ExportFile& out) {
+  return [=](Session& state, ExportFile& out) {
     HousekeepingExportRequest r;
     r.range = range;
     r.delimiter = d;
@@ -49,7 +49,7 @@ WriteFn Hk(ExportRange range, char d, HkDataFormat format, std::vector<int> sens
 
 WriteFn Aux(ExportRange range, char d, AuxDataFormat format, std::string temperature = "0.0",
             char decimal = '.') {
-  return [=](EgseState& state, ExportFile& out) {
+  return [=](Session& state, ExportFile& out) {
     AuxiliaryExportRequest r;
     r.range = range;
     r.delimiter = d;
@@ -61,7 +61,7 @@ WriteFn Aux(ExportRange range, char d, AuxDataFormat format, std::string tempera
 }
 
 WriteFn Ds(ExportRange range, char d, DsCalDataFormat format, char decimal = '.') {
-  return [=](EgseState& state, ExportFile& out) {
+  return [=](Session& state, ExportFile& out) {
     DsCalExportRequest r;
     r.range = range;
     r.delimiter = d;
@@ -73,7 +73,7 @@ WriteFn Ds(ExportRange range, char d, DsCalDataFormat format, char decimal = '.'
 }
 
 WriteFn Spectra(ExportRange range, char d, SpectraDataFormat format) {
-  return [=](EgseState& state, ExportFile& out) {
+  return [=](Session& state, ExportFile& out) {
     SpectraExportRequest r;
     r.range = range;
     r.delimiter = d;
@@ -122,7 +122,7 @@ TEST_P(GoldenTest, WritesTheExpectedBytes) {
   for (bool reversed : {false, true}) {
     SCOPED_TRACE(reversed ? "byte-reversed recording" : "recording");
     ExportFixture fx;
-    std::unique_ptr<EgseState> state = fx.LoadGolden(reversed);
+    std::unique_ptr<Session> state = fx.LoadGolden(reversed);
     ASSERT_TRUE(state);
     const std::string path = fx.Path("out.txt");
     ExportFile out;

@@ -378,7 +378,7 @@ TEST_F(InformationDecoderTest, LimitEvents) {
 }
 
 TEST_F(InformationDecoderTest, SensorNameAndReadingUseTheLastMatchingSensor) {
-  const SensorTable& sensors = State().Sensors;
+  const SensorTable& sensors = State().Sensors();
   EXPECT_EQ(Get_Sensor_Name(sensors, kTwinChannel), "Second twin");
   EXPECT_EQ(Get_Sensor_Name(sensors, kHeaterChannel), "Heater current");
   EXPECT_EQ(Get_Sensor_Name(sensors, kMissingChannel), "Unknown sensor");
@@ -450,7 +450,7 @@ TEST_F(InformationDecoderTest, MemoryDumpAndChecksumLines) {
 
 TEST_F(InformationDecoderTest, EmptyAndUnknownPackets) {
   LoadPackets({sim::PacketBuilder(0x1234, 40), sim::Acceptance(0x0100, 32)});
-  const EntryList& list = State().store.InformationList;
+  const EntryList& list = State().Store().InformationList;
   ASSERT_EQ(list.Count(), 3);  // unknown; acceptance and the empty rest of its lander packet
   const InformationDisplay unknown = BuildInformationDisplay(State(), 1);
   EXPECT_EQ(unknown.kindLabel, " Unknown ");

@@ -117,7 +117,7 @@ TEST_F(InformationWordsTest, OskPacketShowsItsRecordAndIsNotDecoded) {
   const sim::PacketBuilder first = sim::Event(0x0100, 55001);
   const sim::PacketBuilder second = WithWords(sim::Event(0x0100, 55107), {{10, 7}});
   LoadPackets({first, second}, false, FileFormat::OSK);
-  ASSERT_EQ(State().store.InformationList.Count(), 2);
+  ASSERT_EQ(State().Store().InformationList.Count(), 2);
   const InformationDisplay view = BuildInformationDisplay(State(), 2);
   ASSERT_TRUE(view.valid);
   EXPECT_TRUE(view.rawShown);
@@ -142,7 +142,7 @@ TEST_F(InformationWordsTest, OskPacketShowsItsRecordAndIsNotDecoded) {
 TEST_F(InformationWordsTest, EmptySlotShowsNoWordsButIsStillDecoded) {
   LoadPackets({sim::Acceptance(0x0100, 32)});
   // The rest of the lander packet after the acceptance report is empty.
-  ASSERT_EQ(State().store.InformationList.Count(), 2);
+  ASSERT_EQ(State().Store().InformationList.Count(), 2);
   const InformationDisplay view = BuildInformationDisplay(State(), 2);
   EXPECT_EQ(view.kindLabel, "  Empty  ");
   EXPECT_EQ(view.landerTimeText, "-1");

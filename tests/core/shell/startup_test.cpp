@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "simulator/telemetry_builder.h"
 
 namespace taviron {
@@ -35,22 +35,22 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, ReadsTheBaseDirectoryAndTheThreeTables) {
   StartupResult r = StartUp(dir_.string());
-  ASSERT_TRUE(r.state) << (r.error ? r.error->message : "");
-  EXPECT_EQ(r.state->Thermocouple.RowCount, 5);
-  EXPECT_EQ(r.state->Sensors.Count(), 2);
-  EXPECT_EQ(r.state->Sensors[2].Label, "AD590, sensor");
-  EXPECT_EQ(r.state->Pressure.Count(), 1);
-  EXPECT_TRUE(r.state->ByteReverse);
-  EXPECT_EQ(r.state->DataFileName, "");
-  EXPECT_EQ(r.state->Counts(), PacketCounts{});
-  EXPECT_EQ(r.state->RealTimeLogPath, "/windows/desktop/OSK - RIVU/tmlog.dat");
+  ASSERT_TRUE(r.session) << (r.error ? r.error->message : "");
+  EXPECT_EQ(r.session->Thermocouple().RowCount, 5);
+  EXPECT_EQ(r.session->Sensors().Count(), 2);
+  EXPECT_EQ(r.session->Sensors()[2].Label, "AD590, sensor");
+  EXPECT_EQ(r.session->Pressure().Count(), 1);
+  EXPECT_TRUE(r.session->ByteReverse());
+  EXPECT_EQ(r.session->DataFileName(), "");
+  EXPECT_EQ(r.session->Counts(), PacketCounts{});
+  EXPECT_EQ(r.session->RealTimeLogPath(), "/windows/desktop/OSK - RIVU/tmlog.dat");
 }
 
 TEST_F(StartupTest, ThirdLineNamesTheRealTimeLog) {
   Write("Taviron_Files.txt", "list\ncfg\n/tmp/egse\\tmlog.dat\n");
   StartupResult r = StartUp(dir_.string());
-  ASSERT_TRUE(r.state);
-  EXPECT_EQ(r.state->RealTimeLogPath, "/tmp/egse/tmlog.dat");
+  ASSERT_TRUE(r.session);
+  EXPECT_EQ(r.session->RealTimeLogPath(), "/tmp/egse/tmlog.dat");
 }
 
 TEST_F(StartupTest, FaultsNameTheFile) {
@@ -70,27 +70,27 @@ TEST_F(StartupTest, FaultsNameTheFile) {
 TEST_F(StartupTest, CaseOfConfigFolderDoesNotMatter) {
   fs::rename(dir_ / "cfg" / "EGSE_info", dir_ / "cfg" / "egse_INFO");
   StartupResult r = StartUp(dir_.string());
-  ASSERT_TRUE(r.state) << (r.error ? r.error->message : "");
+  ASSERT_TRUE(r.session) << (r.error ? r.error->message : "");
 }
 
 TEST_F(StartupTest, FailedLoadKeepsThePreviousFile) {
   StartupResult r = StartUp(dir_.string());
-  ASSERT_TRUE(r.state);
-  EgseState& s = *r.state;
+  ASSERT_TRUE(r.session);
+  Session& s = *r.session;
   sim::LanderFile f(282);
   f.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2).Byte(22, 9));
   const std::string good = (dir_ / "good.dat").string();
   ASSERT_TRUE(f.Write(good, true));
-  ASSERT_FALSE(s.Load(good, FileFormat::CSS));
+  ASSERT_FALSE(s.Load(good, FileFormat::CSS).Failed());
   EXPECT_EQ(s.Counts().CompleteCount, 1);
-  EXPECT_EQ(s.store.SensorBytes.Get(1, 1), 9);
+  EXPECT_EQ(s.Store().SensorBytes.Get(1, 1), 9);
   EXPECT_EQ(s.HousekeepingIndex, 1);
   Write("bad.txt", "1,2,three\n");
-  auto err = s.Load((dir_ / "bad.txt").string(), FileFormat::OSK);
-  ASSERT_TRUE(err);
-  EXPECT_NE(err->message.find("bad.txt"), std::string::npos);
-  EXPECT_EQ(s.DataFileName, good);
-  EXPECT_EQ(s.Format, FileFormat::CSS);
+  const LoadOutcome err = s.Load((dir_ / "bad.txt").string(), FileFormat::OSK);
+  ASSERT_TRUE(err.Failed());
+  EXPECT_NE(err.Message().find("bad.txt"), std::string::npos);
+  EXPECT_EQ(s.DataFileName(), good);
+  EXPECT_EQ(s.Format(), FileFormat::CSS);
   EXPECT_EQ(s.Counts().CompleteCount, 1);
 }
 

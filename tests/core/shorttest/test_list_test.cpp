@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Words, ContentWords,
 TEST_F(TestList, ByteReversedFileIsReadWordByWord) {
   LoadPackets(Test(ShortTestMode::CruisePhase, 100, 5000), FileFormat::CSS, true);
   EXPECT_EQ(List("Cruise Phase").Count(), 1);
-  State().ByteReverse = false;  // the wrong order finds nothing
+  State().SetByteReverse(false);  // the wrong order finds nothing
   EXPECT_EQ(List("Cruise Phase").Count(), 0);
 }
 

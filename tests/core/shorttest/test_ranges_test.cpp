@@ -104,7 +104,7 @@ TEST(TestRanges, RelativePathJoinsFormatAndMode) {
 class RangePath : public testing_shorttest::ShortTestFixture {};
 
 TEST_F(RangePath, FoundBelowTheBaseDirectoryWhateverTheCaseOfEgseInfo) {
-  State().Format = FileFormat::GRM;
+  State().Adopt(PacketStore{}, Path("empty.dat"), FileFormat::GRM);
   State().TestMode = "EAFT";
   // The fixture's folder is "EGSE_info"; the range path asks for "EGSE_Info".
   EXPECT_EQ(TestRangePath(State()), BaseDir() + "/EGSE_info/Test Ranges/GRM EAFT Mode.txt");

@@ -69,11 +69,11 @@ TEST_P(AuxiliaryFileTest, ReadsAndDrawsTheReadingsOfEachPacket) {
     file.NewRecord().Add(sim::AuxiliaryData(second).Sequence(0, 12).Time(600));
     ASSERT_TRUE(file.Write(path, c.byteReverse));
   }
-  EgseState state = hktest::MakeState();
-  state.ByteReverse = c.byteReverse;
+  Session state = hktest::MakeState();
+  state.SetByteReverse(c.byteReverse);
   hktest::LoadInto(state, path, c.format);
 
-  const std::vector<std::int64_t> list = BuildAuxiliaryList(state.store);
+  const std::vector<std::int64_t> list = BuildAuxiliaryList(state.Store());
   ASSERT_EQ(list, (std::vector<std::int64_t>{0, 1, 3}));
   EXPECT_EQ(AuxiliaryListPosition(list, 3), 2);
   EXPECT_EQ(AuxiliaryListPosition(list, 2), 0) << "a GC spectrum is no auxiliary entry";
@@ -149,7 +149,7 @@ TEST(AuxiliaryViewTest, HeadingsAndEmptyPacket) {
 }
 
 TEST(AuxiliaryViewTest, ThermocoupleIsCorrectedWithTheStoredColdJunctionEmf) {
-  const EgseState state = hktest::MakeState();
+  const Session state = hktest::MakeState();
   // Word 8192 = 2.5 V; with 1000 uV the thermocouple converts 2.6 V, i.e.
   // 26000 uV = 1040 oC in the straight-line table.
   const AuxiliaryReading r{0, static_cast<std::uint16_t>(SensorChannel(5)), 8192};
@@ -163,7 +163,7 @@ TEST(AuxiliaryViewTest, ThermocoupleIsCorrectedWithTheStoredColdJunctionEmf) {
 }
 
 TEST(AuxiliaryViewTest, ConvertsTheVoltageAsShownToFiveDecimals) {
-  const EgseState state = hktest::MakeState();
+  const Session state = hktest::MakeState();
   // Word 1 is 0.000305176 V, shown as 0.00031; the 5 V supply current
   // (1000 x V) converts the shown value: 0.31 mA, not 0.305 mA.
   const AuxiliaryReading r{0, static_cast<std::uint16_t>(SensorChannel(34)), 1};
@@ -174,7 +174,7 @@ TEST(AuxiliaryViewTest, ConvertsTheVoltageAsShownToFiveDecimals) {
 }
 
 TEST(AuxiliaryViewTest, SensorWithoutRuleShowsNoUnitsOfAnotherRow) {
-  EgseState state = hktest::MakeState(40);
+  Session state = hktest::MakeState(40);
   AuxiliaryPacket packet{true, "", 2, {}};
   packet.Readings.push_back({1, static_cast<std::uint16_t>(SensorChannel(34)), 100});
   packet.Readings.push_back({2, static_cast<std::uint16_t>(SensorChannel(40)), 100});
@@ -199,12 +199,12 @@ TEST(AuxiliaryViewTest, MoreThan29ReadingsShowsTheFirst29AndSaysSo) {
     file.Add(p);
     const std::string path = hktest::TempPath("many.dat");
     ASSERT_TRUE(file.Write(path));
-    EgseState state = hktest::MakeState();
-    state.ByteReverse = false;
+    Session state = hktest::MakeState();
+    state.SetByteReverse(false);
     hktest::LoadInto(state, path, FileFormat::CSS);
 
     const AuxiliarySnapshot snap =
-        Update_Auxiliary_Packet_Info(state, BuildAuxiliaryList(state.store), 1);
+        Update_Auxiliary_Packet_Info(state, BuildAuxiliaryList(state.Store()), 1);
     ASSERT_TRUE(snap.valid);
     EXPECT_EQ(snap.ReadingCountText, Dec(announced));
     EXPECT_EQ(snap.Packet.Readings.size(), 29u);
@@ -219,13 +219,13 @@ TEST(AuxiliaryViewTest, MoreThan29ReadingsShowsTheFirst29AndSaysSo) {
 }
 
 TEST(AuxiliaryViewTest, MissingFileOrPositionShowsHeadingsAndNoOtherPacket) {
-  EgseState state = hktest::MakeState();
+  Session state = hktest::MakeState();
   sim::LanderFile file(282);
   file.Add(sim::AuxiliaryData(Readings()));
   const std::string path = hktest::TempPath("gone.dat");
   ASSERT_TRUE(file.Write(path));
   hktest::LoadInto(state, path, FileFormat::CSS);
-  const std::vector<std::int64_t> list = BuildAuxiliaryList(state.store);
+  const std::vector<std::int64_t> list = BuildAuxiliaryList(state.Store());
 
   for (std::int64_t p : {std::int64_t{0}, std::int64_t{2}, std::int64_t{-1}}) {
     const AuxiliarySnapshot snap = Update_Auxiliary_Packet_Info(state, list, p);

@@ -107,10 +107,10 @@ TEST_P(HousekeepingFileTest, SensorPageConvertsWithTheColdJunctionOfThePacket) {
   const std::string path = hktest::TempPath("hk.dat");
   ASSERT_TRUE(file.Write(path, c.byteReverse));
 
-  EgseState state = hktest::MakeState();
-  state.ByteReverse = c.byteReverse;
+  Session state = hktest::MakeState();
+  state.SetByteReverse(c.byteReverse);
   hktest::LoadInto(state, path, c.recordSize == 282 ? FileFormat::CSS : FileFormat::GRM);
-  ASSERT_EQ(state.store.HousekeepingList.Count(), 2);
+  ASSERT_EQ(state.Store().HousekeepingList.Count(), 2);
 
   const HousekeepingSnapshot snap = Update_Sensor_readings(state, 2);
   ASSERT_TRUE(snap.valid);
@@ -125,22 +125,22 @@ TEST_P(HousekeepingFileTest, SensorPageConvertsWithTheColdJunctionOfThePacket) {
 
   // AD590: 3.125 V gives 39.5 oC, whose EMF in the straight-line table is
   // 987.5 uV; every thermocouple voltage rises by 100 times that in volts.
-  const SensorRecord& ad590 = state.Sensors[kAd590Sensor];
+  const SensorRecord& ad590 = state.Sensors()[kAd590Sensor];
   EXPECT_DOUBLE_EQ(ad590.Value, 39.5);
   EXPECT_EQ(ad590.Units, "oC");
   EXPECT_NEAR(snap.ColdJunctionVoltage, 987.5e-6, 1e-12);
-  const SensorRecord& reactor = state.Sensors[1];
+  const SensorRecord& reactor = state.Sensors()[1];
   EXPECT_EQ(reactor.RawReading, 10);
   EXPECT_NEAR(reactor.VoltageLow, 0.78125 + 0.09875, 1e-12);
   EXPECT_NEAR(reactor.VoltageHigh, 0.859375 + 0.09875, 1e-12);
   EXPECT_NEAR(reactor.Value, 352.0, 1e-9);
   EXPECT_NEAR(reactor.ValueHigh, 383.25, 1e-9);
   // A pressure gauge's voltage is replaced by its signal above vacuum (mV).
-  EXPECT_NEAR(state.Sensors[22].VoltageLow, 48.0, 1e-12);
-  EXPECT_NEAR(state.Sensors[22].Value, 1.0, 1e-12);
+  EXPECT_NEAR(state.Sensors()[22].VoltageLow, 48.0, 1e-12);
+  EXPECT_NEAR(state.Sensors()[22].Value, 1.0, 1e-12);
   // The AD590 itself and other sensors are not corrected.
   EXPECT_DOUBLE_EQ(ad590.VoltageLow, 3.125);
-  EXPECT_DOUBLE_EQ(state.Sensors[30].VoltageLow, 1.5625);
+  EXPECT_DOUBLE_EQ(state.Sensors()[30].VoltageLow, 1.5625);
 
   // Reactor 1 is line 1 of the left column: value "352", step "31".
   EXPECT_EQ(TextAt(snap.Page, 100, 200), SensorLabel(1));
@@ -170,8 +170,8 @@ TEST_P(HousekeepingFileTest, RegisterPageReadsTheSixteenWords) {
   file.Add(HousekeepingPacket(1, 1, 1, 0, 0, 0)).Add(CompleteWithRegisters(2));
   const std::string path = hktest::TempPath("regs.dat");
   ASSERT_TRUE(file.Write(path, c.byteReverse));
-  EgseState state = hktest::MakeState();
-  state.ByteReverse = c.byteReverse;
+  Session state = hktest::MakeState();
+  state.SetByteReverse(c.byteReverse);
   hktest::LoadInto(state, path, c.recordSize == 282 ? FileFormat::QM : FileFormat::FM);
 
   const HkRegisterRead read = ReadHkRegisters(state, 2);
@@ -189,15 +189,15 @@ TEST(HousekeepingViewTest, OskFileShowsReadingsAndRegistersButNoMode) {
   osk.AddPacket(CompleteWithRegisters(8));
   const std::string path = hktest::TempPath("hk.osk");
   ASSERT_TRUE(osk.Write(path));
-  EgseState state = hktest::MakeState();
+  Session state = hktest::MakeState();
   hktest::LoadInto(state, path, FileFormat::OSK);
-  ASSERT_EQ(state.store.HousekeepingList.Count(), 2);
+  ASSERT_EQ(state.Store().HousekeepingList.Count(), 2);
 
   const HousekeepingSnapshot snap = Update_Sensor_readings(state, 2);
   EXPECT_EQ(snap.ModeText, "  -  ");
   EXPECT_EQ(snap.LineText, "0");
   EXPECT_TRUE(snap.RegisterPageAvailable);
-  EXPECT_NEAR(state.Sensors[1].Value, 352.0, 1e-9);
+  EXPECT_NEAR(state.Sensors()[1].Value, 352.0, 1e-9);
 
   // Register words above 32767 are stored negative in the record.
   const HkRegisterRead read = ReadHkRegisters(state, 2);
@@ -374,7 +374,7 @@ TEST(HousekeepingViewTest, ShortTablesDrawWhatExistsWithANote) {
   ASSERT_TRUE(file.Write(path));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sensors);
-    EgseState state = hktest::MakeState(c.sensors, c.pressureRows);
+    Session state = hktest::MakeState(c.sensors, c.pressureRows);
     hktest::LoadInto(state, path, FileFormat::CSS);
     const HousekeepingSnapshot snap = Update_Sensor_readings(state, 1);
     ASSERT_TRUE(snap.valid);
@@ -429,7 +429,7 @@ TEST(HousekeepingViewTest, ConvertToHexPadsToFourDigits) {
 }
 
 TEST(HousekeepingViewTest, NoEntryOrMissingFileDrawsNothingAndNeverCrashes) {
-  EgseState state = hktest::MakeState();
+  Session state = hktest::MakeState();
   EXPECT_FALSE(Update_Sensor_readings(state, 1).valid);
   EXPECT_FALSE(ReadHkRegisters(state, 1).ok);
 

@@ -8,6 +8,7 @@
 #include "core/viewers/housekeeping_display.h"
 #include "core/viewers/trend_series.h"
 #include "support/housekeeping_fixture.h"
+#include "support/session_helpers.h"
 #include "support/trend_fixture.h"
 
 namespace taviron {
@@ -28,7 +29,7 @@ class TrendSeriesTest : public ::testing::Test {
     return out;
   }
 
-  EgseState state;
+  Session state;
   std::string path;
 };
 
@@ -41,7 +42,7 @@ TEST_F(TrendSeriesTest, EveryReadingIsTheHousekeepingWindowsValue) {
 
   // The window converts into a copy of the sensor table; the series must
   // not touch the state's own records.
-  EgseState window = state;
+  Session window = state;
   for (std::int64_t h = 1; h <= 40; ++h) {
     ConvertHousekeepingReadings(window, h);
     for (int s = 1; s <= 36; ++s) {
@@ -50,11 +51,11 @@ TEST_F(TrendSeriesTest, EveryReadingIsTheHousekeepingWindowsValue) {
       ASSERT_EQ(t->points.size(), 40u);
       const TrendPoint& p = t->points[static_cast<size_t>(h - 1)];
       EXPECT_EQ(p.time, 5000 + 2 * (h - 1));
-      EXPECT_DOUBLE_EQ(p.value, window.Sensors[s].Value) << "sensor " << s << " entry " << h;
+      EXPECT_DOUBLE_EQ(p.value, window.Sensors()[s].Value) << "sensor " << s << " entry " << h;
     }
   }
   for (int s = 1; s <= 36; ++s) {
-    const SensorRecord& r = state.Sensors[s];
+    const SensorRecord& r = state.Sensors()[s];
     EXPECT_EQ(r.VoltageLow, 0);
     EXPECT_EQ(r.Value, 0);
     EXPECT_TRUE(r.Units.empty());
@@ -78,10 +79,10 @@ TEST_F(TrendSeriesTest, TheColdJunctionOfTheSamePacketCorrectsTheThermocouples) 
   const double v = 5 * 256 * 10.0 / 32768;
   for (int k = 0; k < 3; ++k) {
     const double tcj = (36 + 2 * k) * 256 * 10.0 / 32768 * 100 - 273;
-    const double emf = NTypeTemperatureToEmf(state.Thermocouple, tcj);
+    const double emf = NTypeTemperatureToEmf(state.Thermocouple(), tcj);
     EXPECT_DOUBLE_EQ(TrendColdJunctionEmf(state, k + 1), emf);
     EXPECT_DOUBLE_EQ(set.Find(3)->points[static_cast<size_t>(k)].value,
-                     NTypeEmfToTemperature(state.Thermocouple, (v + emf * 100 / 1e6) * 10000));
+                     NTypeEmfToTemperature(state.Thermocouple(), (v + emf * 100 / 1e6) * 10000));
     EXPECT_DOUBLE_EQ(set.Find(22)->points[static_cast<size_t>(k)].value,
                      ConvertSensor(state.Tables(), 22, v).value);
   }
@@ -96,7 +97,7 @@ TEST_F(TrendSeriesTest, WithoutAnAd590SensorThereIsNoCorrection) {
   EXPECT_FALSE(set.Add(state, 28));
   EXPECT_EQ(TrendColdJunctionEmf(state, 1), 0);
   const HousekeepingVoltage v =
-      HousekeepingReadingToVoltage(std::as_const(state.Sensors), 4, trendtest::VaryingByte(4, 0));
+      HousekeepingReadingToVoltage(std::as_const(state.Sensors()), 4, trendtest::VaryingByte(4, 0));
   EXPECT_DOUBLE_EQ(set.Find(4)->points[0].value,
                    ConvertSensor(state.Tables(), 4, v.VoltageLow).value);
 }
@@ -128,7 +129,7 @@ TEST_F(TrendSeriesTest, APollAppendsOnlyTheNewEntries) {
 
   // Three more packets, one of them earlier than the last one shown.
   trendtest::WriteHousekeepingFile(path, {1050, 1035, 1060}, trendtest::VaryingByte, true);
-  ASSERT_EQ(state.Poll(), 3);
+  PollOnce(state, 3);
   EXPECT_FALSE(set.Stale(state));
   EXPECT_EQ(set.Extend(state), 3);
   EXPECT_EQ(set.ConvertedEntries(), 8);
@@ -161,13 +162,16 @@ TEST_F(TrendSeriesTest, AnotherFileMakesTheSetStaleAndARebuildConvertsIt) {
   EXPECT_EQ(set.TimeExtent()->min, 9000);
 }
 
-TEST_F(TrendSeriesTest, TheSameFileRewrittenAndLoadedAgainIsStale) {
+TEST_F(TrendSeriesTest, EveryLoadMakesTheSeriesStale) {
   Load(trendtest::Times(1000, 10, 4));
   TrendSeriesSet set;
   set.Extend(state);
   set.Add(state, 9);
-  hktest::LoadInto(state, path, FileFormat::CSS);
-  EXPECT_FALSE(set.Stale(state));  // nothing changed
+  EXPECT_FALSE(set.Stale(state));
+  state.SetColdJunctionEmf(0);
+  EXPECT_TRUE(set.Stale(state)) << "a calibration change is a new generation";
+  set.Extend(state);
+  EXPECT_FALSE(set.Stale(state));
 
   // Same name, same times and count, other sensor bytes.
   trendtest::WriteHousekeepingFile(path, trendtest::Times(1000, 10, 4),

@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/shorttest/short_test_run.h"
 #include "simulator/sample_folder.h"
 #include "simulator/scenario.h"
@@ -55,16 +55,16 @@ FileFormat CoreFormat(SimFormat f) {
   return FileFormat::None;
 }
 
-const ScenarioResult& Session() {
-  static const ScenarioResult session = BuildScenario();
-  return session;
+const ScenarioResult& Scenario() {
+  static const ScenarioResult scenario = BuildScenario();
+  return scenario;
 }
 
 // The sample folder as the workstation starts with it.
-EgseState StartSample() {
+Session StartSample() {
   StartupResult started = StartUp(SampleDir().string());
   EXPECT_FALSE(started.error.has_value()) << (started.error ? started.error->message : "");
-  return started.state ? std::move(*started.state) : EgseState{};
+  return started.session ? std::move(*started.session) : Session{};
 }
 
 TEST(SampleFolderTest, ShippedFolderIsWhatTheSimulatorWrites) {
@@ -87,59 +87,59 @@ TEST(SampleFolderTest, ShippedFolderIsWhatTheSimulatorWrites) {
 }
 
 TEST(SampleFolderTest, ConfigurationLoadsIntoTheWorkstation) {
-  EgseState state = StartSample();
-  ASSERT_EQ(state.Sensors.Count(), 36);
-  EXPECT_EQ(state.Pressure.Count(), 5);
-  EXPECT_GE(state.Thermocouple.RowCount, 50);
-  EXPECT_LE(state.Thermocouple.RowCount, 100);
+  Session state = StartSample();
+  ASSERT_EQ(state.Sensors().Count(), 36);
+  EXPECT_EQ(state.Pressure().Count(), 5);
+  EXPECT_GE(state.Thermocouple().RowCount, 50);
+  EXPECT_LE(state.Thermocouple().RowCount, 100);
   for (int s = 1; s <= 36; ++s) {
-    int f = state.Sensors[s].HkByteOffset;
+    int f = state.Sensors()[s].HkByteOffset;
     EXPECT_TRUE(f >= 22 && f < 64) << "sensor " << s << " offset " << f;
-    EXPECT_EQ(state.Sensors[s].ScaleExponent, 8);
-    EXPECT_NE(state.Sensors[s].ChannelId, 0) << "channel 0 marks unused readings";
+    EXPECT_EQ(state.Sensors()[s].ScaleExponent, 8);
+    EXPECT_NE(state.Sensors()[s].ChannelId, 0) << "channel 0 marks unused readings";
   }
   // The channels the short-test detection relies on.
-  EXPECT_EQ(Get_Sensor_ID(state.Sensors, 23), 22);   // reading 1, Cruise Phase
-  EXPECT_EQ(Get_Sensor_ID(state.Sensors, 24), 23);   // reading 1, EAFT
-  EXPECT_EQ(Get_Sensor_ID(state.Sensors, 64), 30);   // reading 8
-  EXPECT_EQ(Get_Sensor_ID(state.Sensors, 144), 35);  // reading 29
-  EXPECT_EQ(Get_Sensor_ID(state.Sensors, 0), 0);     // reading 27
-  EXPECT_EQ(state.Sensors[28].Label, "AD590");
-  EXPECT_EQ(state.Sensors[22].Label, "Pressure Gauge 1");
+  EXPECT_EQ(Get_Sensor_ID(state.Sensors(), 23), 22);   // reading 1, Cruise Phase
+  EXPECT_EQ(Get_Sensor_ID(state.Sensors(), 24), 23);   // reading 1, EAFT
+  EXPECT_EQ(Get_Sensor_ID(state.Sensors(), 64), 30);   // reading 8
+  EXPECT_EQ(Get_Sensor_ID(state.Sensors(), 144), 35);  // reading 29
+  EXPECT_EQ(Get_Sensor_ID(state.Sensors(), 0), 0);     // reading 27
+  EXPECT_EQ(state.Sensors()[28].Label, "AD590");
+  EXPECT_EQ(state.Sensors()[22].Label, "Pressure Gauge 1");
   // N-type table: published reference points convert back.
-  EXPECT_NEAR(NTypeEmfToTemperature(state.Thermocouple, 2774), 100.0, 0.05);
-  EXPECT_NEAR(NTypeEmfToTemperature(state.Thermocouple, 16748), 500.0, 0.05);
-  EXPECT_NEAR(NTypeTemperatureToEmf(state.Thermocouple, 25.0), 658.6, 1.0);
+  EXPECT_NEAR(NTypeEmfToTemperature(state.Thermocouple(), 2774), 100.0, 0.05);
+  EXPECT_NEAR(NTypeEmfToTemperature(state.Thermocouple(), 16748), 500.0, 0.05);
+  EXPECT_NEAR(NTypeTemperatureToEmf(state.Thermocouple(), 25.0), 658.6, 1.0);
   // The gauge calibration in use differs from the maker's default.
   PressureResult defaults =
       LoadPressureCalibration(state.ConfigPath("\\EGSE_info\\Default_Pressure Sensors.txt"));
   ASSERT_TRUE(defaults.table.has_value());
-  EXPECT_FALSE(*defaults.table == state.Pressure);
+  EXPECT_FALSE(*defaults.table == state.Pressure());
 }
 
 class SampleFileTest : public ::testing::TestWithParam<SampleFile> {};
 
 TEST_P(SampleFileTest, ClassificationGivesTheExpectedCounts) {
   const SampleFile& s = GetParam();
-  EgseState state = StartSample();
-  state.ByteReverse = s.byteReverse;
-  auto error = state.Load((SampleDir() / s.name).string(), CoreFormat(s.format));
-  ASSERT_FALSE(error.has_value()) << error->message;
-  EXPECT_EQ(state.store.Counts, Session().recording.ExpectedCounts(s.format));
-  EXPECT_GT(state.store.Counts.LanderPacketCount, 150);
+  Session state = StartSample();
+  state.SetByteReverse(s.byteReverse);
+  const LoadOutcome loaded = state.Load((SampleDir() / s.name).string(), CoreFormat(s.format));
+  ASSERT_FALSE(loaded.Failed()) << loaded.Message();
+  EXPECT_EQ(state.Store().Counts, Scenario().recording.ExpectedCounts(s.format));
+  EXPECT_GT(state.Store().Counts.LanderPacketCount, 150);
 }
 
 TEST_P(SampleFileTest, HousekeepingBytesConvertToTheModelledValues) {
   const SampleFile& s = GetParam();
-  EgseState state = StartSample();
-  state.ByteReverse = s.byteReverse;
-  ASSERT_FALSE(state.Load((SampleDir() / s.name).string(), CoreFormat(s.format)).has_value());
-  ASSERT_GT(state.store.HousekeepingList.Count(), 10);
+  Session state = StartSample();
+  state.SetByteReverse(s.byteReverse);
+  ASSERT_FALSE(state.Load((SampleDir() / s.name).string(), CoreFormat(s.format)).Failed());
+  ASSERT_GT(state.Store().HousekeepingList.Count(), 10);
   // The first housekeeping packet: the bench in air at room temperature.
   auto value = [&](int sensor) {
-    const SensorTable& sensors = state.Sensors;
+    const SensorTable& sensors = state.Sensors();
     HousekeepingVoltage v =
-        HousekeepingReadingToVoltage(sensors, sensor, state.store.SensorBytes.Get(sensor, 1));
+        HousekeepingReadingToVoltage(sensors, sensor, state.Store().SensorBytes.Get(sensor, 1));
     return ConvertSensor(state.Tables(), sensor, v.VoltageLow).value;
   };
   EXPECT_NEAR(value(28), 24.5, 2.0);  // AD590, oC
@@ -152,13 +152,13 @@ TEST_P(SampleFileTest, HousekeepingBytesConvertToTheModelledValues) {
 
 TEST_P(SampleFileTest, ShortTestsAreListedAndJudged) {
   const SampleFile& s = GetParam();
-  EgseState state = StartSample();
-  state.ByteReverse = s.byteReverse;
-  ASSERT_FALSE(state.Load((SampleDir() / s.name).string(), CoreFormat(s.format)).has_value());
+  Session state = StartSample();
+  state.SetByteReverse(s.byteReverse);
+  ASSERT_FALSE(state.Load((SampleDir() / s.name).string(), CoreFormat(s.format)).Failed());
   for (ShortTestKind kind : {ShortTestKind::CruisePhase, ShortTestKind::Eaft}) {
     state.TestMode = kind == ShortTestKind::Eaft ? "EAFT" : "Cruise Phase";
     std::vector<ShortTestInfo> expected;
-    for (const ShortTestInfo& t : Session().tests) {
+    for (const ShortTestInfo& t : Scenario().tests) {
       if (t.kind == kind) expected.push_back(t);
     }
     ShortTestList list = ListShortTests(state);
@@ -209,7 +209,7 @@ TEST(ScenarioTest, SameSeedSameBytesOtherSeedOtherBytes) {
 }
 
 TEST(ScenarioTest, ByteReversedFileSwapsEveryWord) {
-  const Recording& r = Session().recording;
+  const Recording& r = Scenario().recording;
   auto plain = r.FileBytes(SimFormat::GRM, false);
   auto reversed = r.FileBytes(SimFormat::GRM, true);
   ASSERT_EQ(plain.size(), reversed.size());
@@ -223,11 +223,11 @@ TEST(ScenarioTest, ByteReversedFileSwapsEveryWord) {
 TEST(ScenarioTest, ShortTestsLieWithinTheirWindow) {
   // Every packet of a test must come within 900 s of its first one, and the
   // RF calibration report of a Cruise Phase test strictly inside that span.
-  EgseState state = StartSample();
-  state.ByteReverse = false;
-  ASSERT_FALSE(state.Load((SampleDir() / "qm_sample.dat").string(), FileFormat::QM).has_value());
-  for (const ShortTestInfo& t : Session().tests) {
-    const EntryList& science = state.store.ScienceList;
+  Session state = StartSample();
+  state.SetByteReverse(false);
+  ASSERT_FALSE(state.Load((SampleDir() / "qm_sample.dat").string(), FileFormat::QM).Failed());
+  for (const ShortTestInfo& t : Scenario().tests) {
+    const EntryList& science = state.Store().ScienceList;
     ASSERT_TRUE(science.Valid(t.sciencePosition));
     std::int64_t start = science[t.sciencePosition].LanderTime;
     EXPECT_EQ(start, t.startTime);
@@ -247,22 +247,22 @@ TEST(LanderPacketStreamTest, RepeatsTheSessionWithCountsAndTimesMovedOn) {
   const std::int64_t n = stream.RecordsPerBlock();
   std::vector<std::uint8_t> bytes(static_cast<size_t>(2 * n * 282));
   stream.Next(2 * n, bytes.data());
-  auto first = Session().recording.FileBytes(SimFormat::CSS, true);
+  auto first = Scenario().recording.FileBytes(SimFormat::CSS, true);
   ASSERT_EQ(first.size(), static_cast<size_t>(n * 282));
   EXPECT_TRUE(std::equal(first.begin(), first.end(), bytes.begin()));
 
   fs::path dir = TempDir("stream");
   fs::path file = dir / "two.css";
   ASSERT_TRUE(WriteBytes(file.string(), bytes));
-  EgseState state = StartSample();
-  state.ByteReverse = true;
-  ASSERT_FALSE(state.Load(file.string(), FileFormat::CSS).has_value());
-  const PacketCounts one = Session().recording.ExpectedCounts(SimFormat::CSS);
-  EXPECT_EQ(state.store.Counts.HousekeepingCount, 2 * one.HousekeepingCount);
-  EXPECT_EQ(state.store.Counts.CompleteSpectraCount, 2 * one.CompleteSpectraCount);
+  Session state = StartSample();
+  state.SetByteReverse(true);
+  ASSERT_FALSE(state.Load(file.string(), FileFormat::CSS).Failed());
+  const PacketCounts one = Scenario().recording.ExpectedCounts(SimFormat::CSS);
+  EXPECT_EQ(state.Store().Counts.HousekeepingCount, 2 * one.HousekeepingCount);
+  EXPECT_EQ(state.Store().Counts.CompleteSpectraCount, 2 * one.CompleteSpectraCount);
   // Housekeeping sequence counts run on across the repetition, and lander
   // times never go back.
-  const EntryList& hk = state.store.HousekeepingList;
+  const EntryList& hk = state.Store().HousekeepingList;
   for (std::int64_t k = 2; k <= hk.Count(); ++k) {
     ASSERT_EQ(hk[k].SequenceCount, (hk[k - 1].SequenceCount + 1) & 0x3FFF) << k;
     ASSERT_GE(hk[k].LanderTime, hk[k - 1].LanderTime) << k;
@@ -286,11 +286,11 @@ TEST(BigFileTest, WritesWholeLanderPacketsOfTheRepeatingSession) {
                             &error));
   EXPECT_NE(error.find("dir.css"), std::string::npos);
 
-  EgseState state = StartSample();
-  state.ByteReverse = true;
-  ASSERT_FALSE(state.Load(css.string(), FileFormat::CSS).has_value());
-  EXPECT_EQ(state.store.Counts.LanderPacketCount, (3 << 20) / 282);
-  EXPECT_GT(state.store.Counts.HousekeepingCount, 3000);
+  Session state = StartSample();
+  state.SetByteReverse(true);
+  ASSERT_FALSE(state.Load(css.string(), FileFormat::CSS).Failed());
+  EXPECT_EQ(state.Store().Counts.LanderPacketCount, (3 << 20) / 282);
+  EXPECT_GT(state.Store().Counts.HousekeepingCount, 3000);
 }
 
 }  // namespace

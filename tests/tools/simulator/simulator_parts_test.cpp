@@ -16,7 +16,7 @@
 
 #include "core/calibration/config_tables.h"
 #include "core/calibration/conversion.h"
-#include "core/shell/egse_state.h"
+#include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 #include "simulator/ntype_reference.h"
 #include "simulator/recording.h"

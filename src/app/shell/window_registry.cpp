@@ -1,0 +1,82 @@
+#include "app/shell/window_registry.h"
+
+#include "app/calibration/ad590_cal.h"
+#include "app/calibration/calibration.h"
+#include "app/calibration/test_form.h"
+#include "app/export/export_aux.h"
+#include "app/export/export_ds_cal.h"
+#include "app/export/export_hk.h"
+#include "app/export/export_spectra.h"
+#include "app/information/information_form.h"
+#include "app/shorttest/short_message_load.h"
+#include "app/shorttest/short_test.h"
+#include "app/spectra/spectra_form.h"
+#include "app/viewers/auxiliary_form.h"
+#include "app/viewers/concise_form.h"
+#include "app/viewers/housekeeping_form.h"
+#include "app/viewers/raw_data.h"
+#include "app/viewers/summary.h"
+#include "app/viewers/trend_window.h"
+#include "core/shell/session.h"
+
+namespace taviron {
+
+namespace {
+
+template <typename W>
+ViewerWindow* Make(EgseContext& context) {
+  return new W(context);
+}
+
+// The short test window opens only for a test that can be judged.
+ViewerWindow* OpenShortTest(EgseContext& context) { return ShortTest::Open(context); }
+
+const char* ExportCheck(const Session& session) {
+  if (session.DataFileName().empty()) return "Please load an EGSE data file";
+  return nullptr;
+}
+
+const char* SpectraExportCheck(const Session& session) {
+  if (session.DataFileName().empty()) return "Please load an EGSE data file";
+  if (session.Counts().GcSpectrumCount + session.Counts().CompleteSpectraCount < 1) {
+    return "The EGSE data file contains no spectra";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<WindowRow>& WindowRegistry() {
+  // clang-format off
+  static const std::vector<WindowRow> rows = {
+    // id                  caption                              factory                  reopen follows menu entry
+    {RawData::kId,          "Egse Raw Data",                     Make<RawData>,           true,  true,  "mnuDisplayRawData"},
+    {Summary::kId,          "Summary",                           Make<Summary>,           true,  true,  "mnuDisplaySUmmary"},
+    {Concise_Form::kId,     "Concise Data",                      Make<Concise_Form>,      true,  true,  "mnuDisplayConciseData"},
+    {Housekeeping_form::kId, "Housekeeping",                     Make<Housekeeping_form>, true,  true,  nullptr},
+    {TrendWindow::kId,      "Sensor Trend",                      Make<TrendWindow>,       false, true,  "mnuDisplaySensorTrend"},
+    {Information_Form::kId, "Information Packet",                Make<Information_Form>,  false, false, nullptr},
+    {Auxiliary_form::kId,   "Auxiliary Data",                    Make<Auxiliary_form>,    false, false, nullptr},
+    {Spectra_Form::kId,     "Spectrum display",                  Make<Spectra_Form>,      false, false, nullptr},
+    {ShortMessageLoad::kId, "Short form tests",                  Make<ShortMessageLoad>,  false, false, nullptr},
+    {ShortTest::kId,        "Short (air) Test",                  OpenShortTest,           false, false, nullptr},
+    {Calibration::kId,      "Calibration",                       Make<Calibration>,       false, false, "mnuCalibrate_Pressure_Sensors"},
+    {AD590_Cal::kId,        "AD590 Calibration",                 Make<AD590_Cal>,         false, false, "mnuAuxAD590Temp"},
+    {TestForm::kId,         "Test Form",                         Make<TestForm>,          false, false, "mnuGeneraltests", false},
+    {Export_HK::kId,        "Export housekeeping data to excel", Make<Export_HK>,         false, false, "mnuExportHousekeeping", true, ExportCheck},
+    {Export_Aux::kId,       "Export Auxiliary data to excel",    Make<Export_Aux>,        false, false, "mnuExportScienceAuxilliary", true, ExportCheck},
+    {Export_Spectra::kId,   "Export spectra to excel",           Make<Export_Spectra>,    false, false, "mnuExportScienceSpectra", true, SpectraExportCheck},
+    {Export_DS_Cal::kId,    "Export docking station calibration data to excel", Make<Export_DS_Cal>, false, false, "mnuExportDockingStationCalibration", true, ExportCheck},
+  };
+  // clang-format on
+  return rows;
+}
+
+const WindowRow* FindWindowRow(WindowId id) {
+  for (const WindowRow& row : WindowRegistry()) {
+    if (row.id == id) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace taviron

@@ -1,0 +1,292 @@
+#include "core/shell/session.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/shell/paths.h"
+#include "core/telemetry/telemetry_file.h"
+
+namespace taviron {
+
+std::string_view ChangeKindName(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::FileLoaded:
+      return "file loaded";
+    case ChangeKind::RealTimeStarted:
+      return "real time started";
+    case ChangeKind::RealTimeStopped:
+      return "real time stopped";
+    case ChangeKind::Polled:
+      return "polled";
+    case ChangeKind::ByteOrderChanged:
+      return "byte order changed";
+    case ChangeKind::CalibrationChanged:
+      return "calibration changed";
+    case ChangeKind::FileTruncated:
+      return "file truncated";
+    case ChangeKind::FileGone:
+      return "file gone";
+    case ChangeKind::FileRestored:
+      return "file restored";
+  }
+  return "";
+}
+
+Session::Session(SessionConfiguration configuration) : config_(std::move(configuration)) {}
+
+std::string Session::ConfigPath(std::string_view relative) const {
+  return JoinConfigPath(config_.BaseDirectory, relative);
+}
+
+ClassifyOptions Session::MakeClassifyOptions(ProgressFn progress) const {
+  ClassifyOptions o;
+  o.byteReverse = byteReverse_;
+  o.sensorOffsets = config_.Sensors.ByteOffsets();
+  o.progress = std::move(progress);
+  return o;
+}
+
+// ---------------------------------------------------------------------------
+// Listeners
+
+int Session::Subscribe(Listener listener) {
+  const int id = nextListener_++;
+  listeners_.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void Session::Unsubscribe(int id) {
+  for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+    if (it->first == id) {
+      listeners_.erase(it);
+      return;
+    }
+  }
+}
+
+ChangeRecord Session::Publish(ChangeKind kind, bool newGeneration, const PacketCounts& before) {
+  ChangeRecord r;
+  r.kind = kind;
+  r.serial = ++serial_;
+  if (newGeneration) ++generation_;
+  r.generation = generation_;
+  const PacketCounts& now = store_.Counts;
+  const auto range = [&](std::int64_t was, std::int64_t is) {
+    return newGeneration ? EntryRange{1, is} : EntryRange{was + 1, is};
+  };
+  r.added[static_cast<size_t>(ListId::Housekeeping)] =
+      range(before.HousekeepingCount, now.HousekeepingCount);
+  r.added[static_cast<size_t>(ListId::Science)] = range(before.ScienceCount, now.ScienceCount);
+  r.added[static_cast<size_t>(ListId::Information)] =
+      range(before.InformationCount, now.InformationCount);
+  r.landerPackets = range(before.LanderPacketCount, now.LanderPacketCount);
+  // A listener may unsubscribe while it is told; work on a copy.
+  const auto listeners = listeners_;
+  for (const auto& [id, listener] : listeners) listener(r);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void Session::RememberFile() {
+  loadedSize_ = FileLength(dataFileName_);
+  fileState_ = loadedSize_ < 0 ? LoadedFileState::Gone : LoadedFileState::Present;
+  if (loadedSize_ < 0) loadedSize_ = 0;
+}
+
+void Session::TakeStore(PacketStore store, const std::string& path, FileFormat format) {
+  store_ = std::move(store);
+  dataFileName_ = path;
+  format_ = format;
+  // Reset_Packet_Counts sets the viewer positions.
+  HousekeepingIndex = 1;
+  AuxiliaryIndex = 0;
+  InformationIndex = 0;
+  RememberFile();
+}
+
+LoadOutcome Session::Load(const std::string& path, FileFormat format, ProgressFn progress) {
+  LoadResult r = LoadTelemetryFile(path, format, MakeClassifyOptions(std::move(progress)));
+  if (!r.store) return {std::nullopt, r.error ? *r.error : LoadError{"Cannot load " + path}};
+  Save_Packet_Counts(*r.store);
+  TakeStore(std::move(*r.store), path, format);
+  realTimeOn_ = false;
+  return {Publish(ChangeKind::FileLoaded, true, {}), std::nullopt};
+}
+
+ChangeRecord Session::Adopt(PacketStore store, const std::string& path, FileFormat format) {
+  Save_Packet_Counts(store);
+  TakeStore(std::move(store), path, format);
+  realTimeOn_ = false;
+  return Publish(ChangeKind::FileLoaded, true, {});
+}
+
+LoadOutcome Session::StartRealTime(ProgressFn progress) {
+  const std::string& log = config_.RealTimeLogPath;
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(log, ec).parent_path();
+  if (!std::filesystem::is_directory(folder, ec)) {
+    return {std::nullopt, LoadError{"The folder of the real-time log does not exist: " +
+                                    folder.string() + "\nReal-time data collection stays off."}};
+  }
+  // The binary open of the count creates a missing log.
+  if (FileLength(log) < 0) {
+    std::FILE* f = std::fopen(log.c_str(), "ab");
+    if (!f) return {std::nullopt, LoadError{"Cannot open the real-time log " + log}};
+    std::fclose(f);
+  }
+  PacketStore fresh;
+  bool cancelled = false;
+  const ClassifyOptions o = MakeClassifyOptions([&](double f) {
+    if (progress && !progress(f)) cancelled = true;
+    return !cancelled;
+  });
+  fresh.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
+  PollGrowingFile(fresh, log, FileFormat::CSS, o);
+  if (cancelled) return {std::nullopt, LoadError{"", true}};
+  Save_Packet_Counts(fresh);
+  TakeStore(std::move(fresh), log, FileFormat::CSS);
+  realTimeOn_ = true;
+  return {Publish(ChangeKind::RealTimeStarted, true, {}), std::nullopt};
+}
+
+std::optional<ChangeRecord> Session::StopRealTime() {
+  if (!realTimeOn_) return std::nullopt;
+  realTimeOn_ = false;
+  return Publish(ChangeKind::RealTimeStopped, false, store_.Counts);
+}
+
+std::optional<ChangeRecord> Session::Poll() {
+  if (!IsBinaryFormat(format_) || dataFileName_.empty()) return std::nullopt;
+  const PacketCounts before = store_.Counts;
+  if (PollGrowingFile(store_, dataFileName_, format_, MakeClassifyOptions()) <= 0) {
+    return std::nullopt;
+  }
+  Save_Packet_Counts(store_);
+  RememberFile();
+  return Publish(ChangeKind::Polled, false, before);
+}
+
+ChangeRecord Session::SetByteReverse(bool byteReverse) {
+  byteReverse_ = byteReverse;
+  return Publish(ChangeKind::ByteOrderChanged, true, {});
+}
+
+ChangeRecord Session::SetColdJunctionEmf(double microvolts) {
+  coldJunctionEmf_ = microvolts;
+  return Publish(ChangeKind::CalibrationChanged, true, {});
+}
+
+ChangeRecord Session::SetPressureCalibration(PressureCalibrationTable table) {
+  config_.Pressure = std::move(table);
+  return Publish(ChangeKind::CalibrationChanged, true, {});
+}
+
+std::optional<ChangeRecord> Session::CheckLoadedFile() {
+  if (dataFileName_.empty()) return std::nullopt;
+  const std::int64_t size = FileLength(dataFileName_);
+  LoadedFileState now = LoadedFileState::Present;
+  if (size < 0) {
+    now = LoadedFileState::Gone;
+  } else if (size < loadedSize_) {
+    now = LoadedFileState::Truncated;
+  }
+  if (now == fileState_) return std::nullopt;
+  fileState_ = now;
+  switch (now) {
+    case LoadedFileState::Gone:
+      return Publish(ChangeKind::FileGone, true, {});
+    case LoadedFileState::Truncated:
+      return Publish(ChangeKind::FileTruncated, true, {});
+    case LoadedFileState::Present:
+      break;
+  }
+  return Publish(ChangeKind::FileRestored, true, {});
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+namespace {
+
+bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    lines.push_back(line);
+  }
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  return s.substr(a, b - a);
+}
+
+}  // namespace
+
+StartupResult StartUp(const std::string& workingDirectory,
+                      const std::optional<std::string>& baseDirOverride) {
+  StartupResult r;
+  SessionConfiguration c;
+  std::string logLine;
+  if (baseDirOverride) {
+    c.BaseDirectory = *baseDirOverride;
+  } else {
+    std::string dir = workingDirectory.empty() ? std::string(".") : workingDirectory;
+    const std::string listPath = dir + "/" + std::string(kFileListName);
+    std::vector<std::string> lines;
+    if (!ReadLines(listPath, lines)) {
+      r.error = ConfigError{listPath, "Cannot open the file list " + listPath +
+                                          " (it must stand in the working directory)"};
+      return r;
+    }
+    if (lines.size() < 2 || Trim(lines[1]).empty()) {
+      r.error = ConfigError{listPath, listPath +
+                                          ": line 2 must name the base directory of "
+                                          "the configuration folder"};
+      return r;
+    }
+    c.BaseDirectory = Trim(lines[1]);
+    if (lines.size() >= 3) logLine = Trim(lines[2]);
+    // A relative base directory is relative to the file list's folder.
+    const std::string platform = ToPlatformPath(c.BaseDirectory);
+    if (!platform.empty() && platform[0] != '/' && dir != ".") {
+      c.BaseDirectory = dir + "/" + c.BaseDirectory;
+    }
+  }
+  c.RealTimeLogPath = ToPlatformPath(logLine.empty() ? std::string(kDefaultRealTimeLog) : logLine);
+
+  const auto path = [&](std::string_view relative) {
+    return JoinConfigPath(c.BaseDirectory, relative);
+  };
+  auto tc = LoadThermocoupleTable(path(kNTypePath));
+  if (!tc.table) {
+    r.error = tc.error;
+    return r;
+  }
+  c.Thermocouple = std::move(*tc.table);
+  auto sensors = LoadSensorTable(path(kSensorsPath));
+  if (!sensors.table) {
+    r.error = sensors.error;
+    return r;
+  }
+  c.Sensors = std::move(*sensors.table);
+  auto pressure = LoadPressureCalibration(path(kPressurePath));
+  if (!pressure.table) {
+    r.error = pressure.error;
+    return r;
+  }
+  c.Pressure = std::move(*pressure.table);
+  // The AD590 compensation is 0 and Byte Reverse is set from start-up on.
+  r.session.emplace(std::move(c));
+  return r;
+}
+
+}  // namespace taviron

@@ -1,0 +1,220 @@
+#pragma once
+
+// The one session of a run: the packet store of the loaded file, the global
+// values, the configuration tables and the selections.  Every operation
+// that changes what the windows show returns one change record and
+// publishes it to the listeners (in the workstation, the relay that tells
+// every open window).  The command-line tool, the benchmarks and the tests
+// drive the same operations, so they see exactly what the windows see.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/calibration/config_tables.h"
+#include "core/calibration/conversion.h"
+#include "core/telemetry/loader.h"
+#include "core/telemetry/packet_store.h"
+
+namespace taviron {
+
+// Relative paths below BaseDirectory.
+inline constexpr std::string_view kNTypePath = "\\EGSE_info\\N-Type.txt";
+inline constexpr std::string_view kSensorsPath = "\\EGSE_info\\Sensors.txt";
+inline constexpr std::string_view kPressurePath = "\\EGSE_info\\Pressure Sensors.txt";
+inline constexpr std::string_view kDefaultPressurePath =
+    "\\EGSE_info\\Default_Pressure Sensors.txt";
+inline constexpr std::string_view kFileListName = "Taviron_Files.txt";
+inline constexpr std::string_view kDefaultRealTimeLog =
+    "c:\\windows\\desktop\\OSK - RIVU\\tmlog.dat";
+
+// ---------------------------------------------------------------------------
+// Change records
+
+enum class ChangeKind : std::uint8_t {
+  FileLoaded,          // a load from the File menu (or the tool): a new store
+  RealTimeStarted,     // the real-time log loaded from lander packet 1
+  RealTimeStopped,     // collection off; the store stays as it is
+  Polled,              // a poll appended the new lander packets of the log
+  ByteOrderChanged,    // Byte Reverse toggled: every later word reads the other way
+  CalibrationChanged,  // the pressure calibration or the cold-junction EMF
+  FileTruncated,       // the loaded file is now shorter than when it was read
+  FileGone,            // the loaded file no longer exists
+  FileRestored,        // the loaded file is back at (at least) its size
+};
+inline constexpr int kChangeKindCount = 9;
+std::string_view ChangeKindName(ChangeKind kind);
+
+// Entries first..last of a list (1-based); empty when last < first.
+struct EntryRange {
+  std::int64_t first = 1;
+  std::int64_t last = 0;
+  bool Empty() const { return last < first; }
+  std::int64_t Size() const { return Empty() ? 0 : last - first + 1; }
+  bool operator==(const EntryRange&) const = default;
+};
+
+struct ChangeRecord {
+  ChangeKind kind = ChangeKind::FileLoaded;
+  // Numbers every published change: 1, 2, 3, ...
+  std::uint64_t serial = 0;
+  // What the windows show was derived from this generation of the session.
+  // Every change but a poll and switching collection off starts a new
+  // generation: whatever a window derived from the store or the file before
+  // (an index, a decoding, converted values) is to be rebuilt.  A poll keeps
+  // the generation and only appends.
+  std::uint64_t generation = 0;
+  // Entries of each list (indexed by ListId) that this change brought: after
+  // a new generation every entry, after a poll the appended ones.
+  std::array<EntryRange, 3> added{};
+  // Lander packets brought, in the same sense.
+  EntryRange landerPackets;
+
+  const EntryRange& Added(ListId list) const { return added[static_cast<size_t>(list)]; }
+  // True when a window that derived its picture from generation `shown`
+  // must rebuild it.
+  bool Outdates(std::uint64_t shown) const { return generation != shown; }
+};
+
+// ---------------------------------------------------------------------------
+// Configuration read at start-up.
+struct SessionConfiguration {
+  std::string BaseDirectory;    // as written in Taviron_Files.txt (Windows-style)
+  std::string RealTimeLogPath;  // platform form
+  ThermocoupleTable Thermocouple;
+  SensorTable Sensors;
+  PressureCalibrationTable Pressure;
+};
+
+// What a load gives: the change it published, or the fault (or cancel)
+// that left everything as it was.
+struct LoadOutcome {
+  std::optional<ChangeRecord> change;
+  std::optional<LoadError> error;
+  bool Failed() const { return !change.has_value(); }
+  // The fault's text ("" after a cancel).
+  std::string Message() const { return error ? error->message : std::string(); }
+};
+
+// What the loaded file was when it was read, to notice it shrinking or
+// disappearing later.
+enum class LoadedFileState : std::uint8_t { Present, Truncated, Gone };
+
+class Session {
+ public:
+  using Listener = std::function<void(const ChangeRecord&)>;
+
+  Session() = default;
+  explicit Session(SessionConfiguration configuration);
+
+  // ---- the loaded file
+  const PacketStore& Store() const { return store_; }
+  const PacketCounts& Counts() const { return store_.Counts; }
+  const std::string& DataFileName() const { return dataFileName_; }
+  FileFormat Format() const { return format_; }
+  std::string_view FileFormatName() const { return FormatName(format_); }
+  bool ByteReverse() const { return byteReverse_; }
+  bool RealTimeOn() const { return realTimeOn_; }
+  LoadedFileState FileState() const { return fileState_; }
+  std::uint64_t Generation() const { return generation_; }
+
+  // ---- configuration
+  const std::string& BaseDirectory() const { return config_.BaseDirectory; }
+  const std::string& RealTimeLogPath() const { return config_.RealTimeLogPath; }
+  void SetRealTimeLogPath(std::string path) { config_.RealTimeLogPath = std::move(path); }
+  const ThermocoupleTable& Thermocouple() const { return config_.Thermocouple; }
+  const SensorTable& Sensors() const { return config_.Sensors; }
+  // The sensor records' latest-reading fields are written by the
+  // housekeeping window and export; nothing else of the table changes.
+  SensorTable& SensorReadings() { return config_.Sensors; }
+  const PressureCalibrationTable& Pressure() const { return config_.Pressure; }
+  double ColdJunctionEmf() const { return coldJunctionEmf_; }  // microvolts
+  ConversionTables Tables() const {
+    return {&config_.Thermocouple, &config_.Sensors, &config_.Pressure};
+  }
+  // BaseDirectory & relative (Windows-style), in platform form.
+  std::string ConfigPath(std::string_view relative) const;
+  ClassifyOptions MakeClassifyOptions(ProgressFn progress = {}) const;
+
+  // ---- selections: set by the windows that choose them
+  std::string TestMode;  // "Cruise Phase" or "EAFT"
+  std::int64_t HousekeepingIndex = 0;
+  std::int64_t AuxiliaryIndex = 0;
+  std::int64_t InformationIndex = 0;
+  std::int64_t SelectedTestEntry = 0;
+
+  // ---- changes.  Each publishes its record to the listeners and returns
+  // it; a failed or cancelled operation changes nothing and publishes
+  // nothing.
+
+  // A full load: on success the store, DataFileName and FileFormat are
+  // replaced, the counts saved and collection is off.
+  LoadOutcome Load(const std::string& path, FileFormat format, ProgressFn progress = {});
+  // Takes a store built elsewhere (a synthetic one in tests and benchmarks)
+  // as if it had been loaded from `path`.
+  ChangeRecord Adopt(PacketStore store, const std::string& path, FileFormat format);
+  // Switching collection on: loads RealTimeLogPath() as CSS from lander
+  // packet 1 (a missing log is created empty; a missing folder is an
+  // error).
+  LoadOutcome StartRealTime(ProgressFn progress = {});
+  // Switching collection off (no change when it is off).
+  std::optional<ChangeRecord> StopRealTime();
+  // One poll of the growing file: the new complete lander packets are
+  // classified and appended, and the counts saved.  Nothing is published
+  // when the file has not grown.
+  std::optional<ChangeRecord> Poll();
+  ChangeRecord SetByteReverse(bool byteReverse);
+  ChangeRecord SetColdJunctionEmf(double microvolts);
+  ChangeRecord SetPressureCalibration(PressureCalibrationTable table);
+  // Looks at the loaded file: the first time it is found shorter than when
+  // it was read, or gone, that is published; so is its coming back at (at
+  // least) that size.
+  std::optional<ChangeRecord> CheckLoadedFile();
+
+  // ---- listeners, called in the order they subscribed
+  int Subscribe(Listener listener);
+  void Unsubscribe(int id);
+  std::uint64_t LastSerial() const { return serial_; }
+
+ private:
+  ChangeRecord Publish(ChangeKind kind, bool newGeneration, const PacketCounts& before);
+  void TakeStore(PacketStore store, const std::string& path, FileFormat format);
+  void RememberFile();
+
+  SessionConfiguration config_;
+  PacketStore store_;
+  std::string dataFileName_;
+  FileFormat format_ = FileFormat::None;
+  bool byteReverse_ = true;
+  double coldJunctionEmf_ = 0;
+  bool realTimeOn_ = false;
+
+  // The loaded file as it was read.
+  LoadedFileState fileState_ = LoadedFileState::Present;
+  std::int64_t loadedSize_ = 0;
+
+  std::uint64_t serial_ = 0;
+  std::uint64_t generation_ = 0;
+  std::vector<std::pair<int, Listener>> listeners_;
+  int nextListener_ = 1;
+};
+
+// ---------------------------------------------------------------------------
+struct StartupResult {
+  std::optional<Session> session;
+  std::optional<ConfigError> error;
+};
+
+// Start-up: reads Taviron_Files.txt in `workingDirectory` (line 2 =
+// BaseDirectory; an optional line 3 = the real-time log path) and the three
+// configuration tables.  `baseDirOverride`, when given, replaces line 2 and
+// the file-list file is not needed.
+StartupResult StartUp(const std::string& workingDirectory,
+                      const std::optional<std::string>& baseDirOverride = std::nullopt);
+
+}  // namespace taviron
