@@ -28,6 +28,27 @@ std::optional<ExportDelimiter> ParseDelimiterName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string DelimitedField(std::string_view field, char delimiter) {
+  std::string out;
+  AppendDelimitedField(out, field, delimiter);
+  return out;
+}
+
+void AppendDelimitedField(std::string& line, std::string_view field, char delimiter) {
+  const bool quote =
+      field.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string_view::npos;
+  if (!quote) {
+    line.append(field);
+    return;
+  }
+  line += '"';
+  for (char c : field) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
 char NumberDecimalSeparator(char userSeparator, char delimiter) {
   if (userSeparator == 0 || userSeparator == delimiter || userSeparator == '\r' ||
       userSeparator == '\n') {

@@ -26,6 +26,13 @@ std::optional<ExportDelimiter> ParseDelimiterName(std::string_view name);
 // into two cells; a full stop is written then.
 char NumberDecimalSeparator(char userSeparator, char delimiter);
 
+// A field as written between delimiters: as it is, unless it holds the
+// delimiter, a double quote, CR or LF; then it is enclosed in double quotes
+// with every inner double quote doubled.
+std::string DelimitedField(std::string_view field, char delimiter);
+// Appends DelimitedField(field, delimiter) to `line`.
+void AppendDelimitedField(std::string& line, std::string_view field, char delimiter);
+
 // Non-integer values in the general number format (whole numbers plain).
 std::string GeneralNumberText(double x, char decimalSeparator);
 // A fixed pattern such as "0.00", with the given decimal separator.

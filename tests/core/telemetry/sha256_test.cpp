@@ -1,0 +1,54 @@
+// SHA-256 against the published test vectors, and of files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/telemetry/sha256.h"
+
+namespace taviron {
+namespace {
+
+TEST(Sha256Test, PublishedVectors) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Sha256Hex(c.input), c.digest) << c.input.size();
+}
+
+TEST(Sha256Test, PiecesGiveTheDigestOfTheWhole) {
+  const std::string text(300, 'x');
+  for (size_t cut : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 200u}) {
+    Sha256 h;
+    h.Update(std::string_view(text).substr(0, cut));
+    h.Update(std::string_view(text).substr(cut));
+    EXPECT_EQ(h.FinishHex(), Sha256Hex(text)) << cut;
+  }
+}
+
+TEST(Sha256Test, FilesAndWhatIsNoFile) {
+  const auto dir = std::filesystem::temp_directory_path() / "taviron_sha256_test";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "f.bin").string();
+  std::ofstream(path, std::ios::binary) << "abc";
+  std::int64_t n = 0;
+  EXPECT_EQ(FileSha256Hex(path, &n),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(n, 3);
+  EXPECT_FALSE(FileSha256Hex((dir / "missing").string()));
+  EXPECT_FALSE(FileSha256Hex(dir.string())) << "a directory is not hashed";
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace taviron
