@@ -1,6 +1,10 @@
 // Entry point of the window tests: a QApplication on the offscreen platform.
+// Each test process keeps its settings (recent files, window places) in a
+// folder of its own, so tests running side by side never share them.
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -8,10 +12,13 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                   : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
-  // Settings (recent files, window places) go to a test location.
   QStandardPaths::setTestModeEnabled(true);
   QCoreApplication::setOrganizationName("TavironTest");
   QCoreApplication::setApplicationName("taviron-tests");
+  QTemporaryDir settings(QDir::tempPath() + "/taviron-settings-XXXXXX");
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settings.path());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

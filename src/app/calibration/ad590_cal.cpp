@@ -50,6 +50,14 @@ AD590_Cal::AD590_Cal(EgseContext& context, QWidget* parent) : ViewerWindow(kId, 
       Ad590TemperatureText(ctx_.session.Thermocouple(), ctx_.session.ColdJunctionEmf())));
 }
 
+void AD590_Cal::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::CalibrationChanged && !txtTemperature_->isModified()) {
+    txtTemperature_->setText(QString::fromStdString(
+        Ad590TemperatureText(ctx_.session.Thermocouple(), ctx_.session.ColdJunctionEmf())));
+  }
+  MarkShown();
+}
+
 void AD590_Cal::cmdAccept_Click() {
   if (auto emf =
           Ad590EmfForText(ctx_.session.Thermocouple(), txtTemperature_->text().toStdString())) {

@@ -16,6 +16,8 @@ class AD590_Cal : public ViewerWindow {
   static constexpr WindowId kId = "AD590_Cal";
 
   explicit AD590_Cal(EgseContext& context, QWidget* parent = nullptr);
+  // The temperature shown follows the stored EMF until the user types.
+  void SessionChanged(const ChangeRecord& change) override;
 
  private:
   void cmdAccept_Click();

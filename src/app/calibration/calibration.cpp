@@ -168,6 +168,14 @@ void Calibration::ShowRows() {
   }
 }
 
+void Calibration::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::CalibrationChanged && editor_ && !editor_->Editable()) {
+    editor_->Refresh();
+    ShowRows();
+  }
+  MarkShown();
+}
+
 void Calibration::ReadBoxes() {
   for (size_t i = 1; i < txtAtmosphere_.size(); ++i) {
     editor_->SetAtmosphereText(static_cast<int>(i), txtAtmosphere_[i]->text().toStdString());

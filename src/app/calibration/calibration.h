@@ -26,6 +26,9 @@ class Calibration : public ViewerWindow {
   ~Calibration() override;
 
   const PressureCalibrationEditor& Editor() const { return *editor_; }
+  // A calibration changed elsewhere shows at once (the boxes being typed
+  // into are left alone).
+  void SessionChanged(const ChangeRecord& change) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

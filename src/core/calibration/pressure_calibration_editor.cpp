@@ -68,6 +68,10 @@ bool PressureCalibrationEditor::Reload(const std::string& path, bool report) {
   return true;
 }
 
+void PressureCalibrationEditor::Refresh() {
+  if (!editable_) FillRows();
+}
+
 void PressureCalibrationEditor::Modify() {
   if (dialogs_.Message(kModifyWarning, MessageButtons::OkCancel) == MessageAnswer::Ok) {
     modified_ = true;

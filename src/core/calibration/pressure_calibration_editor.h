@@ -55,6 +55,9 @@ class PressureCalibrationEditor {
   void SetAtmosphereText(int row, const std::string& text);
   void SetVacuumText(int row, const std::string& text);
 
+  // The table in use changed (the session says so): unless the boxes are
+  // open for typing, the rows show it.
+  void Refresh();
   void Modify();
   void Reset();
   // True when the dialog is to close (false: the save failed and the
