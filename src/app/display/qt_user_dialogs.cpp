@@ -1,7 +1,13 @@
 #include "app/display/qt_user_dialogs.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 namespace taviron {
 
@@ -34,6 +40,35 @@ std::optional<std::string> QtUserDialogs::SaveFile() {
   const QString path = QFileDialog::getSaveFileName(parent_);
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
+}
+
+std::optional<LoadChoice> QtUserDialogs::ChooseLoad(const std::string& path,
+                                                    const LoadChoice& suggestion) {
+  QDialog dialog(parent_);
+  dialog.setWindowTitle(QStringLiteral("Taviron EGSE"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QLabel(QString::fromStdString("Load " + path + " as"), &dialog);
+  text->setTextFormat(Qt::PlainText);
+  layout->addWidget(text);
+  auto* formats = new QComboBox(&dialog);
+  for (FileFormat f :
+       {FileFormat::CSS, FileFormat::QM, FileFormat::GRM, FileFormat::FM, FileFormat::OSK}) {
+    formats->addItem(
+        QString::fromUtf8(FormatName(f).data(), static_cast<qsizetype>(FormatName(f).size())),
+        static_cast<int>(f));
+    if (f == suggestion.format) formats->setCurrentIndex(formats->count() - 1);
+  }
+  layout->addWidget(formats);
+  auto* reverse =
+      new QCheckBox(QStringLiteral("Byte Reverse (words stored low byte first)"), &dialog);
+  reverse->setChecked(suggestion.byteReverse);
+  layout->addWidget(reverse);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return LoadChoice{static_cast<FileFormat>(formats->currentData().toInt()), reverse->isChecked()};
 }
 
 }  // namespace taviron

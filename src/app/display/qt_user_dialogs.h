@@ -14,6 +14,8 @@ class QtUserDialogs : public UserDialogs {
   MessageAnswer Message(const std::string& text, MessageButtons buttons) override;
   std::optional<std::string> OpenFile() override;
   std::optional<std::string> SaveFile() override;
+  std::optional<LoadChoice> ChooseLoad(const std::string& path,
+                                       const LoadChoice& suggestion) override;
   void SetParent(QWidget* parent) { parent_ = parent; }
 
  private:

@@ -160,6 +160,11 @@ void Information_Form::Update() {
 void Information_Form::ShowPacket(int value) {
   Session& state = ctx_.session;
   state.InformationIndex = value;
+  if (ShowFileGoneNotice(raw_)) {
+    view_ = InformationDisplay{};
+    decoded_->Clear();
+    return;
+  }
   view_ = BuildInformationDisplay(state, value);
   if (!view_.valid) return;
   auto setText = [](QLabel* label, const std::string& text) {

@@ -7,7 +7,6 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,15 +15,21 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QStatusBar>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/display/picture_area_widget.h"
+#include "app/shell/notice_bar.h"
 #include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
 #include "app/shorttest/short_message_load.h"
 #include "core/shell/paths.h"
+#include "core/telemetry/byte_order.h"
+#include "core/telemetry/telemetry_file.h"
 
 namespace taviron {
 
@@ -46,11 +51,11 @@ std::string OpenErrorText(const std::string& path) {
     return "";
   }
   const int e = errno;
-  if (e == ENOENT || e == ENOTDIR) return "File not found; Error number 53";
+  if (e == ENOENT || e == ENOTDIR) return "File not found: " + path + "; Error number 53";
   if (e == EACCES || e == EISDIR || e == EPERM) {
-    return "Path/File access error; Error number 75";
+    return "Path/File access error: " + path + "; Error number 75";
   }
-  return std::string(std::strerror(e)) + "; Error number 57";
+  return std::string(std::strerror(e)) + ": " + path + "; Error number 57";
 }
 
 // A progress dialog with Cancel for a long pass: it appears only when the
@@ -87,10 +92,17 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), session_(session), dialogs_(dialogs), ctx_{session, dialogs, *this} {
   setObjectName("EGSE_MDI");
   setWindowTitle("Taviron EGSE");
-  area_ = new QMdiArea(this);
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  notice_ = new NoticeBar(central);
+  column->addWidget(notice_);
+  area_ = new QMdiArea(central);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setCentralWidget(area_);
+  column->addWidget(area_, 1);
+  setCentralWidget(central);
   Timer1.setInterval(500);
   connect(&Timer1, &QTimer::timeout, this, &EGSE_MDI::Poll);
   fileWatch_.setInterval(1000);
@@ -139,6 +151,8 @@ void EGSE_MDI::BuildMenus() {
           this, [this] { Open_EGSE_File(FileFormat::OSK); });
   recentMenu_ = file->addMenu("Recent &Files");
   recentMenu_->setObjectName("mnuRecentFiles");
+  // Files that went missing meanwhile are greyed at each opening.
+  connect(recentMenu_, &QMenu::aboutToShow, this, &EGSE_MDI::RebuildRecentMenu);
   file->addSeparator();
   connect(AddEntry(file, "E&xit", "mnuExit"), &QAction::triggered, this, [this] {
     Timer1.stop();
@@ -201,10 +215,10 @@ void EGSE_MDI::BuildWindowMenu() {
   windowMenu_->setObjectName("mnuWindow");
   connect(windowMenu_, &QMenu::aboutToShow, this, [this] {
     windowMenu_->clear();
-    connect(AddEntry(windowMenu_, "&Tile", "mnuWindowTile"), &QAction::triggered, area_,
-            &QMdiArea::tileSubWindows);
-    connect(AddEntry(windowMenu_, "&Cascade", "mnuWindowCascade"), &QAction::triggered, area_,
-            &QMdiArea::cascadeSubWindows);
+    connect(AddEntry(windowMenu_, "&Tile", "mnuWindowTile"), &QAction::triggered, this,
+            &EGSE_MDI::TileWindows);
+    connect(AddEntry(windowMenu_, "&Cascade", "mnuWindowCascade"), &QAction::triggered, this,
+            &EGSE_MDI::CascadeWindows);
     connect(AddEntry(windowMenu_, "Close &All", "mnuWindowCloseAll"), &QAction::triggered, this,
             [this] {
               for (ViewerWindow* w : SessionRelay::OpenWindows(area_)) CloseWindow(w->Id());
@@ -227,17 +241,45 @@ void EGSE_MDI::RebuildRecentMenu() {
   recentMenu_->clear();
   int n = 1;
   for (const RecentFile& r : recent_.Items()) {
+    // A file that is no longer there stays in the list, greyed out, so that
+    // a file on a drive not mounted yet is not forgotten.
+    const bool present = QFileInfo::exists(QString::fromStdString(r.path));
     const QString caption =
-        QString("&%1 %2  (%3)")
+        QString("&%1 %2  (%3, %4)%5")
             .arg(n++)
             .arg(QString::fromStdString(r.path))
             .arg(QString::fromUtf8(FormatName(r.format).data(),
-                                   static_cast<int>(FormatName(r.format).size())));
+                                   static_cast<int>(FormatName(r.format).size())))
+            .arg(r.format == FileFormat::OSK ? "text"
+                 : r.byteReverse             ? "Byte Reverse on"
+                                             : "Byte Reverse off")
+            .arg(present ? "" : "  - not found");
     QAction* a = recentMenu_->addAction(caption);
+    a->setEnabled(present);
     const RecentFile entry = r;
-    connect(a, &QAction::triggered, this, [this, entry] { LoadFile(entry.path, entry.format); });
+    connect(a, &QAction::triggered, this, [this, entry] { LoadRecent(entry); });
   }
   recentMenu_->setEnabled(!recent_.Items().empty());
+}
+
+bool EGSE_MDI::LoadRecent(const RecentFile& entry) {
+  return LoadFileAs(entry.path, entry.format, entry.byteReverse);
+}
+
+bool EGSE_MDI::LoadFileAs(const std::string& path, FileFormat format, bool byteReverse) {
+  const bool before = session_.ByteReverse();
+  if (before == byteReverse) return LoadFile(path, format);
+  // Checked before the order changes, so that a missing file changes
+  // nothing at all.
+  if (const std::string err = OpenErrorText(path); !err.empty()) {
+    dialogs_.Message(err, MessageButtons::Ok);
+    return false;
+  }
+  session_.SetByteReverse(byteReverse);
+  if (LoadFile(path, format)) return true;
+  // A load that fails or is cancelled leaves the order as it was too.
+  session_.SetByteReverse(before);
+  return false;
 }
 
 void EGSE_MDI::UpdateStatusBar() {
@@ -253,6 +295,26 @@ void EGSE_MDI::UpdateStatusBar() {
   parts << (session_.ByteReverse() ? "Byte reverse (low byte first)" : "High byte first");
   parts << QString("Lander packets: %1").arg(session_.Counts().LanderPacketCount);
   if (session_.RealTimeOn()) parts << (Timer1.isActive() ? "Real time" : "Real time (paused)");
+  // Whatever started it (real time, or Continue in the concise window).
+  if (Timer1.isActive()) parts << "Polling";
+  if (!session_.DataFileName().empty()) {
+    switch (session_.FileState()) {
+      case LoadedFileState::Gone:
+        parts << "FILE GONE";
+        break;
+      case LoadedFileState::Truncated:
+        parts << "FILE SHORTENED";
+        break;
+      case LoadedFileState::Present:
+        break;
+    }
+    if (IsBinaryFormat(session_.Format()) &&
+        session_.ByteReverse() != session_.StoreByteReverse()) {
+      parts << "Read with the other byte order: reload";
+    } else if (byteOrderDoubtful_) {
+      parts << "Byte order looks wrong for this file";
+    }
+  }
   statusLabel_->setText(parts.join("   |   "));
 }
 
@@ -310,6 +372,8 @@ ViewerWindow* EGSE_MDI::ShowWindow(WindowId id, bool bringToFront) {
     if (place.isValid()) sub->move(place.toPoint());
   }
   sub->adjustSize();
+  // A place kept from a larger screen or window stays inside the area.
+  ClampIntoArea(sub);
   sub->show();
   if (bringToFront) {
     sub->raise();
@@ -397,6 +461,8 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       // A load stops real-time collection.
       Timer1.stop();
       mnuDisplayRealTimeDataCollection->setChecked(false);
+      notice_->HideNotice();
+      AdviseByteOrder();
       break;
     case ChangeKind::RealTimeStarted:
       setWindowTitle(QString::fromStdString("Taviron EGSE             File loaded - " +
@@ -404,6 +470,8 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       Reload_Open_Windows();
       Timer1.start();
       mnuDisplayRealTimeDataCollection->setChecked(true);
+      notice_->HideNotice();
+      byteOrderDoubtful_ = false;
       break;
     case ChangeKind::RealTimeStopped:
       Timer1.stop();
@@ -412,18 +480,163 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
     case ChangeKind::ByteOrderChanged:
       mnuDisplayByteReverse->setChecked(session_.ByteReverse());
       Reload_Open_Windows();
+      OfferReloadInThisOrder();
       break;
-    case ChangeKind::Polled:
-    case ChangeKind::CalibrationChanged:
     case ChangeKind::FileTruncated:
     case ChangeKind::FileGone:
     case ChangeKind::FileRestored:
+      ReportFileState();
+      break;
+    case ChangeKind::Polled:
+    case ChangeKind::CalibrationChanged:
       break;
   }
   if (session_.DataFileName().empty()) {
     fileWatch_.stop();
   } else if (!fileWatch_.isActive()) {
     fileWatch_.start();
+  }
+}
+
+void EGSE_MDI::AdviseByteOrder() {
+  byteOrderDoubtful_ = false;
+  if (!IsBinaryFormat(session_.Format())) return;
+  const ByteOrderCheck check =
+      CheckByteOrder(session_.DataFileName(), session_.Format(), session_.ByteReverse());
+  if (!check.otherOrderBetter) return;
+  byteOrderDoubtful_ = true;
+  const bool other = !session_.ByteReverse();
+  const std::string path = session_.DataFileName();
+  const FileFormat format = session_.Format();
+  notice_->ShowNotice(
+      QString("%1 reads almost only unknown packets with Byte Reverse %2: %3 of %4 lander "
+              "packets start with a known packet identifier, against %5 in the other byte "
+              "order.")
+          .arg(QString::fromStdString(path))
+          .arg(session_.ByteReverse() ? "on" : "off")
+          .arg(check.knownAsRead)
+          .arg(check.records)
+          .arg(check.knownReversed),
+      QString("Reload with Byte Reverse %1").arg(other ? "on" : "off"),
+      [this, path, format, other] { LoadFileAs(path, format, other); });
+}
+
+void EGSE_MDI::OfferReloadInThisOrder() {
+  if (session_.DataFileName().empty() || !IsBinaryFormat(session_.Format()) ||
+      session_.RealTimeOn()) {
+    return;
+  }
+  if (session_.ByteReverse() == session_.StoreByteReverse()) {
+    notice_->HideNotice();
+    return;
+  }
+  const std::string path = session_.DataFileName();
+  const FileFormat format = session_.Format();
+  notice_->ShowNotice(
+      QString("Byte Reverse is now %1, but %2 was classified with it %3: its packet lists and "
+              "sensor readings still follow the old order until it is loaded again.")
+          .arg(session_.ByteReverse() ? "on" : "off")
+          .arg(QString::fromStdString(path))
+          .arg(session_.StoreByteReverse() ? "on" : "off"),
+      QString("Reload with Byte Reverse %1").arg(session_.ByteReverse() ? "on" : "off"),
+      [this, path, format] { LoadFile(path, format); });
+}
+
+void EGSE_MDI::ReportFileState() {
+  const std::string notice = LoadedFileNotice(session_);
+  notice_->ShowNotice(QString::fromStdString(
+      notice.empty() ? "The loaded file " + session_.DataFileName() + " is back." : notice));
+}
+
+void EGSE_MDI::ClampIntoArea(QMdiSubWindow* sub) const {
+  const QRect area = area_->viewport()->rect();
+  if (area.width() < 1 || area.height() < 1) return;
+  QPoint p = sub->pos();
+  p.setX(std::clamp(p.x(), 0, std::max(0, area.width() - sub->width())));
+  p.setY(std::clamp(p.y(), 0, std::max(0, area.height() - sub->height())));
+  sub->move(p);
+}
+
+namespace {
+
+bool FixedSize(const QMdiSubWindow* sub) {
+  return sub->minimumSize() == sub->maximumSize() ||
+         (sub->widget() && sub->widget()->minimumSize() == sub->widget()->maximumSize());
+}
+
+}  // namespace
+
+void EGSE_MDI::TileWindows() {
+  // Rows filled left to right with the windows at their sizes; a window
+  // that can be resized takes its share of what its row leaves free.
+  const QRect area = area_->viewport()->rect();
+  QList<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* sub : area_->subWindowList()) {
+    if (sub->isVisible() && !sub->isMinimized()) subs << sub;
+  }
+  if (subs.isEmpty()) return;
+  for (QMdiSubWindow* sub : subs) {
+    if (sub->isMaximized()) sub->showNormal();
+  }
+  std::stable_sort(subs.begin(), subs.end(), [](const QMdiSubWindow* a, const QMdiSubWindow* b) {
+    return a->height() > b->height();
+  });
+  struct Row {
+    QList<QMdiSubWindow*> windows;
+    int width = 0;
+    int height = 0;
+  };
+  std::vector<Row> rows(1);
+  for (QMdiSubWindow* sub : subs) {
+    const QSize size =
+        FixedSize(sub) ? sub->size() : sub->sizeHint().expandedTo(sub->minimumSize());
+    if (!rows.back().windows.isEmpty() && rows.back().width + size.width() > area.width()) {
+      rows.emplace_back();
+    }
+    Row& row = rows.back();
+    row.windows << sub;
+    row.width += size.width();
+    row.height = std::max(row.height, size.height());
+    sub->resize(size);
+  }
+  // Resizable windows of the last row also take the height left below it.
+  int y = 0;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    Row& row = rows[r];
+    int stretchable = 0;
+    for (QMdiSubWindow* sub : row.windows) stretchable += FixedSize(sub) ? 0 : 1;
+    const int spare = std::max(0, area.width() - row.width);
+    const int rowHeight =
+        r + 1 == rows.size() ? std::max(row.height, area.height() - y) : row.height;
+    int x = 0;
+    for (QMdiSubWindow* sub : row.windows) {
+      if (!FixedSize(sub)) {
+        sub->resize(sub->width() + (stretchable > 0 ? spare / stretchable : 0), rowHeight);
+      }
+      sub->move(x, y);
+      x += sub->width();
+    }
+    y += rowHeight;
+  }
+}
+
+void EGSE_MDI::CascadeWindows() {
+  // Each window at its own size, one title bar lower and to the right of
+  // the one before; back to the top left when one would leave the area.
+  const QRect area = area_->viewport()->rect();
+  const int step = std::max(20, fontMetrics().height() + 10);
+  int k = 0;
+  for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::StackingOrder)) {
+    if (!sub->isVisible() || sub->isMinimized()) continue;
+    if (sub->isMaximized()) sub->showNormal();
+    QPoint p(k * step, k * step);
+    if (p.x() + sub->width() > area.width() || p.y() + sub->height() > area.height()) {
+      k = 0;
+      p = QPoint(0, 0);
+    }
+    sub->move(p);
+    sub->raise();
+    ++k;
   }
 }
 
@@ -462,7 +675,7 @@ bool EGSE_MDI::LoadFile(const std::string& path, FileFormat format) {
     if (wasPolling && session_.RealTimeOn()) Timer1.start();
     return false;
   }
-  recent_.Add(path, format);
+  recent_.Add(path, format, session_.ByteReverse());
   {
     QSettings settings;
     QStringList lines;
@@ -475,17 +688,15 @@ bool EGSE_MDI::LoadFile(const std::string& path, FileFormat format) {
 }
 
 bool EGSE_MDI::LoadDroppedFile(const std::string& path) {
-  const FileFormat suggested = SuggestFormat(path);
-  const QStringList items{"CSS", "QM", "GRM", "FM", "OSK"};
-  const int current = std::max<int>(
-      0, static_cast<int>(items.indexOf(QString::fromUtf8(FormatName(suggested).data()))));
-  bool ok = false;
-  const QString choice =
-      QInputDialog::getItem(this, "Taviron EGSE", QString::fromStdString("Load " + path + " as"),
-                            items, current, false, &ok);
-  if (!ok) return false;
-  const auto format = ParseFormat(choice.toStdString());
-  return format && LoadFile(path, *format);
+  // A file read before comes back in its format and byte order; another
+  // one gets the format its content suggests and the current byte order.
+  LoadChoice suggestion{SuggestFormat(path), session_.ByteReverse()};
+  if (const RecentFile* known = recent_.Find(path)) {
+    suggestion = {known->format, known->byteReverse};
+  }
+  const std::optional<LoadChoice> choice = dialogs_.ChooseLoad(path, suggestion);
+  if (!choice) return false;
+  return LoadFileAs(path, choice->format, choice->byteReverse);
 }
 
 void EGSE_MDI::dragEnterEvent(QDragEnterEvent* event) {

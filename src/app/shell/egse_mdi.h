@@ -22,6 +22,7 @@ class QMenu;
 
 namespace taviron {
 
+class NoticeBar;
 class SessionRelay;
 
 class EGSE_MDI : public QMainWindow, public WindowHost {
@@ -64,6 +65,17 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   // one, then shows it (and places an export dialog).
   void ShowFromMenu(const WindowRow& row);
   void ShowShortTests(const std::string& mode);
+  // Loads a file in the given byte order (Byte Reverse is set first), as a
+  // Recent Files entry or a dropped file does.
+  bool LoadFileAs(const std::string& path, FileFormat format, bool byteReverse);
+  bool LoadRecent(const RecentFile& entry);
+  // The Window menu's Tile and Cascade: windows keep the size they cannot
+  // change, and every window stays inside the area.
+  void TileWindows();
+  void CascadeWindows();
+  // The notice across the top of the work area (tests read it).
+  NoticeBar* Notice() const { return notice_; }
+  QLabel* StatusLabel() const { return statusLabel_; }
 
   QAction* Action(const QString& objectName) const;
   bool RealTimeOn() const { return session_.RealTimeOn(); }
@@ -92,11 +104,21 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   // The main window's part of a change: caption, check marks, the timer
   // and the windows a load reopens (before the windows are told).
   void SessionChanging(const ChangeRecord& change);
+  // After a load: says so when the file reads far better in the other
+  // byte order, and offers to reload it that way.
+  void AdviseByteOrder();
+  // After Byte Reverse with a file loaded: offers to read the file again in
+  // the new order.
+  void OfferReloadInThisOrder();
+  void ReportFileState();
+  void ClampIntoArea(QMdiSubWindow* sub) const;
 
   Session& session_;
   UserDialogs& dialogs_;
   EgseContext ctx_;
   QMdiArea* area_ = nullptr;
+  NoticeBar* notice_ = nullptr;
+  bool byteOrderDoubtful_ = false;
   SessionRelay* relay_ = nullptr;
   QTimer Timer1;
   // Looks at the loaded file now and then when no poll does.

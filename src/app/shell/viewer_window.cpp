@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "app/display/picture_area_widget.h"
 #include "app/shell/window_registry.h"
 #include "core/shell/session.h"
 
@@ -24,6 +25,18 @@ void ViewerWindow::SessionChanged(const ChangeRecord& change) {
 bool ViewerWindow::FollowsRealTime() const {
   const WindowRow* row = FindWindowRow(id_);
   return row && row->followsRealTime;
+}
+
+bool ViewerWindow::ShowFileGoneNotice(PictureAreaWidget* area) const {
+  if (ctx_.session.FileState() != LoadedFileState::Gone || ctx_.session.DataFileName().empty()) {
+    return false;
+  }
+  DisplayList notice;
+  notice.Text(120, 120, "The loaded file is not there any more:", kRed);
+  notice.Text(120, 360, ctx_.session.DataFileName(), kRed);
+  notice.Text(120, 600, "nothing more can be read from it.", kRed);
+  if (area) area->SetDisplayList(std::move(notice));
+  return true;
 }
 
 void ViewerWindow::MarkShown() { shownGeneration_ = ctx_.session.Generation(); }

@@ -18,6 +18,7 @@ class QAction;
 namespace taviron {
 
 struct ChangeRecord;
+class PictureAreaWidget;
 
 class ViewerWindow : public QWidget {
   Q_OBJECT
@@ -47,6 +48,9 @@ class ViewerWindow : public QWidget {
   QAction* AddWindowAction(const QString& text, const QKeySequence& keys, const char* name);
   // Marks the picture as built from the session's current generation.
   void MarkShown();
+  // While the loaded file is not there, what the window would read from
+  // it is a notice instead of zeros: true when `area` now shows it.
+  bool ShowFileGoneNotice(PictureAreaWidget* area) const;
 
   EgseContext& ctx_;
 

@@ -137,6 +137,10 @@ void Auxiliary_form::SessionChanged(const ChangeRecord& change) {
 
 void Auxiliary_form::Update_Auxiliary_Packet_Info() {
   Session& state = ctx_.session;
+  if (ShowFileGoneNotice(picture_)) {
+    snapshot_ = AuxiliarySnapshot{};
+    return;
+  }
   snapshot_ = taviron::Update_Auxiliary_Packet_Info(state, list_, position_);
   if (snapshot_.valid) state.AuxiliaryIndex = list_[static_cast<size_t>(position_)];
   // The temperature the values below are corrected with.

@@ -9,10 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "core/telemetry/packet_store.h"
+
 namespace taviron {
 
 enum class MessageButtons { Ok, OkCancel, YesNo };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+// How a dropped file is to be read.
+struct LoadChoice {
+  FileFormat format = FileFormat::CSS;
+  bool byteReverse = true;
+  bool operator==(const LoadChoice&) const = default;
+};
 
 class UserDialogs {
  public:
@@ -22,6 +31,10 @@ class UserDialogs {
   // The chosen path, or nullopt when the user cancelled.
   virtual std::optional<std::string> OpenFile() = 0;
   virtual std::optional<std::string> SaveFile() = 0;
+  // The format and byte order to read `path` in, `suggestion` preselected;
+  // nullopt when the user cancelled.
+  virtual std::optional<LoadChoice> ChooseLoad(const std::string& path,
+                                               const LoadChoice& suggestion) = 0;
 };
 
 // Answers from a script; records every message shown.
@@ -31,6 +44,9 @@ class ScriptedDialogs : public UserDialogs {
   std::deque<std::optional<std::string>> openFiles;  // nullopt = cancel
   std::deque<std::optional<std::string>> saveFiles;
   std::vector<std::string> messages;
+  // Default when empty: the suggestion.  nullopt = cancel.
+  std::deque<std::optional<LoadChoice>> loadChoices;
+  std::vector<LoadChoice> loadSuggestions;
 
   MessageAnswer Message(const std::string& text, MessageButtons buttons) override {
     messages.push_back(text);
@@ -43,6 +59,13 @@ class ScriptedDialogs : public UserDialogs {
   }
   std::optional<std::string> OpenFile() override { return Pop(openFiles); }
   std::optional<std::string> SaveFile() override { return Pop(saveFiles); }
+  std::optional<LoadChoice> ChooseLoad(const std::string&, const LoadChoice& suggestion) override {
+    loadSuggestions.push_back(suggestion);
+    if (loadChoices.empty()) return suggestion;
+    auto v = loadChoices.front();
+    loadChoices.pop_front();
+    return v;
+  }
 
  private:
   static std::optional<std::string> Pop(std::deque<std::optional<std::string>>& q) {

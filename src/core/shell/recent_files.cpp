@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/telemetry/packet_ids.h"
 #include "core/telemetry/telemetry_file.h"
 
 namespace taviron {
 
-void RecentFiles::Add(const std::string& path, FileFormat format) {
+void RecentFiles::Add(const std::string& path, FileFormat format, bool byteReverse) {
   Remove(path);
-  items_.insert(items_.begin(), RecentFile{path, format});
+  items_.insert(items_.begin(), RecentFile{path, format, byteReverse});
   if (items_.size() > limit_) items_.resize(limit_);
 }
 
@@ -19,9 +20,19 @@ void RecentFiles::Remove(const std::string& path) {
                items_.end());
 }
 
+const RecentFile* RecentFiles::Find(const std::string& path) const {
+  for (const RecentFile& r : items_) {
+    if (r.path == path) return &r;
+  }
+  return nullptr;
+}
+
 std::vector<std::string> RecentFiles::Serialize() const {
   std::vector<std::string> out;
-  for (const auto& r : items_) out.push_back(std::string(FormatName(r.format)) + "|" + r.path);
+  for (const auto& r : items_) {
+    out.push_back(std::string(FormatName(r.format)) + (r.byteReverse ? "|low|" : "|high|") +
+                  r.path);
+  }
   return out;
 }
 
@@ -31,25 +42,29 @@ RecentFiles RecentFiles::Deserialize(const std::vector<std::string>& lines, size
     const size_t bar = it->find('|');
     if (bar == std::string::npos) continue;
     const auto format = ParseFormat(it->substr(0, bar));
-    const std::string path = it->substr(bar + 1);
+    std::string path = it->substr(bar + 1);
+    bool byteReverse = true;
+    for (const auto& [order, reverse] : {std::pair{"low|", true}, std::pair{"high|", false}}) {
+      if (path.rfind(order, 0) == 0) {
+        path.erase(0, std::string_view(order).size());
+        byteReverse = reverse;
+        break;
+      }
+    }
     if (!format || path.empty()) continue;
-    list.Add(path, *format);
+    list.Add(path, *format, byteReverse);
   }
   return list;
 }
 
 namespace {
 
-bool KnownIdentifier(std::uint16_t id) {
-  return id == 0x0F34 || id == 0x0F37 || id == 0x0F31 || id == 0x0F39 || id == 0x0F3C;
-}
-
 // Records among the first few whose first packet has a known identifier.
 int Matches(TelemetryFile& f, int recordSize, bool reverse) {
   int hits = 0;
   const std::int64_t records = std::min<std::int64_t>(16, (f.Size() + recordSize - 1) / recordSize);
   for (std::int64_t n = 0; n < records; ++n) {
-    if (KnownIdentifier(f.Get_Word(n * recordSize + 23, reverse))) ++hits;
+    if (IsKnownPacketId(f.Get_Word(n * recordSize + 23, reverse))) ++hits;
   }
   return hits;
 }

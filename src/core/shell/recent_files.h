@@ -1,6 +1,7 @@
 #pragma once
 
-// The File menu's list of recently loaded files with their formats.
+// The File menu's list of recently loaded files with their formats and the
+// byte order they were read in.
 
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace taviron {
 struct RecentFile {
   std::string path;
   FileFormat format = FileFormat::None;
+  bool byteReverse = true;  // the Byte Reverse setting it was loaded with
   bool operator==(const RecentFile&) const = default;
 };
 
@@ -21,12 +23,16 @@ class RecentFiles {
   explicit RecentFiles(size_t limit = kDefaultLimit) : limit_(limit) {}
 
   // Puts the file first; an entry for the same path moves up (with the new
-  // format); the list keeps at most `limit` entries.
-  void Add(const std::string& path, FileFormat format);
+  // format and byte order); the list keeps at most `limit` entries.
+  void Add(const std::string& path, FileFormat format, bool byteReverse = true);
   void Remove(const std::string& path);
+  // The entry of `path`, or nullptr.
+  const RecentFile* Find(const std::string& path) const;
   const std::vector<RecentFile>& Items() const { return items_; }
 
-  // One line per entry, "FMT|path", for settings.
+  // One line per entry, "FMT|low|path" (Byte Reverse on: low byte first)
+  // or "FMT|high|path", for settings.  Lines of the older form "FMT|path"
+  // are read with Byte Reverse on, the start-up default.
   std::vector<std::string> Serialize() const;
   static RecentFiles Deserialize(const std::vector<std::string>& lines,
                                  size_t limit = kDefaultLimit);

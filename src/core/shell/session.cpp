@@ -1,5 +1,6 @@
 #include "core/shell/session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,7 @@ void Session::TakeStore(PacketStore store, const std::string& path, FileFormat f
   store_ = std::move(store);
   dataFileName_ = path;
   format_ = format;
+  storeByteReverse_ = byteReverse_;
   // Reset_Packet_Counts sets the viewer positions.
   HousekeepingIndex = 1;
   AuxiliaryIndex = 0;
@@ -204,6 +206,22 @@ std::optional<ChangeRecord> Session::CheckLoadedFile() {
       break;
   }
   return Publish(ChangeKind::FileRestored, true, {});
+}
+
+std::string LoadedFileNotice(const Session& session) {
+  if (session.DataFileName().empty()) return "";
+  switch (session.FileState()) {
+    case LoadedFileState::Gone:
+      return "The loaded file " + session.DataFileName() +
+             " is not there any more: nothing more can be read from it.";
+    case LoadedFileState::Truncated:
+      return "The loaded file " + session.DataFileName() + " is shorter than when it was loaded (" +
+             std::to_string(std::max<std::int64_t>(FileLength(session.DataFileName()), 0)) +
+             " bytes now): packets past its end read as zeros.";
+    case LoadedFileState::Present:
+      break;
+  }
+  return "";
 }
 
 // ---------------------------------------------------------------------------

@@ -119,6 +119,9 @@ class Session {
   FileFormat Format() const { return format_; }
   std::string_view FileFormatName() const { return FormatName(format_); }
   bool ByteReverse() const { return byteReverse_; }
+  // The Byte Reverse setting the store was classified with: the packet
+  // lists and sensor bytes follow it until the file is loaded again.
+  bool StoreByteReverse() const { return storeByteReverse_; }
   bool RealTimeOn() const { return realTimeOn_; }
   LoadedFileState FileState() const { return fileState_; }
   std::uint64_t Generation() const { return generation_; }
@@ -191,6 +194,7 @@ class Session {
   std::string dataFileName_;
   FileFormat format_ = FileFormat::None;
   bool byteReverse_ = true;
+  bool storeByteReverse_ = true;
   double coldJunctionEmf_ = 0;
   bool realTimeOn_ = false;
 
@@ -203,6 +207,10 @@ class Session {
   std::vector<std::pair<int, Listener>> listeners_;
   int nextListener_ = 1;
 };
+
+// What the windows and the main window say of the loaded file when it is
+// not as it was read: "" while it is.
+std::string LoadedFileNotice(const Session& session);
 
 // ---------------------------------------------------------------------------
 struct StartupResult {

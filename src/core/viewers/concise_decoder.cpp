@@ -1,15 +1,10 @@
 #include "core/viewers/concise_decoder.h"
 
+#include "core/telemetry/packet_ids.h"
+
 namespace taviron {
 
 namespace {
-
-constexpr std::uint16_t kHousekeepingId = 0x0F34;
-constexpr std::uint16_t kEventId = 0x0F37;
-constexpr std::uint16_t kAcceptanceId = 0x0F31;
-constexpr std::uint16_t kMemoryDumpId = 0x0F39;
-constexpr std::uint16_t kScienceId = 0x0F3C;
-constexpr std::uint16_t kEmptyId = 0;
 
 constexpr std::int64_t kFirstPacketByte = 23;
 // The walk stops once the next packet would start beyond this record byte.

@@ -17,6 +17,7 @@
 #include "app/calibration/ad590_cal.h"
 #include "app/calibration/calibration.h"
 #include "app/calibration/test_form.h"
+#include "app/display/picture_area_widget.h"
 #include "app/export/export_aux.h"
 #include "app/export/export_ds_cal.h"
 #include "app/export/export_frame_widget.h"
@@ -100,6 +101,10 @@ const std::map<WindowId, Probe>& Probes() {
          auto* w = static_cast<Information_Form*>(v);
          const EntryList& list = s.Store().InformationList;
          EXPECT_EQ(w->ScrollBar()->maximum(), Max1(list.Count()));
+         if (s.FileState() == LoadedFileState::Gone) {
+           EXPECT_FALSE(w->View().valid) << "nothing is read from a file that is gone";
+           return;
+         }
          if (list.Count() < 1) {
            EXPECT_FALSE(w->View().valid);
            EXPECT_EQ(Text(w->KindLabelLabel()), "");
@@ -118,7 +123,7 @@ const std::map<WindowId, Probe>& Probes() {
          EXPECT_EQ(Text(w->PacketCountLabel()), std::to_string(n));
          EXPECT_LE(w->Position(), n);
          EXPECT_EQ(w->ScrollBar()->maximum(), Max1(n));
-         EXPECT_EQ(w->Snapshot().valid, n >= 1);
+         EXPECT_EQ(w->Snapshot().valid, n >= 1 && s.FileState() != LoadedFileState::Gone);
        }},
       {Spectra_Form::kId,
        [](ViewerWindow* v, const Session& s) {
@@ -356,6 +361,16 @@ TEST_P(SessionChangeTest, WindowShowsTheSessionAsItNowIs) {
   ASSERT_NE(w, nullptr) << c.window << " is no longer open";
   EXPECT_EQ(w->ShownGeneration(), session_->Generation()) << c.window << " was not told";
   Probes().at(c.window)(w, *session_);
+  // The windows that read the file say it is gone instead of showing zeros.
+  if (c.change == ChangeKind::FileGone &&
+      (c.window == RawData::kId || c.window == Information_Form::kId ||
+       c.window == Auxiliary_form::kId || c.window == Spectra_Form::kId)) {
+    bool notice = false;
+    for (const PictureAreaWidget* area : w->findChildren<PictureAreaWidget*>()) {
+      notice = notice || area->List().FindText("The loaded file is not there any more:");
+    }
+    EXPECT_TRUE(notice) << c.window << " shows no notice";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindowEveryChange, SessionChangeTest, ::testing::ValuesIn(AllCases()),

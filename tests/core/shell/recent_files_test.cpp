@@ -16,16 +16,24 @@ TEST(RecentFilesTest, NewestFirstWithoutDuplicatesAndCapped) {
   RecentFiles r(3);
   r.Add("/a", FileFormat::CSS);
   r.Add("/b", FileFormat::GRM);
-  r.Add("/a", FileFormat::QM);  // moves up with its new format
+  r.Add("/a", FileFormat::QM, false);  // moves up with its new format and byte order
   r.Add("/c", FileFormat::OSK);
   r.Add("/d", FileFormat::FM);
   ASSERT_EQ(r.Items().size(), 3u);
-  EXPECT_EQ(r.Items()[0], (RecentFile{"/d", FileFormat::FM}));
-  EXPECT_EQ(r.Items()[1], (RecentFile{"/c", FileFormat::OSK}));
-  EXPECT_EQ(r.Items()[2], (RecentFile{"/a", FileFormat::QM}));
+  EXPECT_EQ(r.Items()[0], (RecentFile{"/d", FileFormat::FM, true}));
+  EXPECT_EQ(r.Items()[1], (RecentFile{"/c", FileFormat::OSK, true}));
+  EXPECT_EQ(r.Items()[2], (RecentFile{"/a", FileFormat::QM, false}));
+  ASSERT_NE(r.Find("/a"), nullptr);
+  EXPECT_FALSE(r.Find("/a")->byteReverse);
+  EXPECT_EQ(r.Find("/b"), nullptr);
   const RecentFiles back = RecentFiles::Deserialize(r.Serialize(), 3);
   EXPECT_EQ(back.Items(), r.Items());
-  EXPECT_TRUE(RecentFiles::Deserialize({"XYZ|/x", "no bar", "CSS|"}).Items().empty());
+  EXPECT_TRUE(RecentFiles::Deserialize({"XYZ|/x", "no bar", "CSS|", "CSS|high|"}).Items().empty());
+  // The older lines without a byte order read with Byte Reverse on.
+  const RecentFiles old = RecentFiles::Deserialize({"GRM|/old path|x", "QM|high|/q"});
+  ASSERT_EQ(old.Items().size(), 2u);
+  EXPECT_EQ(old.Items()[0], (RecentFile{"/old path|x", FileFormat::GRM, true}));
+  EXPECT_EQ(old.Items()[1], (RecentFile{"/q", FileFormat::QM, false}));
 }
 
 TEST(RecentFilesTest, SuggestsTheFormatFromContent) {

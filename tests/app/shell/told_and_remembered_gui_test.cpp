@@ -1,0 +1,215 @@
+// What the main window tells and remembers: the byte order that reads a
+// file, the places of windows, polling, and a loaded file that goes.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <filesystem>
+
+#include "app/display/picture_area_widget.h"
+#include "app/shell/egse_mdi.h"
+#include "app/shell/notice_bar.h"
+#include "app/viewers/concise_form.h"
+#include "app/viewers/raw_data.h"
+#include "app/viewers/summary.h"
+
+namespace taviron {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ToldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("taviron_told_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path sample = fs::path(TAVIRON_SOURCE_DIR) / "sample";
+    fs::copy(sample / "EGSE_info", dir_ / "EGSE_info", fs::copy_options::recursive);
+    fs::copy(sample / "Taviron_Files.txt", dir_ / "Taviron_Files.txt");
+    for (const char* f : {"css_sample.dat", "qm_sample.dat", "osk_sample.txt"}) {
+      fs::copy(sample / f, dir_ / f);
+    }
+    QSettings().clear();
+    StartupResult r = StartUp(dir_.string());
+    ASSERT_TRUE(r.session) << (r.error ? r.error->message : "");
+    session_ = std::make_unique<Session>(std::move(*r.session));
+    mdi_ = std::make_unique<EGSE_MDI>(*session_, dialogs_);
+    mdi_->resize(1200, 900);
+    mdi_->show();
+  }
+  void TearDown() override {
+    mdi_.reset();
+    fs::remove_all(dir_);
+  }
+  std::string File(const char* name) const { return (dir_ / name).string(); }
+  QString Status() const { return mdi_->StatusLabel()->text(); }
+  // The parts of the status bar, one per fact.
+  bool StatusSays(const QString& part) const { return Status().split("   |   ").contains(part); }
+
+  fs::path dir_;
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<EGSE_MDI> mdi_;
+};
+
+TEST_F(ToldTest, AFileReadInTheWrongByteOrderIsToldAndReloadedOnRequest) {
+  // The QM sample is stored high byte first; Byte Reverse is on.
+  ASSERT_TRUE(mdi_->LoadFile(File("qm_sample.dat"), FileFormat::QM));
+  EXPECT_EQ(session_->Counts().HousekeepingCount, 0);
+  EXPECT_TRUE(session_->ByteReverse()) << "the order is never switched on the user's behalf";
+  EXPECT_NE(mdi_->Notice()->Text().indexOf("qm_sample.dat"), -1);
+  EXPECT_TRUE(Status().contains("Byte order looks wrong"));
+  QPushButton* reload = mdi_->Notice()->ActionButton();
+  ASSERT_TRUE(reload->isVisibleTo(mdi_->Notice()));
+  EXPECT_EQ(reload->text(), "Reload with Byte Reverse off");
+  reload->click();
+  EXPECT_FALSE(session_->ByteReverse());
+  EXPECT_EQ(session_->Counts().HousekeepingCount, 322);
+  EXPECT_TRUE(mdi_->Notice()->Text().isEmpty());
+  EXPECT_FALSE(Status().contains("Byte order"));
+  // A file in the right order says nothing.
+  ASSERT_TRUE(mdi_->LoadFileAs(File("css_sample.dat"), FileFormat::CSS, true));
+  EXPECT_TRUE(mdi_->Notice()->Text().isEmpty());
+}
+
+TEST_F(ToldTest, ByteReverseWithAFileLoadedOffersTheReload) {
+  ASSERT_TRUE(mdi_->LoadFile(File("css_sample.dat"), FileFormat::CSS));
+  mdi_->ToggleByteReverse();
+  EXPECT_EQ(session_->Counts().HousekeepingCount, 322) << "the toggle itself reclassifies nothing";
+  EXPECT_NE(mdi_->Notice()->Text().indexOf("classified with it on"), -1);
+  EXPECT_TRUE(Status().contains("other byte order"));
+  // Back to the order of the store: nothing to offer.
+  mdi_->ToggleByteReverse();
+  EXPECT_TRUE(mdi_->Notice()->Text().isEmpty());
+  mdi_->ToggleByteReverse();
+  mdi_->Notice()->ActionButton()->click();
+  EXPECT_FALSE(session_->StoreByteReverse());
+  EXPECT_EQ(session_->Counts().HousekeepingCount, 0) << "the CSS sample read high byte first";
+}
+
+TEST_F(ToldTest, RecentFilesAndDroppedFilesKeepTheByteOrder) {
+  ASSERT_TRUE(mdi_->LoadFileAs(File("qm_sample.dat"), FileFormat::QM, false));
+  ASSERT_TRUE(mdi_->LoadFileAs(File("css_sample.dat"), FileFormat::CSS, true));
+  ASSERT_EQ(mdi_->Recent().Items().size(), 2u);
+  EXPECT_FALSE(mdi_->Recent().Items()[1].byteReverse);
+  // After a restart, the QM entry comes back high byte first.
+  mdi_.reset();
+  Session fresh = *session_;
+  fresh.SetByteReverse(true);
+  EGSE_MDI again(fresh, dialogs_);
+  const RecentFile qm = again.Recent().Items()[1];
+  EXPECT_EQ(qm.path, File("qm_sample.dat"));
+  ASSERT_TRUE(again.LoadRecent(qm));
+  EXPECT_FALSE(fresh.ByteReverse());
+  EXPECT_EQ(fresh.Counts().HousekeepingCount, 322);
+  // A dropped file read before is offered in its format and byte order.
+  ASSERT_TRUE(again.LoadDroppedFile(File("css_sample.dat")));
+  ASSERT_EQ(dialogs_.loadSuggestions.size(), 1u);
+  EXPECT_EQ(dialogs_.loadSuggestions[0], (LoadChoice{FileFormat::CSS, true}));
+  EXPECT_TRUE(fresh.ByteReverse());
+  EXPECT_EQ(fresh.Counts().HousekeepingCount, 322);
+  // A new one gets the format its content suggests and the current order.
+  EXPECT_TRUE(again.LoadDroppedFile(File("osk_sample.txt")));
+  EXPECT_EQ(dialogs_.loadSuggestions[1].format, FileFormat::OSK);
+  // A cancelled drop changes nothing.
+  dialogs_.loadChoices.push_back(std::nullopt);
+  EXPECT_FALSE(again.LoadDroppedFile(File("qm_sample.dat")));
+  EXPECT_EQ(fresh.Format(), FileFormat::OSK);
+}
+
+TEST_F(ToldTest, MissingRecentFilesAreGreyedAndTheirMessageNamesThePath) {
+  ASSERT_TRUE(mdi_->LoadFile(File("css_sample.dat"), FileFormat::CSS));
+  ASSERT_TRUE(mdi_->LoadFileAs(File("qm_sample.dat"), FileFormat::QM, false));
+  fs::remove(File("css_sample.dat"));
+  QMenu* recent = mdi_->findChild<QMenu*>("mnuRecentFiles");
+  ASSERT_NE(recent, nullptr);
+  emit recent->aboutToShow();
+  ASSERT_EQ(recent->actions().size(), 2);
+  EXPECT_TRUE(recent->actions()[0]->isEnabled());
+  EXPECT_FALSE(recent->actions()[1]->isEnabled());
+  EXPECT_TRUE(recent->actions()[1]->text().contains("not found"));
+  EXPECT_TRUE(recent->actions()[0]->text().contains("Byte Reverse off"));
+  // Loaded anyway (it may come back): the message names it.
+  EXPECT_FALSE(mdi_->LoadRecent(mdi_->Recent().Items()[1]));
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find(File("css_sample.dat")), std::string::npos);
+  EXPECT_NE(dialogs_.messages[0].find("Error number 53"), std::string::npos);
+  EXPECT_FALSE(session_->ByteReverse()) << "a failed load keeps the byte order too";
+}
+
+TEST_F(ToldTest, PollingIsShownWhateverStartedIt) {
+  ASSERT_TRUE(mdi_->LoadFile(File("css_sample.dat"), FileFormat::CSS));
+  EXPECT_FALSE(StatusSays("Polling"));
+  auto* concise = static_cast<Concise_Form*>(mdi_->ShowWindow(Concise_Form::kId));
+  ASSERT_NE(concise, nullptr);
+  concise->Toggle_Real_Time();  // Continue on a file loaded from the menu
+  EXPECT_TRUE(mdi_->RealTimeTimerEnabled());
+  EXPECT_TRUE(StatusSays("Polling"));
+  concise->Toggle_Real_Time();
+  EXPECT_FALSE(StatusSays("Polling"));
+}
+
+TEST_F(ToldTest, ALoadedFileThatGoesIsToldOnceAndWindowsShowIt) {
+  ASSERT_TRUE(mdi_->LoadFile(File("css_sample.dat"), FileFormat::CSS));
+  auto* raw = static_cast<RawData*>(mdi_->ShowWindow(RawData::kId));
+  ASSERT_NE(raw, nullptr);
+  fs::remove(File("css_sample.dat"));
+  const std::uint64_t before = session_->LastSerial();
+  mdi_->CheckLoadedFile();
+  mdi_->CheckLoadedFile();
+  EXPECT_EQ(session_->LastSerial(), before + 1) << "told once";
+  EXPECT_NE(mdi_->Notice()->Text().indexOf(QString::fromStdString(File("css_sample.dat"))), -1);
+  EXPECT_TRUE(StatusSays("FILE GONE"));
+  ASSERT_NE(raw->Picture()->List().FindText("The loaded file is not there any more:"), nullptr);
+  raw->ScrollBar()->setValue(5);
+  EXPECT_NE(raw->Picture()->List().FindText("The loaded file is not there any more:"), nullptr)
+      << "no zeros for a packet read after the file went";
+  fs::copy(fs::path(TAVIRON_SOURCE_DIR) / "sample" / "css_sample.dat", File("css_sample.dat"));
+  mdi_->CheckLoadedFile();
+  EXPECT_FALSE(StatusSays("FILE GONE"));
+  EXPECT_EQ(raw->Picture()->List().FindText("The loaded file is not there any more:"), nullptr);
+}
+
+TEST_F(ToldTest, PlacesStayInsideTheAreaAndTileKeepsFixedSizes) {
+  ASSERT_TRUE(mdi_->LoadFile(File("css_sample.dat"), FileFormat::CSS));
+  QMdiArea* area = mdi_->Area();
+  // A place kept from a larger screen.
+  QSettings().setValue("windowPlace/Summary", QPoint(5000, 4000));
+  mdi_->ShowWindow(Summary::kId);
+  for (const char* id : {"RawData", "Concise_Form", "Housekeeping_form"}) mdi_->ShowWindow(id);
+  const QRect visible = area->viewport()->rect();
+  for (QMdiSubWindow* sub : area->subWindowList()) {
+    EXPECT_TRUE(visible.contains(QRect(sub->pos(), sub->size()).topLeft()))
+        << sub->windowTitle().toStdString();
+  }
+  std::map<QMdiSubWindow*, QSize> fixed;
+  for (QMdiSubWindow* sub : area->subWindowList()) {
+    if (sub->widget()->minimumSize() == sub->widget()->maximumSize()) fixed[sub] = sub->size();
+  }
+  mdi_->TileWindows();
+  const auto subs = area->subWindowList();
+  for (QMdiSubWindow* sub : subs) {
+    if (fixed.count(sub)) EXPECT_EQ(sub->size(), fixed[sub]) << "a fixed size is kept";
+    EXPECT_GE(sub->x(), 0);
+    EXPECT_GE(sub->y(), 0);
+    for (QMdiSubWindow* other : subs) {
+      if (other != sub) EXPECT_FALSE(sub->geometry().intersects(other->geometry()));
+    }
+  }
+  mdi_->CascadeWindows();
+  for (QMdiSubWindow* sub : area->subWindowList()) {
+    EXPECT_TRUE(visible.contains(sub->pos())) << sub->windowTitle().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace taviron
