@@ -13,6 +13,8 @@
 #include <QFont>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include "app/display/picture_area_widget.h"
@@ -21,9 +23,11 @@ namespace taviron {
 
 namespace {
 
-// Client area of the window, in twips.
+// Client area of the window, in twips: the layout of the window, and a row
+// below it for stepping through the packets of one kind.
 constexpr int kClientWidth = 6735;
-constexpr int kClientHeight = 3975;
+constexpr int kNavigationTop = 3840;
+constexpr int kClientHeight = 4440;
 
 // Eight values to a line, tab-separated, as the raw-words grid shows them.
 QStringList GridLines(const std::vector<std::string>& values) {
@@ -118,6 +122,39 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
 
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ShowPacket(value); });
 
+  // Stepping through the packets of the kind on show, and going to one.
+  previousKind_ = new QPushButton(QString::fromUtf8("\u25C0 Same kind"), this);
+  previousKind_->setObjectName("cmdPreviousOfKind");
+  previousKind_->setToolTip("Previous packet of this kind (Ctrl+Up)");
+  PlaceTwips(previousKind_, this, 360, kNavigationTop, 1260, 330);
+  nextKind_ = new QPushButton(QString::fromUtf8("Same kind \u25B6"), this);
+  nextKind_->setObjectName("cmdNextOfKind");
+  nextKind_->setToolTip("Next packet of this kind (Ctrl+Down)");
+  PlaceTwips(nextKind_, this, 1680, kNavigationTop, 1260, 330);
+  connect(previousKind_, &QPushButton::clicked, this, [this] { StepToKind(-1); });
+  connect(nextKind_, &QPushButton::clicked, this, [this] { StepToKind(+1); });
+  // The keys (and the right-click menu) do the same.
+  connect(AddWindowAction("Previous of this kind", QKeySequence(Qt::CTRL | Qt::Key_Up),
+                          "actPreviousOfKind"),
+          &QAction::triggered, this, [this] { StepToKind(-1); });
+  connect(
+      AddWindowAction("Next of this kind", QKeySequence(Qt::CTRL | Qt::Key_Down), "actNextOfKind"),
+      &QAction::triggered, this, [this] { StepToKind(+1); });
+  QLabel* go = AddLabel(3240, kNavigationTop + 60, "Go to entry");
+  go->setMinimumWidth(0);
+  go->adjustSize();
+  gotoField_ = new QLineEdit(this);
+  gotoField_->setObjectName("txtGotoEntry");
+  PlaceTwips(gotoField_, this, 4200, kNavigationTop, 900, 330);
+  connect(gotoField_, &QLineEdit::returnPressed, this, [this] { GoToEntry(gotoField_->text()); });
+  gotoMessage_ = new QLabel(this);
+  gotoMessage_->setObjectName("lblGotoMessage");
+  gotoMessage_->setTextFormat(Qt::PlainText);
+  PlaceTwips(gotoMessage_, this, 5160, kNavigationTop + 60, 1500, 270);
+  QPalette red = gotoMessage_->palette();
+  red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+  gotoMessage_->setPalette(red);
+
   // A click anywhere in the window gives it the focus, so that Ctrl+C
   // reaches it; a right-click offers the copy.
   setFocusPolicy(Qt::ClickFocus);
@@ -128,6 +165,41 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   // Opening: the packet that InformationIndex selects, when there is one.
   SetScrollRange();
   if (ctx_.session.Store().InformationList.Count() >= 1) Update();
+}
+
+void Information_Form::StepToKind(int step) {
+  const std::int64_t next =
+      NextEntryOfKind(ctx_.session.Store().InformationList, scroll_->value(), step);
+  if (next >= 1) {
+    scroll_->setValue(static_cast<int>(next));
+    gotoMessage_->clear();
+  } else {
+    gotoMessage_->setText(step > 0 ? "No later one" : "No earlier one");
+  }
+  ShowStepButtons();
+}
+
+bool Information_Form::GoToEntry(const QString& text) {
+  bool ok = false;
+  const qlonglong k = text.trimmed().toLongLong(&ok);
+  if (!ok || !ctx_.session.Store().InformationList.Valid(k)) {
+    gotoMessage_->setText(QString("No entry %1").arg(text.trimmed().left(12)));
+    return false;
+  }
+  gotoMessage_->clear();
+  if (scroll_->value() == k) {
+    ShowPacket(static_cast<int>(k));
+  } else {
+    scroll_->setValue(static_cast<int>(k));
+  }
+  return true;
+}
+
+void Information_Form::ShowStepButtons() {
+  const EntryList& list = ctx_.session.Store().InformationList;
+  const std::int64_t k = scroll_->value();
+  previousKind_->setEnabled(NextEntryOfKind(list, k, -1) >= 1);
+  nextKind_->setEnabled(NextEntryOfKind(list, k, +1) >= 1);
 }
 
 QLabel* Information_Form::AddLabel(int left, int top, const QString& text) {
@@ -160,6 +232,7 @@ void Information_Form::Update() {
 void Information_Form::ShowPacket(int value) {
   Session& state = ctx_.session;
   state.InformationIndex = value;
+  ShowStepButtons();
   if (ShowFileGoneNotice(raw_)) {
     view_ = InformationDisplay{};
     decoded_->Clear();

@@ -12,6 +12,8 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QScrollBar;
 
 namespace taviron {
@@ -28,6 +30,11 @@ class Information_Form : public ViewerWindow {
   // Scroll bar maximum to InformationCount and value to InformationIndex;
   // the packet is shown even when the value does not change.
   void Update() override;
+  // The packet of the same kind as the one on show, after (+1) or before
+  // (-1) it; a note when there is none.
+  void StepToKind(int step);
+  // Shows entry `text`; false (with a note) when it is no entry.
+  bool GoToEntry(const QString& text);
   // A poll extends the scroll bar; another file, byte order or the file
   // gone shows the packet InformationIndex selects afresh (or nothing).
   void SessionChanged(const ChangeRecord& change) override;
@@ -39,6 +46,10 @@ class Information_Form : public ViewerWindow {
   QString CopyText() const;
   void Copy();
   QAction* CopyAction() const { return copyAction_; }
+  QPushButton* PreviousOfKindButton() const { return previousKind_; }
+  QPushButton* NextOfKindButton() const { return nextKind_; }
+  QLineEdit* GotoField() const { return gotoField_; }
+  QLabel* GotoMessage() const { return gotoMessage_; }
 
   // Controls (tests).
   QScrollBar* ScrollBar() const { return scroll_; }
@@ -54,6 +65,8 @@ class Information_Form : public ViewerWindow {
 
  private:
   void SetScrollRange();
+  // The step buttons can be used when there is a packet of the kind to go to.
+  void ShowStepButtons();
   // Nothing on show: the list is empty.
   void Clear();
   // The scroll bar's value-changed handler: shows the packet it selects.
@@ -71,6 +84,10 @@ class Information_Form : public ViewerWindow {
   QAction* copyAction_ = nullptr;
   InformationDisplay view_;
   // The file whose packet the decoded-text area describes.
+  QPushButton* previousKind_ = nullptr;
+  QPushButton* nextKind_ = nullptr;
+  QLineEdit* gotoField_ = nullptr;
+  QLabel* gotoMessage_ = nullptr;
   // The generation the decoded text on show was read in.
   std::uint64_t decodedGeneration_ = 0;
 };

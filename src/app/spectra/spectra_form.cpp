@@ -6,10 +6,13 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <cstdlib>
 
 #include "app/display/picture_area_widget.h"
 #include "core/display/number_format.h"
@@ -22,12 +25,14 @@ namespace {
 // Design size of the client area in twips; the graph area takes up what the
 // window gains or loses against it.
 constexpr int kDesignWidth = 12975;
-constexpr int kDesignHeight = 7095;
+constexpr int kDesignHeight = 7215;
 constexpr int kGraphLeft = 480, kGraphTop = 2160, kGraphWidth = 9615, kGraphHeight = 4695;
 constexpr int kGraphFrameLeft = 8400, kInformationFrameLeft = 10440;
 // The window may shrink until the graph frame reaches the count labels.
 constexpr int kMinimumWidth = 8975;
-constexpr int kMinimumHeight = 6975;
+constexpr int kMinimumHeight = 7095;
+// The read-out of the bin under the pointer, below the graph.
+constexpr int kReadoutGap = 45, kReadoutHeight = 240;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -148,6 +153,13 @@ void Spectra_Form::BuildControls() {
   picGraph_->setObjectName(QStringLiteral("picGraph"));
   picGraph_->SetBaseFont(SerifFont(8));
   place(picGraph_, kGraphLeft, kGraphTop, kGraphWidth, kGraphHeight);
+  // The mouse zooms, drags and reads out bins in the steps of the buttons.
+  picGraph_->setMouseTracking(true);
+  picGraph_->installEventFilter(this);
+  picGraph_->setToolTip(
+      QStringLiteral("Wheel: X range (with Ctrl: Y scale)    Drag: move along the bins"));
+  lblReadout_ = label(this, "", kGraphLeft, kGraphTop + kGraphHeight + kReadoutGap, "lblReadout",
+                      kGraphWidth, kReadoutHeight);
 
   fraGraph_ = new QGroupBox(QStringLiteral("Graph"), this);
   fraGraph_->setObjectName(QStringLiteral("fraGraph"));
@@ -300,6 +312,55 @@ void Spectra_Form::SubPacketChanged(int value) {
   ShowSpectrumInformation();
 }
 
+double Spectra_Form::GraphX(double pixelX) const {
+  // The graph's user scale: x from -100 at the left edge to 1100 at the right.
+  return -100.0 + pixelX * 1200.0 / std::max(1, picGraph_->width());
+}
+
+bool Spectra_Form::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != picGraph_) return ViewerWindow::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::Wheel: {
+      const auto* wheel = static_cast<QWheelEvent*>(event);
+      const int delta = wheel->angleDelta().y();
+      if (delta != 0) {
+        PressButton(WheelButton(delta > 0, wheel->modifiers() & Qt::ControlModifier));
+        lblReadout_->setText(Q(browser_.ReadoutAt(GraphX(wheel->position().x()))));
+      }
+      return true;
+    }
+    case QEvent::MouseButtonPress: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) break;
+      dragFrom_ = GraphX(mouse->position().x());
+      return true;
+    }
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const double x = GraphX(mouse->position().x());
+      if (dragFrom_ && (mouse->buttons() & Qt::LeftButton)) {
+        // One press per eighth of the axis dragged; the rest waits for more.
+        const int presses = DragPresses(x - *dragFrom_);
+        for (int i = 0; i < std::abs(presses); ++i) {
+          PressButton(presses > 0 ? ViewButton::MoveLeft : ViewButton::MoveRight);
+        }
+        *dragFrom_ += presses * 128.0;
+      }
+      lblReadout_->setText(Q(browser_.ReadoutAt(x)));
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      dragFrom_.reset();
+      return true;
+    case QEvent::Leave:
+      lblReadout_->clear();
+      break;
+    default:
+      break;
+  }
+  return ViewerWindow::eventFilter(watched, event);
+}
+
 void Spectra_Form::resizeEvent(QResizeEvent* event) {
   ViewerWindow::resizeEvent(event);
   const int dx = width() - TwipsToPixelsX(this, kDesignWidth);
@@ -307,6 +368,9 @@ void Spectra_Form::resizeEvent(QResizeEvent* event) {
   picGraph_->setGeometry(TwipsToPixelsX(this, kGraphLeft), TwipsToPixelsY(this, kGraphTop),
                          std::max(1, TwipsToPixelsX(this, kGraphWidth) + dx),
                          std::max(1, TwipsToPixelsY(this, kGraphHeight) + dy));
+  lblReadout_->setGeometry(picGraph_->x(),
+                           picGraph_->y() + picGraph_->height() + TwipsToPixelsY(this, kReadoutGap),
+                           picGraph_->width(), TwipsToPixelsY(this, kReadoutHeight));
   fraGraph_->move(TwipsToPixelsX(this, kGraphFrameLeft) + dx, fraGraph_->y());
   fraInformation_->move(TwipsToPixelsX(this, kInformationFrameLeft) + dx, fraInformation_->y());
 }

@@ -6,6 +6,7 @@
 // SpectrumBrowser; the window only shows them.
 
 #include <array>
+#include <optional>
 
 #include "app/shell/viewer_window.h"
 #include "core/spectra/spectrum_browser.h"
@@ -45,9 +46,15 @@ class Spectra_Form : public ViewerWindow {
   QScrollBar* SpectrumScrollBar() const { return hsbSpectrum_; }
   QScrollBar* SubPacketScrollBar() const { return hsbSubPacket_; }
   PictureAreaWidget* GraphArea() const { return picGraph_; }
+  QLabel* ReadoutLabel() const { return lblReadout_; }
+  // Graph x (user units) of a pixel column of the graph area.
+  double GraphX(double pixelX) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The graph's mouse: the wheel presses the range buttons, a drag the
+  // move buttons, and the bin under the pointer is read out below.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   SpectrumSource Source() const;
@@ -81,6 +88,9 @@ class Spectra_Form : public ViewerWindow {
   QLabel* lblFirstOverflow_ = nullptr;
   QLabel* lblDeus_ = nullptr;
   QLabel* lblFirstDeu_ = nullptr;
+  QLabel* lblReadout_ = nullptr;
+  // Graph x where a drag started (or last moved the view).
+  std::optional<double> dragFrom_;
 };
 
 }  // namespace taviron

@@ -227,6 +227,9 @@ void TrendWindow::Redraw() {
 
   const std::int64_t entries = series_.ConvertedEntries();
   QString text = QString("%1 housekeeping packets").arg(entries);
+  if (series_.LeftOut() > 0) {
+    text += QString(" (%1 without sensor readings left out)").arg(series_.LeftOut());
+  }
   if (view_.HasData()) {
     const double span = plotT1_ - plotT0_;
     text +=

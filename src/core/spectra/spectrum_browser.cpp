@@ -115,4 +115,13 @@ DisplayList SpectrumBrowser::Graph() const {
   return g;
 }
 
+std::string SpectrumBrowser::ReadoutAt(double x) const {
+  const std::optional<std::int64_t> bin = view_.BinAtX(x);
+  if (!bin || current_ == 0) return "";
+  std::string text = "Bin " + Dec(*bin) + "   ";
+  const auto b = static_cast<size_t>(*bin);
+  if (!complete_ || *bin > bins_.BinsRead || !bins_.Written[b]) return text + "not read";
+  return text + "count " + FormatGeneral(bins_.Counts[b]);
+}
+
 }  // namespace taviron

@@ -74,6 +74,9 @@ class SpectrumBrowser {
   const SpectrumView& View() const { return view_; }
   // Axes and, for a complete spectrum, its step outline.
   DisplayList Graph() const;
+  // What the pointer at graph x (user units) points at: "Bin 212   count
+  // 4656" (or "not read" past the bins read, "" off the bins on show).
+  std::string ReadoutAt(double x) const;
 
  private:
   void Display_Spectrum_Information(const SpectrumSource& source, std::int64_t entry);

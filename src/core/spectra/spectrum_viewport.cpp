@@ -117,4 +117,20 @@ void SpectrumView::Set(double zoom, double yScale, std::int16_t firstBin, double
   lastBin_ = lastBin;
 }
 
+ViewButton WheelButton(bool forward, bool counts) {
+  if (counts) return forward ? ViewButton::YScaleDown : ViewButton::YScaleUp;
+  return forward ? ViewButton::XRangeDown : ViewButton::XRangeUp;
+}
+
+int DragPresses(double dx) { return static_cast<int>(dx / 128.0); }
+
+std::optional<std::int64_t> SpectrumView::BinAtX(double x) const {
+  if (x < 0) return std::nullopt;
+  const auto bin = static_cast<std::int64_t>(std::floor(x / zoom_)) + firstBin_;
+  const auto last =
+      std::min<std::int64_t>(static_cast<std::int64_t>(RoundHalfEven(lastBin_)), 1024);
+  if (bin > last) return std::nullopt;
+  return bin;
+}
+
 }  // namespace taviron

@@ -6,6 +6,7 @@
 // limit.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace taviron {
@@ -22,6 +23,15 @@ inline constexpr int kViewButtonCount = 6;
 
 // Rounding to the nearest integer, halves to the even integer.
 double RoundHalfEven(double x);
+
+// The mouse on the graph, in terms of the buttons (no steps of its own): a
+// wheel turn forward zooms in (X range down, or with `counts` Y scale down,
+// which makes the peaks taller), backward zooms out.
+ViewButton WheelButton(bool forward, bool counts);
+// Dragging the graph by `dx` user units moves the view by one eighth of
+// its range per eighth of the axis dragged (128 units): the number of
+// presses, positive for "move left" (the graph dragged to the right).
+int DragPresses(double dx);
 
 class SpectrumView {
  public:
@@ -44,6 +54,10 @@ class SpectrumView {
   std::string YMaximumText() const;  // 1000 * YScale
   std::string MinimumText() const;   // FirstBin
   std::string MaximumText() const;   // LastBin
+
+  // The bin drawn at graph x (user units, 0 at the Y axis); nullopt left of
+  // the axis or past the last bin on show.
+  std::optional<std::int64_t> BinAtX(double x) const;
 
   // Sets the four values as they are (restoring a saved view).
   void Set(double zoom, double yScale, std::int16_t firstBin, double lastBin);

@@ -132,4 +132,13 @@ size_t PacketStore::MemoryBytes() const {
          OskRecordOffsets.capacity() * sizeof(std::int64_t);
 }
 
+std::int64_t NextEntryOfKind(const EntryList& list, std::int64_t k, int step) {
+  if (!list.Valid(k) || step == 0) return 0;
+  const PacketKind kind = list[k].Kind;
+  for (std::int64_t i = k + (step > 0 ? 1 : -1); list.Valid(i); i += step > 0 ? 1 : -1) {
+    if (list[i].Kind == kind) return i;
+  }
+  return 0;
+}
+
 }  // namespace taviron

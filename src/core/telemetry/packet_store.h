@@ -227,6 +227,10 @@ struct PacketStore {
   }
 };
 
+// The entry nearest after (step +1) or before (step -1) entry k of `list`
+// with the same kind as entry k; 0 when there is none (or k is no entry).
+std::int64_t NextEntryOfKind(const EntryList& list, std::int64_t k, int step);
+
 // Which list an entry kind is filed in.
 enum class ListId : std::uint8_t { Housekeeping, Science, Information };
 inline ListId ListOf(PacketKind kind) {

@@ -48,6 +48,10 @@ std::int64_t TrendEntryCount(const Session& state) {
                                   state.Store().HousekeepingList.Count());
 }
 
+bool CarriesSensorReadings(const PacketEntry& entry) {
+  return entry.Kind == PacketKind::Concise || entry.Kind == PacketKind::Complete;
+}
+
 bool TrendSeriesSet::Add(const Session& state, int sensor) {
   if (!state.Sensors().Valid(sensor) || Contains(sensor)) return false;
   SensorTrend trend;
@@ -82,6 +86,7 @@ const SensorTrend* TrendSeriesSet::Find(int sensor) const {
 void TrendSeriesSet::Clear() {
   series_.clear();
   converted_ = 0;
+  leftOut_ = 0;
   extent_.reset();
   generation_ = 0;
 }
@@ -97,7 +102,12 @@ std::int64_t TrendSeriesSet::Extend(const Session& state) {
   if (to < from) return 0;
 
   for (std::int64_t h = from; h <= to; ++h) {
-    const double t = state.Store().HousekeepingList[h].LanderTime;
+    const PacketEntry& e = state.Store().HousekeepingList[h];
+    if (!CarriesSensorReadings(e)) {
+      ++leftOut_;
+      continue;
+    }
+    const double t = e.LanderTime;
     if (!extent_) {
       extent_ = Extent{t, t};
     } else {
@@ -126,6 +136,7 @@ void TrendSeriesSet::Rebuild(const Session& state) {
   std::erase_if(series_,
                 [&state](const SensorTrend& t) { return !state.Sensors().Valid(t.sensor); });
   converted_ = 0;
+  leftOut_ = 0;
   extent_.reset();
   generation_ = state.Generation();
   Extend(state);
@@ -142,7 +153,9 @@ void TrendSeriesSet::ConvertRange(const Session& state, std::int64_t from, std::
     t->points.reserve(t->points.size() + static_cast<size_t>(to - from + 1));
   }
   for (std::int64_t h = from; h <= to; ++h) {
-    const double time = state.Store().HousekeepingList[h].LanderTime;
+    const PacketEntry& e = state.Store().HousekeepingList[h];
+    if (!CarriesSensorReadings(e)) continue;
+    const double time = e.LanderTime;
     const double cj = needColdJunction ? TrendColdJunctionEmf(state, h) : 0.0;
     for (SensorTrend* t : targets) {
       t->points.push_back({time, TrendSensorValue(state, t->sensor, h, cj)});

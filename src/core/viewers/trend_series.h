@@ -30,6 +30,11 @@ double TrendSensorValue(const Session& state, int sensor, std::int64_t h, double
 // Housekeeping entries the store holds (entries 1..n can be converted).
 std::int64_t TrendEntryCount(const Session& state);
 
+// Whether a housekeeping entry carries sensor readings: concise and
+// complete packets do; an " Unknown  " housekeeping packet does not (its
+// bytes are no readings, and all zeros would plot as -273 oC).
+bool CarriesSensorReadings(const PacketEntry& entry);
+
 struct SensorTrend {
   int sensor = 0;
   std::string label;
@@ -61,6 +66,9 @@ class TrendSeriesSet {
   void Rebuild(const Session& state);
 
   std::int64_t ConvertedEntries() const { return converted_; }
+  // Entries among the converted ones that carry no readings and are left
+  // out of every series.
+  std::int64_t LeftOut() const { return leftOut_; }
   // Series in the order they were added.
   const std::vector<SensorTrend>& Series() const { return series_; }
   const SensorTrend* Find(int sensor) const;
@@ -78,6 +86,7 @@ class TrendSeriesSet {
 
   std::vector<SensorTrend> series_;
   std::int64_t converted_ = 0;
+  std::int64_t leftOut_ = 0;
   std::optional<Extent> extent_;
   // The session's generation the readings were converted in.
   std::uint64_t generation_ = 0;

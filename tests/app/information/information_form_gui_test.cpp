@@ -2,7 +2,10 @@
 // Update from the summary, and what each area shows.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <memory>
 
@@ -152,6 +155,47 @@ TEST_F(InformationFormTest, AreasStandAtTheirTwipPositions) {
   EXPECT_EQ(decoded.y(), TwipsToPixelsY(w, 2520));
   EXPECT_EQ(decoded.height(), TwipsToPixelsY(w, 1215));
   EXPECT_EQ(w->ScrollBar()->geometry().x(), TwipsToPixelsX(w, 6240));
+}
+
+}  // namespace
+}  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST_F(InformationFormTest, StepsThroughThePacketsOfOneKindAndGoesToAnEntry) {
+  LoadThree();  // 1 success, 2 empty, 3 warning, 4 empty, 5 dump, 6 empty
+  State().InformationIndex = 2;
+  Information_Form* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->PreviousOfKindButton()->isEnabled());
+  ASSERT_TRUE(w->NextOfKindButton()->isEnabled());
+  w->NextOfKindButton()->click();
+  EXPECT_EQ(w->ScrollBar()->value(), 4);
+  EXPECT_EQ(State().InformationIndex, 4);
+  w->findChild<QAction*>("actNextOfKind")->trigger();  // Ctrl+Down
+  EXPECT_EQ(w->ScrollBar()->value(), 6);
+  EXPECT_FALSE(w->NextOfKindButton()->isEnabled());
+  w->StepToKind(+1);
+  EXPECT_EQ(w->ScrollBar()->value(), 6);
+  EXPECT_EQ(w->GotoMessage()->text(), "No later one");
+  w->findChild<QAction*>("actPreviousOfKind")->trigger();  // Ctrl+Up
+  EXPECT_EQ(w->ScrollBar()->value(), 4);
+  EXPECT_EQ(w->GotoMessage()->text(), "");
+
+  // A kind that occurs once: nowhere to step.
+  ASSERT_TRUE(w->GoToEntry("5"));
+  EXPECT_EQ(Text(w->KindLabelLabel()), " Memory Dump             ");
+  EXPECT_FALSE(w->PreviousOfKindButton()->isEnabled());
+  EXPECT_FALSE(w->NextOfKindButton()->isEnabled());
+  for (const char* bad : {"0", "7", "x", ""}) {
+    EXPECT_FALSE(w->GoToEntry(bad)) << bad;
+    EXPECT_EQ(w->ScrollBar()->value(), 5) << bad;
+    EXPECT_TRUE(w->GotoMessage()->text().startsWith("No entry")) << bad;
+  }
+  w->GotoField()->setText(" 3 ");
+  emit w->GotoField()->returnPressed();
+  EXPECT_EQ(w->ScrollBar()->value(), 3);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "app/display/picture_area_widget.h"
 #include "app/shell/egse_mdi.h"
@@ -235,6 +237,64 @@ TEST_F(SpectraFormTest, GraphGrowsWithTheWindowAndANewLoadRebuilds) {
   EXPECT_EQ(Text(f, "lblGcCount"), "1");
   EXPECT_EQ(Text(f, "lblTitle"), "GC spectrum number 1");
   EXPECT_EQ(Text(f, "lblXRange"), "1024");
+}
+
+}  // namespace
+}  // namespace taviron
+
+namespace taviron {
+namespace {
+
+// A wheel turn over the graph at pixel x.
+void Wheel(QWidget* graph, int x, int delta, Qt::KeyboardModifiers modifiers = {}) {
+  const QPointF at(x, graph->height() / 2);
+  QWheelEvent wheel(at, graph->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(graph, &wheel);
+}
+
+// The pointer moved over the graph (no button held).
+void Hover(QWidget* graph, int x) {
+  const QPointF at(x, 50);
+  QMouseEvent move(QEvent::MouseMove, at, graph->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(graph, &move);
+}
+
+// The pixel column of graph x (user units).
+int PixelOf(const Spectra_Form* f, double x) {
+  return static_cast<int>((x + 100.0) * f->GraphArea()->width() / 1200.0 + 0.5);
+}
+
+TEST_F(SpectraFormTest, TheMouseZoomsDragsAndReadsOutInTheStepsOfTheButtons) {
+  Spectra_Form* f = Open(SpectraFile());
+  ASSERT_NE(f, nullptr);
+  f->resize(f->sizeHint());
+  QWidget* graph = f->GraphArea();
+  // Forward: X range down, as the button does; backward: X range up.
+  Wheel(graph, PixelOf(f, 300), 120);
+  EXPECT_EQ(f->Browser().View().ZoomFactor(), 2);
+  EXPECT_EQ(f->Browser().View().LastBin(), 512);
+  Wheel(graph, PixelOf(f, 300), 120);
+  Wheel(graph, PixelOf(f, 300), -120);
+  EXPECT_EQ(f->Browser().View().ZoomFactor(), 2);
+  // With Ctrl: the Y scale (forward makes the peaks taller).
+  Wheel(graph, PixelOf(f, 300), 120, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(f->Browser().View().YScale(), 0.4);
+  // Dragging left by a quarter of the axis: two moves right.
+  QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(PixelOf(f, 700), 50));
+  QTest::mouseMove(graph, QPoint(PixelOf(f, 700 - 256 - 20), 50));
+  QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(PixelOf(f, 700 - 256 - 20), 50));
+  EXPECT_EQ(f->Browser().View().FirstBin(), 128);
+  EXPECT_EQ(f->Browser().View().LastBin(), 640);
+  // The read-out of the bin under the pointer: zoom 2, first bin 128.
+  Hover(graph, PixelOf(f, 2 * (150 - 128) + 1));
+  EXPECT_TRUE(f->ReadoutLabel()->text().startsWith("Bin 150   count "))
+      << f->ReadoutLabel()->text().toStdString();
+  Hover(graph, PixelOf(f, 2 * (300 - 128) + 1));
+  EXPECT_EQ(f->ReadoutLabel()->text(), "Bin 300   not read") << "the spectrum holds 250 bins";
+  Hover(graph, PixelOf(f, -50));
+  EXPECT_EQ(f->ReadoutLabel()->text(), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/calibration/conversion.h"
 #include "core/viewers/housekeeping_display.h"
 #include "core/viewers/trend_series.h"
+#include "simulator/telemetry_builder.h"
 #include "support/housekeeping_fixture.h"
 #include "support/session_helpers.h"
 #include "support/trend_fixture.h"
@@ -210,6 +211,39 @@ TEST_F(TrendSeriesTest, AnEmptyStoreHasNoExtent) {
   EXPECT_TRUE(set.Add(state, 1));
   EXPECT_TRUE(set.Find(1)->points.empty());
   EXPECT_FALSE(set.TimeExtent().has_value());
+}
+
+}  // namespace
+}  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST(TrendLeftOutTest, PacketsWithoutSensorReadingsAreLeftOutAndCounted) {
+  Session state = hktest::MakeState();
+  sim::LanderFile file(282);
+  // An " Unknown  " housekeeping packet of all-zero bytes between readings.
+  file.NewRecord().Add(sim::Housekeeping(2).Time(100).Byte(22, 40));
+  file.NewRecord().Add(sim::Housekeeping(7).Time(110));
+  file.NewRecord().Add(sim::Housekeeping(1).Time(120).Byte(22, 41));
+  const std::string path = hktest::TempPath("left_out.dat");
+  ASSERT_TRUE(file.Write(path));
+  hktest::LoadInto(state, path, FileFormat::CSS);
+  ASSERT_EQ(state.Counts().HousekeepingCount, 3);
+  ASSERT_EQ(state.Store().HousekeepingList[2].Kind, PacketKind::HousekeepingUnknown);
+
+  TrendSeriesSet set;
+  set.Extend(state);
+  ASSERT_TRUE(set.Add(state, 28));
+  EXPECT_EQ(set.ConvertedEntries(), 3);
+  EXPECT_EQ(set.LeftOut(), 1);
+  ASSERT_EQ(set.Find(28)->points.size(), 2u);
+  EXPECT_EQ(set.Find(28)->points[0].time, 100);
+  EXPECT_EQ(set.Find(28)->points[1].time, 120);
+  EXPECT_EQ(set.TimeExtent()->min, 100);
+  // Converted again from the first entry: the count starts afresh.
+  set.Rebuild(state);
+  EXPECT_EQ(set.LeftOut(), 1);
 }
 
 }  // namespace
