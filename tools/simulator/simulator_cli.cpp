@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,8 +24,9 @@ void Usage() {
                "  taviron-sim live --log PATH [--rate PACKETS_PER_SECOND] [--seconds S]"
                " [--big-endian]\n"
                "      appends 282-byte lander packets of the session to PATH, flushing each;\n"
-               "      words low byte first unless --big-endian (default rate 2, runs until\n"
-               "      the session ends when --seconds is not given)\n"
+               "      words low byte first unless --big-endian (default rate 2); after the\n"
+               "      session it goes on with the session again, sequence counts and lander\n"
+               "      times moved on, for S seconds or until interrupted\n"
                "  taviron-sim big --format CSS|QM|GRM|FM --bytes N [--byte-reverse] OUT\n"
                "      writes about N bytes (whole lander packets) of the repeating session;\n"
                "      N may end in K, M or G\n"
@@ -135,8 +137,9 @@ int Scenario(const Args& a) {
 int Live(const Args& a) {
   if (a.log.empty()) return Fail("live needs --log PATH");
   LanderPacketStream stream(SimFormat::CSS, !a.bigEndian, a.seed);
-  std::int64_t total =
-      a.seconds ? static_cast<std::int64_t>(*a.seconds * a.rate + 0.5) : stream.RecordsPerBlock();
+  // Without --seconds it runs until it is interrupted.
+  const std::int64_t total = a.seconds ? static_cast<std::int64_t>(*a.seconds * a.rate + 0.5)
+                                       : std::numeric_limits<std::int64_t>::max();
   std::FILE* f = std::fopen(a.log.c_str(), "ab");
   if (f == nullptr) return Fail("cannot open " + a.log);
   std::vector<std::uint8_t> record(static_cast<size_t>(stream.RecordSize()));
