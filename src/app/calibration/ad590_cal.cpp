@@ -4,44 +4,39 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/display/fonts.h"
 #include "app/display/picture_area_widget.h"
 #include "core/calibration/calibration_inputs.h"
 #include "core/shell/session.h"
 
 namespace taviron {
 
-namespace {
-
-QRect Twips(const QWidget* ref, int left, int top, int width, int height) {
-  return QRect(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
-               TwipsToPixelsY(ref, height));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 AD590_Cal::AD590_Cal(EgseContext& context, QWidget* parent) : ViewerWindow(kId, context, parent) {
+  SetScaledFont(this, FormFont(8));
   setWindowTitle("AD590 Calibration");
-  setFixedSize(TwipsToPixelsX(this, 4560), TwipsToPixelsY(this, 2160));
+  SetFixedSizeTwips(this, 4560, 2160);
 
   auto* heading = new QLabel("AD590 Temperature", this);
   heading->setObjectName("lblAD590Temperature");
-  heading->setGeometry(Twips(this, 240, 270, 1800, 285));
+  PlaceTwips(heading, 240, 270, 1800, 285);
 
   txtTemperature_ = new QLineEdit(this);
   txtTemperature_->setObjectName("txtTemperature");
-  txtTemperature_->setGeometry(Twips(this, 2160, 240, 1215, 315));
+  PlaceTwips(txtTemperature_, 2160, 240, 1215, 315);
 
   auto* note = new QLabel("Temperature of AD590 to use on the Auxiliary data display", this);
   note->setObjectName("lblNote");
   note->setWordWrap(true);
-  note->setGeometry(Twips(this, 240, 720, 4080, 480));
+  PlaceTwips(note, 240, 720, 4080, 480);
 
   cmdAccept_ = new QPushButton("Accept", this);
   cmdAccept_->setObjectName("cmdAccept");
-  cmdAccept_->setGeometry(Twips(this, 600, 1440, 1095, 375));
+  PlaceTwips(cmdAccept_, 600, 1440, 1095, 375);
   cmdCancel_ = new QPushButton("Cancel", this);
   cmdCancel_->setObjectName("cmdCancel");
-  cmdCancel_->setGeometry(Twips(this, 2640, 1440, 1095, 375));
+  PlaceTwips(cmdCancel_, 2640, 1440, 1095, 375);
   connect(cmdAccept_, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
   connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 

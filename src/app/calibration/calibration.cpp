@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/display/fonts.h"
 #include "app/display/picture_area_widget.h"
 #include "core/shell/session.h"
 
@@ -26,11 +27,6 @@ constexpr int kButtonWidth = 1095;
 constexpr int kButtonHeight = 375;
 constexpr int kClientWidth = 7140;
 
-QRect Twips(const QWidget* ref, int left, int top, int width, int height) {
-  return QRect(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
-               TwipsToPixelsY(ref, height));
-}
-
 QLabel* FixedLabel(QWidget* parent, const char* name, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
@@ -42,6 +38,7 @@ QLabel* FixedLabel(QWidget* parent, const char* name, const QString& text) {
 
 Calibration::Calibration(EgseContext& context, QWidget* parent)
     : ViewerWindow(kId, context, parent) {
+  SetScaledFont(this, FormFont(8));
   setWindowTitle("Calibration");
 
   Session& state = ctx_.session;
@@ -52,15 +49,15 @@ Calibration::Calibration(EgseContext& context, QWidget* parent)
       ctx_.dialogs);
 
   QLabel* title = FixedLabel(this, "lblPressureSensors", "Pressure Sensors");
-  QFont bold = title->font();
+  QFont bold = BaseFont(this);
   bold.setBold(true);
-  title->setFont(bold);
-  title->setGeometry(Twips(this, kLeft, 120, 3000, 285));
-  FixedLabel(this, "lblSensorHeading", "Sensor")->setGeometry(Twips(this, kLeft, 480, 2000, 285));
-  FixedLabel(this, "lblAtmosphereHeading", "Atmosphere reading (mV)")
-      ->setGeometry(Twips(this, kAtmosphereLeft, 480, 2400, 285));
-  FixedLabel(this, "lblVacuumHeading", "Vacuum reading (mV)")
-      ->setGeometry(Twips(this, kVacuumLeft, 480, 2040, 285));
+  SetScaledFont(title, bold);
+  PlaceTwips(title, kLeft, 120, 3000, 285);
+  PlaceTwips(FixedLabel(this, "lblSensorHeading", "Sensor"), kLeft, 480, 2000, 285);
+  PlaceTwips(FixedLabel(this, "lblAtmosphereHeading", "Atmosphere reading (mV)"), kAtmosphereLeft,
+             480, 2400, 285);
+  PlaceTwips(FixedLabel(this, "lblVacuumHeading", "Vacuum reading (mV)"), kVacuumLeft, 480, 2040,
+             285);
 
   lblModify_ = FixedLabel(this, "lblModify", "Click to modify pressure sensor calibration");
   lblReset_ = FixedLabel(this, "lblReset",
@@ -103,9 +100,9 @@ void Calibration::BuildRows(int count) {
     atm->setObjectName("txtAtmosphere_0");
     auto* vac = new QLineEdit(this);
     vac->setObjectName("txtVacuum_0");
-    label->setGeometry(Twips(this, kLeft, kTemplateTop + 30, kLabelWidth, 285));
-    atm->setGeometry(Twips(this, kAtmosphereLeft, kTemplateTop, kBoxWidth, kBoxHeight));
-    vac->setGeometry(Twips(this, kVacuumLeft, kTemplateTop, kBoxWidth, kBoxHeight));
+    PlaceTwips(label, kLeft, kTemplateTop + 30, kLabelWidth, 285);
+    PlaceTwips(atm, kAtmosphereLeft, kTemplateTop, kBoxWidth, kBoxHeight);
+    PlaceTwips(vac, kVacuumLeft, kTemplateTop, kBoxWidth, kBoxHeight);
     for (QWidget* w :
          {static_cast<QWidget*>(label), static_cast<QWidget*>(atm), static_cast<QWidget*>(vac)}) {
       w->hide();
@@ -122,13 +119,13 @@ void Calibration::BuildRows(int count) {
     auto* label = new QLabel(this);
     label->setObjectName(QString("lblSensor_%1").arg(i));
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(Twips(this, kLeft, top + 30, kLabelWidth, 285));
+    PlaceTwips(label, kLeft, top + 30, kLabelWidth, 285);
     auto* atm = new QLineEdit(this);
     atm->setObjectName(QString("txtAtmosphere_%1").arg(i));
-    atm->setGeometry(Twips(this, kAtmosphereLeft, top, kBoxWidth, kBoxHeight));
+    PlaceTwips(atm, kAtmosphereLeft, top, kBoxWidth, kBoxHeight);
     auto* vac = new QLineEdit(this);
     vac->setObjectName(QString("txtVacuum_%1").arg(i));
-    vac->setGeometry(Twips(this, kVacuumLeft, top, kBoxWidth, kBoxHeight));
+    PlaceTwips(vac, kVacuumLeft, top, kBoxWidth, kBoxHeight);
     label->show();
     atm->show();
     vac->show();
@@ -142,15 +139,14 @@ void Calibration::BuildRows(int count) {
 void Calibration::LayOut() {
   const int rows = static_cast<int>(lblSensor_.size()) - 1;
   const int top = kTemplateTop + kRowStep * (rows + 1) + 120;
-  cmdModify_->setGeometry(Twips(this, kLeft, top, kButtonWidth, kButtonHeight));
-  lblModify_->setGeometry(Twips(this, kLeft + kButtonWidth + 240, top + 45, 5400, 285));
-  cmdReset_->setGeometry(Twips(this, kLeft, top + 480, kButtonWidth, kButtonHeight));
-  lblReset_->setGeometry(Twips(this, kLeft + kButtonWidth + 240, top + 480, 5400, 480));
+  PlaceTwips(cmdModify_, kLeft, top, kButtonWidth, kButtonHeight);
+  PlaceTwips(lblModify_, kLeft + kButtonWidth + 240, top + 45, 5400, 285);
+  PlaceTwips(cmdReset_, kLeft, top + 480, kButtonWidth, kButtonHeight);
+  PlaceTwips(lblReset_, kLeft + kButtonWidth + 240, top + 480, 5400, 480);
   const int bottom = top + 1200;
-  cmdAccept_->setGeometry(Twips(this, kAtmosphereLeft, bottom, kButtonWidth, kButtonHeight));
-  cmdCancel_->setGeometry(Twips(this, kVacuumLeft, bottom, kButtonWidth, kButtonHeight));
-  setFixedSize(TwipsToPixelsX(this, kClientWidth),
-               TwipsToPixelsY(this, bottom + kButtonHeight + 240));
+  PlaceTwips(cmdAccept_, kAtmosphereLeft, bottom, kButtonWidth, kButtonHeight);
+  PlaceTwips(cmdCancel_, kVacuumLeft, bottom, kButtonWidth, kButtonHeight);
+  SetFixedSizeTwips(this, kClientWidth, bottom + kButtonHeight + 240);
   if (QWidget* frame = parentWidget()) frame->adjustSize();
 }
 

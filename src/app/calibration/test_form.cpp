@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/display/fonts.h"
 #include "app/display/picture_area_widget.h"
 #include "core/calibration/calibration_inputs.h"
 #include "core/display/user_dialogs.h"
@@ -13,23 +14,19 @@ namespace taviron {
 
 namespace {
 
-QRect Twips(const QWidget* ref, int left, int top, int width, int height) {
-  return QRect(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
-               TwipsToPixelsY(ref, height));
-}
-
-QLineEdit* Box(QWidget* parent, const char* name, const QRect& geometry) {
+QLineEdit* Box(QWidget* parent, const char* name, int left, int top, int width, int height) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(name);
-  box->setGeometry(geometry);
+  PlaceTwips(box, left, top, width, height);
   return box;
 }
 
 }  // namespace
 
 TestForm::TestForm(EgseContext& context, QWidget* parent) : ViewerWindow(kId, context, parent) {
+  SetScaledFont(this, FormFont(8));
   setWindowTitle("Test Form");
-  setFixedSize(TwipsToPixelsX(this, 4800), TwipsToPixelsY(this, 2640));
+  SetFixedSizeTwips(this, 4800, 2640);
 
   const struct {
     const char* name;
@@ -40,16 +37,16 @@ TestForm::TestForm(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
   for (const auto& l : labels) {
     auto* label = new QLabel(l.text, this);
     label->setObjectName(l.name);
-    label->setGeometry(Twips(this, 240, l.top, 1000, 285));
+    PlaceTwips(label, 240, l.top, 1000, 285);
   }
-  txtSensor_ = Box(this, "txtSensor", Twips(this, 1320, 240, 1455, 315));
-  txtVoltage_ = Box(this, "txtVoltage", Twips(this, 1320, 720, 1455, 315));
-  txtValue_ = Box(this, "txtValue", Twips(this, 1320, 1200, 1935, 315));
-  txtUnits_ = Box(this, "txtUnits", Twips(this, 3360, 1200, 1095, 315));
+  txtSensor_ = Box(this, "txtSensor", 1320, 240, 1455, 315);
+  txtVoltage_ = Box(this, "txtVoltage", 1320, 720, 1455, 315);
+  txtValue_ = Box(this, "txtValue", 1320, 1200, 1935, 315);
+  txtUnits_ = Box(this, "txtUnits", 3360, 1200, 1095, 315);
 
   Command1_ = new QPushButton("Command1", this);
   Command1_->setObjectName("Command1");
-  Command1_->setGeometry(Twips(this, 1320, 1800, 1455, 495));
+  PlaceTwips(Command1_, 1320, 1800, 1455, 495);
   connect(Command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
 
   txtSensor_->setText("0");

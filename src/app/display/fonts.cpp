@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QStringList>
 
 namespace taviron {
 
@@ -16,6 +17,25 @@ QFont FixedPitchFont() {
     if (QFontInfo(candidate).fixedPitch()) return candidate;
   }
   return font;
+}
+
+QFont FormFont(double points) {
+  QFont f;
+  f.setFamilies(QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                            QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+  f.setStyleHint(QFont::SansSerif);
+  f.setPointSizeF(points);
+  f.setStretch(QFont::SemiCondensed);
+  return f;
+}
+
+QFont SerifFont(double points) {
+  QFont f;
+  f.setFamilies(QStringList{QStringLiteral("Liberation Serif"), QStringLiteral("Times New Roman"),
+                            QStringLiteral("Nimbus Roman"), QStringLiteral("DejaVu Serif")});
+  f.setStyleHint(QFont::Serif);
+  f.setPointSizeF(points);
+  return f;
 }
 
 }  // namespace taviron

@@ -15,20 +15,6 @@ namespace taviron {
 
 namespace {
 
-constexpr double kTwipsPerInch = 1440.0;
-
-double DpiX(const QWidget* w) {
-  if (w) return w->logicalDpiX();
-  const QScreen* s = QGuiApplication::primaryScreen();
-  return s ? s->logicalDotsPerInchX() : 96.0;
-}
-
-double DpiY(const QWidget* w) {
-  if (w) return w->logicalDpiY();
-  const QScreen* s = QGuiApplication::primaryScreen();
-  return s ? s->logicalDotsPerInchY() : 96.0;
-}
-
 QColor ToQColor(const Rgb& c) { return QColor(c.r, c.g, c.b); }
 
 // Maps list coordinates (twips or user units) to widget pixels.
@@ -40,7 +26,7 @@ struct Mapper {
   double DistanceY(double dy) const { return dy * sy; }
 };
 
-Mapper MakeMapper(const QWidget* w, const DisplayList& list) {
+Mapper MakeMapper(const PictureAreaWidget* w, const DisplayList& list) {
   Mapper m;
   if (const auto& scale = list.Scale()) {
     const double spanX = scale->right - scale->left;
@@ -50,8 +36,8 @@ Mapper MakeMapper(const QWidget* w, const DisplayList& list) {
     m.ox = scale->left;
     m.oy = scale->top;
   } else {
-    m.sx = DpiX(w) / kTwipsPerInch;
-    m.sy = DpiY(w) / kTwipsPerInch;
+    m.sx = w->PixelsPerTwipX();
+    m.sy = w->PixelsPerTwipY();
   }
   return m;
 }
@@ -68,13 +54,15 @@ struct PlacedText {
   double listX = 0, listY = 0;  // effective position in list units (for sorting)
 };
 
-QFont FontFor(const QFont& base, const DisplayItem& item) {
+QFont FontFor(const QFont& base, const DisplayItem& item, double scale) {
   QFont f = base;
-  if (item.fontSize > 0) f.setPointSizeF(item.fontSize);
+  const double points = item.fontSize > 0 ? item.fontSize : base.pointSizeF();
+  if (points > 0) f.setPointSizeF(points * scale);
   return f;
 }
 
-std::vector<PlacedText> PlaceTexts(const QWidget* w, const DisplayList& list, const QFont& base) {
+std::vector<PlacedText> PlaceTexts(const PictureAreaWidget* w, const DisplayList& list,
+                                   const QFont& base) {
   const Mapper m = MakeMapper(w, list);
   std::vector<PlacedText> placed;
   bool havePrevious = false;
@@ -86,7 +74,7 @@ std::vector<PlacedText> PlaceTexts(const QWidget* w, const DisplayList& list, co
     if (item.type != DisplayItem::Type::Text) continue;
     PlacedText p;
     p.index = i;
-    p.font = FontFor(base, item);
+    p.font = FontFor(base, item, w->FontScale());
     p.text = QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size()));
     p.color = ToQColor(item.color);
     const QFontMetricsF fm(p.font, w);
@@ -117,35 +105,11 @@ std::vector<PlacedText> PlaceTexts(const QWidget* w, const DisplayList& list, co
 
 }  // namespace
 
-int TwipsToPixelsX(const QWidget* w, double twips) {
-  return static_cast<int>(std::lround(twips * DpiX(w) / kTwipsPerInch));
-}
-
-int TwipsToPixelsY(const QWidget* w, double twips) {
-  return static_cast<int>(std::lround(twips * DpiY(w) / kTwipsPerInch));
-}
-
-double PixelsToTwipsX(const QWidget* w, int pixels) { return pixels * kTwipsPerInch / DpiX(w); }
-
 PictureAreaWidget::PictureAreaWidget(QWidget* parent) : QWidget(parent), base_(font()) {
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-}
-
-void PlaceTwips(QWidget* w, const QWidget* ref, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixelsX(ref, left), TwipsToPixelsY(ref, top), TwipsToPixelsX(ref, width),
-                 TwipsToPixelsY(ref, height));
-}
-
-QLabel* AddTwipsLabel(QWidget* parent, int left, int top, int width, const QString& text,
-                      const char* name) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  if (name) label->setObjectName(name);
-  PlaceTwips(label, parent, left, top, width, 270);
-  return label;
 }
 
 void PictureAreaWidget::SetDisplayList(DisplayList list) {
@@ -164,7 +128,65 @@ void PictureAreaWidget::SetBaseFont(const QFont& font) {
 }
 
 void PictureAreaWidget::SetSizeTwips(double width, double height) {
-  setFixedSize(TwipsToPixelsX(this, width), TwipsToPixelsY(this, height));
+  fitWidth_ = fitHeight_ = 0;
+  SetFixedSizeTwips(this, width, height);
+}
+
+void PictureAreaWidget::SetFitTwips(double width, double height) {
+  fitWidth_ = width;
+  fitHeight_ = height;
+  update();
+}
+
+QSize PictureAreaWidget::sizeHint() const {
+  if (fitWidth_ > 0 && fitHeight_ > 0) {
+    return {TwipsToPixelsX(this, fitWidth_), TwipsToPixelsY(this, fitHeight_)};
+  }
+  return QWidget::sizeHint();
+}
+
+double PictureAreaWidget::FontScale() const {
+  if (fitWidth_ > 0 && fitHeight_ > 0) {
+    // The factor that brings the design size into the area.
+    const double sx = width() / (fitWidth_ * logicalDpiX() / 1440.0);
+    const double sy = height() / (fitHeight_ * logicalDpiY() / 1440.0);
+    return std::max(0.05, std::min(sx, sy));
+  }
+  return DrawScale(this);
+}
+
+double PictureAreaWidget::PixelsPerTwipX() const { return logicalDpiX() / 1440.0 * FontScale(); }
+double PictureAreaWidget::PixelsPerTwipY() const { return logicalDpiY() / 1440.0 * FontScale(); }
+
+std::vector<PictureAreaWidget::TextRun> PictureAreaWidget::TextRuns() const {
+  std::vector<TextRun> runs;
+  for (const PlacedText& p : PlaceTexts(this, list_, base_)) {
+    const QFontMetricsF fm(p.font, this);
+    const QRectF ink =
+        fm.tightBoundingRect(p.text).translated(p.topLeft.x(), p.topLeft.y() + fm.ascent());
+    if (p.continues && !runs.empty()) {
+      runs.back().text += p.text;
+      if (!ink.isEmpty())
+        runs.back().ink = runs.back().ink.isEmpty() ? ink : runs.back().ink.united(ink);
+      continue;
+    }
+    runs.push_back({p.text, ink});
+  }
+  return runs;
+}
+
+std::vector<QRectF> PictureAreaWidget::TextBoxes(bool ink) const {
+  std::vector<QRectF> boxes;
+  for (const PlacedText& p : PlaceTexts(this, list_, base_)) {
+    const QFontMetricsF fm(p.font, this);
+    if (ink) {
+      boxes.push_back(
+          fm.tightBoundingRect(p.text).translated(p.topLeft.x(), p.topLeft.y() + fm.ascent()));
+    } else {
+      boxes.emplace_back(p.topLeft, QSizeF(p.width, fm.height()));
+    }
+  }
+  return boxes;
 }
 
 QString PictureAreaWidget::PlainText() const {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "app/display/fonts.h"
 #include "app/display/picture_area_widget.h"
 
 namespace taviron {
@@ -80,14 +81,11 @@ QStringList ListingLines(const DisplayList& listing) {
 Information_Form::Information_Form(EgseContext& context, QWidget* parent)
     : ViewerWindow(kId, context, parent) {
   setWindowTitle("Information Packet");
-  setFixedSize(TwipsToPixelsX(this, kClientWidth), TwipsToPixelsY(this, kClientHeight));
+  FitFormToSize(kClientWidth, kClientHeight);
 
   // A small font, so that each label fits before the next twip position.
-  QFont small = font();
-  small.setPointSizeF(7.5);
-  setFont(small);
-  QFont pictureFont = font();
-  pictureFont.setPointSizeF(8);
+  SetScaledFont(this, FormFont(7.5));
+  const QFont pictureFont = FormFont(8);
 
   AddLabel(240, 360, "Raw Data");
   landerPacket_ = AddLabel(2160, 360, "");
@@ -96,12 +94,11 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   raw_ = new PictureAreaWidget(this);
   raw_->setObjectName("RawWords");
   raw_->SetBaseFont(pictureFont);
-  raw_->SetSizeTwips(5895, 975);
-  raw_->move(TwipsToPixelsX(this, 360), TwipsToPixelsY(this, 600));
+  PlaceTwips(raw_, 360, 600, 5895, 975);
 
   scroll_ = new QScrollBar(Qt::Vertical, this);
   scroll_->setObjectName("VScroll1");
-  PlaceTwips(scroll_, this, 6240, 600, 255, 975);
+  PlaceTwips(scroll_, 6240, 600, 255, 975);
   scroll_->setRange(1, 1);
   scroll_->setSingleStep(1);
   scroll_->setPageStep(10);
@@ -117,8 +114,7 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   decoded_ = new PictureAreaWidget(this);
   decoded_->setObjectName("DecodedText");
   decoded_->SetBaseFont(pictureFont);
-  decoded_->SetSizeTwips(6135, 1215);
-  decoded_->move(TwipsToPixelsX(this, 360), TwipsToPixelsY(this, 2520));
+  PlaceTwips(decoded_, 360, 2520, 6135, 1215);
 
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ShowPacket(value); });
 
@@ -126,11 +122,11 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   previousKind_ = new QPushButton(QString::fromUtf8("\u25C0 Same kind"), this);
   previousKind_->setObjectName("cmdPreviousOfKind");
   previousKind_->setToolTip("Previous packet of this kind (Ctrl+Up)");
-  PlaceTwips(previousKind_, this, 360, kNavigationTop, 1260, 330);
+  PlaceTwips(previousKind_, 360, kNavigationTop, 1260, 330);
   nextKind_ = new QPushButton(QString::fromUtf8("Same kind \u25B6"), this);
   nextKind_->setObjectName("cmdNextOfKind");
   nextKind_->setToolTip("Next packet of this kind (Ctrl+Down)");
-  PlaceTwips(nextKind_, this, 1680, kNavigationTop, 1260, 330);
+  PlaceTwips(nextKind_, 1680, kNavigationTop, 1260, 330);
   connect(previousKind_, &QPushButton::clicked, this, [this] { StepToKind(-1); });
   connect(nextKind_, &QPushButton::clicked, this, [this] { StepToKind(+1); });
   // The keys (and the right-click menu) do the same.
@@ -140,17 +136,15 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   connect(
       AddWindowAction("Next of this kind", QKeySequence(Qt::CTRL | Qt::Key_Down), "actNextOfKind"),
       &QAction::triggered, this, [this] { StepToKind(+1); });
-  QLabel* go = AddLabel(3240, kNavigationTop + 60, "Go to entry");
-  go->setMinimumWidth(0);
-  go->adjustSize();
+  AddLabel(3240, kNavigationTop + 60, "Go to entry");
   gotoField_ = new QLineEdit(this);
   gotoField_->setObjectName("txtGotoEntry");
-  PlaceTwips(gotoField_, this, 4200, kNavigationTop, 900, 330);
+  PlaceTwips(gotoField_, 4200, kNavigationTop, 900, 330);
   connect(gotoField_, &QLineEdit::returnPressed, this, [this] { GoToEntry(gotoField_->text()); });
   gotoMessage_ = new QLabel(this);
   gotoMessage_->setObjectName("lblGotoMessage");
   gotoMessage_->setTextFormat(Qt::PlainText);
-  PlaceTwips(gotoMessage_, this, 5160, kNavigationTop + 60, 1500, 270);
+  PlaceTwips(gotoMessage_, 5160, kNavigationTop + 60, 1500, 270);
   QPalette red = gotoMessage_->palette();
   red.setColor(QPalette::WindowText, QColor(255, 0, 0));
   gotoMessage_->setPalette(red);
@@ -205,9 +199,7 @@ void Information_Form::ShowStepButtons() {
 QLabel* Information_Form::AddLabel(int left, int top, const QString& text) {
   auto* label = new QLabel(text, this);
   label->setTextFormat(Qt::PlainText);
-  label->move(TwipsToPixelsX(this, left), TwipsToPixelsY(this, top));
-  label->setMinimumWidth(TwipsToPixelsX(this, 1200));
-  label->adjustSize();
+  MoveTwips(label, left, top);
   return label;
 }
 

@@ -110,6 +110,13 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
   relay_ = new SessionRelay(session_, area_, this);
   connect(relay_, &SessionRelay::Changing, this, &EGSE_MDI::SessionChanging);
   connect(relay_, &SessionRelay::Changed, this, [this] { UpdateStatusBar(); });
+  // The zoom kept from the last run, or one that makes the forms' smallest
+  // text as large as the system's normal font.
+  {
+    const QVariant kept = QSettings().value("viewZoom");
+    SetViewZoom(kept.isValid() ? kept.toDouble()
+                               : DefaultViewZoom(QApplication::font().pointSizeF()));
+  }
   BuildMenus();
   setAcceptDrops(true);
   statusLabel_ = new QLabel(this);
@@ -207,7 +214,38 @@ void EGSE_MDI::BuildMenus() {
     }
   }
 
+  BuildViewMenu();
   BuildWindowMenu();
+}
+
+void EGSE_MDI::BuildViewMenu() {
+  QMenu* view = menuBar()->addMenu("&View");
+  view->setObjectName("mnuView");
+  QAction* in = AddEntry(view, "Zoom &In", "mnuViewZoomIn");
+  in->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  connect(in, &QAction::triggered, this, [this] { SetZoom(NextZoomStep(ViewZoom(), +1)); });
+  QAction* out = AddEntry(view, "Zoom &Out", "mnuViewZoomOut");
+  out->setShortcut(QKeySequence::ZoomOut);
+  connect(out, &QAction::triggered, this, [this] { SetZoom(NextZoomStep(ViewZoom(), -1)); });
+  QAction* standard = AddEntry(view, "&Standard Size", "mnuViewZoomStandard");
+  standard->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  connect(standard, &QAction::triggered, this,
+          [this] { SetZoom(DefaultViewZoom(QApplication::font().pointSizeF())); });
+  connect(AddEntry(view, "&Layout Size (100 %)", "mnuViewZoomLayout"), &QAction::triggered, this,
+          [this] { SetZoom(1.0); });
+}
+
+double EGSE_MDI::Zoom() const { return ViewZoom(); }
+
+void EGSE_MDI::SetZoom(double zoom) {
+  SetViewZoom(zoom);
+  QSettings().setValue("viewZoom", ViewZoom());
+  for (QMdiSubWindow* sub : area_->subWindowList()) {
+    if (auto* w = qobject_cast<ViewerWindow*>(sub->widget())) w->ZoomChanged();
+    sub->adjustSize();
+    ClampIntoArea(sub);
+  }
+  UpdateStatusBar();
 }
 
 void EGSE_MDI::BuildWindowMenu() {
@@ -294,6 +332,7 @@ void EGSE_MDI::UpdateStatusBar() {
   }
   parts << (session_.ByteReverse() ? "Byte reverse (low byte first)" : "High byte first");
   parts << QString("Lander packets: %1").arg(session_.Counts().LanderPacketCount);
+  parts << QString("Zoom %1 %").arg(static_cast<int>(std::lround(ViewZoom() * 100)));
   if (session_.RealTimeOn()) parts << (Timer1.isActive() ? "Real time" : "Real time (paused)");
   // Whatever started it (real time, or Continue in the concise window).
   if (Timer1.isActive()) parts << "Polling";

@@ -73,6 +73,10 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   // change, and every window stays inside the area.
   void TileWindows();
   void CascadeWindows();
+  // The View zoom of every window: applied at once to the open windows and
+  // kept in the settings.
+  void SetZoom(double zoom);
+  double Zoom() const;
   // The notice across the top of the work area (tests read it).
   NoticeBar* Notice() const { return notice_; }
   QLabel* StatusLabel() const { return statusLabel_; }
@@ -97,6 +101,7 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
  private:
   void BuildMenus();
   void BuildWindowMenu();
+  void BuildViewMenu();
   void RebuildRecentMenu();
   void UpdateStatusBar();
   void SaveWindowPlace(const QMdiSubWindow* sub);

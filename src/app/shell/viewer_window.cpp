@@ -1,8 +1,12 @@
 #include "app/shell/viewer_window.h"
 
 #include <QAction>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "app/display/picture_area_widget.h"
+#include "app/display/twips.h"
 #include "app/shell/window_registry.h"
 #include "core/shell/session.h"
 
@@ -12,7 +16,49 @@ ViewerWindow::ViewerWindow(WindowId id, EgseContext& context, QWidget* parent)
     : QWidget(parent), ctx_(context), id_(id) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setObjectName(QString::fromUtf8(id.data(), static_cast<int>(id.size())));
+  // Every window's text is drawn at the View zoom.
+  SetScaledFont(this, font());
   MarkShown();
+}
+
+QSize ViewerWindow::DesignSize() const {
+  // At the View zoom alone: the fit is what the window's size adds to it.
+  return {static_cast<int>(std::lround(designWidth_ * logicalDpiX() / 1440.0 * ViewZoom())),
+          static_cast<int>(std::lround(designHeight_ * logicalDpiY() / 1440.0 * ViewZoom()))};
+}
+
+QSize ViewerWindow::sizeHint() const { return FitsToSize() ? DesignSize() : QWidget::sizeHint(); }
+
+void ViewerWindow::FitFormToSize(double widthTwips, double heightTwips) {
+  designWidth_ = widthTwips;
+  designHeight_ = heightTwips;
+  SetFitScale(this, 1.0);
+  const QSize design = DesignSize();
+  setMinimumSize(design / 2);
+  resize(design);
+}
+
+void ViewerWindow::ZoomChanged() {
+  if (FitsToSize()) {
+    SetFitScale(this, 1.0);
+    setMinimumSize(DesignSize() / 2);
+    resize(DesignSize());
+  }
+  ApplyTwips(this);
+  ScaleChanged();
+}
+
+void ViewerWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!FitsToSize()) return;
+  const QSize design = DesignSize();
+  if (design.width() < 1 || design.height() < 1) return;
+  const double fit = std::min(static_cast<double>(width()) / design.width(),
+                              static_cast<double>(height()) / design.height());
+  if (std::fabs(fit - FitScale(this)) < 0.005) return;
+  SetFitScale(this, fit);
+  ApplyTwips(this);
+  ScaleChanged();
 }
 
 ViewerWindow::~ViewerWindow() = default;

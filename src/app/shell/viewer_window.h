@@ -39,10 +39,27 @@ class ViewerWindow : public QWidget {
   // in the window registry says).
   bool FollowsRealTime() const;
 
+  // A window laid out in twips that scales its whole form to its size: its
+  // design size at the View zoom is fit 1.
+  bool FitsToSize() const { return designWidth_ > 0; }
+  QSize DesignSize() const;
+  // A window that fits its form asks for its design size.
+  QSize sizeHint() const override;
+  // The View zoom changed: the form is laid out again at it (a window that
+  // fits to its size goes back to its design size).
+  void ZoomChanged();
+
   // The generation of the session the window's picture was built from.
   std::uint64_t ShownGeneration() const { return shownGeneration_; }
 
  protected:
+  // Makes the window one that fits its form to its size, designed at
+  // `width` x `height` twips (it opens at that size at the View zoom).
+  void FitFormToSize(double widthTwips, double heightTwips);
+  // Called after the form was laid out again at a new scale, for what a
+  // window places by computation rather than in twips.
+  virtual void ScaleChanged() {}
+  void resizeEvent(QResizeEvent* event) override;
   // An action of this window with a shortcut that works while the window
   // or one of its children has the focus (and in its right-click menu).
   QAction* AddWindowAction(const QString& text, const QKeySequence& keys, const char* name);
@@ -57,6 +74,8 @@ class ViewerWindow : public QWidget {
  private:
   WindowId id_;
   std::uint64_t shownGeneration_ = 0;
+  double designWidth_ = 0;
+  double designHeight_ = 0;
 };
 
 }  // namespace taviron

@@ -26,12 +26,12 @@ ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
 
   auto* header = new QLabel(QString::fromStdString(ShortTestListHeader()), this);
   header->setObjectName("lblHeaders");
-  header->setFont(fixed);
+  SetScaledFont(header, fixed);
   layout->addWidget(header);
 
   list_ = new QListWidget(this);
   list_->setObjectName("lstTests");
-  list_->setFont(fixed);
+  SetScaledFont(list_, fixed);
   list_->setUniformItemSizes(true);
   layout->addWidget(list_, 1);
   // The headers start where the items do, inside the list's frame.

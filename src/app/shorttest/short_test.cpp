@@ -24,9 +24,9 @@ namespace {
 QLabel* MakeLabel(const std::string& text, QWidget* parent, bool bold = false) {
   auto* label = new QLabel(QString::fromStdString(text), parent);
   if (bold) {
-    QFont f = label->font();
+    QFont f = BaseFont(parent);
     f.setBold(true);
-    label->setFont(f);
+    SetScaledFont(label, f);
   }
   return label;
 }
@@ -85,9 +85,9 @@ ShortTest::ShortTest(EgseContext& context, ShortTestResult result, QWidget* pare
 
   modeTitle_ = MakeLabel(result_.modeTitle, this, true);
   modeTitle_->setObjectName("lblModeTitle");
-  QFont big = modeTitle_->font();
+  QFont big = BaseFont(modeTitle_);
   big.setPointSizeF(big.pointSizeF() * 1.4);
-  modeTitle_->setFont(big);
+  SetScaledFont(modeTitle_, big);
   modeTitle_->setAlignment(Qt::AlignHCenter);
   layout->addWidget(modeTitle_);
 

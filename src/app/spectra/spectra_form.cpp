@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <cstdlib>
 
+#include "app/display/fonts.h"
 #include "app/display/picture_area_widget.h"
 #include "core/display/number_format.h"
 #include "core/shell/session.h"
@@ -43,25 +44,7 @@ void SetTextColor(QLabel* label, const Rgb& c) {
 }
 
 // The layout is set out for a narrow 8-point sans-serif font.
-QFont LabelFont() {
-  QFont f;
-  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                 QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                 QStringLiteral("Helvetica")});
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSizeF(8);
-  f.setStretch(QFont::SemiCondensed);
-  return f;
-}
-
-QFont SerifFont(double points) {
-  QFont f;
-  f.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
-                 QStringLiteral("Nimbus Roman"), QStringLiteral("DejaVu Serif")});
-  f.setStyleHint(QFont::Serif);
-  f.setPointSizeF(points);
-  return f;
-}
+QFont LabelFont() { return FormFont(8); }
 
 // A font with the geometric-shape triangles.
 QFont TriangleFont() {
@@ -93,7 +76,7 @@ constexpr ButtonSpec kButtons[] = {
 Spectra_Form::Spectra_Form(EgseContext& context, QWidget* parent)
     : ViewerWindow(kId, context, parent) {
   setWindowTitle(QStringLiteral("Spectrum display"));
-  setFont(LabelFont());
+  SetScaledFont(this, LabelFont());
   BuildControls();
   setMinimumSize(TwipsToPixelsX(this, kMinimumWidth), TwipsToPixelsY(this, kMinimumHeight));
   resize(sizeHint());
@@ -110,13 +93,11 @@ SpectrumSource Spectra_Form::Source() const {
 }
 
 void Spectra_Form::BuildControls() {
-  const auto place = [this](QWidget* w, int left, int top, int width = 0, int height = 0) {
+  const auto place = [](QWidget* w, int left, int top, int width = 0, int height = 0) {
     if (width > 0 && height > 0) {
-      w->setGeometry(TwipsToPixelsX(this, left), TwipsToPixelsY(this, top),
-                     TwipsToPixelsX(this, width), TwipsToPixelsY(this, height));
+      PlaceTwips(w, left, top, width, height);
     } else {
-      w->adjustSize();
-      w->move(TwipsToPixelsX(this, left), TwipsToPixelsY(this, top));
+      MoveTwips(w, left, top);
     }
   };
   const auto label = [&](QWidget* parent, const char* text, int left, int top,
@@ -138,8 +119,8 @@ void Spectra_Form::BuildControls() {
 
   lblTitle_ = new QLabel(this);
   lblTitle_->setObjectName(QStringLiteral("lblTitle"));
-  lblTitle_->setFont(SerifFont(12));
-  place(lblTitle_, 960, 1800, 4935, 300);
+  SetScaledFont(lblTitle_, SerifFont(12));
+  place(lblTitle_, 960, 1800, 4935, 345);
 
   hsbSpectrum_ = new QScrollBar(Qt::Horizontal, this);
   hsbSpectrum_->setObjectName(QStringLiteral("hsbSpectrum"));
@@ -177,7 +158,7 @@ void Spectra_Form::BuildControls() {
     auto* b = new QToolButton(fraGraph_);
     b->setObjectName(QString::fromUtf8(spec.name));
     b->setText(QString::fromUtf8(spec.glyph));
-    b->setFont(TriangleFont());
+    SetScaledFont(b, TriangleFont());
     b->setToolTip(QString::fromUtf8(spec.tip));
     place(b, spec.left, spec.top, 225, 255);
     const ViewButton which = spec.button;
@@ -205,7 +186,8 @@ void Spectra_Form::BuildControls() {
   lblDeuTermination_ = value(f, "lblDeuTermination", 1560, 2280, 600);
   label(f, "Possible data loss", 120, 2640);
   lblDataLoss_ = value(f, "lblDataLoss", 1560, 2640, 600);
-  label(f, "Number RICA Overflows", 120, 3120);
+  // Two lines, the value beside the second one.
+  label(f, "Number RICA Overflows", 120, 3120, nullptr, 1020, 450)->setWordWrap(true);
   lblRicaOverflows_ = value(f, "lblRicaOverflows", 1200, 3240);
   label(f, "First Overflow", 120, 3600);
   lblFirstOverflow_ = value(f, "lblFirstOverflow", 1200, 3600);
@@ -361,8 +343,18 @@ bool Spectra_Form::eventFilter(QObject* watched, QEvent* event) {
   return ViewerWindow::eventFilter(watched, event);
 }
 
+void Spectra_Form::ScaleChanged() {
+  setMinimumSize(TwipsToPixelsX(this, kMinimumWidth), TwipsToPixelsY(this, kMinimumHeight));
+  resize(sizeHint());
+  LayOutGraph();
+}
+
 void Spectra_Form::resizeEvent(QResizeEvent* event) {
   ViewerWindow::resizeEvent(event);
+  LayOutGraph();
+}
+
+void Spectra_Form::LayOutGraph() {
   const int dx = width() - TwipsToPixelsX(this, kDesignWidth);
   const int dy = height() - TwipsToPixelsY(this, kDesignHeight);
   picGraph_->setGeometry(TwipsToPixelsX(this, kGraphLeft), TwipsToPixelsY(this, kGraphTop),

@@ -55,6 +55,7 @@ class Spectra_Form : public ViewerWindow {
   // The graph's mouse: the wheel presses the range buttons, a drag the
   // move buttons, and the bin under the pointer is read out below.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void ScaleChanged() override;
 
  private:
   SpectrumSource Source() const;
@@ -62,6 +63,9 @@ class Spectra_Form : public ViewerWindow {
   void ShowSpectrumInformation();
   // The spectra counts and the spectrum scroll bar.
   void ShowCounts();
+  // The graph takes what the window gains or loses against its design
+  // size; the frames to its right move with its right edge.
+  void LayOutGraph();
   void SubPacketChanged(int value);
 
   SpectrumBrowser browser_;

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "app/display/fonts.h"
 #include "app/display/picture_area_widget.h"
 #include "core/display/number_format.h"
 
@@ -32,7 +33,8 @@ void SetLabel(QLabel* label, const std::string& text) {
 Auxiliary_form::Auxiliary_form(EgseContext& context, QWidget* parent)
     : ViewerWindow(kId, context, parent) {
   setWindowTitle("Auxiliary Data");
-  setFixedSize(TwipsToPixelsX(this, kClientWidth), TwipsToPixelsY(this, kClientHeight));
+  FitFormToSize(kClientWidth, kClientHeight);
+  SetScaledFont(this, FormFont(8));
 
   AddLabel(120, 60, 3200, "Number of Auxiliary Data Packets");
   packetCount_ = AddLabel(3400, 60, 1000, "", "lblPacketCount");
@@ -48,26 +50,22 @@ Auxiliary_form::Auxiliary_form(EgseContext& context, QWidget* parent)
   compensation_ = AddLabel(6000, 720, 700, "", "lblCompensationTemperature");
   compensation_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QLabel* degree = AddLabel(6720, 660, 120, "o");
-  QFont small = degree->font();
+  QFont small = BaseFont(this);
   small.setPointSizeF(6);
-  degree->setFont(small);
+  SetScaledFont(degree, small);
   AddLabel(6820, 720, 200, "C");
   note_ = AddLabel(120, 1050, 7800, kAuxColdJunctionNote, "lblNote");
 
   picture_ = new PictureAreaWidget(this);
   picture_->setObjectName("picAuxiliary");
-  QFont pictureFont = font();
-  pictureFont.setPointSizeF(8);
-  // A narrower face keeps the longest labels clear of their values at the
+  // A narrow face keeps the longest labels clear of their values at the
   // fixed column positions.
-  pictureFont.setStretch(QFont::SemiCondensed);
-  picture_->SetBaseFont(pictureFont);
-  picture_->SetSizeTwips(kPictureWidth, kPictureHeight);
-  picture_->move(TwipsToPixelsX(this, kPictureLeft), TwipsToPixelsY(this, kPictureTop));
+  picture_->SetBaseFont(FormFont(8));
+  PlaceTwips(picture_, kPictureLeft, kPictureTop, kPictureWidth, kPictureHeight);
 
   scroll_ = new QScrollBar(Qt::Vertical, this);
   scroll_->setObjectName("VScroll1");
-  PlaceTwips(scroll_, this, kPictureLeft + kPictureWidth + 20, kPictureTop, 255, kPictureHeight);
+  PlaceTwips(scroll_, kPictureLeft + kPictureWidth + 20, kPictureTop, 255, kPictureHeight);
   scroll_->setSingleStep(1);
   scroll_->setPageStep(10);
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ScrollChanged(value); });

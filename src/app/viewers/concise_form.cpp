@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/display/fonts.h"
+#include "app/display/twips.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -48,10 +49,11 @@ Concise_Form::Concise_Form(EgseContext& context, QWidget* parent)
     auto* kind = new QLabel(this);
     kind->setObjectName(QString("lblKind%1").arg(r));
     kind->setTextFormat(Qt::PlainText);
-    kind->setFont(fixed);
+    SetScaledFont(kind, fixed);
     kind->setFrameShape(QFrame::Panel);
     kind->setFrameShadow(QFrame::Sunken);
-    kind->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(27, QLatin1Char('M'))));
+    kind->setMinimumWidth(
+        QFontMetrics(kind->font()).horizontalAdvance(QString(27, QLatin1Char('M'))));
     kinds_[static_cast<size_t>(r - 1)] = kind;
     grid->addWidget(kind, r - 1, 1);
   }
@@ -83,6 +85,13 @@ Concise_Form::Concise_Form(EgseContext& context, QWidget* parent)
   }
   SetButtonCaption();
   Show_Lander_Packet(1);
+}
+
+void Concise_Form::ScaleChanged() {
+  for (QLabel* kind : kinds_) {
+    kind->setMinimumWidth(
+        QFontMetrics(kind->font()).horizontalAdvance(QString(27, QLatin1Char('M'))));
+  }
 }
 
 void Concise_Form::showEvent(QShowEvent* event) {

@@ -43,6 +43,7 @@ class Concise_Form : public ViewerWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void ScaleChanged() override;
 
  private:
   void SetButtonCaption();

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "app/display/fonts.h"
 #include "app/display/picture_area_widget.h"
 
 namespace taviron {
@@ -35,12 +36,13 @@ void SetLabel(QLabel* label, const std::string& text) {
 Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
     : ViewerWindow(kId, context, parent) {
   setWindowTitle("Housekeeping");
-  setFixedSize(TwipsToPixelsX(this, kClientWidth), TwipsToPixelsY(this, kClientHeight));
+  FitFormToSize(kClientWidth, kClientHeight);
+  SetScaledFont(this, FormFont(8));
 
   packetType_ = AddLabel(120, 90, 4200, "", "lblPacketType");
   more_ = new QPushButton(kMoreCaption, this);
   more_->setObjectName("cmdMore");
-  PlaceTwips(more_, this, 5700, 60, 1120, 360);
+  PlaceTwips(more_, 5700, 60, 1120, 360);
   more_->setEnabled(false);
 
   AddLabel(120, 450, 1950, "HK Packet number");
@@ -59,18 +61,14 @@ Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
 
   picture_ = new PictureAreaWidget(this);
   picture_->setObjectName("picHousekeeping");
-  QFont pictureFont = font();
-  pictureFont.setPointSizeF(7);
-  // A narrower face keeps the longest labels clear of their values at the
+  // A narrow face keeps the longest labels clear of their values at the
   // fixed column positions.
-  pictureFont.setStretch(QFont::SemiCondensed);
-  picture_->SetBaseFont(pictureFont);
-  picture_->SetSizeTwips(kPictureWidth, kPictureHeight);
-  picture_->move(TwipsToPixelsX(this, kPictureLeft), TwipsToPixelsY(this, kPictureTop));
+  picture_->SetBaseFont(FormFont(7));
+  PlaceTwips(picture_, kPictureLeft, kPictureTop, kPictureWidth, kPictureHeight);
 
   scroll_ = new QScrollBar(Qt::Vertical, this);
   scroll_->setObjectName("VScroll1");
-  PlaceTwips(scroll_, this, kPictureLeft + kPictureWidth + 20, kPictureTop, 255, kPictureHeight);
+  PlaceTwips(scroll_, kPictureLeft + kPictureWidth + 20, kPictureTop, 255, kPictureHeight);
   scroll_->setSingleStep(1);
   scroll_->setPageStep(10);
 

@@ -54,14 +54,17 @@ RawData::RawData(EgseContext& context, QWidget* parent) : ViewerWindow(kId, cont
   font.setStyleHint(QFont::Serif);
   font.setPointSize(9);
   picture_->SetBaseFont(font);
-  picture_->SetSizeTwips(kPictureWidth, kPictureHeight);
-  body->addWidget(picture_);
+  // The grid scales to the window, keeping its proportions.
+  picture_->SetFitTwips(kPictureWidth, kPictureHeight);
+  picture_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  picture_->setMinimumSize(picture_->sizeHint() / 2);
+  body->addWidget(picture_, 1);
   scroll_ = new QScrollBar(Qt::Vertical, this);
   scroll_->setObjectName("VScroll1");
   scroll_->setSingleStep(1);
   scroll_->setPageStep(10);
   body->addWidget(scroll_);
-  layout->addLayout(body);
+  layout->addLayout(body, 1);
 
   connect(scroll_, &QScrollBar::valueChanged, this,
           [this](int value) { Display_Lander_Packet(value); });
@@ -83,6 +86,11 @@ RawData::RawData(EgseContext& context, QWidget* parent) : ViewerWindow(kId, cont
     scroll_->setValue(1);
   }
   Display_Lander_Packet(1);
+}
+
+void RawData::ScaleChanged() {
+  picture_->setMinimumSize(picture_->sizeHint() / 2);
+  adjustSize();
 }
 
 void RawData::SetCountAndRange() {

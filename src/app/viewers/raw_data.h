@@ -28,6 +28,10 @@ class RawData : public ViewerWindow {
   void UpdateRawData();
   void SessionChanged(const ChangeRecord& change) override;
 
+ protected:
+  void ScaleChanged() override;
+
+ public:
   // Draws lander packet n and names it in the label.
   void Display_Lander_Packet(std::int64_t n);
   std::int64_t Shown() const { return shown_; }

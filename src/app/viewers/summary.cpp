@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/display/fonts.h"
+#include "app/display/twips.h"
 #include "app/information/information_form.h"
 #include "app/spectra/spectra_form.h"
 #include "app/viewers/auxiliary_form.h"
@@ -158,6 +159,39 @@ Summary::Summary(EgseContext& context, QWidget* parent) : ViewerWindow(kId, cont
   if (ctx_.session.Counts().LanderPacketCount > 0) Enter_ListBox_Information();
 }
 
+void Summary::LayOutList(ListId list) {
+  SummaryListView* view = views_[Index(list)];
+  const QFontMetrics fm(view->font());
+  const int cw = fm.horizontalAdvance(QLatin1Char('0'));
+  const int textLeft =
+      view->frameWidth() + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+  view->SetContentWidth(RowWidth(list) * cw + 2 * textLeft);
+  view->setMinimumWidth(RowWidth(list) * cw + 2 * textLeft +
+                        view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+  view->setMinimumHeight(fm.lineSpacing() * 16);
+  QWidget* captions = captions_[Index(list)];
+  captions->setFixedHeight(fm.lineSpacing() * 2 + 2);
+  const std::vector<ColumnCaption> specs = CaptionsOf(list);
+  const QList<QLabel*> labels = captions->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+  for (int i = 0; i < labels.size() && i < static_cast<int>(specs.size()); ++i) {
+    const ColumnCaption& c = specs[static_cast<size_t>(i)];
+    // A caption wider than its column may reach left over the column before
+    // it, but a word is never cut.
+    int width = (c.end - c.first) * cw;
+    for (const QString& word : QString(c.text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      width = std::max(width, fm.horizontalAdvance(word));
+    }
+    const int left = c.right ? textLeft + c.end * cw - width : textLeft + c.first * cw;
+    labels[i]->setGeometry(left, 0, width, fm.lineSpacing() * 2 + 2);
+  }
+}
+
+void Summary::ScaleChanged() {
+  for (ListId list : {ListId::Housekeeping, ListId::Science, ListId::Information}) {
+    LayOutList(list);
+  }
+}
+
 QLabel* Summary::AddValue(const char* name) {
   QLabel* value = PlainLabel("", this);
   value->setObjectName(name);
@@ -171,21 +205,13 @@ QWidget* Summary::BuildTab(ListId list) {
   auto* pageLayout = new QVBoxLayout(page);
   auto* row = new QHBoxLayout();
   const QFont fixed = FixedPitchFont();
-  const QFontMetrics fm(fixed);
-  const int cw = fm.horizontalAdvance(QLatin1Char('0'));
 
   auto* model = new SummaryListModel(ctx_.session.Store(), list, this);
   auto* view = new SummaryListView(page);
   static const char* const kNames[] = {"lstHousekeeping", "lstScience", "lstInformation"};
   view->setObjectName(kNames[Index(list)]);
-  view->setFont(fixed);
+  SetScaledFont(view, fixed);
   view->setModel(model);
-  const int textLeft =
-      view->frameWidth() + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
-  view->SetContentWidth(RowWidth(list) * cw + 2 * textLeft);
-  view->setMinimumWidth(RowWidth(list) * cw + 2 * textLeft +
-                        view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
-  view->setMinimumHeight(fm.lineSpacing() * 16);
   connect(view, &QAbstractItemView::doubleClicked, this,
           [this, list](const QModelIndex& index) { Activate_Row(list, index.row()); });
   connect(view, &SummaryListView::RowEntered, this,
@@ -195,21 +221,14 @@ QWidget* Summary::BuildTab(ListId list) {
 
   // Column captions, two lines high, over the columns they name.
   auto* captions = new QWidget(page);
-  captions->setFixedHeight(fm.lineSpacing() * 2 + 2);
+  captions_[Index(list)] = captions;
   for (const ColumnCaption& c : CaptionsOf(list)) {
     QLabel* label = PlainLabel(c.text, captions);
-    label->setFont(fixed);
+    SetScaledFont(label, fixed);
     label->setWordWrap(true);
     label->setAlignment((c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
-    // A caption wider than its column may reach left over the column before
-    // it, but a word is never cut.
-    int width = (c.end - c.first) * cw;
-    for (const QString& word : QString(c.text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-      width = std::max(width, fm.horizontalAdvance(word));
-    }
-    const int left = c.right ? textLeft + c.end * cw - width : textLeft + c.first * cw;
-    label->setGeometry(left, 0, width, fm.lineSpacing() * 2 + 2);
   }
+  LayOutList(list);
   auto* listColumn = new QVBoxLayout();
   listColumn->setSpacing(0);
   listColumn->addWidget(captions);
@@ -257,7 +276,8 @@ QWidget* Summary::BuildTab(ListId list) {
       break;
   }
   block->setRowStretch(r, 1);
-  block->setColumnMinimumWidth(3, fm.horizontalAdvance("- N/A -") + cw);
+  const QFontMetrics fm(views_[Index(list)]->font());
+  block->setColumnMinimumWidth(3, fm.horizontalAdvance("- N/A -") + fm.horizontalAdvance('0'));
   row->addLayout(block);
   // The filter bar spans the list and the block.
   pageLayout->addWidget(BuildFilterBar(list, page));

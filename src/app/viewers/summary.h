@@ -92,6 +92,9 @@ class Summary : public ViewerWindow {
   static size_t Index(ListId list) { return static_cast<size_t>(list); }
   const TabControls& tab(ListId list) const { return tabUi_[Index(list)]; }
   QWidget* BuildTab(ListId list);
+  // The list's width and its column captions, from its font.
+  void LayOutList(ListId list);
+  void ScaleChanged() override;
   QWidget* BuildFilterBar(ListId list, QWidget* page);
   QLabel* AddValue(const char* name);
   void ShowFilterStatus(ListId list);
@@ -102,6 +105,7 @@ class Summary : public ViewerWindow {
   QTabWidget* tabs_ = nullptr;
   std::array<SummaryListView*, 3> views_{};
   std::array<SummaryListModel*, 3> models_{};
+  std::array<QWidget*, 3> captions_{};
   std::array<TabControls, 3> tabUi_{};
   QAction* copyAction_ = nullptr;
 };

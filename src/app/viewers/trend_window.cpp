@@ -215,6 +215,12 @@ void TrendWindow::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
+void TrendWindow::ScaleChanged() {
+  list_->setMaximumWidth(TwipsToPixelsX(this, 2700));
+  list_->setMinimumWidth(TwipsToPixelsX(this, 1800));
+  Redraw();
+}
+
 void TrendWindow::Redraw() {
   layout_.width = std::max(1, plot_->width());
   layout_.height = std::max(1, plot_->height());

@@ -59,6 +59,7 @@ class TrendWindow : public ViewerWindow {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void ScaleChanged() override;
 
  private:
   void FillSensorList();

@@ -43,9 +43,9 @@ class MdiTest : public ::testing::Test {
 TEST_F(MdiTest, MenusCarryTheirCaptionsInOrder) {
   QStringList titles;
   for (QAction* a : window_->menuBar()->actions()) titles << a->text();
-  // The five menus of the workstation, then the Window menu.
+  // The five menus of the workstation, then the View and Window menus.
   EXPECT_EQ(titles, (QStringList{"&File          ", "&Display          ", "&Calibration          ",
-                                 "&Test          ", "&Export           ", "&Window"}));
+                                 "&Test          ", "&Export           ", "&View", "&Window"}));
   EXPECT_EQ(window_->Action("mnuLoadFile_FM")->text(), "Load & FM file (280 bytes)");
   EXPECT_EQ(window_->Action("mnuExportScienceAuxilliary")->text(), "Science &Auxilliary");
   EXPECT_TRUE(window_->Action("mnuDisplayByteReverse")->isChecked());
