@@ -145,9 +145,15 @@ DbError SqliteEngine::LastError(int code, const std::string& doing) const {
       message += " (disk full or file size limit reached)";
       break;
     case SQLITE_IOERR:
+      // A write that fails is nearly always a full disk or a file size
+      // limit; the system's error number is not kept reliably.
       if (IsDiskFullErrno(sysErrno)) {
         fault = DbFault::DiskFull;
         message += std::string(" (") + std::strerror(sysErrno) + ")";
+      } else if (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC ||
+                 code == SQLITE_IOERR_TRUNCATE || code == SQLITE_IOERR_SHMSIZE) {
+        fault = DbFault::DiskFull;
+        message += " (the disk may be full or a file size limit reached)";
       }
       break;
     case SQLITE_CANTOPEN:
