@@ -27,6 +27,9 @@ class CampaignTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("taviron_campaign_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // Settings of this test's own: tests run side by side.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((dir_ / "settings").string()));
     const std::string sample = std::string(TAVIRON_SOURCE_DIR) + "/sample";
     StartupResult start = StartUp(sample, sample);
     ASSERT_TRUE(start.session);
@@ -36,7 +39,6 @@ class CampaignTest : public ::testing::Test {
   }
   void TearDown() override {
     window_.reset();
-    QSettings().remove("archive/url");
     fs::remove_all(dir_);
   }
   std::string Sample(const std::string& name) {
