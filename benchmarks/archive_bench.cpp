@@ -67,7 +67,7 @@ void BigAdd(const std::string& engine, const std::string& url, const taviron::Se
     return;
   }
   std::printf(
-      "%-10s 1 GiB add: %lld housekeeping rows in %.2f s = %.0f rows/s; "
+      "%-10s add of the recording: %lld housekeeping rows in %.2f s = %.0f rows/s; "
       "%lld information rows; load %.2f s, hash %.2f s, write %.2f s, total %.2f s\n",
       engine.c_str(), static_cast<long long>(r.housekeepingRows), r.housekeepingSeconds,
       r.housekeepingRows / r.housekeepingSeconds, static_cast<long long>(r.informationRows),
