@@ -18,6 +18,7 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunSpectrumCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+int RunArchiveCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // Options shared by the commands that load a file:
 //   --format FMT [--no-byte-reverse] [--base-dir DIR] FILE

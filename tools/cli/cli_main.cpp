@@ -26,6 +26,11 @@ const Command kCommands[] = {
      "export hk|aux|dscal|spectra --format FMT [--from A] [--to B] [--all] "
      "[--delimiter tab|comma|semicolon] [--data N] [--sensors LIST] [--ad590 T] "
      "[--no-byte-reverse] [--base-dir DIR] FILE OUT"},
+    {"archive", taviron::RunArchiveCommand,
+     "archive add --db URL --format FMT [--no-byte-reverse] [--base-dir DIR] FILE...\n"
+     "  taviron-cli archive list --db URL\n"
+     "  taviron-cli archive query --db URL events|tests|housekeeping|spectra [--recording ID] "
+     "[--kind K] [--text WORDS] [--sensor N...] [--from T] [--to T]"},
 };
 
 void Usage(std::ostream& os) {

@@ -43,6 +43,9 @@ TestForm::TestForm(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
   txtVoltage_ = Box(this, "txtVoltage", 1320, 720, 1455, 315);
   txtValue_ = Box(this, "txtValue", 1320, 1200, 1935, 315);
   txtUnits_ = Box(this, "txtUnits", 3360, 1200, 1095, 315);
+  // The result is shown, not typed.
+  txtValue_->setReadOnly(true);
+  txtUnits_->setReadOnly(true);
 
   Command1_ = new QPushButton("Command1", this);
   Command1_->setObjectName("Command1");

@@ -22,11 +22,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/archive/archive_setting.h"
+#include "app/archive/campaign.h"
 #include "app/display/picture_area_widget.h"
 #include "app/shell/notice_bar.h"
 #include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
 #include "app/shorttest/short_message_load.h"
+#include "core/archive/archive_facts.h"
+#include "core/archive/campaign_archive.h"
 #include "core/shell/paths.h"
 #include "core/telemetry/byte_order.h"
 #include "core/telemetry/telemetry_file.h"
@@ -161,6 +165,9 @@ void EGSE_MDI::BuildMenus() {
   // Files that went missing meanwhile are greyed at each opening.
   connect(recentMenu_, &QMenu::aboutToShow, this, &EGSE_MDI::RebuildRecentMenu);
   file->addSeparator();
+  connect(AddEntry(file, "Add to &Archive", "mnuFileAddToArchive"), &QAction::triggered, this,
+          [this] { AddToArchive(); });
+  file->addSeparator();
   connect(AddEntry(file, "E&xit", "mnuExit"), &QAction::triggered, this, [this] {
     Timer1.stop();
     area_->closeAllSubWindows();
@@ -185,6 +192,7 @@ void EGSE_MDI::BuildMenus() {
           [this] { ToggleRealTimeCollection(); });
   display->addSeparator();
   AddEntry(display, "Sensor &Trend", "mnuDisplaySensorTrend");
+  AddEntry(display, "C&ampaign", "mnuDisplayCampaign");
 
   QMenu* calibration = menuBar()->addMenu("&Calibration          ");
   calibration->setObjectName("mnuCalibration");
@@ -724,6 +732,75 @@ bool EGSE_MDI::LoadFile(const std::string& path, FileFormat format) {
   RebuildRecentMenu();
   UpdateStatusBar();
   return true;
+}
+
+bool EGSE_MDI::LoadRecording(const std::string& path, FileFormat format, bool byteReverse) {
+  if (loading_) return false;
+  if (session_.ByteReverse() != byteReverse) session_.SetByteReverse(byteReverse);
+  return LoadFile(path, format);
+}
+
+bool EGSE_MDI::AddToArchive() {
+  if (loading_) return false;
+  if (session_.DataFileName().empty()) {
+    dialogs_.Message("Please load an EGSE data file", MessageButtons::Ok);
+    return false;
+  }
+  const std::string url = ArchiveUrlSetting();
+  // The add reads the file as it is now, beside the session.
+  const bool wasPolling = Timer1.isActive();
+  Timer1.stop();
+  loading_ = true;
+  ArchiveAddOutcome r;
+  std::optional<ArchiveError> openError;
+  {
+    ProgressScope progress(this, "Adding " + session_.DataFileName() + " to the archive",
+                           progressDelayMs_, progressHook);
+    CampaignArchive::OpenResult opened = CampaignArchive::Open(url);
+    if (opened.archive) {
+      const ArchiveAddRequest request{session_.DataFileName(), session_.Format(),
+                                      session_.ByteReverse(), ConfigurationOf(session_)};
+      r = opened.archive->Add(request, [&](double f) { return progress.Step(f); });
+    } else {
+      openError = opened.error;
+    }
+    progress.Close();
+  }
+  loading_ = false;
+  if (wasPolling && session_.RealTimeOn()) Timer1.start();
+  if (openError) {
+    dialogs_.Message(openError->message, MessageButtons::Ok);
+    return false;
+  }
+  if (r.Failed()) {
+    if (!r.error->Cancelled()) dialogs_.Message(r.error->message, MessageButtons::Ok);
+    return false;
+  }
+  const std::string name = DisplayUrl(url);
+  std::string text;
+  switch (r.kind) {
+    case ArchiveAddKind::Added:
+      text = "The file was added to the archive " + name + " as recording " +
+             std::to_string(r.recordingId);
+      break;
+    case ArchiveAddKind::Grown:
+      text = "The new packets of the file were added to recording " +
+             std::to_string(r.recordingId) + " of the archive " + name;
+      break;
+    case ArchiveAddKind::Unchanged:
+      text = "The file is already in the archive " + name + " as recording " +
+             std::to_string(r.recordingId);
+      break;
+  }
+  if (r.kind != ArchiveAddKind::Unchanged) {
+    text += " (" + std::to_string(r.informationRows) + " information packets, " +
+            std::to_string(r.housekeepingRows) + " housekeeping packets, " +
+            std::to_string(r.shortTests) + " short tests, " + std::to_string(r.spectra) +
+            " spectra)";
+  }
+  if (ViewerWindow* campaign = FindWindow(Campaign::kId)) campaign->Update();
+  dialogs_.Message(text, MessageButtons::Ok);
+  return r.kind != ArchiveAddKind::Unchanged;
 }
 
 bool EGSE_MDI::LoadDroppedFile(const std::string& path) {

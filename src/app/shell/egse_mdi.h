@@ -46,11 +46,16 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   void MoveWindow(ViewerWindow* w, QPoint pos) override;
   bool RealTimeTimerEnabled() const override { return Timer1.isActive(); }
   void SetRealTimeTimerEnabled(bool enabled) override;
+  bool LoadRecording(const std::string& path, FileFormat format, bool byteReverse) override;
 
   // ---- menu actions (public so that tests can drive them)
   void Open_EGSE_File(FileFormat format);
   // Loads `path` as the load menu entries do after their file dialog.
   bool LoadFile(const std::string& path, FileFormat format);
+  // File > Add to Archive: the loaded file goes to the campaign archive of
+  // the settings, with progress and Cancel as a load.  False when nothing
+  // was added (no file, a fault, a cancel or an unchanged file).
+  bool AddToArchive();
   void ToggleByteReverse();
   void ToggleRealTimeCollection();
   // The windows of the registry that a load reopens, in order: each open

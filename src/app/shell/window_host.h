@@ -5,7 +5,10 @@
 // implements it; each window gets it through its EgseContext.
 
 #include <QPoint>
+#include <string>
 #include <string_view>
+
+#include "core/telemetry/packet_store.h"
 
 namespace taviron {
 
@@ -34,6 +37,14 @@ class WindowHost {
   // Timer1 of real-time collection.
   virtual bool RealTimeTimerEnabled() const = 0;
   virtual void SetRealTimeTimerEnabled(bool enabled) = 0;
+  // Loads a recording as the File menu does, with the given byte order
+  // (the campaign window's double click).  False when it did not load.
+  virtual bool LoadRecording(const std::string& path, FileFormat format, bool byteReverse) {
+    (void)path;
+    (void)format;
+    (void)byteReverse;
+    return false;
+  }
 };
 
 struct EgseContext {

@@ -1,5 +1,6 @@
 #include "app/shell/window_registry.h"
 
+#include "app/archive/campaign.h"
 #include "app/calibration/ad590_cal.h"
 #include "app/calibration/calibration.h"
 #include "app/calibration/test_form.h"
@@ -55,6 +56,7 @@ const std::vector<WindowRow>& WindowRegistry() {
     {Concise_Form::kId,     "Concise Data",                      Make<Concise_Form>,      true,  true,  "mnuDisplayConciseData"},
     {Housekeeping_form::kId, "Housekeeping",                     Make<Housekeeping_form>, true,  true,  nullptr},
     {TrendWindow::kId,      "Sensor Trend",                      Make<TrendWindow>,       false, true,  "mnuDisplaySensorTrend"},
+    {Campaign::kId,         "Campaign",                          Make<Campaign>,          false, false, "mnuDisplayCampaign"},
     {Information_Form::kId, "Information Packet",                Make<Information_Form>,  false, false, nullptr},
     {Auxiliary_form::kId,   "Auxiliary Data",                    Make<Auxiliary_form>,    false, false, nullptr},
     {Spectra_Form::kId,     "Spectrum display",                  Make<Spectra_Form>,      false, false, nullptr},

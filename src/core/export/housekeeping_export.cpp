@@ -47,7 +47,6 @@ class HkValueTexts {
   HkValueTexts(const Session& state, HkDataFormat format, char decimalSeparator,
                const std::vector<int>& columns)
       : state_(state),
-        tables_(state.Tables()),
         format_(format),
         separator_(decimalSeparator),
         columns_(columns),
@@ -73,7 +72,7 @@ class HkValueTexts {
     std::unique_ptr<Block>& block = blocks_[ad590Byte];
     if (!block) {
       block = std::make_unique<Block>();
-      block->emf = ColdJunctionEmf(state_, ad590Byte);
+      block->emf = HousekeepingColdJunctionEmf(state_, ad590Byte);
       block->texts.resize(static_cast<size_t>(thermocouples_) * kByteValues);
       block->ready.assign(block->texts.size(), 0);
     }
@@ -85,17 +84,6 @@ class HkValueTexts {
     return block->texts[i];
   }
 
-  // Cold-junction EMF (microvolts) of the AD590 byte of an entry; 0 when the
-  // sensor table has no AD590 sensor.
-  static double ColdJunctionEmf(const Session& state, std::uint8_t ad590Byte) {
-    if (!state.Sensors().Valid(kAd590Sensor)) return 0.0;
-    const ConversionTables tables = state.Tables();
-    const HousekeepingVoltage v =
-        HousekeepingReadingToVoltage(state.Sensors(), kAd590Sensor, ad590Byte);
-    const double temperature = ConvertSensor(tables, kAd590Sensor, v.VoltageLow).value;
-    return NTypeTemperatureToEmf(state.Thermocouple(), temperature);
-  }
-
  private:
   struct Block {
     double emf = 0;
@@ -104,18 +92,13 @@ class HkValueTexts {
   };
 
   std::string ValueText(int sensor, std::uint8_t byte, double emf) const {
-    double voltage = HousekeepingReadingToVoltage(state_.Sensors(), sensor, byte).VoltageLow;
-    if (format_ == HkDataFormat::CalibratedWithAd590 && IsThermocoupleSensor(sensor)) {
-      voltage = ColdJunctionCorrected(voltage, emf);
-    }
-    double value = 0;
-    std::string units;
-    ConvertSensorVoltage(tables_, sensor, voltage, value, units);
-    return GeneralNumberText(value, separator_);
+    return GeneralNumberText(
+        HousekeepingSensorValue(state_, sensor, byte, format_ == HkDataFormat::CalibratedWithAd590,
+                                emf),
+        separator_);
   }
 
   const Session& state_;
-  ConversionTables tables_;
   HkDataFormat format_;
   char separator_;
   std::vector<int> columns_;
@@ -131,7 +114,7 @@ void RecordReadings(Session& state, const std::vector<int>& columns, std::int64_
                     HkDataFormat format) {
   const double emf =
       format == HkDataFormat::CalibratedWithAd590
-          ? HkValueTexts::ColdJunctionEmf(state, state.Store().SensorBytes.Get(kAd590Sensor, entry))
+          ? HousekeepingColdJunctionEmf(state, state.Store().SensorBytes.Get(kAd590Sensor, entry))
           : 0.0;
   const ConversionTables tables = state.Tables();
   for (int sensor : columns) {
@@ -156,6 +139,27 @@ void RecordReadings(Session& state, const std::vector<int>& columns, std::int64_
 }
 
 }  // namespace
+
+double HousekeepingColdJunctionEmf(const Session& state, std::uint8_t ad590Byte) {
+  if (!state.Sensors().Valid(kAd590Sensor)) return 0.0;
+  const ConversionTables tables = state.Tables();
+  const HousekeepingVoltage v =
+      HousekeepingReadingToVoltage(state.Sensors(), kAd590Sensor, ad590Byte);
+  const double temperature = ConvertSensor(tables, kAd590Sensor, v.VoltageLow).value;
+  return NTypeTemperatureToEmf(state.Thermocouple(), temperature);
+}
+
+double HousekeepingSensorValue(const Session& state, int sensor, std::uint8_t byte, bool correct,
+                               double coldJunctionEmf) {
+  double voltage = HousekeepingReadingToVoltage(state.Sensors(), sensor, byte).VoltageLow;
+  if (correct && IsThermocoupleSensor(sensor)) {
+    voltage = ColdJunctionCorrected(voltage, coldJunctionEmf);
+  }
+  double value = 0;
+  std::string units;
+  ConvertSensorVoltage(state.Tables(), sensor, voltage, value, units);
+  return value;
+}
 
 std::optional<ExportError> WriteHousekeepingExport(Session& state,
                                                    const HousekeepingExportRequest& request,

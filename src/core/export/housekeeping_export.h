@@ -7,6 +7,7 @@
 // packet.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,16 @@ struct HousekeepingExportRequest {
   std::vector<int> sensors;
   char decimalSeparator = '.';  // the user's
 };
+
+// The engineering value of sensor s for its housekeeping byte, as the
+// calibrated formats convert it: the byte's lower voltage, for
+// thermocouples corrected by `coldJunctionEmf` (microvolts) when `correct`
+// is set.  The housekeeping window converts its readings the same way.
+double HousekeepingSensorValue(const Session& state, int sensor, std::uint8_t byte, bool correct,
+                               double coldJunctionEmf);
+// Cold-junction EMF (microvolts) of the AD590 byte of a housekeeping entry;
+// 0 when the sensor table has no AD590 sensor.
+double HousekeepingColdJunctionEmf(const Session& state, std::uint8_t ad590Byte);
 
 // Writes the export.  In the calibrated formats the converted readings of
 // the last exported entry are recorded in the sensor table (RawReading,

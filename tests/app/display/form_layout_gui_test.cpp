@@ -126,8 +126,10 @@ class FormLayoutTest : public ::testing::TestWithParam<std::tuple<std::string, d
           << l->text().toStdString() << "\"";
       add(l, box, l->text());
     }
+    // A box that shows a result shows all of it; one the user types into
+    // scrolls, as boxes do.
     for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
-      if (!Shown(e, w) || e->text().isEmpty()) continue;
+      if (!Shown(e, w) || e->text().isEmpty() || !e->isReadOnly()) continue;
       const double text = QFontMetricsF(e->font()).horizontalAdvance(e->text());
       EXPECT_LE(text, e->width() - 4.0) << Here() << "box " << Name(e).toStdString()
                                         << " cuts off \"" << e->text().toStdString() << "\"";
@@ -171,6 +173,13 @@ TEST_P(FormLayoutTest, NoTextCutOffOrOverlapping) {
   ViewerWindow* w = mdi_->ShowWindow(id, true);
   if (!w) GTEST_SKIP() << id << " does not open on the sample";
   QApplication::processEvents();
+  // The conversion test with the longest kind of result.
+  if (id == "TestForm") {
+    w->findChild<QLineEdit*>("txtSensor")->setText("23");
+    w->findChild<QLineEdit*>("txtVoltage")->setText("-0.123456789");
+    w->findChild<QAbstractButton*>("Command1")->click();
+    ASSERT_FALSE(w->findChild<QLineEdit*>("txtValue")->text().isEmpty());
+  }
   // Each tab page of a window with tabs in turn.
   const QList<QTabWidget*> tabs = w->findChildren<QTabWidget*>();
   const int pages = tabs.empty() ? 1 : tabs.front()->count();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "app/archive/campaign.h"
 #include "app/calibration/ad590_cal.h"
 #include "app/calibration/calibration.h"
 #include "app/calibration/test_form.h"
@@ -168,6 +170,12 @@ const std::map<WindowId, Probe>& Probes() {
                    Ad590TemperatureText(s.Thermocouple(), s.ColdJunctionEmf()));
        }},
       {TestForm::kId, [](ViewerWindow*, const Session&) {}},
+      // The campaign window shows the archive, whatever the session does.
+      {Campaign::kId,
+       [](ViewerWindow* v, const Session&) {
+         auto* w = static_cast<Campaign*>(v);
+         EXPECT_EQ(w->Table()->rowCount(), static_cast<int>(w->Recordings().size()));
+       }},
       {Export_HK::kId,
        [](ViewerWindow* v, const Session& s) {
          EXPECT_EQ(static_cast<Export_HK*>(v)->Frame()->Count(), s.Counts().HousekeepingCount);

@@ -1,0 +1,33 @@
+#include "app/archive/archive_setting.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "core/archive/archive_url.h"
+
+namespace taviron {
+
+namespace {
+constexpr const char* kKey = "archive/url";
+}
+
+std::string DefaultArchiveSetting() {
+  return "sqlite:" +
+         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString() +
+         "/campaign-archive.sqlite";
+}
+
+std::string ArchiveUrlSetting() {
+  const QString url = QSettings().value(kKey).toString();
+  if (url.isEmpty() || !ParseArchiveUrl(url.toStdString()).url) return DefaultArchiveSetting();
+  return url.toStdString();
+}
+
+std::string SetArchiveUrlSetting(const std::string& url) {
+  const ArchiveUrlResult parsed = ParseArchiveUrl(url);
+  if (!parsed.url) return parsed.error;
+  QSettings().setValue(kKey, QString::fromStdString(url));
+  return "";
+}
+
+}  // namespace taviron

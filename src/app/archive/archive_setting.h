@@ -1,0 +1,17 @@
+#pragma once
+
+// The archive URL of the workstation: a setting, by default the SQLite file
+// in the user's data folder.  A URL that holds a password is never stored
+// (the password belongs in PGPASSWORD or ~/.pgpass).
+
+#include <string>
+
+namespace taviron {
+
+// "sqlite:<AppDataLocation>/campaign-archive.sqlite".
+std::string DefaultArchiveSetting();
+std::string ArchiveUrlSetting();
+// Stores `url`; returns why it cannot be stored, or "".
+std::string SetArchiveUrlSetting(const std::string& url);
+
+}  // namespace taviron

@@ -1,0 +1,48 @@
+#pragma once
+
+// The analysis-table layout: one header row of column names (with units in
+// brackets), then one row per item; numbers always with a full stop; a
+// field that holds the delimiter, a double quote or a line break is
+// quoted; no delimiter after the last field; UTF-8 text.  Spreadsheets and
+// pandas read it without options.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace taviron {
+
+// The name of a column: the name alone, or followed by its units in
+// brackets ("Reactor 1 [degC]", "Lander time [s]").  The conversion's
+// units texts are written as plain text: "oC" becomes "degC".
+std::string AnalysisColumnName(std::string_view name, std::string_view units);
+
+// A number as the table writes it: the general number format with a full
+// stop.
+std::string AnalysisNumberText(double x);
+
+class AnalysisTableWriter {
+ public:
+  explicit AnalysisTableWriter(std::ostream& out, char delimiter = ',')
+      : out_(out), delimiter_(delimiter) {}
+
+  void Header(const std::vector<std::string>& names);
+  void Text(std::string_view text);
+  void Int(std::int64_t value);
+  void Number(double value);
+  void Empty();
+  void EndRow();
+  std::int64_t Rows() const { return rows_; }
+
+ private:
+  void Separate();
+  std::ostream& out_;
+  char delimiter_;
+  std::string line_;
+  bool first_ = true;
+  std::int64_t rows_ = 0;
+};
+
+}  // namespace taviron

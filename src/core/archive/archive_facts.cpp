@@ -1,0 +1,214 @@
+#include "core/archive/archive_facts.h"
+
+#include <charconv>
+
+#include "core/export/housekeeping_export.h"
+#include "core/information/information_words.h"
+#include "core/shorttest/short_test_run.h"
+#include "core/shorttest/test_mode.h"
+#include "core/spectra/spectrum_index.h"
+#include "core/telemetry/sha256.h"
+#include "core/telemetry/telemetry_file.h"
+
+namespace taviron {
+
+void VisitInformationFacts(const Session& state, std::int64_t from,
+                           const std::function<bool(const InformationFact&)>& visit) {
+  const EntryList& list = state.Store().InformationList;
+  // Information packets of the byte-packet formats are decoded; an OSK
+  // packet is shown raw only.
+  const bool decode = IsBinaryFormat(state.Format());
+  TelemetryFile file;
+  if (decode) file.Open(state.DataFileName());
+  const ConversionTables tables = state.Tables();
+  InformationWords words;
+  InformationFact fact;
+  for (std::int64_t k = std::max<std::int64_t>(from, 1); k <= list.Count(); ++k) {
+    fact.entry = k;
+    fact.packet = &list[k];
+    if (decode) {
+      words.Clear();
+      words.Load(file, list[k], state.ByteReverse());
+      fact.decoding = Translate_Information(list[k].KindLabel(), words, tables);
+    }
+    if (!visit(fact)) return;
+  }
+}
+
+struct HousekeepingValues::Block {
+  std::vector<double> values;  // thermocouple sensor x byte
+  std::vector<std::uint8_t> ready;
+  double emf = 0;
+};
+
+HousekeepingValues::HousekeepingValues(const Session& state)
+    : state_(state), sensors_(std::min(state.Sensors().Count(), kArchiveSensors)) {
+  plain_.assign(static_cast<size_t>(sensors_) * 256, 0.0);
+  for (int s = 1; s <= sensors_; ++s) {
+    if (IsThermocoupleSensor(s)) continue;
+    for (int b = 0; b < 256; ++b) {
+      plain_[static_cast<size_t>(s - 1) * 256 + static_cast<size_t>(b)] =
+          HousekeepingSensorValue(state_, s, static_cast<std::uint8_t>(b), false, 0.0);
+    }
+  }
+}
+
+HousekeepingValues::~HousekeepingValues() = default;
+
+void HousekeepingValues::Values(std::int64_t k, std::array<double, kArchiveSensors>& out) {
+  const SensorByteTable& bytes = state_.Store().SensorBytes;
+  const std::uint8_t* row = bytes.Row(k);
+  const int filled = bytes.SensorCount();
+  const auto byteOf = [&](int s) -> std::uint8_t {
+    return (row != nullptr && s <= filled) ? row[s - 1] : 0;
+  };
+  const std::uint8_t ad590 = byteOf(kAd590Sensor);
+  std::unique_ptr<Block>& block = blocks_[ad590];
+  for (int s = 1; s <= sensors_; ++s) {
+    const std::uint8_t b = byteOf(s);
+    if (!IsThermocoupleSensor(s)) {
+      out[static_cast<size_t>(s - 1)] = plain_[static_cast<size_t>(s - 1) * 256 + b];
+      continue;
+    }
+    if (!block) {
+      block = std::make_unique<Block>();
+      block->values.assign(static_cast<size_t>(sensors_) * 256, 0.0);
+      block->ready.assign(block->values.size(), 0);
+      block->emf = HousekeepingColdJunctionEmf(state_, ad590);
+    }
+    const size_t i = static_cast<size_t>(s - 1) * 256 + b;
+    if (!block->ready[i]) {
+      block->values[i] = HousekeepingSensorValue(state_, s, b, true, block->emf);
+      block->ready[i] = 1;
+    }
+    out[static_cast<size_t>(s - 1)] = block->values[i];
+  }
+}
+
+std::vector<ShortTestFact> ShortTestFacts(Session& state) {
+  std::vector<ShortTestFact> facts;
+  const std::string savedMode = state.TestMode;
+  const std::int64_t savedEntry = state.SelectedTestEntry;
+  for (ShortTestMode mode : {ShortTestMode::CruisePhase, ShortTestMode::Eaft}) {
+    state.TestMode = std::string(TestModeName(mode));
+    const ShortTestList list = ListShortTests(state);
+    for (const std::int64_t entry : list.TestEntryList) {
+      state.SelectedTestEntry = entry;
+      const ShortTestRun run = RunShortTest(state);
+      ShortTestFact f;
+      f.mode = state.TestMode;
+      f.firstEntry = entry;
+      f.sequenceCount = state.Store().ScienceList[entry].SequenceCount;
+      f.landerTime = state.Store().ScienceList[entry].LanderTime;
+      if (run.result) {
+        f.verdict = run.result->resultText;
+        f.message = run.result->message;
+        for (size_t p = 0; p < run.result->pages.size(); ++p) {
+          const ResultPage& page = run.result->pages[p];
+          for (size_t t = 0; t < page.tables.size(); ++t) {
+            // The sub-system roll-up repeats what the rows say.
+            if (p == kSummaryPage && t == 1) continue;
+            for (const ResultRow& row : page.tables[t].rows) {
+              if (row.pass) continue;
+              if (!f.failures.empty()) f.failures += "; ";
+              f.failures += page.tab + ": " + row.name;
+            }
+          }
+        }
+      } else {
+        f.message = run.error ? *run.error : std::string("the test cannot be judged");
+      }
+      facts.push_back(std::move(f));
+    }
+  }
+  state.TestMode = savedMode;
+  state.SelectedTestEntry = savedEntry;
+  return facts;
+}
+
+std::vector<SpectrumFact> SpectrumFacts(const Session& state) {
+  std::vector<SpectrumFact> facts;
+  const SpectrumIndex index = AssembleSpectrumIndex(state.Store());
+  const EntryList& science = state.Store().ScienceList;
+  for (std::int64_t n = 1; n <= index.Total(); ++n) {
+    const std::vector<std::int64_t>& slots = index.Slots(n);
+    if (slots.empty() || !science.Valid(slots.front())) continue;
+    const PacketEntry& first = science[slots.front()];
+    facts.push_back({n, std::string(first.KindLabel()), slots.front(),
+                     static_cast<std::int64_t>(slots.size()), first.SequenceCount,
+                     first.LanderTime});
+  }
+  return facts;
+}
+
+namespace {
+
+std::string Number(double x) {
+  char buffer[32];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, r.ptr);
+}
+
+std::string Quoted(const std::string& text) {
+  std::string q = "\"";
+  for (char c : text) {
+    q.push_back(c);
+    if (c == '"') q.push_back('"');
+  }
+  return q + "\"";
+}
+
+}  // namespace
+
+CalibrationText CalibrationOf(const Session& state) {
+  CalibrationText c;
+  const ThermocoupleTable& t = state.Thermocouple();
+  for (int i = 1; i <= t.RowCount; ++i) {
+    c.thermocouple += Number(t.Emf[static_cast<size_t>(i)]) + ", " +
+                      Number(t.Temperature[static_cast<size_t>(i)]) + "\n";
+  }
+  const SensorTable& s = state.Sensors();
+  c.sensors = std::to_string(s.Count()) + "\n";
+  for (int i = 1; i <= s.Count(); ++i) {
+    c.sensors += Quoted(s[i].Name) + ", " + std::to_string(s[i].HkByteOffset) + ", " +
+                 std::to_string(s[i].ChannelId) + ", " + std::to_string(s[i].ScaleExponent) + ", " +
+                 Quoted(s[i].Label) + "\n";
+  }
+  const PressureCalibrationTable& p = state.Pressure();
+  c.pressure = std::to_string(p.Count()) + "\n";
+  for (int i = 1; i <= p.Count(); ++i) {
+    c.pressure += std::to_string(p[i].SensorNumber) + ", " + Number(p[i].AtmosphereMillivolts) +
+                  ", " + Number(p[i].VacuumMillivolts) + "\n";
+  }
+  Sha256 h;
+  for (const std::string* part : {&c.thermocouple, &c.sensors, &c.pressure}) {
+    h.Update(std::to_string(part->size()) + ":");
+    h.Update(*part);
+  }
+  c.sha256 = h.FinishHex();
+  return c;
+}
+
+SessionConfiguration ConfigurationOf(const Session& state) {
+  SessionConfiguration c;
+  c.BaseDirectory = state.BaseDirectory();
+  c.RealTimeLogPath = state.RealTimeLogPath();
+  c.Thermocouple = state.Thermocouple();
+  c.Sensors = state.Sensors();
+  c.Pressure = state.Pressure();
+  return c;
+}
+
+std::string SearchText(const InformationDecoding& decoding) {
+  std::string text;
+  for (const DecodedLine& line : decoding.lines) {
+    if (!text.empty()) text.push_back('\n');
+    text += line.text;
+  }
+  for (char& ch : text) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace taviron

@@ -1,0 +1,39 @@
+#pragma once
+
+// The one schema of the campaign archive, for both engines: ordered
+// migrations, each applied once and recorded in the schema_version table.
+// An archive whose schema is newer than this program's is refused.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/archive/archive_engine.h"
+
+namespace taviron {
+
+// The schema version this program writes.
+inline constexpr int kArchiveSchemaVersion = 1;
+
+// Housekeeping rows hold sensors 1..36, the sensors of the housekeeping
+// page and export; a sensor table's further sensors are not archived.
+inline constexpr int kArchiveSensors = 36;
+
+// Columns of the recording table that hold the packet counters, in the
+// order of ListCounters.
+inline constexpr int kCounterColumnCount = 18;
+extern const std::array<const char*, kCounterColumnCount> kCounterColumns;
+
+// The schema version of the archive; 0 when it holds no archive yet.
+int ArchiveSchemaVersion(DbEngine& engine);
+
+// Brings the archive to kArchiveSchemaVersion (nothing is written when it
+// is there already).  Throws DbError; a newer schema is a DbError whose
+// message says so.
+void MigrateArchive(DbEngine& engine);
+
+// The schema's SQL written for one engine: {ID}, {INT}, {REAL} and
+// {WITHOUT_ROWID} become the engine's spelling.
+std::string EngineSql(const DbEngine& engine, std::string_view sql);
+
+}  // namespace taviron

@@ -1,0 +1,846 @@
+#include "core/archive/campaign_archive.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "core/archive/analysis_table.h"
+#include "core/archive/archive_facts.h"
+#include "core/archive/archive_schema.h"
+#include "core/archive/postgres_engine.h"
+#include "core/archive/sqlite_engine.h"
+#include "core/calibration/conversion.h"
+#include "core/export/housekeeping_export.h"
+#include "core/telemetry/sha256.h"
+#include "core/telemetry/telemetry_file.h"
+
+namespace taviron {
+
+namespace {
+
+// Writers that meet are retried this often before the add gives up.
+constexpr int kMaxAttempts = 8;
+constexpr std::int64_t kProgressRows = 4096;
+// Shares of the progress bar: load, hash, write.
+constexpr double kLoadShare = 0.35;
+constexpr double kHashShare = 0.15;
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::string NowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A LIKE pattern that finds `word` anywhere, with the pattern characters of
+// the word taken literally (escape character: backslash).
+std::string ContainsPattern(std::string_view word) {
+  std::string p = "%";
+  for (char c : Lower(word)) {
+    if (c == '%' || c == '_' || c == '\\') p.push_back('\\');
+    p.push_back(c);
+  }
+  return p + "%";
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
+    if (j > i) words.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+std::string ColourText(const Rgb& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+  return text;
+}
+
+std::int64_t ColourValue(const Rgb& c) { return (c.r << 16) | (c.g << 8) | c.b; }
+
+Rgb ColourOf(std::int64_t v) {
+  return Rgb{static_cast<std::uint8_t>((v >> 16) & 0xff),
+             static_cast<std::uint8_t>((v >> 8) & 0xff), static_cast<std::uint8_t>(v & 0xff)};
+}
+
+// The first entry of a list whose lander packet is `landerPacket` or later.
+std::int64_t FirstEntryFrom(const EntryList& list, std::int64_t landerPacket) {
+  const PacketEntry* p = std::partition_point(list.begin(), list.end(), [&](const PacketEntry& e) {
+    return e.LanderPacketNumber < landerPacket;
+  });
+  return (p - list.begin()) + 1;
+}
+
+// The kinds a query's --kind is matched against, with padding spaces.
+std::vector<std::string> KindsOf(ArchiveTable table) {
+  std::vector<std::string> kinds;
+  if (table == ArchiveTable::Tests) return {"Cruise Phase", "EAFT"};
+  for (int k = 0; k < kPacketKindCount; ++k) {
+    const auto kind = static_cast<PacketKind>(k);
+    const ListId list = ListOf(kind);
+    const bool wanted = (table == ArchiveTable::Events && list == ListId::Information) ||
+                        (table == ArchiveTable::Housekeeping && list == ListId::Housekeeping) ||
+                        (table == ArchiveTable::Spectra &&
+                         (kind == PacketKind::GcSpectrum || kind == PacketKind::IsotopeSpectrum));
+    if (wanted) kinds.emplace_back(KindLabel(kind));
+  }
+  return kinds;
+}
+
+// The stored kind for the user's words: an exact match of the trimmed label
+// first, then the one label that starts with them.
+std::optional<std::string> ResolveKind(ArchiveTable table, const std::string& wanted,
+                                       std::string& error) {
+  const std::vector<std::string> kinds = KindsOf(table);
+  const std::string w = Lower(Trimmed(wanted));
+  std::vector<std::string> starting;
+  for (const std::string& k : kinds) {
+    const std::string t = Lower(Trimmed(k));
+    if (t == w) return k;
+    if (!w.empty() && t.compare(0, w.size(), w) == 0) starting.push_back(k);
+  }
+  if (starting.size() == 1) return starting.front();
+  error = "the kind \"" + wanted + "\" is " + (starting.empty() ? "not known" : "not one kind") +
+          "; the kinds are ";
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    error += (i ? ", \"" : "\"") + std::string(Trimmed(kinds[i])) + "\"";
+  }
+  return std::nullopt;
+}
+
+struct StoredRecording {
+  std::int64_t id = 0;
+  std::int64_t size = 0;
+  std::string sha256;
+  std::int64_t landerPackets = 0;
+};
+
+// The file's digest and the digests of its first bytes at each of the
+// sizes asked for.
+struct FileDigests {
+  std::string full;
+  std::map<std::int64_t, std::string> prefixes;
+};
+
+std::optional<FileDigests> HashFile(const std::string& path, std::int64_t size,
+                                    const std::vector<std::int64_t>& prefixSizes,
+                                    const ProgressFn& progress) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  FileDigests d;
+  Sha256 h;
+  std::vector<char> buffer(size_t{1} << 20);
+  std::int64_t done = 0;
+  auto next = prefixSizes.begin();
+  while (done < size) {
+    std::int64_t want =
+        std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), size - done);
+    if (next != prefixSizes.end() && *next - done < want) want = *next - done;
+    const size_t got = want > 0 ? std::fread(buffer.data(), 1, static_cast<size_t>(want), f) : 0;
+    if (want > 0 && got != static_cast<size_t>(want)) {
+      std::fclose(f);
+      return std::nullopt;
+    }
+    h.Update(buffer.data(), got);
+    done += static_cast<std::int64_t>(got);
+    while (next != prefixSizes.end() && *next == done) {
+      Sha256 copy = h;
+      d.prefixes[done] = copy.FinishHex();
+      ++next;
+    }
+    if (progress && !progress(static_cast<double>(done) / static_cast<double>(size))) {
+      std::fclose(f);
+      throw DbError(DbFault::Cancelled, "cancelled");
+    }
+  }
+  std::fclose(f);
+  d.full = h.FinishHex();
+  return d;
+}
+
+const char* const kInformationColumns[] = {
+    "recording_id", "entry",   "lander_packet", "kind",    "sequence_count", "lander_time",
+    "line1",        "colour1", "line2",         "colour2", "line3",          "colour3",
+    "line4",        "colour4", "line5",         "colour5", "search_text"};
+
+std::vector<std::string> HousekeepingColumns() {
+  std::vector<std::string> c = {"recording_id", "entry",          "lander_packet",
+                                "kind",         "sequence_count", "lander_time"};
+  for (int s = 1; s <= kArchiveSensors; ++s) c.push_back("s" + std::to_string(s));
+  return c;
+}
+
+// One add's writing, inside its transaction.
+class AddWriter {
+ public:
+  AddWriter(DbEngine& db, Session& state, const ProgressFn& progress, ArchiveAddOutcome& outcome)
+      : db_(db), state_(state), progress_(progress), outcome_(outcome) {}
+
+  void Information(std::int64_t recording, std::int64_t from) {
+    auto w = db_.BulkWriter("information_packet",
+                            {std::begin(kInformationColumns), std::end(kInformationColumns)});
+    VisitInformationFacts(state_, from, [&](const InformationFact& f) {
+      const PacketEntry& e = *f.packet;
+      w->Int(recording);
+      w->Int(f.entry);
+      w->Int(e.LanderPacketNumber);
+      w->Text(e.KindLabel());
+      w->Int(e.SequenceCount);
+      w->Int(e.LanderTime);
+      for (const DecodedLine& line : f.decoding.lines) {
+        w->Text(line.text);
+        w->Int(ColourValue(line.color));
+      }
+      w->Text(SearchText(f.decoding));
+      w->EndRow();
+      ++outcome_.informationRows;
+      Step();
+      return true;
+    });
+    w->Finish();
+  }
+
+  void Housekeeping(std::int64_t recording, std::int64_t from) {
+    const auto t0 = Clock::now();
+    auto w = db_.BulkWriter("housekeeping_packet", HousekeepingColumns());
+    HousekeepingValues values(state_);
+    std::array<double, kArchiveSensors> v{};
+    const EntryList& list = state_.Store().HousekeepingList;
+    for (std::int64_t k = std::max<std::int64_t>(from, 1); k <= list.Count(); ++k) {
+      const PacketEntry& e = list[k];
+      w->Int(recording);
+      w->Int(k);
+      w->Int(e.LanderPacketNumber);
+      w->Text(e.KindLabel());
+      w->Int(e.SequenceCount);
+      w->Int(e.LanderTime);
+      values.Values(k, v);
+      for (int s = 1; s <= kArchiveSensors; ++s) {
+        if (s <= values.Sensors()) {
+          w->Real(v[static_cast<size_t>(s - 1)]);
+        } else {
+          w->Null();
+        }
+      }
+      w->EndRow();
+      ++outcome_.housekeepingRows;
+      Step();
+    }
+    w->Finish();
+    outcome_.housekeepingSeconds = Since(t0);
+  }
+
+  void ShortTests(std::int64_t recording) {
+    auto insert = db_.Prepare(
+        "INSERT INTO short_test (recording_id, mode, first_entry, sequence_count, lander_time, "
+        "verdict, message, failures) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const ShortTestFact& t : ShortTestFacts(state_)) {
+      insert->BindInt(1, recording);
+      insert->BindText(2, t.mode);
+      insert->BindInt(3, t.firstEntry);
+      insert->BindInt(4, t.sequenceCount);
+      insert->BindInt(5, t.landerTime);
+      insert->BindText(6, t.verdict);
+      insert->BindText(7, t.message);
+      insert->BindText(8, t.failures);
+      insert->Step();
+      insert->Reset();
+      ++outcome_.shortTests;
+    }
+  }
+
+  void Spectra(std::int64_t recording) {
+    auto insert = db_.Prepare(
+        "INSERT INTO spectrum (recording_id, number, kind, first_entry, sub_packets, "
+        "sequence_count, lander_time) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (const SpectrumFact& s : SpectrumFacts(state_)) {
+      insert->BindInt(1, recording);
+      insert->BindInt(2, s.number);
+      insert->BindText(3, s.kind);
+      insert->BindInt(4, s.firstEntry);
+      insert->BindInt(5, s.subPackets);
+      insert->BindInt(6, s.sequenceCount);
+      insert->BindInt(7, s.landerTime);
+      insert->Step();
+      insert->Reset();
+      ++outcome_.spectra;
+    }
+  }
+
+  void SetTotal(std::int64_t rows) { total_ = std::max<std::int64_t>(rows, 1); }
+
+ private:
+  void Step() {
+    if (++done_ % kProgressRows != 0 || !progress_) return;
+    const double f =
+        kLoadShare + kHashShare +
+        (1.0 - kLoadShare - kHashShare) * static_cast<double>(done_) / static_cast<double>(total_);
+    if (!progress_(std::min(f, 1.0))) throw DbError(DbFault::Cancelled, "cancelled");
+  }
+
+  DbEngine& db_;
+  Session& state_;
+  const ProgressFn& progress_;
+  ArchiveAddOutcome& outcome_;
+  std::int64_t done_ = 0;
+  std::int64_t total_ = 1;
+};
+
+void BindCounters(DbStatement& s, int first, const PacketCounts& counts) {
+  const std::vector<NamedCounter> counters = ListCounters(counts);
+  if (counters.size() != kCounterColumns.size()) {
+    throw DbError(DbFault::Other, "the packet counters do not match the archive's columns");
+  }
+  for (size_t i = 0; i < counters.size(); ++i) {
+    s.BindInt(first + static_cast<int>(i), counters[i].value);
+  }
+}
+
+std::string CounterList(std::string_view prefix = "") {
+  std::string list;
+  for (const char* c : kCounterColumns) list += std::string(", ") + std::string(prefix) + c;
+  return list;
+}
+
+std::int64_t StoreCalibration(DbEngine& db, const CalibrationText& c) {
+  auto insert = db.Prepare(
+      "INSERT INTO calibration (sha256, thermocouple, sensors, pressure) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT (sha256) DO NOTHING");
+  insert->BindText(1, c.sha256);
+  insert->BindText(2, c.thermocouple);
+  insert->BindText(3, c.sensors);
+  insert->BindText(4, c.pressure);
+  insert->Step();
+  auto find = db.Prepare("SELECT id FROM calibration WHERE sha256 = ?");
+  find->BindText(1, c.sha256);
+  if (!find->Step()) throw DbError(DbFault::Other, "the calibration row was not stored");
+  return find->Int(0);
+}
+
+std::vector<StoredRecording> Candidates(DbEngine& db, FileFormat format, bool byteReverse,
+                                        std::int64_t size) {
+  auto q = db.Prepare(
+      "SELECT id, size, sha256, lander_packet_count FROM recording WHERE format = ? AND "
+      "byte_reverse = ? AND size < ? ORDER BY size DESC");
+  q->BindText(1, FormatName(format));
+  q->BindInt(2, byteReverse ? 1 : 0);
+  q->BindInt(3, size);
+  std::vector<StoredRecording> out;
+  while (q->Step()) out.push_back({q->Int(0), q->Int(1), q->Text(2), q->Int(3)});
+  return out;
+}
+
+}  // namespace
+
+std::string_view AddKindName(ArchiveAddKind kind) {
+  switch (kind) {
+    case ArchiveAddKind::Added:
+      return "Added";
+    case ArchiveAddKind::Grown:
+      return "Grown";
+    case ArchiveAddKind::Unchanged:
+      return "Unchanged";
+  }
+  return "";
+}
+
+CampaignArchive::CampaignArchive(std::string name, std::unique_ptr<DbEngine> engine)
+    : name_(std::move(name)), engine_(std::move(engine)) {}
+CampaignArchive::~CampaignArchive() = default;
+CampaignArchive::CampaignArchive(CampaignArchive&&) noexcept = default;
+CampaignArchive& CampaignArchive::operator=(CampaignArchive&&) noexcept = default;
+
+ArchiveError CampaignArchive::Fault(const DbError& e) const {
+  return {e.Fault(), "archive " + name_ + ": " + e.what()};
+}
+
+CampaignArchive::OpenResult CampaignArchive::Open(const std::string& url) {
+  OpenResult r;
+  const ArchiveUrlResult parsed = ParseArchiveUrl(url);
+  if (!parsed.url) {
+    r.error = ArchiveError{DbFault::Other, parsed.error};
+    return r;
+  }
+  const std::string name = DisplayUrl(url);
+  try {
+    std::unique_ptr<DbEngine> engine;
+    if (parsed.url->engine == ArchiveEngineKind::SQLite) {
+      engine = std::make_unique<SqliteEngine>(parsed.url->sqlitePath);
+    } else {
+      engine = std::make_unique<PostgresEngine>(url);
+    }
+    MigrateArchive(*engine);
+    r.archive = CampaignArchive(name, std::move(engine));
+  } catch (const DbError& e) {
+    r.error = ArchiveError{e.Fault(), "archive " + name + ": " + e.what()};
+  }
+  return r;
+}
+
+ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
+                                       const ProgressFn& progress) {
+  ArchiveAddOutcome outcome;
+  const auto fail = [&](DbFault fault, const std::string& cause) {
+    outcome.error = ArchiveError{fault, "archive " + name_ + ": " + cause};
+    return outcome;
+  };
+  // The recording is found again by the path it was added from.
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(request.path, ec).lexically_normal().string();
+  if (ec) path = request.path;
+
+  // The file as the File menu loads it.  A file written to while it is
+  // read is read again.
+  const auto l0 = Clock::now();
+  Session state(request.configuration);
+  state.SetByteReverse(request.byteReverse);
+  std::int64_t size = -1;
+  for (int read = 1;; ++read) {
+    size = FileLength(path);
+    if (size < 0) return fail(DbFault::Other, path + ": file not found");
+    const LoadOutcome loaded = state.Load(
+        path, request.format, [&](double f) { return !progress || progress(kLoadShare * f); });
+    if (loaded.Failed()) {
+      if (loaded.error && loaded.error->cancelled) return fail(DbFault::Cancelled, "cancelled");
+      return fail(DbFault::Other, loaded.Message());
+    }
+    const bool whole = FileLength(path) == size &&
+                       (!IsBinaryFormat(request.format) ||
+                        state.Counts().LanderPacketCount ==
+                            CountBinaryLanderPackets(size, RecordSize(request.format)));
+    if (whole) break;
+    if (read == 3) {
+      return fail(DbFault::Other, path + " kept changing while it was read; add it again");
+    }
+  }
+  outcome.loadSeconds = Since(l0);
+
+  try {
+    // Which archived recordings the file may have grown from.
+    const auto h0 = Clock::now();
+    std::vector<std::int64_t> sizes;
+    for (const StoredRecording& c :
+         Candidates(*engine_, request.format, request.byteReverse, size)) {
+      sizes.push_back(c.size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    const std::optional<FileDigests> digests = HashFile(path, size, sizes, [&](double f) {
+      return !progress || progress(kLoadShare + kHashShare * f);
+    });
+    if (!digests) return fail(DbFault::Other, path + " cannot be read");
+    outcome.hashSeconds = Since(h0);
+    const CalibrationText calibration = CalibrationOf(state);
+
+    std::mt19937 jitter(std::random_device{}());
+    for (int attempt = 1;; ++attempt) {
+      outcome.attempts = attempt;
+      outcome.informationRows = outcome.housekeepingRows = 0;
+      outcome.shortTests = outcome.spectra = 0;
+      const auto w0 = Clock::now();
+      try {
+        engine_->BeginWrite();
+        {
+          auto known = engine_->Prepare("SELECT id FROM recording WHERE sha256 = ?");
+          known->BindText(1, digests->full);
+          if (known->Step()) {
+            outcome.kind = ArchiveAddKind::Unchanged;
+            outcome.recordingId = known->Int(0);
+            known.reset();
+            engine_->Rollback();
+            return outcome;
+          }
+        }
+        // The longest archived recording whose bytes begin this file.
+        std::optional<StoredRecording> grownFrom;
+        for (const StoredRecording& c :
+             Candidates(*engine_, request.format, request.byteReverse, size)) {
+          const auto it = digests->prefixes.find(c.size);
+          if (it != digests->prefixes.end() && it->second == c.sha256) {
+            grownFrom = c;
+            break;
+          }
+        }
+        const std::int64_t calibrationId = StoreCalibration(*engine_, calibration);
+        const std::string now = NowText();
+        std::int64_t recording = 0;
+        std::int64_t firstLander = 1;
+        const PacketCounts& counts = state.Counts();
+        if (grownFrom) {
+          recording = grownFrom->id;
+          // The last lander packet archived before is added again when the
+          // old bytes may have ended inside it.
+          firstLander = grownFrom->landerPackets;
+          if (IsBinaryFormat(request.format) && grownFrom->size % RecordSize(request.format) == 0) {
+            ++firstLander;
+          }
+          firstLander = std::max<std::int64_t>(firstLander, 1);
+          std::string sql = "UPDATE recording SET sha256 = ?, path = ?, size = ?, updated_at = ?";
+          for (const char* c : kCounterColumns) sql += std::string(", ") + c + " = ?";
+          sql += " WHERE id = ? AND sha256 = ?";
+          auto update = engine_->Prepare(sql);
+          update->BindText(1, digests->full);
+          update->BindText(2, path);
+          update->BindInt(3, size);
+          update->BindText(4, now);
+          BindCounters(*update, 5, counts);
+          update->BindInt(5 + kCounterColumnCount, recording);
+          update->BindText(6 + kCounterColumnCount, grownFrom->sha256);
+          update->Step();
+          const EntryList* lists[] = {&state.Store().InformationList,
+                                      &state.Store().HousekeepingList};
+          const char* tables[] = {"information_packet", "housekeeping_packet"};
+          for (int i = 0; i < 2; ++i) {
+            auto remove = engine_->Prepare(std::string("DELETE FROM ") + tables[i] +
+                                           " WHERE recording_id = ? AND entry >= ?");
+            remove->BindInt(1, recording);
+            remove->BindInt(2, FirstEntryFrom(*lists[i], firstLander));
+            remove->Step();
+          }
+          for (const char* table : {"short_test", "spectrum"}) {
+            auto remove =
+                engine_->Prepare(std::string("DELETE FROM ") + table + " WHERE recording_id = ?");
+            remove->BindInt(1, recording);
+            remove->Step();
+          }
+          outcome.kind = ArchiveAddKind::Grown;
+        } else {
+          std::string sql =
+              "INSERT INTO recording (sha256, path, format, byte_reverse, size, added_at, "
+              "updated_at" +
+              CounterList() + ") VALUES (?, ?, ?, ?, ?, ?, ?";
+          for (int i = 0; i < kCounterColumnCount; ++i) sql += ", ?";
+          sql += ") RETURNING id";
+          auto insert = engine_->Prepare(sql);
+          insert->BindText(1, digests->full);
+          insert->BindText(2, path);
+          insert->BindText(3, FormatName(request.format));
+          insert->BindInt(4, request.byteReverse ? 1 : 0);
+          insert->BindInt(5, size);
+          insert->BindText(6, now);
+          insert->BindText(7, now);
+          BindCounters(*insert, 8, counts);
+          if (!insert->Step()) throw DbError(DbFault::Other, "the recording row was not stored");
+          recording = insert->Int(0);
+          insert->Reset();
+          outcome.kind = ArchiveAddKind::Added;
+        }
+        outcome.recordingId = recording;
+        {
+          auto addition = engine_->Prepare(
+              "INSERT INTO addition (recording_id, number, added_at, from_size, size, sha256, "
+              "first_lander_packet, calibration_id) SELECT ?, COALESCE(MAX(number), 0) + 1, ?, "
+              "?, ?, ?, ?, ? FROM addition WHERE recording_id = ?");
+          addition->BindInt(1, recording);
+          addition->BindText(2, now);
+          addition->BindInt(3, grownFrom ? grownFrom->size : 0);
+          addition->BindInt(4, size);
+          addition->BindText(5, digests->full);
+          addition->BindInt(6, firstLander);
+          addition->BindInt(7, calibrationId);
+          addition->BindInt(8, recording);
+          addition->Step();
+        }
+        const std::int64_t firstInformation =
+            FirstEntryFrom(state.Store().InformationList, firstLander);
+        const std::int64_t firstHousekeeping =
+            FirstEntryFrom(state.Store().HousekeepingList, firstLander);
+        AddWriter writer(*engine_, state, progress, outcome);
+        writer.SetTotal(state.Store().InformationList.Count() - firstInformation + 1 +
+                        state.Store().HousekeepingList.Count() - firstHousekeeping + 1);
+        writer.Information(recording, firstInformation);
+        writer.Housekeeping(recording, firstHousekeeping);
+        writer.ShortTests(recording);
+        writer.Spectra(recording);
+        engine_->Commit();
+        outcome.writeSeconds = Since(w0);
+        if (progress) progress(1.0);
+        return outcome;
+      } catch (const DbError& e) {
+        engine_->Rollback();
+        if (e.Fault() != DbFault::Conflict || attempt >= kMaxAttempts) throw;
+        // Another writer won: wait a little (longer each time) and try again.
+        std::uniform_int_distribution<int> ms(20, 60 * attempt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms(jitter)));
+      }
+    }
+  } catch (const DbError& e) {
+    outcome.error = Fault(e);
+    if (e.Fault() == DbFault::Cancelled)
+      outcome.error->message = "archive " + name_ + ": cancelled";
+  }
+  return outcome;
+}
+
+CampaignArchive::ListResult CampaignArchive::List() {
+  ListResult r;
+  try {
+    auto q = engine_->Prepare(
+        "SELECT r.id, r.path, r.format, r.byte_reverse, r.size, r.sha256, r.added_at, "
+        "r.updated_at" +
+        CounterList("r.") +
+        ", (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id AND t.verdict = "
+        "'Passed'), (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id AND "
+        "t.verdict = 'Fail'), (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id "
+        "AND t.verdict = '') FROM recording r ORDER BY r.id");
+    while (q->Step()) {
+      ArchivedRecording a;
+      a.id = q->Int(0);
+      a.path = q->Text(1);
+      a.format = q->Text(2);
+      a.byteReverse = q->Int(3) != 0;
+      a.size = q->Int(4);
+      a.sha256 = q->Text(5);
+      a.addedAt = q->Text(6);
+      a.updatedAt = q->Text(7);
+      std::int64_t* counters[] = {
+          &a.counts.LanderPacketCount,      &a.counts.HousekeepingCount,
+          &a.counts.ScienceCount,           &a.counts.InformationCount,
+          &a.counts.CompleteCount,          &a.counts.ConciseCount,
+          &a.counts.AuxiliaryCount,         &a.counts.GcSpectrumCount,
+          &a.counts.IsotopeSpectrumCount,   &a.counts.CompleteSpectraCount,
+          &a.counts.NormalEventCount,       &a.counts.WarningEventCount,
+          &a.counts.MemoryChecksumCount,    &a.counts.MemoryDumpCount,
+          &a.counts.AcceptanceSuccessCount, &a.counts.AcceptanceFailureCount,
+          &a.counts.UnknownCount,           &a.counts.EmptyCount};
+      int c = 8;
+      for (std::int64_t* counter : counters) *counter = q->Int(c++);
+      a.testsPassed = q->Int(c++);
+      a.testsFailed = q->Int(c++);
+      a.testsNotJudged = q->Int(c++);
+      r.recordings.push_back(std::move(a));
+    }
+  } catch (const DbError& e) {
+    r.error = Fault(e);
+  }
+  return r;
+}
+
+void CampaignArchive::WriteRecordingTable(const std::vector<ArchivedRecording>& recordings,
+                                          std::ostream& out, char delimiter) {
+  AnalysisTableWriter table(out, delimiter);
+  std::vector<std::string> names = {
+      "Recording", "Path",  "Format", "Byte reverse", AnalysisColumnName("Size", "bytes"),
+      "SHA-256",   "Added", "Updated"};
+  for (const NamedCounter& c : ListCounters({})) names.emplace_back(c.name);
+  for (const char* n : {"Tests passed", "Tests failed", "Tests not judged"}) names.emplace_back(n);
+  table.Header(names);
+  for (const ArchivedRecording& a : recordings) {
+    table.Int(a.id);
+    table.Text(a.path);
+    table.Text(a.format);
+    table.Int(a.byteReverse ? 1 : 0);
+    table.Int(a.size);
+    table.Text(a.sha256);
+    table.Text(a.addedAt);
+    table.Text(a.updatedAt);
+    for (const NamedCounter& c : ListCounters(a.counts)) table.Int(c.value);
+    table.Int(a.testsPassed);
+    table.Int(a.testsFailed);
+    table.Int(a.testsNotJudged);
+    table.EndRow();
+  }
+}
+
+std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, std::ostream& out) {
+  std::optional<std::string> kind;
+  if (query.kind) {
+    std::string error;
+    kind = ResolveKind(query.table, *query.kind, error);
+    if (!kind) return ArchiveError{DbFault::Other, error};
+  }
+  for (int s : query.sensors) {
+    if (s < 1 || s > kArchiveSensors) {
+      return ArchiveError{DbFault::Other, "sensor " + std::to_string(s) +
+                                              " is not archived (sensors 1 to " +
+                                              std::to_string(kArchiveSensors) + ")"};
+    }
+  }
+  std::vector<int> sensors = query.sensors;
+  if (sensors.empty()) {
+    for (int s = 1; s <= kArchiveSensors; ++s) sensors.push_back(s);
+  }
+
+  // The SQL is made of fixed pieces; every value is a bound parameter.
+  std::string sql;
+  std::string table;
+  std::string searched;
+  std::vector<std::string> header;
+  switch (query.table) {
+    case ArchiveTable::Events:
+      sql =
+          "SELECT x.recording_id, x.entry, x.lander_packet, x.kind, x.sequence_count, "
+          "x.lander_time, x.line1, x.colour1, x.line2, x.colour2, x.line3, x.colour3, x.line4, "
+          "x.colour4, x.line5, x.colour5 FROM information_packet x";
+      searched = "x.search_text";
+      header = {"Recording", "Information entry", "Lander packet",
+                "Kind",      "Sequence count",    AnalysisColumnName("Lander time", "s")};
+      for (int n = 1; n <= kDecodedLineCount; ++n) {
+        header.push_back("Line " + std::to_string(n));
+        header.push_back("Line " + std::to_string(n) + " colour");
+      }
+      break;
+    case ArchiveTable::Housekeeping:
+      sql =
+          "SELECT x.recording_id, x.entry, x.lander_packet, x.kind, x.sequence_count, "
+          "x.lander_time";
+      for (int s : sensors) sql += ", x.s" + std::to_string(s);
+      sql += " FROM housekeeping_packet x";
+      header = {"Recording", "HK number",      "Lander packet",
+                "Kind",      "Sequence count", AnalysisColumnName("Lander time", "s")};
+      for (int s : sensors) {
+        header.push_back(
+            AnalysisColumnName(kHkSensorCaptions[static_cast<size_t>(s - 1)], SensorUnits(s)));
+      }
+      break;
+    case ArchiveTable::Tests:
+      sql =
+          "SELECT x.recording_id, x.mode, x.first_entry, x.sequence_count, x.lander_time, "
+          "x.verdict, x.message, x.failures FROM short_test x";
+      searched = "lower(x.message || ' ' || x.failures)";
+      header = {"Recording",
+                "Mode",
+                "First entry",
+                "Sequence count",
+                AnalysisColumnName("Lander time", "s"),
+                "Verdict",
+                "Message",
+                "Failures"};
+      break;
+    case ArchiveTable::Spectra:
+      sql =
+          "SELECT x.recording_id, x.number, x.kind, x.first_entry, x.sub_packets, "
+          "x.sequence_count, x.lander_time FROM spectrum x";
+      header = {"Recording",
+                "Spectrum",
+                "Kind",
+                "First entry",
+                "Sub-packets",
+                "Sequence count",
+                AnalysisColumnName("Lander time", "s")};
+      break;
+  }
+  const std::vector<std::string> words = Words(query.text);
+  if (!words.empty() && searched.empty()) {
+    return ArchiveError{DbFault::Other, "--text applies to events and tests only"};
+  }
+  std::vector<std::string> conditions;
+  if (query.recording) conditions.push_back("x.recording_id = ?");
+  if (kind) conditions.push_back(query.table == ArchiveTable::Tests ? "x.mode = ?" : "x.kind = ?");
+  if (query.from) conditions.push_back("x.lander_time >= ?");
+  if (query.to) conditions.push_back("x.lander_time <= ?");
+  for (size_t i = 0; i < words.size(); ++i) conditions.push_back(searched + " LIKE ? ESCAPE '\\'");
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+  }
+  switch (query.table) {
+    case ArchiveTable::Tests:
+      sql += " ORDER BY x.recording_id, x.mode, x.first_entry";
+      break;
+    case ArchiveTable::Spectra:
+      sql += " ORDER BY x.recording_id, x.number";
+      break;
+    default:
+      sql += " ORDER BY x.recording_id, x.entry";
+      break;
+  }
+
+  try {
+    auto q = engine_->Prepare(sql);
+    int p = 0;
+    if (query.recording) q->BindInt(++p, *query.recording);
+    if (kind) q->BindText(++p, *kind);
+    if (query.from) q->BindInt(++p, *query.from);
+    if (query.to) q->BindInt(++p, *query.to);
+    for (const std::string& w : words) q->BindText(++p, ContainsPattern(w));
+
+    AnalysisTableWriter t(out, query.delimiter);
+    t.Header(header);
+    while (q->Step()) {
+      switch (query.table) {
+        case ArchiveTable::Events:
+          for (int c = 0; c < 6; ++c) {
+            if (c == 3) {
+              t.Text(Trimmed(q->Text(c)));
+            } else {
+              t.Int(q->Int(c));
+            }
+          }
+          for (int n = 0; n < kDecodedLineCount; ++n) {
+            t.Text(q->Text(6 + 2 * n));
+            t.Text(ColourText(ColourOf(q->Int(7 + 2 * n))));
+          }
+          break;
+        case ArchiveTable::Housekeeping:
+          for (int c = 0; c < 6; ++c) {
+            if (c == 3) {
+              t.Text(Trimmed(q->Text(c)));
+            } else {
+              t.Int(q->Int(c));
+            }
+          }
+          for (size_t i = 0; i < sensors.size(); ++i) {
+            const int c = 6 + static_cast<int>(i);
+            if (q->IsNull(c)) {
+              t.Empty();
+            } else {
+              t.Number(q->Real(c));
+            }
+          }
+          break;
+        case ArchiveTable::Tests:
+          t.Int(q->Int(0));
+          t.Text(q->Text(1));
+          for (int c = 2; c <= 4; ++c) t.Int(q->Int(c));
+          for (int c = 5; c <= 7; ++c) t.Text(q->Text(c));
+          break;
+        case ArchiveTable::Spectra:
+          t.Int(q->Int(0));
+          t.Int(q->Int(1));
+          t.Text(Trimmed(q->Text(2)));
+          for (int c = 3; c <= 6; ++c) t.Int(q->Int(c));
+          break;
+      }
+      t.EndRow();
+    }
+  } catch (const DbError& e) {
+    return Fault(e);
+  }
+  out.flush();
+  return std::nullopt;
+}
+
+}  // namespace taviron

@@ -1,0 +1,375 @@
+#include "core/archive/postgres_engine.h"
+
+#include <libpq-fe.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace taviron {
+
+namespace {
+
+constexpr size_t kCopyChunkBytes = size_t{1} << 20;
+
+bool StartsWith(const char* text, const char* prefix) {
+  return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+// libpq's messages end in a line feed and may hold several lines.
+std::string Tidy(std::string message) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  std::string tidy;
+  for (char c : message) {
+    if (c == '\n' || c == '\t') c = ' ';
+    if (c == ' ' && !tidy.empty() && tidy.back() == ' ') continue;
+    tidy.push_back(c);
+  }
+  return tidy;
+}
+
+std::string RealText(double v) {
+  char buffer[32];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+void PutBigEndian(std::string& out, std::uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+class PostgresStatement : public DbStatement {
+ public:
+  PostgresStatement(const PostgresEngine& engine, std::string name, int parameters)
+      : engine_(engine),
+        name_(std::move(name)),
+        values_(static_cast<size_t>(parameters)),
+        nulls_(static_cast<size_t>(parameters), true) {}
+  ~PostgresStatement() override {
+    Drain();
+    // The prepared statement lives as long as the connection; the archive
+    // prepares a handful per command.
+  }
+
+  void BindNull(int i) override {
+    Slot(i).clear();
+    nulls_[Index(i)] = true;
+  }
+  void BindInt(int i, std::int64_t v) override { Set(i, std::to_string(v)); }
+  void BindReal(int i, double v) override { Set(i, RealText(v)); }
+  void BindText(int i, std::string_view v) override { Set(i, std::string(v)); }
+
+  bool Step() override {
+    PGconn* conn = engine_.Connection();
+    if (!started_) {
+      std::vector<const char*> values(values_.size());
+      for (size_t i = 0; i < values_.size(); ++i) {
+        values[i] = nulls_[i] ? nullptr : values_[i].c_str();
+      }
+      if (!PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(values.size()), values.data(),
+                               nullptr, nullptr, 0)) {
+        throw engine_.ErrorOf(nullptr, "sending a statement");
+      }
+      PQsetSingleRowMode(conn);
+      started_ = true;
+    }
+    if (done_) return false;
+    PQclear(row_);
+    row_ = PQgetResult(conn);
+    if (!row_) {
+      done_ = true;
+      return false;
+    }
+    const ExecStatusType status = PQresultStatus(row_);
+    if (status == PGRES_SINGLE_TUPLE) return true;
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+      Drain();
+      return false;
+    }
+    const DbError e = engine_.ErrorOf(row_, "running a statement");
+    Drain();
+    throw e;
+  }
+  bool IsNull(int c) const override { return !row_ || PQgetisnull(row_, 0, c); }
+  std::int64_t Int(int c) const override {
+    if (IsNull(c)) return 0;
+    return std::strtoll(PQgetvalue(row_, 0, c), nullptr, 10);
+  }
+  double Real(int c) const override {
+    if (IsNull(c)) return 0;
+    return std::strtod(PQgetvalue(row_, 0, c), nullptr);
+  }
+  std::string Text(int c) const override {
+    if (IsNull(c)) return {};
+    return std::string(PQgetvalue(row_, 0, c), static_cast<size_t>(PQgetlength(row_, 0, c)));
+  }
+  void Reset() override { Drain(); }
+
+ private:
+  size_t Index(int i) const {
+    if (i < 1 || static_cast<size_t>(i) > values_.size()) {
+      throw DbError(DbFault::Other, "parameter " + std::to_string(i) + " does not exist");
+    }
+    return static_cast<size_t>(i - 1);
+  }
+  std::string& Slot(int i) { return values_[Index(i)]; }
+  void Set(int i, std::string v) {
+    Slot(i) = std::move(v);
+    nulls_[Index(i)] = false;
+  }
+  // Reads what the server still sends for this statement.
+  void Drain() {
+    PQclear(row_);
+    row_ = nullptr;
+    if (started_ && !done_) {
+      while (PGresult* r = PQgetResult(engine_.Connection())) PQclear(r);
+    }
+    started_ = false;
+    done_ = false;
+  }
+
+  const PostgresEngine& engine_;
+  std::string name_;
+  std::vector<std::string> values_;
+  std::vector<bool> nulls_;
+  PGresult* row_ = nullptr;
+  bool started_ = false;
+  bool done_ = false;
+};
+
+// COPY ... FROM STDIN in PostgreSQL's binary format: the values go over as
+// they are held, with no text to format or parse.
+class PostgresBulkWriter : public DbBulkWriter {
+ public:
+  PostgresBulkWriter(const PostgresEngine& engine, const std::string& table,
+                     const std::vector<std::string>& columns)
+      : engine_(engine), columns_(static_cast<int>(columns.size())) {
+    std::string sql = "COPY " + table + " (";
+    for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
+    sql += ") FROM STDIN (FORMAT binary)";
+    PGresult* r = PQexec(engine_.Connection(), sql.c_str());
+    if (PQresultStatus(r) != PGRES_COPY_IN) {
+      const DbError e = engine_.ErrorOf(r, "starting to copy rows");
+      PQclear(r);
+      throw e;
+    }
+    PQclear(r);
+    open_ = true;
+    buffer_.reserve(kCopyChunkBytes + 4096);
+    buffer_.append("PGCOPY\n\377\r\n\0", 11);
+    PutBigEndian(buffer_, 0, 4);  // flags
+    PutBigEndian(buffer_, 0, 4);  // header extension length
+    StartRow();
+  }
+  ~PostgresBulkWriter() override {
+    if (!open_) return;
+    // Abandoned (a fault elsewhere): the server drops the rows.
+    PGconn* conn = engine_.Connection();
+    PQputCopyEnd(conn, "abandoned");
+    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+  }
+
+  void Null() override {
+    PutBigEndian(buffer_, 0xffffffffu, 4);
+    ++fields_;
+  }
+  void Int(std::int64_t v) override {
+    PutBigEndian(buffer_, 8, 4);
+    PutBigEndian(buffer_, static_cast<std::uint64_t>(v), 8);
+    ++fields_;
+  }
+  void Real(double v) override {
+    PutBigEndian(buffer_, 8, 4);
+    PutBigEndian(buffer_, std::bit_cast<std::uint64_t>(v), 8);
+    ++fields_;
+  }
+  void Text(std::string_view v) override {
+    PutBigEndian(buffer_, v.size(), 4);
+    buffer_.append(v);
+    ++fields_;
+  }
+  void EndRow() override {
+    if (fields_ != columns_) {
+      throw DbError(DbFault::Other, "a copied row has " + std::to_string(fields_) + " values for " +
+                                        std::to_string(columns_) + " columns");
+    }
+    if (buffer_.size() >= kCopyChunkBytes) Send();
+    StartRow();
+  }
+  void Finish() override {
+    // The row that was started is not given: the trailer takes its place.
+    buffer_.resize(rowStart_);
+    PutBigEndian(buffer_, 0xffff, 2);
+    Send();
+    PGconn* conn = engine_.Connection();
+    open_ = false;
+    if (PQputCopyEnd(conn, nullptr) != 1) throw engine_.ErrorOf(nullptr, "ending a copy");
+    std::optional<DbError> error;
+    while (PGresult* r = PQgetResult(conn)) {
+      if (PQresultStatus(r) != PGRES_COMMAND_OK && !error)
+        error = engine_.ErrorOf(r, "copying rows");
+      PQclear(r);
+    }
+    if (error) throw *error;
+  }
+
+ private:
+  void StartRow() {
+    rowStart_ = buffer_.size();
+    PutBigEndian(buffer_, static_cast<std::uint64_t>(columns_), 2);
+    fields_ = 0;
+  }
+  void Send() {
+    if (buffer_.empty()) return;
+    if (PQputCopyData(engine_.Connection(), buffer_.data(), static_cast<int>(buffer_.size())) !=
+        1) {
+      throw engine_.ErrorOf(nullptr, "copying rows");
+    }
+    buffer_.clear();
+    rowStart_ = 0;
+  }
+
+  const PostgresEngine& engine_;
+  int columns_;
+  int fields_ = 0;
+  size_t rowStart_ = 0;
+  std::string buffer_;
+  bool open_ = false;
+};
+
+void IgnoreNotice(void*, const char*) {}
+
+}  // namespace
+
+std::string NumberedParameters(const std::string& sql) {
+  std::string out;
+  out.reserve(sql.size() + 16);
+  int n = 0;
+  char quote = 0;
+  for (char c : sql) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      out.push_back(c);
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      out.push_back(c);
+    } else if (c == '?') {
+      out += "$" + std::to_string(++n);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+PostgresEngine::PostgresEngine(const std::string& url) {
+  // The URL's own settings come last and win; the encoding is always ours.
+  const char* keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
+                        nullptr};
+  const char* values[] = {"10", "taviron-egse", url.c_str(), "UTF8", nullptr};
+  conn_ = PQconnectdbParams(keys, values, 1);
+  if (!conn_) throw DbError(DbFault::Other, "out of memory while connecting");
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    const std::string message = Tidy(PQerrorMessage(conn_));
+    const bool auth = PQconnectionNeedsPassword(conn_) ||
+                      Contains(message, "authentication failed") ||
+                      Contains(message, "no password supplied");
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw DbError(auth ? DbFault::Authentication : DbFault::Unreachable, message);
+  }
+  PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+}
+
+PostgresEngine::~PostgresEngine() {
+  if (conn_) PQfinish(conn_);
+}
+
+DbError PostgresEngine::ErrorOf(const PGresult* result, const std::string& doing) const {
+  std::string message =
+      Tidy(result && PQresultErrorMessage(result)[0] ? PQresultErrorMessage(result)
+                                                     : PQerrorMessage(conn_));
+  if (message.empty()) message = "the server gave no answer";
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  DbFault fault = DbFault::Other;
+  if (PQstatus(conn_) == CONNECTION_BAD) {
+    fault = DbFault::Unreachable;
+  } else if (StartsWith(state, "40001") || StartsWith(state, "40P01") ||
+             StartsWith(state, "23505") || StartsWith(state, "55P03") ||
+             StartsWith(state, "42P07")) {
+    fault = DbFault::Conflict;
+  } else if (StartsWith(state, "53") || Contains(message, "could not extend file") ||
+             Contains(message, "No space left") || Contains(message, "File too large")) {
+    fault = DbFault::DiskFull;
+  } else if (StartsWith(state, "28")) {
+    fault = DbFault::Authentication;
+  } else if (StartsWith(state, "08")) {
+    fault = DbFault::Unreachable;
+  } else if (StartsWith(state, "25006") || StartsWith(state, "42501")) {
+    fault = DbFault::ReadOnly;
+  } else if (StartsWith(state, "57014")) {
+    fault = DbFault::Cancelled;
+  }
+  return DbError(fault, message + " while " + doing);
+}
+
+void PostgresEngine::Execute(const std::string& sql) {
+  PGresult* r = PQexec(conn_, sql.c_str());
+  const ExecStatusType status = PQresultStatus(r);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    const DbError e = ErrorOf(r, "running \"" + sql.substr(0, 40) + "\"");
+    PQclear(r);
+    throw e;
+  }
+  PQclear(r);
+}
+
+std::unique_ptr<DbStatement> PostgresEngine::Prepare(const std::string& sql) {
+  const std::string name = "taviron_" + std::to_string(nextStatement_++);
+  const std::string text = NumberedParameters(sql);
+  PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+    const DbError e = ErrorOf(r, "preparing a statement");
+    PQclear(r);
+    throw e;
+  }
+  PQclear(r);
+  int parameters = 0;
+  if (PGresult* d = PQdescribePrepared(conn_, name.c_str())) {
+    parameters = PQnparams(d);
+    PQclear(d);
+  }
+  return std::make_unique<PostgresStatement>(*this, name, parameters);
+}
+
+std::unique_ptr<DbBulkWriter> PostgresEngine::BulkWriter(const std::string& table,
+                                                         const std::vector<std::string>& columns) {
+  return std::make_unique<PostgresBulkWriter>(*this, table, columns);
+}
+
+void PostgresEngine::BeginWrite() { Execute("BEGIN ISOLATION LEVEL SERIALIZABLE"); }
+
+void PostgresEngine::Commit() { Execute("COMMIT"); }
+
+void PostgresEngine::Rollback() noexcept {
+  if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+  if (PGresult* r = PQexec(conn_, "ROLLBACK")) PQclear(r);
+}
+
+bool PostgresEngine::TableExists(const std::string& table) {
+  auto q = Prepare(
+      "SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND "
+      "table_name = ?");
+  q->BindText(1, table);
+  const bool found = q->Step();
+  q->Reset();
+  return found;
+}
+
+}  // namespace taviron

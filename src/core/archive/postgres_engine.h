@@ -1,0 +1,50 @@
+#pragma once
+
+// The campaign archive on a PostgreSQL server, through libpq.  Write
+// transactions run serializable; rows are written in bulk with binary COPY.
+
+#include <memory>
+#include <string>
+
+#include "core/archive/archive_engine.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace taviron {
+
+class PostgresEngine : public DbEngine {
+ public:
+  // Connects with a postgresql:// URL (libpq reads the password from
+  // PGPASSWORD or the password file).  Throws DbError.
+  explicit PostgresEngine(const std::string& url);
+  ~PostgresEngine() override;
+  PostgresEngine(const PostgresEngine&) = delete;
+  PostgresEngine& operator=(const PostgresEngine&) = delete;
+
+  std::string_view Name() const override { return "PostgreSQL"; }
+  bool IsPostgres() const override { return true; }
+  void Execute(const std::string& sql) override;
+  std::unique_ptr<DbStatement> Prepare(const std::string& sql) override;
+  std::unique_ptr<DbBulkWriter> BulkWriter(const std::string& table,
+                                           const std::vector<std::string>& columns) override;
+  void BeginWrite() override;
+  void Commit() override;
+  void Rollback() noexcept override;
+  bool TableExists(const std::string& table) override;
+
+  pg_conn* Connection() const { return conn_; }
+  // The fault of a failed result (or of the connection when `result` is
+  // null).  The result is not freed.
+  DbError ErrorOf(const pg_result* result, const std::string& doing) const;
+
+ private:
+  pg_conn* conn_ = nullptr;
+  int nextStatement_ = 1;
+};
+
+// "?" parameters as PostgreSQL writes them ($1, $2, ...); question marks
+// inside quoted literals and identifiers stay.
+std::string NumberedParameters(const std::string& sql);
+
+}  // namespace taviron

@@ -1,0 +1,129 @@
+// File > Add to Archive and the Campaign window, with scripted dialogs and
+// an archive file of the test's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "app/archive/archive_setting.h"
+#include "app/archive/campaign.h"
+#include "app/shell/egse_mdi.h"
+
+namespace taviron {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CampaignTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("taviron_campaign_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    // Settings of this test's own: tests run side by side.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((dir_ / "settings").string()));
+    const std::string sample = std::string(TAVIRON_SOURCE_DIR) + "/sample";
+    StartupResult start = StartUp(sample, sample);
+    ASSERT_TRUE(start.session);
+    state_.emplace(std::move(*start.session));
+    ASSERT_EQ(SetArchiveUrlSetting("sqlite:" + (dir_ / "campaign.sqlite").string()), "");
+    window_ = std::make_unique<EGSE_MDI>(*state_, dialogs_);
+  }
+  void TearDown() override {
+    window_.reset();
+    fs::remove_all(dir_);
+  }
+  std::string Sample(const std::string& name) {
+    const fs::path to = dir_ / name;
+    fs::copy_file(fs::path(TAVIRON_SOURCE_DIR) / "sample" / name, to);
+    return to.string();
+  }
+  Campaign* ShowCampaign() {
+    window_->Action("mnuDisplayCampaign")->trigger();
+    return dynamic_cast<Campaign*>(window_->FindWindow(Campaign::kId));
+  }
+
+  fs::path dir_;
+  std::optional<Session> state_;
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<EGSE_MDI> window_;
+};
+
+TEST_F(CampaignTest, AddToArchiveListsTheRecordingAndADoubleClickLoadsIt) {
+  window_->Action("mnuFileAddToArchive")->trigger();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0], "Please load an EGSE data file");
+
+  const std::string css = Sample("css_sample.dat");
+  const std::string qm = Sample("qm_sample.dat");
+  ASSERT_TRUE(window_->LoadFile(css, FileFormat::CSS));
+  EXPECT_TRUE(window_->AddToArchive());
+  EXPECT_NE(dialogs_.messages.back().find("as recording 1 (240 information packets"),
+            std::string::npos)
+      << dialogs_.messages.back();
+  EXPECT_FALSE(window_->AddToArchive());
+  EXPECT_NE(dialogs_.messages.back().find("already in the archive"), std::string::npos);
+
+  Campaign* campaign = ShowCampaign();
+  ASSERT_NE(campaign, nullptr);
+  ASSERT_EQ(campaign->Table()->rowCount(), 1);
+  window_->ToggleByteReverse();
+  ASSERT_TRUE(window_->LoadFile(qm, FileFormat::QM));
+  EXPECT_TRUE(window_->AddToArchive());
+  // An open campaign window shows the new recording at once.
+  ASSERT_EQ(campaign->Table()->rowCount(), 2);
+  EXPECT_EQ(campaign->Table()->item(1, 1)->text().toStdString(), qm);
+  EXPECT_EQ(campaign->Table()->item(1, 3)->text(), "off");
+  EXPECT_EQ(campaign->Table()->item(0, 6)->text(), "322");
+  EXPECT_EQ(campaign->Table()->item(0, 10)->text(), "2");
+  EXPECT_EQ(campaign->Table()->item(0, 11)->text(), "2");
+
+  // The CSS recording is stored low byte first: the double click loads it
+  // with Byte Reverse on again.
+  emit campaign->Table()->cellDoubleClicked(0, 1);
+  EXPECT_EQ(state_->DataFileName(), css);
+  EXPECT_EQ(state_->Format(), FileFormat::CSS);
+  EXPECT_TRUE(state_->ByteReverse());
+  EXPECT_TRUE(window_->Action("mnuDisplayByteReverse")->isChecked());
+}
+
+TEST_F(CampaignTest, CancelledAddLeavesNothingAndPasswordsAreNotStored) {
+  ASSERT_TRUE(window_->LoadFile(Sample("osk_sample.txt"), FileFormat::OSK));
+  window_->SetProgressDelay(0);
+  window_->progressHook = [](double f) { return f < 0.5; };
+  dialogs_.messages.clear();
+  EXPECT_FALSE(window_->AddToArchive());
+  EXPECT_TRUE(dialogs_.messages.empty()) << "a cancel is silent";
+  window_->progressHook = nullptr;
+  Campaign* campaign = ShowCampaign();
+  ASSERT_NE(campaign, nullptr);
+  EXPECT_EQ(campaign->Table()->rowCount(), 0);
+
+  const QString before = QSettings().value("archive/url").toString();
+  campaign->UrlEdit()->setText("postgresql://egse:secret@db.example/campaign");
+  campaign->findChild<QPushButton*>("cmdOpenArchive")->click();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find("holds a password"), std::string::npos);
+  EXPECT_EQ(dialogs_.messages[0].find("secret"), std::string::npos);
+  EXPECT_EQ(QSettings().value("archive/url").toString(), before);
+  EXPECT_EQ(campaign->UrlEdit()->text().toStdString().find("secret"), std::string::npos);
+
+  // An archive that cannot be opened says so in the window.
+  std::ofstream((dir_ / "a-file").string()) << "x";
+  campaign->UrlEdit()->setText(
+      QString::fromStdString("sqlite:" + (dir_ / "a-file").string() + "/x"));
+  campaign->findChild<QPushButton*>("cmdOpenArchive")->click();
+  EXPECT_TRUE(campaign->Status()->text().startsWith("archive sqlite:"));
+  EXPECT_EQ(campaign->Table()->rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace taviron
