@@ -89,12 +89,14 @@ std::vector<ShortTestFact> ShortTestFacts(Session& state) {
   std::vector<ShortTestFact> facts;
   const std::string savedMode = state.TestMode;
   const std::int64_t savedEntry = state.SelectedTestEntry;
+  // Every test of the file is judged, sharing what the tests share.
+  ShortTestBatch batch(state.Store());
   for (ShortTestMode mode : {ShortTestMode::CruisePhase, ShortTestMode::Eaft}) {
     state.TestMode = std::string(TestModeName(mode));
     const ShortTestList list = ListShortTests(state);
     for (const std::int64_t entry : list.TestEntryList) {
       state.SelectedTestEntry = entry;
-      const ShortTestRun run = RunShortTest(state);
+      const ShortTestRun run = RunShortTest(state, &batch);
       ShortTestFact f;
       f.mode = state.TestMode;
       f.firstEntry = entry;

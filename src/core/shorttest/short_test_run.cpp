@@ -30,7 +30,13 @@ std::string TestRangePath(const Session& state) {
   return state.ConfigPath(TestRangeRelativePath(state.FileFormatName(), state.TestMode));
 }
 
-ShortTestRun RunShortTest(const Session& state) {
+const TestRangeResult& ShortTestBatch::Ranges(const std::string& path) {
+  auto it = ranges_.find(path);
+  if (it == ranges_.end()) it = ranges_.emplace(path, LoadTestRanges(path)).first;
+  return it->second;
+}
+
+ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
   ShortTestRun run;
   if (state.DataFileName().empty() || !state.Store().ScienceList.Valid(state.SelectedTestEntry)) {
     run.invalidSelection = true;
@@ -46,7 +52,9 @@ ShortTestRun RunShortTest(const Session& state) {
   data.Clear();
   data.Collect(state.Store().ScienceList, state.SelectedTestEntry);
 
-  TestRangeResult ranges = LoadTestRanges(TestRangePath(state));
+  TestRangeResult read;
+  const TestRangeResult& ranges =
+      batch ? batch->Ranges(TestRangePath(state)) : (read = LoadTestRanges(TestRangePath(state)));
   if (!ranges.table) {
     run.error = ranges.error ? ranges.error->message : "The test range file cannot be read";
     return run;
@@ -57,7 +65,7 @@ ShortTestRun RunShortTest(const Session& state) {
     run.error = "The telemetry file " + state.DataFileName() + " cannot be opened";
     return run;
   }
-  data.Load_Test_Data(state.Store(), reader, state.Sensors());
+  data.Load_Test_Data(state.Store(), reader, state.Sensors(), batch ? &batch->Times() : nullptr);
   data.Convert(state.Tables(), *mode);
   run.result = EvaluateShortTest(data, *ranges.table, *mode);
   return run;

@@ -4,6 +4,7 @@
 // list in the current TestMode, and the whole run of one test (collection,
 // range file, readings, conversion, evaluation) for SelectedTestEntry.
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "core/shorttest/test_data.h"
 #include "core/shorttest/test_evaluation.h"
 #include "core/shorttest/test_list.h"
+#include "core/shorttest/test_ranges.h"
 
 namespace taviron {
 
@@ -31,6 +33,23 @@ struct ShortTestRun {
   ShortTestData data;  // the collected and converted readings
 };
 
-ShortTestRun RunShortTest(const Session& state);
+// What judging every test of one store shares: its information entries by
+// lander time and the range files read so far.
+class ShortTestBatch {
+ public:
+  explicit ShortTestBatch(const PacketStore& store) : times_(store.InformationList) {}
+  const InformationTimeIndex& Times() const { return times_; }
+  // The range file at `path`, read once.
+  const TestRangeResult& Ranges(const std::string& path);
+
+ private:
+  InformationTimeIndex times_;
+  std::map<std::string, TestRangeResult> ranges_;
+};
+
+// With a batch (made for the session's store), many tests are judged
+// without reading the same range file or walking the whole information list
+// for each.
+ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch = nullptr);
 
 }  // namespace taviron

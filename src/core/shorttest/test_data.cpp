@@ -46,8 +46,28 @@ std::string ShortTestData::StartCaption() const {
   return "Test started at Lander time " + Dec(StartLanderTime) + " seconds";
 }
 
+InformationTimeIndex::InformationTimeIndex(const EntryList& list) {
+  byTime_.reserve(static_cast<size_t>(list.Count()));
+  for (std::int64_t k = 1; k <= list.Count(); ++k) byTime_.push_back({list[k].LanderTime, k});
+  std::stable_sort(byTime_.begin(), byTime_.end(),
+                   [](const Stamp& a, const Stamp& b) { return a.time < b.time; });
+}
+
+std::vector<std::int64_t> InformationTimeIndex::Between(std::int64_t after,
+                                                        std::int64_t before) const {
+  const auto first = std::upper_bound(
+      byTime_.begin(), byTime_.end(), after,
+      [](std::int64_t t, const Stamp& s) { return t < static_cast<std::int64_t>(s.time); });
+  std::vector<std::int64_t> entries;
+  for (auto it = first; it != byTime_.end() && it->time < before; ++it) {
+    entries.push_back(it->entry);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
 void ShortTestData::Load_Test_Data(const PacketStore& store, TestPacketReader& reader,
-                                   const SensorTable& sensors) {
+                                   const SensorTable& sensors, const InformationTimeIndex* times) {
   const EntryList& science = store.ScienceList;
   for (int s = 1; s <= kTestSlotCount; ++s) {
     const std::int64_t k = Slots[static_cast<size_t>(s)].SlotEntry;
@@ -65,14 +85,31 @@ void ShortTestData::Load_Test_Data(const PacketStore& store, TestPacketReader& r
 
   RfFound = false;
   RfFrequency = 0;
-  for (const PacketEntry& e : store.InformationList) {
+  // The first entry of the list in the time window that is the report.
+  const auto isReport = [&](const PacketEntry& e) {
     const std::int64_t t = e.LanderTime;
-    if (t <= StartLanderTime || t >= StartLanderTime + kTestDurationSeconds) continue;
-    if (!reader.IsEventPacket(e)) continue;
-    if (reader.Word(e, kEventIdentifierOffset) != kRfCalibrationEvent) continue;
+    if (t <= StartLanderTime || t >= StartLanderTime + kTestDurationSeconds) return false;
+    return reader.IsEventPacket(e) && reader.Word(e, kEventIdentifierOffset) == kRfCalibrationEvent;
+  };
+  const PacketEntry* report = nullptr;
+  if (times) {
+    for (std::int64_t k : times->Between(StartLanderTime, StartLanderTime + kTestDurationSeconds)) {
+      if (isReport(store.InformationList[k])) {
+        report = &store.InformationList[k];
+        break;
+      }
+    }
+  } else {
+    for (const PacketEntry& e : store.InformationList) {
+      if (isReport(e)) {
+        report = &e;
+        break;
+      }
+    }
+  }
+  if (report) {
     RfFound = true;
-    RfFrequency = Convert_RF_Frequency(reader.Word(e, kRfWordOffset) & 0x0FFF);
-    break;
+    RfFrequency = Convert_RF_Frequency(reader.Word(*report, kRfWordOffset) & 0x0FFF);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/calibration/conversion.h"
 #include "core/shorttest/test_mode.h"
@@ -38,6 +39,23 @@ struct TestReading {
 // word * (36.8 / 512) + 388.6, in kHz.
 double Convert_RF_Frequency(std::uint32_t word);
 
+// The information entries in the order of their lander times, so that the
+// reports of a time window are found without walking the whole list (when
+// every test of a large file is judged).
+class InformationTimeIndex {
+ public:
+  explicit InformationTimeIndex(const EntryList& list);
+  // The entries whose lander time t has after < t < before, in list order.
+  std::vector<std::int64_t> Between(std::int64_t after, std::int64_t before) const;
+
+ private:
+  struct Stamp {
+    std::int32_t time;
+    std::int64_t entry;
+  };
+  std::vector<Stamp> byTime_;
+};
+
 class ShortTestData {
  public:
   std::int64_t StartSequenceCount = 0;
@@ -60,8 +78,10 @@ class ShortTestData {
   std::string StartCaption() const;
   // Reads the readings of the filled slots and searches the RF calibration
   // report.  A packet claiming more than 29 readings gives its first 29.
+  // With `times`, the RF report is looked for among the entries of its
+  // time window only; the report found is the same.
   void Load_Test_Data(const PacketStore& store, TestPacketReader& reader,
-                      const SensorTable& sensors);
+                      const SensorTable& sensors, const InformationTimeIndex* times = nullptr);
   // AD590 temperature, cold-junction term and every reading's value and
   // units.
   void Convert(const ConversionTables& tables, ShortTestMode mode);

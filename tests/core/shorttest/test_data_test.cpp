@@ -81,6 +81,11 @@ class ShortTestData_ : public ShortTestFixture {
     State().SelectedTestEntry = 1;
     ShortTestRun run = RunShortTest(State());
     EXPECT_FALSE(run.error) << *run.error;
+    // Looked for by time, as when every test of a file is judged: the same.
+    ShortTestBatch batch(State().Store());
+    const ShortTestRun indexed = RunShortTest(State(), &batch);
+    EXPECT_EQ(indexed.data.RfFound, run.data.RfFound);
+    EXPECT_EQ(indexed.data.RfFrequency, run.data.RfFrequency);
     return run.data;
   }
 };
@@ -145,6 +150,16 @@ TEST_F(ShortTestData_, RfReportStrictlyInsideTheWindowAndOnlyTheFirst) {
   const ShortTestData d = Run();
   EXPECT_TRUE(d.RfFound);
   EXPECT_NEAR(d.RfFrequency, 682.928125, 1e-9);
+}
+
+TEST_F(ShortTestData_, TheFirstRfReportOfTheListNotTheEarliestInTime) {
+  auto packets = TestPackets(PassingReadings(ShortTestMode::CruisePhase), 100, 5000);
+  packets.push_back(RfReport(5300, 0));    // first in the file: used
+  packets.push_back(RfReport(5200, 512));  // earlier lander time, later in the file
+  LoadPackets(packets);
+  const ShortTestData d = Run();
+  EXPECT_TRUE(d.RfFound);
+  EXPECT_DOUBLE_EQ(d.RfFrequency, 388.6);
 }
 
 TEST_F(ShortTestData_, NoRfReportInTheWindow) {
