@@ -16,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string path = taviron::fuzz::WriteScratch("info.dat", data + 1, size - 1);
 
   // The input as one packet.
-  taviron::TelemetryFile file(path, 4096);
+  taviron::PacketReader reader(path, taviron::FileFormat::CSS, reverse);
   taviron::PacketEntry entry;
   entry.FilePosition = 1;
   entry.PacketLength = static_cast<std::int32_t>(size - 1);
   taviron::InformationWords words;
-  words.Load(file, entry, reverse);
+  words.Load(reader, entry);
   for (int k = 0; k < taviron::kPacketKindCount; ++k) {
     const auto kind = static_cast<taviron::PacketKind>(k);
-    auto decoding = taviron::Translate_Information(taviron::KindLabel(kind), words, state.Tables());
+    auto decoding = taviron::Translate_Information(kind, words, state.Tables());
     (void)taviron::DecodedTextDisplay(decoding);
   }
   (void)taviron::Display_Memory_Data(words);

@@ -18,8 +18,7 @@ void VisitInformationFacts(const Session& state, std::int64_t from,
   // Information packets of the byte-packet formats are decoded; an OSK
   // packet is shown raw only.
   const bool decode = IsBinaryFormat(state.Format());
-  TelemetryFile file;
-  if (decode) file.Open(state.DataFileName());
+  PacketReader reader = OpenPacketReader(state);
   const ConversionTables tables = state.Tables();
   InformationWords words;
   InformationFact fact;
@@ -28,8 +27,8 @@ void VisitInformationFacts(const Session& state, std::int64_t from,
     fact.packet = &list[k];
     if (decode) {
       words.Clear();
-      words.Load(file, list[k], state.ByteReverse());
-      fact.decoding = Translate_Information(list[k].KindLabel(), words, tables);
+      words.Load(reader, list[k]);
+      fact.decoding = Translate_Information(list[k].Kind, words, tables);
     }
     if (!visit(fact)) return;
   }

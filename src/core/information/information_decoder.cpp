@@ -7,17 +7,6 @@ namespace taviron {
 
 namespace {
 
-constexpr std::string_view kAcceptanceSuccess = " Acceptance Success      ";
-constexpr std::string_view kAcceptanceFailure = " Acceptance Failure      ";
-constexpr std::string_view kUnknownAcceptance = " Unknown - acceptance    ";
-constexpr std::string_view kNormalProgressEvent = " Normal Progress Event   ";
-constexpr std::string_view kWarningAnomalousEvent = " Warning Anomalous Event ";
-constexpr std::string_view kUnknownProgressEvent = " Unknown - progress event";
-constexpr std::string_view kMemoryDump = " Memory Dump             ";
-constexpr std::string_view kNpeMemoryChecksum = " NPE - Memory Checksum   ";
-constexpr std::string_view kEmpty = "  Empty  ";
-constexpr std::string_view kUnknown = " Unknown ";
-
 // The words and lines of one decoding.
 class Decoder {
  public:
@@ -382,31 +371,46 @@ std::string get_line_result(const ConversionTables& tables, std::uint16_t channe
   return FormatPattern(value, "0.000") + " " + units;
 }
 
-InformationDecoding Translate_Information(std::string_view kindLabel, const InformationWords& words,
+InformationDecoding Translate_Information(PacketKind kind, const InformationWords& words,
                                           const ConversionTables& tables) {
   InformationDecoding out;
   Decoder d(words, tables, out);
-  if (kindLabel == kAcceptanceSuccess) {
-    d.AcceptanceSuccess();
-  } else if (kindLabel == kAcceptanceFailure) {
-    d.AcceptanceFailure();
-  } else if (kindLabel == kUnknownAcceptance) {
-    d.L(1).text = "Unknown Acceptance Packet";
-    d.L(2).text = "I haven't a clue what's happening";
-  } else if (kindLabel == kNormalProgressEvent) {
-    d.NormalProgressEvent();
-  } else if (kindLabel == kWarningAnomalousEvent) {
-    d.WarningAnomalousEvent();
-  } else if (kindLabel == kUnknownProgressEvent) {
-    d.L(1).text = "An unknown progress event occurred";
-  } else if (kindLabel == kMemoryDump) {
-    d.MemoryDump();
-  } else if (kindLabel == kNpeMemoryChecksum) {
-    d.MemoryChecksum();
-  } else if (kindLabel == kEmpty) {
-    d.L(1).text = "Looks like an empty packet, perhaps Taviron is bored";
-  } else if (kindLabel == kUnknown) {
-    d.L(1).text = "Unknown packet - user to interpret";
+  switch (kind) {
+    case PacketKind::AcceptanceSuccess:
+      d.AcceptanceSuccess();
+      break;
+    case PacketKind::AcceptanceFailure:
+      d.AcceptanceFailure();
+      break;
+    case PacketKind::UnknownAcceptance:
+      d.L(1).text = "Unknown Acceptance Packet";
+      d.L(2).text = "I haven't a clue what's happening";
+      break;
+    case PacketKind::NormalProgressEvent:
+      d.NormalProgressEvent();
+      break;
+    case PacketKind::WarningAnomalousEvent:
+      d.WarningAnomalousEvent();
+      break;
+    case PacketKind::UnknownProgressEvent:
+      d.L(1).text = "An unknown progress event occurred";
+      break;
+    case PacketKind::MemoryDump:
+      d.MemoryDump();
+      break;
+    case PacketKind::NpeMemoryChecksum:
+      d.MemoryChecksum();
+      break;
+    case PacketKind::Empty:
+      d.L(1).text = "Looks like an empty packet, perhaps Taviron is bored";
+      break;
+    case PacketKind::Unknown:
+      d.L(1).text = "Unknown packet - user to interpret";
+      break;
+    default:
+      // The other kinds (housekeeping, science and the acceptance report's
+      // memory checksum) have no rule: five empty lines.
+      break;
   }
   return out;
 }

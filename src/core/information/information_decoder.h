@@ -35,10 +35,9 @@ struct InformationDecoding {
   const DecodedLine& Line(int n) const { return lines[static_cast<size_t>(n - 1)]; }
 };
 
-// Decodes the packet whose kind label is `kindLabel` (compared exactly,
-// spaces included) from its words.  Labels without a rule give five empty
-// black lines.
-InformationDecoding Translate_Information(std::string_view kindLabel, const InformationWords& words,
+// Decodes a packet of kind `kind` from its words.  Kinds without a rule
+// give five empty black lines.
+InformationDecoding Translate_Information(PacketKind kind, const InformationWords& words,
                                           const ConversionTables& tables);
 
 // Label of the last sensor whose channel identifier is `channel`;

@@ -5,20 +5,15 @@
 
 namespace taviron {
 
-InformationWords Load_Information(const std::string& path, const PacketEntry& entry,
-                                  bool byteReverse) {
+InformationWords Load_Information(PacketReader& reader, const PacketEntry& entry) {
   InformationWords words;
-  if (entry.PacketLength <= 0) return words;
-  TelemetryFile file(path, 4096);
-  words.Load(file, entry, byteReverse);
+  words.Load(reader, entry);
   return words;
 }
 
-bool Load_Osk_Information(const std::string& path, const std::vector<std::int64_t>& recordOffsets,
-                          const PacketEntry& entry, std::vector<OskValue>& out) {
-  out.clear();
-  if (entry.LanderPacketNumber < 1) return false;
-  return ReadOskRecord(path, recordOffsets, entry.LanderPacketNumber, out);
+std::vector<OskValue> Load_Osk_Information(PacketReader& reader, const PacketEntry& entry) {
+  if (entry.LanderPacketNumber < 1 || !reader.IsOpen()) return {};
+  return reader.Record(entry);
 }
 
 InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t index) {
@@ -33,19 +28,20 @@ InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t in
   view.landerTimeText = Dec(entry.LanderTime);
   view.sequenceCountText = Dec(entry.SequenceCount);
 
+  // Binary files show the packet's words and their decoding; an OSK file
+  // shows the values of its record only.
+  PacketReader reader = OpenPacketReader(state);
   if (IsBinaryFormat(state.Format())) {
-    view.words = Load_Information(state.DataFileName(), entry, state.ByteReverse());
+    view.words = Load_Information(reader, entry);
     view.rawShown = true;
     view.rawWords = RawWordsDisplay(view.words);
     view.decoded = true;
-    view.decoding = Translate_Information(view.kindLabel, view.words, state.Tables());
+    view.decoding = Translate_Information(entry.Kind, view.words, state.Tables());
     view.decodedText = DecodedTextDisplay(view.decoding);
   } else if (state.Format() == FileFormat::OSK) {
     view.rawShown = true;
-    if (Load_Osk_Information(state.DataFileName(), state.Store().OskRecordOffsets, entry,
-                             view.oskRecord)) {
-      view.rawWords = OskValuesDisplay(view.oskRecord);
-    }
+    view.oskRecord = Load_Osk_Information(reader, entry);
+    if (!view.oskRecord.empty()) view.rawWords = OskValuesDisplay(view.oskRecord);
   }
   return view;
 }

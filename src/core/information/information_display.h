@@ -14,6 +14,7 @@
 #include "core/information/information_words.h"
 #include "core/shell/session.h"
 #include "core/telemetry/osk_file.h"
+#include "core/telemetry/packet_reader.h"
 
 namespace taviron {
 
@@ -46,12 +47,9 @@ struct InformationDisplay {
 InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t index);
 
 // Load_Information: the words of an entry of a byte-packet file.
-InformationWords Load_Information(const std::string& path, const PacketEntry& entry,
-                                  bool byteReverse);
-
+InformationWords Load_Information(PacketReader& reader, const PacketEntry& entry);
 // Load_Osk_Information: the 136 values of the entry's lander packet record
-// (out[1..136]); false when the file cannot be read.
-bool Load_Osk_Information(const std::string& path, const std::vector<std::int64_t>& recordOffsets,
-                          const PacketEntry& entry, std::vector<OskValue>& out);
+// (element 0 unused); empty when the entry has no record.
+std::vector<OskValue> Load_Osk_Information(PacketReader& reader, const PacketEntry& entry);
 
 }  // namespace taviron

@@ -31,21 +31,21 @@ void InformationWords::Clear() {
   count_ = 0;
 }
 
-void InformationWords::Load(TelemetryFile& file, const PacketEntry& entry, bool byteReverse) {
+void InformationWords::Load(PacketReader& reader, const PacketEntry& entry) {
   Clear();
   if (entry.PacketLength <= 0) return;
+  const bool byteReverse = reader.ByteReverse();
   const int n = std::min<std::int64_t>(entry.PacketLength, kMaxInformationBytes);
   const int whole = n / 2;
-  const std::int64_t p = entry.FilePosition;
   for (int k = 1; k <= whole; ++k) {
-    const std::uint16_t w = file.Get_Word(p + 2 * (k - 1), byteReverse);
+    const std::uint16_t w = reader.Word(entry, 2 * (k - 1));
     words_[static_cast<size_t>(k)] = w;
     texts_[static_cast<size_t>(k)] = Hex4(w);
   }
   count_ = whole;
   if (n % 2 == 1) {
     // The last byte alone; the byte after the packet is not read.
-    const std::uint8_t b = file.Byte(p + n - 1);
+    const std::uint8_t b = reader.FileByte(entry, n - 1);
     count_ = whole + 1;
     words_[static_cast<size_t>(count_)] = byteReverse ? b : static_cast<std::uint16_t>(b * 256);
     texts_[static_cast<size_t>(count_)] = Hex2(b);

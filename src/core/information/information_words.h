@@ -11,8 +11,8 @@
 
 #include "core/display/display_list.h"
 #include "core/telemetry/osk_file.h"
+#include "core/telemetry/packet_reader.h"
 #include "core/telemetry/packet_store.h"
-#include "core/telemetry/telemetry_file.h"
 
 namespace taviron {
 
@@ -34,7 +34,7 @@ class InformationWords {
 
   // Reads the first min(PacketLength, 64) bytes of the entry's packet.  An
   // entry without a length (empty and unknown slots) covers no words.
-  void Load(TelemetryFile& file, const PacketEntry& entry, bool byteReverse);
+  void Load(PacketReader& reader, const PacketEntry& entry);
   void Clear();
 
  private:

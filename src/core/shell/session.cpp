@@ -208,6 +208,11 @@ std::optional<ChangeRecord> Session::CheckLoadedFile() {
   return Publish(ChangeKind::FileRestored, true, {});
 }
 
+PacketReader OpenPacketReader(const Session& session) {
+  return PacketReader(session.DataFileName(), session.Format(), session.ByteReverse(),
+                      &session.Store().OskRecordOffsets);
+}
+
 std::string LoadedFileNotice(const Session& session) {
   if (session.DataFileName().empty()) return "";
   switch (session.FileState()) {

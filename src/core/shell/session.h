@@ -19,6 +19,7 @@
 #include "core/calibration/config_tables.h"
 #include "core/calibration/conversion.h"
 #include "core/telemetry/loader.h"
+#include "core/telemetry/packet_reader.h"
 #include "core/telemetry/packet_store.h"
 
 namespace taviron {
@@ -207,6 +208,9 @@ class Session {
   std::vector<std::pair<int, Listener>> listeners_;
   int nextListener_ = 1;
 };
+
+// A reader of the packets of the loaded file, in the byte order set now.
+PacketReader OpenPacketReader(const Session& session);
 
 // What the windows and the main window say of the loaded file when it is
 // not as it was read: "" while it is.

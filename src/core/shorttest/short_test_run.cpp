@@ -1,15 +1,15 @@
 #include "core/shorttest/short_test_run.h"
 
-#include "core/shorttest/test_packet_reader.h"
 #include "core/shorttest/test_ranges.h"
+#include "core/telemetry/packet_reader.h"
 
 namespace taviron {
 
 namespace {
 
-TestPacketReader OpenReader(const Session& state) {
-  return TestPacketReader(state.DataFileName(), state.Format(), state.ByteReverse(),
-                          &state.Store().OskRecordOffsets);
+PacketReader OpenReader(const Session& state) {
+  return PacketReader(state.DataFileName(), state.Format(), state.ByteReverse(),
+                      &state.Store().OskRecordOffsets);
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ ShortTestList ListShortTests(const Session& state) {
     none.SecondLine = ShortTestListSecondLine(0);
     return none;
   }
-  TestPacketReader reader = OpenReader(state);
+  PacketReader reader = OpenPacketReader(state);
   return FindShortTests(state.Store(), reader, *mode);
 }
 
@@ -60,7 +60,7 @@ ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
     return run;
   }
 
-  TestPacketReader reader = OpenReader(state);
+  PacketReader reader = OpenPacketReader(state);
   if (!reader.IsOpen()) {
     run.error = "The telemetry file " + state.DataFileName() + " cannot be opened";
     return run;

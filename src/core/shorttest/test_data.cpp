@@ -66,7 +66,7 @@ std::vector<std::int64_t> InformationTimeIndex::Between(std::int64_t after,
   return entries;
 }
 
-void ShortTestData::Load_Test_Data(const PacketStore& store, TestPacketReader& reader,
+void ShortTestData::Load_Test_Data(const PacketStore& store, PacketReader& reader,
                                    const SensorTable& sensors, const InformationTimeIndex* times) {
   const EntryList& science = store.ScienceList;
   for (int s = 1; s <= kTestSlotCount; ++s) {

@@ -12,7 +12,7 @@
 
 #include "core/calibration/conversion.h"
 #include "core/shorttest/test_mode.h"
-#include "core/shorttest/test_packet_reader.h"
+#include "core/telemetry/packet_reader.h"
 #include "core/telemetry/packet_store.h"
 
 namespace taviron {
@@ -80,8 +80,8 @@ class ShortTestData {
   // report.  A packet claiming more than 29 readings gives its first 29.
   // With `times`, the RF report is looked for among the entries of its
   // time window only; the report found is the same.
-  void Load_Test_Data(const PacketStore& store, TestPacketReader& reader,
-                      const SensorTable& sensors, const InformationTimeIndex* times = nullptr);
+  void Load_Test_Data(const PacketStore& store, PacketReader& reader, const SensorTable& sensors,
+                      const InformationTimeIndex* times = nullptr);
   // AD590 temperature, cold-junction term and every reading's value and
   // units.
   void Convert(const ConversionTables& tables, ShortTestMode mode);

@@ -33,7 +33,7 @@ std::int64_t ShortTestList::EntryOfTest(std::int64_t n) const {
   return TestEntryList[static_cast<size_t>(n - 1)];
 }
 
-bool IsShortTestStart(const EntryList& science, std::int64_t i, TestPacketReader& reader,
+bool IsShortTestStart(const EntryList& science, std::int64_t i, PacketReader& reader,
                       ShortTestMode mode) {
   if (!science.Valid(i)) return false;
   const std::int64_t q0 = science[i].SequenceCount;
@@ -50,8 +50,7 @@ bool IsShortTestStart(const EntryList& science, std::int64_t i, TestPacketReader
   return true;
 }
 
-ShortTestList FindShortTests(const PacketStore& store, TestPacketReader& reader,
-                             ShortTestMode mode) {
+ShortTestList FindShortTests(const PacketStore& store, PacketReader& reader, ShortTestMode mode) {
   ShortTestList list;
   const EntryList& science = store.ScienceList;
   for (std::int64_t i = 1; i <= science.Count(); ++i) {

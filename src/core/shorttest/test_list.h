@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/shorttest/test_mode.h"
-#include "core/shorttest/test_packet_reader.h"
+#include "core/telemetry/packet_reader.h"
 #include "core/telemetry/packet_store.h"
 
 namespace taviron {
@@ -30,12 +30,11 @@ struct ShortTestList {
 };
 
 // True when ScienceList entry i starts a short-form test of the mode.
-bool IsShortTestStart(const EntryList& science, std::int64_t i, TestPacketReader& reader,
+bool IsShortTestStart(const EntryList& science, std::int64_t i, PacketReader& reader,
                       ShortTestMode mode);
 
 // Scans every science entry; fills the entries, items and message lines.
-ShortTestList FindShortTests(const PacketStore& store, TestPacketReader& reader,
-                             ShortTestMode mode);
+ShortTestList FindShortTests(const PacketStore& store, PacketReader& reader, ShortTestMode mode);
 
 // The message lines for n tests found.
 std::string ShortTestListFirstLine(int n);

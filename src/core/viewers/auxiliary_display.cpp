@@ -68,46 +68,23 @@ std::int64_t AuxiliaryListPosition(const std::vector<std::int64_t>& list,
   return 0;
 }
 
-AuxiliaryPacket Load_Lander_Data(const std::string& path, const PacketEntry& entry,
-                                 bool byteReverse) {
-  TelemetryFile file;
-  if (!file.Open(path)) {
-    AuxiliaryPacket packet;
-    packet.error = "The file " + path + " could not be opened.";
-    return packet;
-  }
-  const std::int64_t base = entry.FilePosition;
-  return ReadReadings([&](int offset) { return file.Get_Word(base + offset, byteReverse); });
-}
-
-AuxiliaryPacket Load_OSK_Data(const std::string& path,
-                              const std::vector<std::int64_t>& recordOffsets,
-                              const PacketEntry& entry) {
-  std::vector<OskValue> record;
-  if (!ReadOskRecord(path, recordOffsets, entry.LanderPacketNumber, record)) {
-    AuxiliaryPacket packet;
-    packet.error = "The file " + path + " could not be opened.";
-    return packet;
-  }
-  return ReadReadings([&](int offset) { return OskWordForByte(record, offset); });
-}
-
 AuxiliaryPacket LoadAuxiliaryPacket(const Session& state, std::int64_t scienceIndex) {
+  AuxiliaryPacket packet;
   if (!state.Store().ScienceList.Valid(scienceIndex)) {
-    AuxiliaryPacket packet;
     packet.error = "There is no science packet " + Dec(scienceIndex) + ".";
     return packet;
   }
+  if (state.DataFileName().empty()) {
+    packet.error = "No telemetry file is loaded.";
+    return packet;
+  }
+  PacketReader reader = OpenPacketReader(state);
+  if (!reader.IsOpen()) {
+    packet.error = "The file " + state.DataFileName() + " could not be opened.";
+    return packet;
+  }
   const PacketEntry& entry = state.Store().ScienceList[scienceIndex];
-  if (IsBinaryFormat(state.Format())) {
-    return Load_Lander_Data(state.DataFileName(), entry, state.ByteReverse());
-  }
-  if (state.Format() == FileFormat::OSK) {
-    return Load_OSK_Data(state.DataFileName(), state.Store().OskRecordOffsets, entry);
-  }
-  AuxiliaryPacket packet;
-  packet.error = "No telemetry file is loaded.";
-  return packet;
+  return ReadReadings([&](int offset) { return reader.Word(entry, offset); });
 }
 
 AuxiliaryRow ConvertAuxiliaryReading(const AuxiliaryReading& reading,

@@ -61,17 +61,10 @@ std::vector<std::int64_t> BuildAuxiliaryList(const PacketStore& store);
 std::int64_t AuxiliaryListPosition(const std::vector<std::int64_t>& list,
                                    std::int64_t scienceIndex);
 
-// Load_Lander_Data: the readings of the entry's packet in a binary file,
-// read with Get_Word at FilePosition + offset (file opened for this read).
-AuxiliaryPacket Load_Lander_Data(const std::string& path, const PacketEntry& entry,
-                                 bool byteReverse);
-// Load_OSK_Data: the readings of the entry's own OSK record, each word the
-// record's value Int(f/2) + 9 of packet byte f.
-AuxiliaryPacket Load_OSK_Data(const std::string& path,
-                              const std::vector<std::int64_t>& recordOffsets,
-                              const PacketEntry& entry);
-// The readings of science entry `scienceIndex` of the loaded file, in its
-// format.
+// The readings of science entry `scienceIndex` of the loaded file, read
+// with the packet reader: with Get_Word at FilePosition + offset in a binary
+// file (Load_Lander_Data), from the entry's own record in an OSK file
+// (Load_OSK_Data).
 AuxiliaryPacket LoadAuxiliaryPacket(const Session& state, std::int64_t scienceIndex);
 
 // One row of the reading table.

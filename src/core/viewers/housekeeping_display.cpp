@@ -214,16 +214,13 @@ ModeData ModeFromBytes(std::uint8_t mode, std::uint8_t lineHigh, std::uint8_t li
 }
 
 ModeData LoadModeData(const Session& state, std::int64_t h) {
+  // The mode of OSK packets is not read.
   if (!IsBinaryFormat(state.Format()) || !state.Store().HousekeepingList.Valid(h)) return {};
   const PacketEntry& e = state.Store().HousekeepingList[h];
-  TelemetryFile file;
-  if (!file.Open(state.DataFileName())) return {};
-  const bool rev = state.ByteReverse();
-  const std::uint8_t mode =
-      file.Byte(PacketBytePosition(e.FilePosition, kHkOperatingModeByte, rev));
-  const std::uint8_t hi = file.Byte(PacketBytePosition(e.FilePosition, kHkModeLineHighByte, rev));
-  const std::uint8_t lo = file.Byte(PacketBytePosition(e.FilePosition, kHkModeLineLowByte, rev));
-  return ModeFromBytes(mode, hi, lo);
+  PacketReader reader = OpenPacketReader(state);
+  if (!reader.IsOpen()) return {};
+  return ModeFromBytes(reader.Byte(e, kHkOperatingModeByte), reader.Byte(e, kHkModeLineHighByte),
+                       reader.Byte(e, kHkModeLineLowByte));
 }
 
 std::string ModeLabelText(const ModeData& mode) {
@@ -330,34 +327,20 @@ HkRegisterRead ReadHkRegisters(const Session& state, std::int64_t h) {
     out.error = "There is no housekeeping packet " + Dec(h) + ".";
     return out;
   }
+  if (state.DataFileName().empty()) {
+    out.error = "No telemetry file is loaded.";
+    return out;
+  }
+  PacketReader reader = OpenPacketReader(state);
+  if (!reader.IsOpen()) {
+    out.error = "The file " + state.DataFileName() + " could not be opened.";
+    return out;
+  }
   const PacketEntry& e = state.Store().HousekeepingList[h];
-  if (IsBinaryFormat(state.Format())) {
-    TelemetryFile file;
-    if (!file.Open(state.DataFileName())) {
-      out.error = "The file " + state.DataFileName() + " could not be opened.";
-      return out;
-    }
-    for (int k = 1; k <= kHkRegisterCount; ++k) {
-      out.registers[static_cast<size_t>(k)] =
-          file.Get_Word(e.FilePosition + HkRegisterOffset(k), state.ByteReverse());
-    }
-    out.ok = true;
-    return out;
+  for (int k = 1; k <= kHkRegisterCount; ++k) {
+    out.registers[static_cast<size_t>(k)] = reader.Word(e, HkRegisterOffset(k));
   }
-  if (state.Format() == FileFormat::OSK) {
-    std::vector<OskValue> record;
-    if (!ReadOskRecord(state.DataFileName(), state.Store().OskRecordOffsets, e.LanderPacketNumber,
-                       record)) {
-      out.error = "The file " + state.DataFileName() + " could not be opened.";
-      return out;
-    }
-    for (int k = 1; k <= kHkRegisterCount; ++k) {
-      out.registers[static_cast<size_t>(k)] = OskWordForByte(record, HkRegisterOffset(k));
-    }
-    out.ok = true;
-    return out;
-  }
-  out.error = "No telemetry file is loaded.";
+  out.ok = true;
   return out;
 }
 

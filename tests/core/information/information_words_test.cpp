@@ -26,9 +26,9 @@ class InformationWordsTest : public InformationTest {
     PacketEntry entry;
     entry.FilePosition = position;
     entry.PacketLength = length;
-    TelemetryFile file(path);
+    PacketReader reader(path, FileFormat::CSS, byteReverse);
     InformationWords words;
-    words.Load(file, entry, byteReverse);
+    words.Load(reader, entry);
     return words;
   }
 };
