@@ -18,7 +18,9 @@ inline ChangeRecord PollOnce(Session& session, std::int64_t landerPackets = -1) 
   const std::optional<ChangeRecord> poll = session.Poll();
   EXPECT_TRUE(poll.has_value()) << "the poll found no new lander packet";
   if (!poll) return {};
-  if (landerPackets >= 0) EXPECT_EQ(poll->landerPackets.Size(), landerPackets);
+  if (landerPackets >= 0) {
+    EXPECT_EQ(poll->landerPackets.Size(), landerPackets);
+  }
   return *poll;
 }
 

@@ -182,6 +182,14 @@ Converted ConvertSensor(const ConversionTables& tables, int sensor, double volta
   return c;
 }
 
+double Ad590ByteColdJunctionEmf(const ConversionTables& tables, std::uint8_t ad590Byte) {
+  if (!tables.sensors || !tables.thermocouple || !tables.sensors->Valid(kAd590Sensor)) return 0.0;
+  const HousekeepingVoltage v =
+      HousekeepingReadingToVoltage(*tables.sensors, kAd590Sensor, ad590Byte);
+  const double temperature = ConvertSensor(tables, kAd590Sensor, v.VoltageLow).value;
+  return NTypeTemperatureToEmf(*tables.thermocouple, temperature);
+}
+
 double Log10(double x) {
   if (x > 0) return std::log(x) / std::log(10.0);
   if (x == 0) return -std::numeric_limits<double>::infinity();

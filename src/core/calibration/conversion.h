@@ -73,6 +73,14 @@ std::string SensorUnits(int sensor);
 
 double Log10(double x);
 
+// The cold-junction EMF (microvolts) that an AD590 housekeeping byte gives:
+// the low voltage of its reading converted as sensor 28, and the N-type EMF
+// of that temperature.  0 when the sensor table holds no sensor 28.
+double Ad590ByteColdJunctionEmf(const ConversionTables& tables, std::uint8_t ad590Byte);
+
+// The voltage of a docking-station sensor sample word (0..65535 for 0..20 V).
+inline double DockingStationSampleVoltage(std::uint16_t word) { return word * 20.0 / 65535.0; }
+
 // Cold-junction rule: the voltage of a thermocouple channel corrected by the
 // cold-junction EMF (microvolts): V + Ecj * 100 / 1e6.
 inline double ColdJunctionCorrected(double voltage, double coldJunctionEmfMicrovolts) {

@@ -119,10 +119,10 @@ std::optional<ExportError> WriteDsCalExport(const Session& state,
           out.AppendInt(v);
           break;
         case DsCalDataFormat::SensorVoltages:
-          out.Append(PatternNumberText(v * 20.0 / 65535.0, "0.000", separator));
+          out.Append(PatternNumberText(DockingStationSampleVoltage(v), "0.000", separator));
           break;
         case DsCalDataFormat::Distance: {
-          double voltage = v * 20.0 / 65535.0;
+          double voltage = DockingStationSampleVoltage(v);
           double value = 0;
           std::string units;
           ConvertSensorVoltage(tables, kDockingStationSensor, voltage, value, units);

@@ -141,12 +141,7 @@ void RecordReadings(Session& state, const std::vector<int>& columns, std::int64_
 }  // namespace
 
 double HousekeepingColdJunctionEmf(const Session& state, std::uint8_t ad590Byte) {
-  if (!state.Sensors().Valid(kAd590Sensor)) return 0.0;
-  const ConversionTables tables = state.Tables();
-  const HousekeepingVoltage v =
-      HousekeepingReadingToVoltage(state.Sensors(), kAd590Sensor, ad590Byte);
-  const double temperature = ConvertSensor(tables, kAd590Sensor, v.VoltageLow).value;
-  return NTypeTemperatureToEmf(state.Thermocouple(), temperature);
+  return Ad590ByteColdJunctionEmf(state.Tables(), ad590Byte);
 }
 
 double HousekeepingSensorValue(const Session& state, int sensor, std::uint8_t byte, bool correct,

@@ -5,15 +5,6 @@
 
 namespace taviron {
 
-namespace {
-
-PacketReader OpenReader(const Session& state) {
-  return PacketReader(state.DataFileName(), state.Format(), state.ByteReverse(),
-                      &state.Store().OskRecordOffsets);
-}
-
-}  // namespace
-
 ShortTestList ListShortTests(const Session& state) {
   const auto mode = ParseTestMode(state.TestMode);
   if (!mode || state.DataFileName().empty()) {

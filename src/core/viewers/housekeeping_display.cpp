@@ -240,13 +240,8 @@ double ConvertHousekeepingReadings(Session& state, std::int64_t h) {
   }
 
   // The AD590 sensor of the same packet gives the cold-junction temperature.
-  double coldJunctionEmf = 0;  // microvolts
-  if (sensors.Valid(kAd590Sensor)) {
-    SensorRecord& ad590 = sensors[kAd590Sensor];
-    double v = ad590.VoltageLow;
-    ConvertSensorVoltage(tables, kAd590Sensor, v, ad590.Value, ad590.Units);
-    coldJunctionEmf = NTypeTemperatureToEmf(state.Thermocouple(), ad590.Value);
-  }
+  const double coldJunctionEmf =  // microvolts
+      Ad590ByteColdJunctionEmf(tables, state.Store().SensorBytes.Get(kAd590Sensor, h));
 
   for (int s = 1; s <= sensors.Count(); ++s) {
     SensorRecord& rec = sensors[s];

@@ -27,12 +27,7 @@ void RestoreOrder(std::vector<TrendPoint>& points, size_t mid) {
 }  // namespace
 
 double TrendColdJunctionEmf(const Session& state, std::int64_t h) {
-  const SensorTable& sensors = state.Sensors();
-  if (!sensors.Valid(kAd590Sensor)) return 0;
-  const HousekeepingVoltage v = HousekeepingReadingToVoltage(
-      sensors, kAd590Sensor, state.Store().SensorBytes.Get(kAd590Sensor, h));
-  const Converted ad590 = ConvertSensor(state.Tables(), kAd590Sensor, v.VoltageLow);
-  return NTypeTemperatureToEmf(state.Thermocouple(), ad590.value);
+  return Ad590ByteColdJunctionEmf(state.Tables(), state.Store().SensorBytes.Get(kAd590Sensor, h));
 }
 
 double TrendSensorValue(const Session& state, int sensor, std::int64_t h, double coldJunctionEmf) {

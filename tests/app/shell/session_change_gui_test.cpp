@@ -90,7 +90,9 @@ const std::map<WindowId, Probe>& Probes() {
          const std::int64_t n = s.Counts().HousekeepingCount;
          EXPECT_EQ(w->ScrollBar()->maximum(), Max1(n));
          EXPECT_LE(w->ShownEntry(), n);
-         if (w->ShownEntry() >= 1) EXPECT_TRUE(w->Snapshot().valid);
+         if (w->ShownEntry() >= 1) {
+           EXPECT_TRUE(w->Snapshot().valid);
+         }
        }},
       {TrendWindow::kId,
        [](ViewerWindow* v, const Session& s) {
@@ -134,7 +136,9 @@ const std::map<WindowId, Probe>& Probes() {
          EXPECT_EQ(w->Browser().CompleteCount(), index.CompleteCount);
          EXPECT_EQ(w->Browser().GcCount(), index.GcCount);
          EXPECT_EQ(w->SpectrumScrollBar()->maximum(), Max1(index.Total()));
-         if (index.Total() < 1) EXPECT_EQ(w->Browser().Title(), "No Spectra Acquired");
+         if (index.Total() < 1) {
+           EXPECT_EQ(w->Browser().Title(), "No Spectra Acquired");
+         }
        }},
       {ShortMessageLoad::kId,
        [](ViewerWindow* v, const Session& s) {
