@@ -43,9 +43,19 @@ ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
   data.Clear();
   data.Collect(state.Store().ScienceList, state.SelectedTestEntry);
 
+  ShortTestOrigin& origin = run.origin;
+  origin.recordingPath = state.DataFileName();
+  origin.format = state.Format();
+  origin.byteReverse = state.ByteReverse();
+  origin.firstEntry = state.SelectedTestEntry;
+  origin.sequenceCount = data.StartSequenceCount;
+  origin.landerTime = data.StartLanderTime;
+  origin.rangePath = TestRangePath(state);
+
   TestRangeResult read;
   const TestRangeResult& ranges =
-      batch ? batch->Ranges(TestRangePath(state)) : (read = LoadTestRanges(TestRangePath(state)));
+      batch ? batch->Ranges(origin.rangePath) : (read = LoadTestRanges(origin.rangePath));
+  origin.rangeSha256 = ranges.sha256;
   if (!ranges.table) {
     run.error = ranges.error ? ranges.error->message : "The test range file cannot be read";
     return run;

@@ -23,6 +23,20 @@ ShortTestList ListShortTests(const Session& state);
 // Path of the range file of the loaded file's format and the test mode.
 std::string TestRangePath(const Session& state);
 
+// Where a judged test came from: the recording as it was read, the test's
+// first packet, and the range file with the digest of the bytes its limits
+// were read from.  A report of the test quotes these.
+struct ShortTestOrigin {
+  std::string recordingPath;
+  FileFormat format = FileFormat::None;
+  bool byteReverse = true;
+  std::int64_t firstEntry = 0;  // SelectedTestEntry
+  std::int64_t sequenceCount = 0;
+  std::int64_t landerTime = 0;
+  std::string rangePath;
+  std::string rangeSha256;
+};
+
 struct ShortTestRun {
   // Set when SelectedTestEntry names no science entry: nothing is shown.
   bool invalidSelection = false;
@@ -31,6 +45,7 @@ struct ShortTestRun {
   std::optional<std::string> error;
   std::optional<ShortTestResult> result;
   ShortTestData data;  // the collected and converted readings
+  ShortTestOrigin origin;
 };
 
 // What judging every test of one store shares: its information entries by

@@ -26,6 +26,13 @@ constexpr int kValveRecord = 37;
 constexpr int kInjectorRecord = 38;
 
 double Mean(double a, double b) { return (a + b) / 2; }
+
+ResultRow Row(std::string name, std::vector<std::string> cells = {}) {
+  ResultRow row;
+  row.name = std::move(name);
+  row.cells = std::move(cells);
+  return row;
+}
 std::string F2(double x) { return FormatFixed(x, 2); }
 std::string F1(double x) { return FormatFixed(x, 1); }
 
@@ -106,7 +113,9 @@ class Evaluator {
         &r.pages[kLargeReactorsPage].tables[0], &r.pages[kSmallReactorsPage].tables[0],
         &r.pages[kLValvesPage].tables[0],       &rails};
     for (int i = 0; i < 8; ++i) {
-      subsystems.rows.push_back({kSubSystemNames[i], {}, sources[i]->AllPass()});
+      ResultRow row = Row(kSubSystemNames[i]);
+      row.pass = sources[i]->AllPass();
+      subsystems.rows.push_back(std::move(row));
     }
     r.passed = subsystems.AllPass();
     r.resultText = r.passed ? "Passed" : "Fail";
@@ -131,9 +140,15 @@ class Evaluator {
     for (int i = 1; i <= 10; ++i) {
       const double first = R(i);
       const double final = R(k_ + i);
-      bool pass = Rec(i).Within(3, first) && Rec(i).Within(3, final);
-      if (i == 6) pass = pass && std::fabs(first - final) <= kAd590MaxDrift;
-      t.rows.push_back({kSensorNames[i - 1], {F2(first), F2(final), kSensorUnits[i - 1]}, pass});
+      ResultRow row = Row(kSensorNames[i - 1], {F2(first), F2(final), kSensorUnits[i - 1]});
+      ResultLimit readings = Limit("", i, 3, first);
+      readings.pass = readings.pass && Rec(i).Within(3, final);
+      Check(row, readings);
+      if (i == 6) {
+        Check(row, {"First - Final", -kAd590MaxDrift, kAd590MaxDrift,
+                    std::fabs(first - final) <= kAd590MaxDrift});
+      }
+      t.rows.push_back(std::move(row));
     }
     return t;
   }
@@ -142,8 +157,10 @@ class Evaluator {
   ResultRow CurrentRow(const char* name, const Currents& c, int record) const {
     const double inc5 = c.Increase5();
     const double inc28 = c.Increase28();
-    const bool pass = Rec(record).Within(1, inc5) && Rec(record).Within(2, inc28);
-    return {name, {F1(inc28), F1(inc5)}, pass};
+    ResultRow row = Row(name, {F1(inc28), F1(inc5)});
+    Check(row, Limit("28V", record, 2, inc28));
+    Check(row, Limit("5V", record, 1, inc5));
+    return row;
   }
 
   // Adds the temperature rule (pair 3) to a row.
@@ -152,7 +169,18 @@ class Evaluator {
     row.cells.push_back(F1(ti));
     row.cells.push_back(F1(tf));
     row.cells.push_back(F1(increase));
-    row.pass = row.pass && Rec(record).Within(3, increase);
+    Check(row, Limit("Increase", record, 3, increase));
+  }
+
+  // `x` against pair `pair` of record `record`.
+  ResultLimit Limit(const char* quantity, int record, int pair, double x) const {
+    const RangeRecord& r = Rec(record);
+    return {quantity, r.Min(pair), r.Max(pair), r.Within(pair, x)};
+  }
+  // A row passes when every one of its checks does.
+  static void Check(ResultRow& row, ResultLimit limit) {
+    row.pass = row.pass && limit.pass;
+    row.limits.push_back(std::move(limit));
   }
 
   ResultTable Valves() const {
@@ -192,7 +220,7 @@ class Evaluator {
   ResultTable Reactors(const char* header, const char* const* names, int first, int record0) const {
     ResultTable t = TemperatureTable(header);
     for (int r = 1; r <= 5; ++r) {
-      ResultRow row{names[r - 1], {kReactorCurrent, kReactorCurrent}, true};
+      ResultRow row = Row(names[r - 1], {kReactorCurrent, kReactorCurrent});
       AddTemperatures(row, R(r + first), R(r + first + 5), r + record0);
       t.rows.push_back(std::move(row));
     }
@@ -249,20 +277,29 @@ class Evaluator {
     t.headers = {"Voltage supply rails", "", "", "Test result"};
     t.unitCell = 1;
     auto rail = [&](const char* name, double value, const char* unit, int record) {
-      t.rows.push_back({name, {F2(value), unit}, Rec(record).Within(3, value)});
+      ResultRow row = Row(name, {F2(value), unit});
+      Check(row, Limit("", record, 3, value));
+      t.rows.push_back(std::move(row));
     };
     rail("5V Voltage", Mean(R(11), R(k_ + 11)), "V", k5VVoltageRecord);
     rail("5V Current", (R(13) + R(17) + R(21) + R(25)) / 4, "mA", k5VCurrentRecord);
     rail("28V Voltage", Mean(R(12), R(k_ + 12)), "V", k28VVoltageRecord);
     rail("28V Current", (R(14) + R(18) + R(22) + R(26)) / 4, "mA", k28VCurrentRecord);
     if (mode_ == ShortTestMode::CruisePhase && d_.RfFound) {
-      t.rows.push_back({"RF Frequency",
-                        {F2(d_.RfFrequency), "kHz"},
-                        Rec(kRfFrequencyRecord).Within(3, d_.RfFrequency)});
+      rail("RF Frequency", d_.RfFrequency, "kHz", kRfFrequencyRecord);
+    } else if (mode_ == ShortTestMode::CruisePhase) {
+      // Not measured: a failure in the Cruise Phase mode.
+      ResultRow row = Row("RF Frequency", {kNotMeasured, "kHz"});
+      ResultLimit limit = Limit("", kRfFrequencyRecord, 3, 0);
+      limit.pass = false;
+      Check(row, limit);
+      row.note = "not measured";
+      t.rows.push_back(std::move(row));
     } else {
-      // Not measured: a failure in the Cruise Phase mode; not evaluated in
-      // the EAFT mode.
-      t.rows.push_back({"RF Frequency", {kNotMeasured, "kHz"}, mode_ == ShortTestMode::Eaft});
+      // Not evaluated in the EAFT mode: it keeps "Pass".
+      ResultRow row = Row("RF Frequency", {kNotMeasured, "kHz"});
+      row.note = "not evaluated";
+      t.rows.push_back(std::move(row));
     }
     return t;
   }

@@ -14,6 +14,18 @@
 
 namespace taviron {
 
+// One check of a row: a derived quantity against a limit pair of the range
+// table.
+struct ResultLimit {
+  // What was checked, as the report names it: "28V", "5V" (the current
+  // increases), "Increase" (the temperature increase), "First - Final"
+  // (the AD590 drift); "" for the value or readings themselves.
+  std::string quantity;
+  double min = 0;
+  double max = 0;
+  bool pass = true;
+};
+
 struct ResultRow {
   std::string name;
   // The cells between the row name and its verdict, as shown: values, the
@@ -21,6 +33,12 @@ struct ResultRow {
   // has a unit column.
   std::vector<std::string> cells;
   bool pass = true;  // "Pass"; a failing row shows "Fail" in red
+  // The checks the verdict was made from, in the order of the cells; none
+  // for a sub-system row, which rolls up its page.
+  std::vector<ResultLimit> limits;
+  // Why a row has no value to judge: "not measured" (a failure) or "not
+  // evaluated" (the EAFT RF frequency, which keeps "Pass").
+  std::string note;
   std::string Verdict() const { return pass ? "Pass" : "Fail"; }
 };
 

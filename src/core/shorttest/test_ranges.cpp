@@ -1,6 +1,7 @@
 #include "core/shorttest/test_ranges.h"
 
 #include "core/calibration/field_reader.h"
+#include "core/telemetry/sha256.h"
 
 namespace taviron {
 
@@ -26,6 +27,14 @@ bool RangeRecord::Within(int pair, double x) const {
     default:
       return false;
   }
+}
+
+double RangeRecord::Min(int pair) const {
+  return pair == 1 ? Min1 : pair == 2 ? Min2 : pair == 3 ? Min3 : 0;
+}
+
+double RangeRecord::Max(int pair) const {
+  return pair == 1 ? Max1 : pair == 2 ? Max2 : pair == 3 ? Max3 : 0;
 }
 
 TestRangeResult ParseTestRanges(const std::string& path, const std::string& text) {
@@ -78,7 +87,9 @@ TestRangeResult LoadTestRanges(const std::string& path) {
                                          "or cannot be read)"};
     return result;
   }
-  return ParseTestRanges(path, text);
+  TestRangeResult result = ParseTestRanges(path, text);
+  if (result.table) result.sha256 = Sha256Hex(text);
+  return result;
 }
 
 std::string TestRangeRelativePath(std::string_view format, std::string_view testMode) {

@@ -22,6 +22,9 @@ struct RangeRecord {
 
   // Min p <= x <= Max p, bounds included (p = 1..3).
   bool Within(int pair, double x) const;
+  // Min p and Max p (p = 1..3; 0 for another p).
+  double Min(int pair) const;
+  double Max(int pair) const;
 };
 
 struct TestRangeTable {
@@ -34,6 +37,8 @@ struct TestRangeTable {
 struct TestRangeResult {
   std::optional<TestRangeTable> table;
   std::optional<ConfigError> error;
+  // SHA-256 of the bytes the table was read from (LoadTestRanges only).
+  std::string sha256;
 };
 
 // Reads the 38 records; anything after the 38th is ignored.  A missing file,

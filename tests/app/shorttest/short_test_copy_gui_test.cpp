@@ -42,15 +42,15 @@ class ShortTestCopy : public ShortTestFixture {
     ResultTable rails;
     rails.headers = {"Rail", "Off", "On", "Result"};
     rails.groups = {{"Readings", 1, 2}};
-    rails.rows = {{"+5 V current", {" 312.5", "390.6 "}, true},
-                  {"RF Frequency", {"462.2", ""}, false}};
+    rails.rows = {{"+5 V current", {" 312.5", "390.6 "}, true, {}, {}},
+                  {"RF Frequency", {"462.2", ""}, false, {}, {}}};
     ResultTable roll;
     roll.headers = {"Sub-system", "Result"};
-    roll.rows = {{"Heaters", {}, true}};
+    roll.rows = {{"Heaters", {}, true, {}, {}}};
     ResultTable sensors;
     sensors.headers = {"Sensor", "Value", "Unit", "Result"};
     sensors.unitCell = 1;
-    sensors.rows = {{"AD590 Temperature", {"23.9", "oC"}, false}};
+    sensors.rows = {{"AD590 Temperature", {"23.9", "oC"}, false, {}, {}}};
     r.pages = {{"Summary", {rails, roll}}, {"Sensors", {sensors}}};
     return r;
   }

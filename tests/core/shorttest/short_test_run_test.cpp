@@ -16,7 +16,7 @@ const ResultRow& Row(const ShortTestResult& r, int page, const std::string& name
       if (row.name == name) return row;
     }
   }
-  static const ResultRow none{"(none)", {}, false};
+  static const ResultRow none{"(none)", {}, false, {}, {}};
   ADD_FAILURE() << "no row " << name;
   return none;
 }

@@ -512,6 +512,48 @@ TEST(ShortTestEvaluation, MissingRfReportFailsInCruisePhaseOnly) {
   EXPECT_EQ(eaft.modeTitle, "Extended AFT");
 }
 
+// The checks a row keeps, as "<quantity> <min>..<max> pass|fail".
+std::vector<std::string> Checks(const ResultRow* row) {
+  std::vector<std::string> checks;
+  if (row == nullptr) return {"(no row)"};
+  for (const ResultLimit& l : row->limits) {
+    checks.push_back(l.quantity + " " + std::to_string(static_cast<int>(l.min)) + ".." +
+                     std::to_string(static_cast<int>(l.max)) + (l.pass ? " pass" : " fail"));
+  }
+  return checks;
+}
+
+TEST(ShortTestEvaluation, RowsKeepTheChecksTheirVerdictCameFrom) {
+  TestRangeTable ranges = WideRanges();
+  ranges[11] = {"Manifold 1", -1, 1, 3, 4, -1, 1};
+  ranges[6] = {"AD590 Temperature", 0, 0, 0, 0, -50, 50};
+  ranges[37] = {"Valves", -1, 1, -1, 1, 0, 0};
+  ShortTestData d = Readings({{6, 10}, {224, 31}});
+  const ShortTestResult cruise = EvaluateShortTest(d, ranges, kCruise);
+  const ResultRow* heater = FindRow(cruise, "Heaters", "Manifold 1");
+  EXPECT_EQ(Checks(heater),
+            (std::vector<std::string>{"28V 3..4 fail", "5V -1..1 pass", "Increase -1..1 pass"}));
+  EXPECT_FALSE(heater->pass);
+  EXPECT_EQ(Checks(FindRow(cruise, "Sensors", "AD590 Temperature")),
+            (std::vector<std::string>{" -50..50 pass", "First - Final -20..20 fail"}));
+  EXPECT_EQ(Checks(FindRow(cruise, "Valves", "V 1")),
+            (std::vector<std::string>{"28V -1..1 pass", "5V -1..1 pass"}));
+  EXPECT_EQ(Checks(FindRow(cruise, "Summary", "RF Frequency")),
+            (std::vector<std::string>{" 400..600 pass"}));
+  EXPECT_TRUE(FindRow(cruise, "Summary", "Heaters")->limits.empty());
+
+  d.RfFound = false;
+  const ShortTestResult withoutRf = EvaluateShortTest(d, ranges, kCruise);
+  const ResultRow* notMeasured = FindRow(withoutRf, "Summary", "RF Frequency");
+  EXPECT_EQ(notMeasured->note, "not measured");
+  EXPECT_EQ(Checks(notMeasured), (std::vector<std::string>{" 400..600 fail"}));
+  const ShortTestResult eaft = EvaluateShortTest(d, ranges, kEaft);
+  const ResultRow* notEvaluated = FindRow(eaft, "Summary", "RF Frequency");
+  EXPECT_EQ(notEvaluated->note, "not evaluated");
+  EXPECT_TRUE(notEvaluated->limits.empty());
+  EXPECT_TRUE(notEvaluated->pass);
+}
+
 // One failing row fails its own sub-system only, and the test.
 struct RollUpCase {
   int record;
