@@ -1,0 +1,62 @@
+#pragma once
+
+// A small PDF 1.4 writer for documents of text, filled rectangles and
+// lines: the standard fonts Helvetica and Helvetica-Bold in the WinAnsi
+// encoding (nothing embedded), uncompressed page contents and a cross
+// reference table.  Positions are in points from the top-left corner of a
+// page, y growing downward; the writer turns them into PDF's coordinates.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/display/standard_fonts.h"
+
+namespace taviron {
+
+struct PdfColor {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const PdfColor&) const = default;
+};
+
+struct PdfInfo {
+  std::string title;
+  std::string creator;  // the program that made the document
+  // Local time of the document as "D:YYYYMMDDHHmmSS+HH'mm'"; "" = none.
+  std::string creationDate;
+};
+
+class PdfWriter {
+ public:
+  void SetInfo(PdfInfo info) { info_ = std::move(info); }
+  // Starts a new page; what follows is drawn on it.
+  void BeginPage(double width, double height);
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+
+  // UTF-8 text with its baseline at `baseline`, starting at `x`.
+  void Text(double x, double baseline, StandardFont font, double size, PdfColor color,
+            std::string_view utf8);
+  void FillRect(double x, double top, double width, double height, PdfColor color);
+  void Line(double x1, double y1, double x2, double y2, double lineWidth, PdfColor color);
+
+  // The document's bytes.
+  std::string Finish() const;
+
+ private:
+  struct Page {
+    double width = 0, height = 0;
+    std::string content;
+  };
+  Page& Current();
+
+  PdfInfo info_;
+  std::vector<Page> pages_;
+};
+
+// A PDF date "D:YYYYMMDDHHmmSS+HH'mm'" from the broken-down local time and
+// its offset from UTC in seconds.
+std::string PdfDate(int year, int month, int day, int hour, int minute, int second,
+                    long utcOffsetSeconds);
+
+}  // namespace taviron
