@@ -4,6 +4,7 @@
 // windows.  `args` excludes the program and command names.  Exit codes:
 // 0 success, 2 bad input (one line on `err`); commands document others.
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ int RunSummaryCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
 int RunConvertCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+// The same, with the clock that dates a report (--report).
+int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& err,
+                        std::chrono::system_clock::time_point (*clock)());
 int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunSpectrumCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunArchiveCommand(const CliArgs& args, std::ostream& out, std::ostream& err);

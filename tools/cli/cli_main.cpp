@@ -21,7 +21,7 @@ const Command kCommands[] = {
      "info --format FMT [--no-byte-reverse] [--base-dir DIR] FILE N"},
     {"shorttest", taviron::RunShortTestCommand,
      "shorttest --format FMT --mode \"Cruise Phase\"|EAFT [--no-byte-reverse] [--base-dir DIR] "
-     "[--test N] FILE"},
+     "[--test N [--report OUT.pdf|OUT.html] [--paper a4|letter]] FILE"},
     {"export", taviron::RunExportCommand,
      "export hk|aux|dscal|spectra --format FMT [--from A] [--to B] [--all] "
      "[--delimiter tab|comma|semicolon] [--data N] [--sensors LIST] [--ad590 T] "

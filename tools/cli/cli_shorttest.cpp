@@ -1,11 +1,13 @@
-// taviron-cli shorttest: the short-form tests of a recording and the
-// evaluation of one of them.
+// taviron-cli shorttest: the short-form tests of a recording, the
+// evaluation of one of them and its report (PDF or HTML).
 #include <optional>
 #include <string>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
 #include "core/shorttest/short_test_run.h"
+#include "core/shorttest/test_report.h"
+#include "core/shorttest/test_report_file.h"
 
 namespace taviron {
 
@@ -32,23 +34,48 @@ void PrintResult(const ShortTestResult& result, std::ostream& out) {
   out << "Message\t" << result.message << '\n';
 }
 
+// --report OUT [--paper a4|letter]
+struct ReportRequest {
+  std::string path;  // "" = no report
+  PaperSize paper = PaperSize::A4;
+};
+
+std::chrono::system_clock::time_point Now() { return std::chrono::system_clock::now(); }
+
 }  // namespace
 
-int RunShortTestCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err) {
+int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
+  return RunShortTestCommand(args, out, err, Now);
+}
+
+int RunShortTestCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err,
+                        ReportClock clock) {
   CliArgs args = argsIn;
   CommonOptions common;
   std::string problem = ParseCommonOptions(args, common);
   if (!problem.empty()) return Bad(err, problem);
   std::string mode;
   std::optional<std::int64_t> testNumber;
+  ReportRequest report;
   CliArgs rest;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--mode" || a == "--test") {
+    if (a == "--mode" || a == "--test" || a == "--report" || a == "--paper") {
       if (i + 1 >= args.size()) return Bad(err, a + " needs a value");
       const std::string& value = args[++i];
       if (a == "--mode") {
         mode = value;
+        continue;
+      }
+      if (a == "--report") {
+        if (value.empty()) return Bad(err, "--report needs a file name");
+        report.path = value;
+        continue;
+      }
+      if (a == "--paper") {
+        const auto paper = ParsePaperSize(value);
+        if (!paper) return Bad(err, "--paper must be a4 or letter (got '" + value + "')");
+        report.paper = *paper;
         continue;
       }
       size_t used = 0;
@@ -68,6 +95,10 @@ int RunShortTestCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& 
   }
   if (!ParseTestMode(mode)) return Bad(err, "--mode must be \"Cruise Phase\" or EAFT");
   if (rest.size() != 1) return Bad(err, "exactly one FILE is expected");
+  if (!report.path.empty() && !testNumber) return Bad(err, "--report needs --test N");
+  if (!report.path.empty() && !ReportFormatOfPath(report.path)) {
+    return Bad(err, "--report needs a name ending in .pdf or .html (got '" + report.path + "')");
+  }
 
   std::optional<Session> state;
   if (int rc = OpenSession(common, rest[0], state, err, kCommand); rc != 0) return rc;
@@ -88,6 +119,13 @@ int RunShortTestCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& 
   const ShortTestRun run = RunShortTest(*state);
   if (run.error) return Bad(err, *run.error);
   if (!run.result) return Bad(err, "test " + std::to_string(*testNumber) + " cannot be evaluated");
+  if (!report.path.empty()) {
+    const TestReportOutcome made = MakeTestReport(*run.result, run.origin, clock());
+    if (made.error) return Bad(err, *made.error);
+    if (auto fault = SaveTestReport(*made.report, report.path, report.paper)) {
+      return Bad(err, *fault);
+    }
+  }
   PrintResult(*run.result, out);
   out.flush();
   return run.result->passed ? 0 : 1;

@@ -1,10 +1,12 @@
-// taviron-cli shorttest: listing, evaluating and its exit codes.
+// taviron-cli shorttest: listing, evaluating, reports and its exit codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "cli/cli_commands.h"
 #include "core/shorttest/short_test_run.h"
+#include "support/report_text.h"
 #include "support/short_test_fixture.h"
 
 namespace taviron {
@@ -105,6 +107,79 @@ TEST_F(ShortTestCli, BadInputExitsTwo) {
           out, err),
       2);
   EXPECT_NE(err.find("CSS Cruise Phase Mode.txt"), std::string::npos) << err;
+}
+
+TEST_F(ShortTestCli, WritesTheReportOnThePaperAskedAndKeepsTheExitCode) {
+  WriteRanges("CSS", "EAFT", RangeFileText({{37, {70, 80, 70, 80, 0, 0}}}));
+  const std::string file =
+      LoadPackets(WholeTest(PassingReadings(ShortTestMode::Eaft), {1, 3, 4, 5, 6, 7, 8}),
+                  FileFormat::CSS, true);
+  const CliArgs common = {"--format", "CSS",    "--mode", "EAFT", "--base-dir",
+                          BaseDir(),  "--test", "1",      file};
+  struct Case {
+    std::vector<std::string> options;
+    const char* out;
+    const char* pageSize;  // "" for HTML
+  };
+  const Case cases[] = {
+      {{"--report", Path("a4.pdf")}, "a4.pdf", "595.28 x 841.89 pts (A4)"},
+      {{"--paper", "Letter", "--report", Path("letter.pdf")},
+       "letter.pdf",
+       "612 x 792 pts (letter)"},
+      {{"--report", Path("page.html"), "--paper", "a4"}, "page.html", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    CliArgs args = common;
+    args.insert(args.begin(), c.options.begin(), c.options.end());
+    std::string out, err;
+    // The test fails (a missing packet), and says so in its exit code.
+    EXPECT_EQ(Cli(args, out, err), 1) << err;
+    EXPECT_NE(out.find("Result\tFail"), std::string::npos);
+    const std::string path = Path(c.out);
+    if (*c.pageSize) {
+      EXPECT_EQ(testing_report::PdfPageSize(path), c.pageSize);
+      EXPECT_TRUE(testing_report::HasLine(testing_report::PdfLines(path), "Test Result - Fail"));
+    } else {
+      EXPECT_TRUE(testing_report::HasLine(testing_report::HtmlLines(path), "Test Result - Fail"));
+    }
+  }
+}
+
+TEST_F(ShortTestCli, ReportFaultsExitTwoAndWriteNothing) {
+  const std::string file =
+      LoadPackets(WholeTest(PassingReadings(ShortTestMode::CruisePhase)), FileFormat::CSS, true);
+  const std::string before = testing_report::ReadBytes(file);
+  std::filesystem::create_symlink(file, Path("recording.pdf"));
+  const CliArgs common = {"--format",   "CSS",     "--mode", "Cruise Phase",
+                          "--base-dir", BaseDir(), file};
+  struct Case {
+    std::vector<std::string> options;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--test", "1", "--paper", "a3", "--report", Path("r.pdf")}, "--paper must be a4 or letter"},
+      {{"--report", Path("r.pdf")}, "--report needs --test N"},
+      {{"--test", "1", "--report", Path("r.txt")}, "ending in .pdf or .html"},
+      {{"--test", "1", "--report", Path("recording.pdf")}, "over the telemetry file"},
+      {{"--test", "1", "--report", Path("none/r.pdf")}, "Path not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    CliArgs args = c.options;
+    args.insert(args.end(), common.begin(), common.end());
+    std::string out, err;
+    EXPECT_EQ(Cli(args, out, err), 2);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+  }
+  CliArgs trailing = common;
+  trailing.insert(trailing.end(), {"--test", "1", "--report"});
+  std::string out, err;
+  EXPECT_EQ(Cli(trailing, out, err), 2);
+  EXPECT_NE(err.find("--report needs a value"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(Path("r.pdf")));
+  EXPECT_EQ(testing_report::ReadBytes(file), before);
 }
 
 }  // namespace

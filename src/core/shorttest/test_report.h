@@ -1,0 +1,118 @@
+#pragma once
+
+// The report of a judged short-form test: what a test engineer files,
+// prints and signs.  It is made from the evaluation result and the test's
+// origin (recording, range file, first packet), never from a window, so the
+// test window and the command-line tool report the same.  One layout step
+// turns it into pages (test_report_layout.h), which the PDF writer and the
+// window's printing draw alike; the HTML form is written from this model.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/shorttest/short_test_run.h"
+#include "core/shorttest/test_evaluation.h"
+
+namespace taviron {
+
+enum class PaperSize { A4, Letter };
+
+// "a4" or "letter", in any case.
+std::optional<PaperSize> ParsePaperSize(std::string_view text);
+// "A4", "Letter".
+std::string_view PaperSizeName(PaperSize paper);
+
+// The mark of a failed row beside its red colour, so that a black-and-white
+// print shows it too.
+inline constexpr std::string_view kFailedRowMark = "**";
+
+enum class CellAlign { Left, Right, Center };
+
+struct ReportText {
+  std::string text;
+  bool bold = false;
+  bool red = false;
+};
+
+struct ReportCell {
+  // One or more lines, top to bottom.  In a flowing cell they are parts
+  // that share a line, joined by "; ", as far as the column's width allows.
+  std::vector<ReportText> lines;
+  bool flowing = false;
+};
+
+inline constexpr std::string_view kFlowingSeparator = "; ";
+
+struct ReportColumn {
+  std::string header;
+  CellAlign align = CellAlign::Left;
+};
+
+// A header over several columns ("Readings", "Temperatures (°C)").
+struct ReportHeaderGroup {
+  std::string text;
+  int firstColumn = 0;
+  int span = 1;
+};
+
+struct ReportRow {
+  std::vector<ReportCell> cells;  // one per column
+  bool failed = false;
+};
+
+struct ReportTable {
+  std::vector<ReportColumn> columns;
+  std::vector<ReportHeaderGroup> groups;
+  std::vector<ReportRow> rows;
+};
+
+// One page of the test window: its tab name and its tables.
+struct ReportSection {
+  std::string heading;
+  std::vector<ReportTable> tables;
+};
+
+struct ReportFact {
+  std::string label;
+  std::string value;
+  bool red = false;
+};
+
+struct TestReport {
+  std::string title;        // "Short (air) Test Report: Cruise Phase Mode"
+  std::string resultLabel;  // "Test Result   -  "
+  std::string resultText;   // "Passed" or "Fail"
+  bool passed = true;
+  std::string startCaption;  // "Test started at Lander time <t> seconds"
+  std::vector<ReportFact> facts;
+  std::string legend;  // how failed rows are marked
+  std::vector<ReportSection> sections;
+  std::vector<std::string> signatureFields;
+  std::string program;  // "Taviron EGSE 1.0"
+  std::string madeAt;   // local date and time, "2024-06-11 14:03:27 +0200"
+  std::string pdfDate;  // the same as a PDF date
+  // The files the report describes; a report is never written over them.
+  std::string recordingPath;
+  std::string rangePath;
+};
+
+using ReportClock = std::chrono::system_clock::time_point (*)();
+
+struct TestReportOutcome {
+  std::optional<TestReport> report;
+  // Why no report can be made: the recording cannot be read, or the range
+  // file is missing, malformed or changed since the test was judged.
+  std::optional<std::string> error;
+};
+
+// The report of `result`, judged from `origin`, made at `madeAt`.  The
+// recording and the range file are read again for their digests; the range
+// file must still be the one the limits came from.
+TestReportOutcome MakeTestReport(const ShortTestResult& result, const ShortTestOrigin& origin,
+                                 std::chrono::system_clock::time_point madeAt);
+
+}  // namespace taviron
