@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace taviron {
@@ -69,6 +71,36 @@ std::optional<LoadChoice> QtUserDialogs::ChooseLoad(const std::string& path,
   layout->addWidget(buttons);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return LoadChoice{static_cast<FileFormat>(formats->currentData().toInt()), reverse->isChecked()};
+}
+
+namespace {
+
+// "pdf" of "PDF document (*.pdf)": the first suffix a filter names.
+QString FirstSuffix(const QString& filter) {
+  static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+  const QRegularExpressionMatch m = pattern.match(filter);
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+}  // namespace
+
+std::optional<std::string> QtUserDialogs::SaveFileAs(const SaveFileRequest& request) {
+  QFileDialog dialog(parent_, QString::fromStdString(request.caption));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  QStringList filters;
+  for (const std::string& f : request.filters) filters << QString::fromStdString(f);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(FirstSuffix(filters.front()));
+  }
+  QObject::connect(
+      &dialog, &QFileDialog::filterSelected, &dialog,
+      [&dialog](const QString& filter) { dialog.setDefaultSuffix(FirstSuffix(filter)); });
+  if (!request.suggestedPath.empty()) {
+    dialog.selectFile(QString::fromStdString(request.suggestedPath));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
 }
 
 }  // namespace taviron

@@ -16,6 +16,7 @@ class QtUserDialogs : public UserDialogs {
   std::optional<std::string> SaveFile() override;
   std::optional<LoadChoice> ChooseLoad(const std::string& path,
                                        const LoadChoice& suggestion) override;
+  std::optional<std::string> SaveFileAs(const SaveFileRequest& request) override;
   void SetParent(QWidget* parent) { parent_ = parent; }
 
  private:

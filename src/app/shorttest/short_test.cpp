@@ -1,21 +1,32 @@
 #include "app/shorttest/short_test.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QPageSize>
 #include <QPalette>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSettings>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/display/picture_area_widget.h"
+#include "app/shorttest/test_report_printing.h"
 #include "core/display/user_dialogs.h"
 #include "core/shell/session.h"
 #include "core/shorttest/short_test_run.h"
+#include "core/shorttest/test_report_file.h"
 
 namespace taviron {
 
@@ -40,6 +51,8 @@ void SetRed(QLabel* label, bool red) {
 }
 
 QString Cell(const std::string& text) { return QString::fromStdString(text).trimmed(); }
+
+constexpr const char* kPaperSetting = "ShortTest/reportPaper";
 
 // A table as tab-separated lines: the group headers (each over its first
 // column), the column headers, then one line per row.
@@ -75,11 +88,12 @@ ShortTest* ShortTest::Open(EgseContext& context, QWidget* parent) {
     return nullptr;
   }
   if (!run.result) return nullptr;
-  return new ShortTest(context, std::move(*run.result), parent);
+  return new ShortTest(context, std::move(*run.result), std::move(run.origin), parent);
 }
 
-ShortTest::ShortTest(EgseContext& context, ShortTestResult result, QWidget* parent)
-    : ViewerWindow(kId, context, parent), result_(std::move(result)) {
+ShortTest::ShortTest(EgseContext& context, ShortTestResult result, ShortTestOrigin origin,
+                     QWidget* parent)
+    : ViewerWindow(kId, context, parent), result_(std::move(result)), origin_(std::move(origin)) {
   setWindowTitle("Short (air) Test");
   auto* layout = new QVBoxLayout(this);
 
@@ -102,6 +116,7 @@ ShortTest::ShortTest(EgseContext& context, ShortTestResult result, QWidget* pare
   SetRed(resultLabel_, !result_.passed);
   resultRow->addWidget(resultLabel_);
   resultRow->addStretch(1);
+  resultRow->addWidget(BuildFileButton());
   layout->addLayout(resultRow);
 
   tabs_ = new QTabWidget(this);
@@ -178,6 +193,105 @@ void ShortTest::CopyPage() {
 }
 
 void ShortTest::CopyAllPages() { QApplication::clipboard()->setText(AllPagesText()); }
+
+QWidget* ShortTest::BuildFileButton() {
+  saveReportAction_ = AddWindowAction("&Save Report...", QKeySequence::Save, "actSaveReport");
+  connect(saveReportAction_, &QAction::triggered, this, [this] { Save_Report(); });
+  printAction_ = AddWindowAction("&Print...", QKeySequence::Print, "actPrint");
+  connect(printAction_, &QAction::triggered, this, [this] { Print_Report(); });
+
+  auto* menu = new QMenu(this);
+  menu->addAction(saveReportAction_);
+  menu->addAction(printAction_);
+  menu->addSeparator();
+  QMenu* paperMenu = menu->addMenu("P&aper");
+  auto* group = new QActionGroup(this);
+  paperA4Action_ = paperMenu->addAction("A&4");
+  paperA4Action_->setObjectName("actPaperA4");
+  paperLetterAction_ = paperMenu->addAction("&Letter");
+  paperLetterAction_->setObjectName("actPaperLetter");
+  for (QAction* a : {paperA4Action_, paperLetterAction_}) {
+    a->setCheckable(true);
+    group->addAction(a);
+  }
+  connect(paperA4Action_, &QAction::triggered, this, [this] { SetPaper(PaperSize::A4); });
+  connect(paperLetterAction_, &QAction::triggered, this, [this] { SetPaper(PaperSize::Letter); });
+  const QString saved = QSettings().value(kPaperSetting).toString();
+  paper_ = ParsePaperSize(saved.toStdString()).value_or(PaperSize::A4);
+  (paper_ == PaperSize::Letter ? paperLetterAction_ : paperA4Action_)->setChecked(true);
+
+  auto* button = new QToolButton(this);
+  button->setObjectName("cmdFile");
+  // No mnemonic: Alt+F belongs to the main window's File menu.
+  button->setText("File");
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setMenu(menu);
+  return button;
+}
+
+void ShortTest::SetPaper(PaperSize paper) {
+  paper_ = paper;
+  (paper == PaperSize::Letter ? paperLetterAction_ : paperA4Action_)->setChecked(true);
+  QSettings().setValue(kPaperSetting,
+                       QString::fromUtf8(PaperSizeName(paper).data(),
+                                         static_cast<int>(PaperSizeName(paper).size())));
+}
+
+std::optional<TestReport> ShortTest::MakeReport() {
+  const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
+  // The recording is read whole for its digest: a large one takes a while.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TestReportOutcome made = MakeTestReport(result_, origin_, now);
+  QApplication::restoreOverrideCursor();
+  if (made.error) {
+    ctx_.dialogs.Message(*made.error, MessageButtons::Ok);
+    return std::nullopt;
+  }
+  return std::move(made.report);
+}
+
+void ShortTest::Save_Report() {
+  // Offered beside the recording, named after it and the test's start.
+  const QFileInfo recording(QString::fromStdString(origin_.recordingPath));
+  const QString name =
+      recording.completeBaseName() + "_short_test_" + QString::number(origin_.landerTime) + ".pdf";
+  SaveFileRequest request;
+  request.caption = "Save Report";
+  request.filters = {"PDF document (*.pdf)", "Web page (*.html *.htm)"};
+  if (!origin_.recordingPath.empty()) {
+    request.suggestedPath = recording.absoluteDir().filePath(name).toStdString();
+  }
+  const std::optional<std::string> path = ctx_.dialogs.SaveFileAs(request);
+  if (!path) return;
+  const std::optional<TestReport> report = MakeReport();
+  if (!report) return;
+  if (auto fault = SaveTestReport(*report, *path, paper_)) {
+    ctx_.dialogs.Message(*fault, MessageButtons::Ok);
+  }
+}
+
+void ShortTest::Print_Report() {
+  const std::optional<TestReport> report = MakeReport();
+  if (!report) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(QPageSize(paper_ == PaperSize::Letter ? QPageSize::Letter : QPageSize::A4));
+  printer.setPageOrientation(QPageLayout::Portrait);
+  printer.setDocName(QString::fromStdString(report->title));
+  bool accepted = false;
+  if (printDialog_) {
+    accepted = printDialog_(printer);
+  } else {
+    QPrintDialog dialog(&printer, this);
+    accepted = dialog.exec() == QDialog::Accepted;
+  }
+  if (!accepted) return;
+  if (!PrintTestReport(printer, *report)) {
+    ctx_.dialogs.Message(
+        "The report could not be printed on " + printer.printerName().toStdString(),
+        MessageButtons::Ok);
+  }
+}
 
 QSize ShortTest::sizeHint() const {
   const QSize content = ViewerWindow::sizeHint();

@@ -4,13 +4,21 @@
 // test.  The test is evaluated before the window is made, so a range file
 // fault is shown in a message and no window opens.  Ctrl+C copies the page
 // on show, Ctrl+Shift+C every page, as tab-separated rows (row name, cells,
-// verdict) made from the evaluation itself.
+// verdict) made from the evaluation itself.  Its File button saves the
+// test's report as PDF or HTML (Ctrl+S, the same bytes as taviron-cli
+// shorttest --report) and prints it (Ctrl+P), on A4 or Letter paper.
+
+#include <functional>
+#include <optional>
 
 #include "app/shell/viewer_window.h"
+#include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_evaluation.h"
+#include "core/shorttest/test_report.h"
 
 class QAction;
 class QLabel;
+class QPrinter;
 class QTabWidget;
 
 namespace taviron {
@@ -24,9 +32,11 @@ class ShortTest : public ViewerWindow {
   // the entry is not valid or a fault was shown through the dialogs.
   static ShortTest* Open(EgseContext& context, QWidget* parent = nullptr);
 
-  ShortTest(EgseContext& context, ShortTestResult result, QWidget* parent = nullptr);
+  ShortTest(EgseContext& context, ShortTestResult result, ShortTestOrigin origin = {},
+            QWidget* parent = nullptr);
 
   const ShortTestResult& Result() const { return result_; }
+  const ShortTestOrigin& Origin() const { return origin_; }
   // Another file closes the window (its test is not in the file); byte
   // order, calibration or the file changing judge the test again.
   void SessionChanged(const ChangeRecord& change) override;
@@ -45,17 +55,45 @@ class ShortTest : public ViewerWindow {
   QAction* CopyAction() const { return copyAction_; }
   QAction* CopyAllAction() const { return copyAllAction_; }
 
+  // "Save Report...": asks for a name, then writes the report, PDF or HTML
+  // by the name's suffix.  Every fault is shown in a message.
+  void Save_Report();
+  // "Print...": the system print dialog, then the report's pages.
+  void Print_Report();
+  // The report of the test as of now, or nullopt after its fault was shown.
+  std::optional<TestReport> MakeReport();
+  QAction* SaveReportAction() const { return saveReportAction_; }
+  QAction* PrintAction() const { return printAction_; }
+
+  // The paper of reports and prints (a setting; A4 unless changed).
+  PaperSize Paper() const { return paper_; }
+  void SetPaper(PaperSize paper);
+
+  // Tests date reports with their own clock and answer the print dialog.
+  void SetReportClock(ReportClock clock) { clock_ = clock; }
+  using PrintDialogFn = std::function<bool(QPrinter&)>;
+  void SetPrintDialog(PrintDialogFn dialog) { printDialog_ = std::move(dialog); }
+
  private:
+  QWidget* BuildFileButton();
   QWidget* BuildPage(const ResultPage& page, int pageIndex);
   QWidget* BuildTable(const ResultTable& table, const QString& prefix);
 
   ShortTestResult result_;
+  ShortTestOrigin origin_;
+  PaperSize paper_ = PaperSize::A4;
+  ReportClock clock_ = nullptr;
+  PrintDialogFn printDialog_;
   QTabWidget* tabs_ = nullptr;
   QLabel* modeTitle_ = nullptr;
   QLabel* startLine_ = nullptr;
   QLabel* resultLabel_ = nullptr;
   QAction* copyAction_ = nullptr;
   QAction* copyAllAction_ = nullptr;
+  QAction* saveReportAction_ = nullptr;
+  QAction* printAction_ = nullptr;
+  QAction* paperA4Action_ = nullptr;
+  QAction* paperLetterAction_ = nullptr;
 };
 
 }  // namespace taviron

@@ -23,6 +23,16 @@ struct LoadChoice {
   bool operator==(const LoadChoice&) const = default;
 };
 
+// A save dialog that offers file types.
+struct SaveFileRequest {
+  std::string caption;
+  // "PDF document (*.pdf)", "Web page (*.html *.htm)": the first is chosen
+  // at first, and a name typed without a suffix gets that of the type
+  // chosen.
+  std::vector<std::string> filters;
+  std::string suggestedPath;  // folder and name offered; "" = none
+};
+
 class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
@@ -35,6 +45,7 @@ class UserDialogs {
   // nullopt when the user cancelled.
   virtual std::optional<LoadChoice> ChooseLoad(const std::string& path,
                                                const LoadChoice& suggestion) = 0;
+  virtual std::optional<std::string> SaveFileAs(const SaveFileRequest& request) = 0;
 };
 
 // Answers from a script; records every message shown.
@@ -42,11 +53,12 @@ class ScriptedDialogs : public UserDialogs {
  public:
   std::deque<MessageAnswer> answers;                 // default when empty: Ok / Yes
   std::deque<std::optional<std::string>> openFiles;  // nullopt = cancel
-  std::deque<std::optional<std::string>> saveFiles;
+  std::deque<std::optional<std::string>> saveFiles;  // SaveFile and SaveFileAs
   std::vector<std::string> messages;
   // Default when empty: the suggestion.  nullopt = cancel.
   std::deque<std::optional<LoadChoice>> loadChoices;
   std::vector<LoadChoice> loadSuggestions;
+  std::vector<SaveFileRequest> saveRequests;  // every SaveFileAs asked
 
   MessageAnswer Message(const std::string& text, MessageButtons buttons) override {
     messages.push_back(text);
@@ -65,6 +77,10 @@ class ScriptedDialogs : public UserDialogs {
     auto v = loadChoices.front();
     loadChoices.pop_front();
     return v;
+  }
+  std::optional<std::string> SaveFileAs(const SaveFileRequest& request) override {
+    saveRequests.push_back(request);
+    return Pop(saveFiles);
   }
 
  private:
