@@ -7,6 +7,7 @@
 // bytes.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -102,6 +103,18 @@ inline __attribute__((always_inline)) void RaiseCounters(PacketCounts& c, const 
   }
 }
 
+// The nine words at `bytes`: first byte * 256 + second byte, or the other
+// way round when byteReverse is set.
+inline __attribute__((always_inline)) void ReadWords(const std::uint8_t* bytes, bool byteReverse,
+                                                     std::uint16_t (&words)[9]) {
+  std::memcpy(words, bytes, sizeof words);
+  // The copy reads each word in the machine's own byte order.
+  const bool swap = byteReverse != (std::endian::native == std::endian::little);
+  if (swap) {
+    for (std::uint16_t& w : words) w = static_cast<std::uint16_t>(w << 8 | w >> 8);
+  }
+}
+
 // Walks the instrument packets of lander packet n, whose bytes are
 // `record` (R of them, zeros past the end of the file) and whose first byte
 // is at the 0-based file offset `base`.  Hands each packet's entry to
@@ -115,12 +128,8 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
   while (true) {
     // Header words 0..16 of the packet at record byte pos.  A packet starts
     // at byte 250 at the latest, so they lie inside the record.
-    const std::uint8_t* b = record + (pos - 1);
     std::uint16_t h[9];
-    for (int w = 0; w < 9; ++w) {
-      h[w] = byteReverse ? static_cast<std::uint16_t>(b[2 * w + 1] << 8 | b[2 * w])
-                         : static_cast<std::uint16_t>(b[2 * w] << 8 | b[2 * w + 1]);
-    }
+    ReadWords(record + (pos - 1), byteReverse, h);
     const std::uint16_t id = h[0];
     const std::uint16_t sequence = h[1];
     const int flags = (sequence & 0xC000) / 16384;
@@ -146,6 +155,42 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
       if (ListOf(e.Kind) == ListId::Science) e.SequenceFlags = static_cast<std::uint8_t>(flags);
     }
     visit(e);
+    if (pos > 250) return;
+  }
+}
+
+// Entries of each list.
+struct ListTally {
+  std::int64_t housekeeping = 0, science = 0, information = 0;
+};
+
+// Adds to `t` the entries that WalkLanderPacket gives each list for the
+// same lander packet, reading only the identifier and length words.
+inline void TallyLanderPacket(const std::uint8_t* record, bool byteReverse, ListTally& t) {
+  std::int64_t pos = 23;
+  while (true) {
+    const std::uint8_t* b = record + (pos - 1);
+    const auto word = [&](int offset) {
+      return byteReverse ? static_cast<std::int64_t>(b[offset + 1] << 8 | b[offset])
+                         : static_cast<std::int64_t>(b[offset] << 8 | b[offset + 1]);
+    };
+    switch (word(0)) {
+      case 0x0F34:
+        ++t.housekeeping;
+        break;
+      case 0x0F3C:
+        ++t.science;
+        break;
+      case 0x0F37:
+      case 0x0F31:
+      case 0x0F39:
+        ++t.information;
+        break;
+      default:  // empty or unknown: the rest of the lander packet is skipped
+        ++t.information;
+        return;
+    }
+    pos += word(4) + 7;
     if (pos > 250) return;
   }
 }
@@ -191,8 +236,10 @@ void FillSensorRow(std::uint8_t* row, std::int64_t p, Bytes& f, const SensorLayo
   } else if (span && l.consecutive && l.firstPacketOffset % 2 == 0 && n % 2 == 0) {
     // Low byte first, whole words: swap the two bytes of each.
     for (size_t j = 0; j < n; j += 2) {
-      row[j] = span[j + 1];
-      row[j + 1] = span[j];
+      std::uint16_t w;
+      std::memcpy(&w, span + j, 2);
+      w = static_cast<std::uint16_t>(w << 8 | w >> 8);
+      std::memcpy(row + j, &w, 2);
     }
   } else if (span && l.consecutive) {
     // Low byte first: packet byte o is file byte o XOR 1.

@@ -24,12 +24,6 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(40);
 // Share of the counting pass in the reported progress.
 constexpr double kCountShare = 0.3;
 
-// Entries of each list: those of one chunk, or (after the counting pass)
-// the entries before the chunk.
-struct ListTally {
-  std::int64_t housekeeping = 0, science = 0, information = 0;
-};
-
 // Work shared by the workers of one pass: chunks are handed out in file
 // order, one at a time, to whichever worker is free.
 struct PassState {
@@ -176,7 +170,8 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const std::string& path, i
   pass.chunkRecords = o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords;
   pass.chunks = (records + pass.chunkRecords - 1) / pass.chunkRecords;
 
-  // Counting: the entries each chunk gives to each list.
+  // Counting: the entries each chunk gives to each list (after the pass,
+  // the entries before the chunk).
   std::vector<ListTally> tally(static_cast<size_t>(pass.chunks) + 1);
   const auto count = [&] {
     RecordBlock block(file, R, 0, 0);
@@ -184,21 +179,7 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const std::string& path, i
     while (pass.Claim(c, first, last)) {
       block.Read(first, last);
       ListTally t;
-      for (std::int64_t n = first; n <= last; ++n) {
-        WalkLanderPacket(block.Record(n), n, (n - 1) * R, br, [&](const PacketEntry& e) {
-          switch (ListOf(e.Kind)) {
-            case ListId::Housekeeping:
-              ++t.housekeeping;
-              break;
-            case ListId::Science:
-              ++t.science;
-              break;
-            case ListId::Information:
-              ++t.information;
-              break;
-          }
-        });
-      }
+      for (std::int64_t n = first; n <= last; ++n) TallyLanderPacket(block.Record(n), br, t);
       tally[static_cast<size_t>(c)] = t;
       pass.Done(first, last);
     }
