@@ -60,7 +60,9 @@ bool Classify_280_Byte_Packets(PacketStore& store, const std::string& path,
 
 // OSK classification of every record, with sensor bytes and the record
 // offset index.  Errors (a value that is not a number, a value count that is
-// not a multiple of 136) name the file and the value's position.
+// not a multiple of 136) name the file and the value's position.  It runs
+// on the calling thread: a record starts after 136 values of any width, so
+// where one starts is known only by reading every value before it.
 std::optional<LoadError> Classify_OSK_Packets(PacketStore& store, const std::string& path,
                                               const ClassifyOptions& options);
 

@@ -65,6 +65,10 @@ bool RunPass(int threads, const std::function<void()>& work, PassState& pass, do
     std::vector<std::jthread> crew;
     crew.reserve(static_cast<size_t>(threads));
     for (int i = 0; i < threads; ++i) {
+      {
+        const std::lock_guard<std::mutex> g(m);
+        ++running;
+      }
       try {
         crew.emplace_back([&] {
           try {
@@ -78,9 +82,9 @@ bool RunPass(int threads, const std::function<void()>& work, PassState& pass, do
           --running;
           ended.notify_all();
         });
-        const std::lock_guard<std::mutex> g(m);
-        ++running;
       } catch (const std::system_error&) {
+        const std::lock_guard<std::mutex> g(m);
+        --running;
         break;  // the workers already started share the chunks
       }
     }
@@ -165,26 +169,26 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const std::string& path, i
 
   const int flagBit = R == 282 ? 2 : 1;
   const bool br = o.byteReverse;
-  PassState pass;
-  pass.records = records;
-  pass.chunkRecords = o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords;
-  pass.chunks = (records + pass.chunkRecords - 1) / pass.chunkRecords;
+  PassState counting;
+  counting.records = records;
+  counting.chunkRecords = o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords;
+  counting.chunks = (records + counting.chunkRecords - 1) / counting.chunkRecords;
 
   // Counting: the entries each chunk gives to each list (after the pass,
   // the entries before the chunk).
-  std::vector<ListTally> tally(static_cast<size_t>(pass.chunks) + 1);
+  std::vector<ListTally> tally(static_cast<size_t>(counting.chunks) + 1);
   const auto count = [&] {
     RecordBlock block(file, R, 0, 0);
     std::int64_t c, first, last;
-    while (pass.Claim(c, first, last)) {
+    while (counting.Claim(c, first, last)) {
       block.Read(first, last);
       ListTally t;
       for (std::int64_t n = first; n <= last; ++n) TallyLanderPacket(block.Record(n), br, t);
       tally[static_cast<size_t>(c)] = t;
-      pass.Done(first, last);
+      counting.Done(first, last);
     }
   };
-  if (!RunPass(threads, count, pass, 0, kCountShare, o.progress) ||
+  if (!RunPass(threads, count, counting, 0, kCountShare, o.progress) ||
       (o.progress && !o.progress(kCountShare))) {
     return ParallelPass::Cancelled;
   }
@@ -212,15 +216,15 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const std::string& path, i
   std::mutex merge;
   PacketCounts counts;
   std::atomic<bool> changed{false};
-  PassState fill;
-  fill.records = pass.records;
-  fill.chunkRecords = pass.chunkRecords;
-  fill.chunks = pass.chunks;
+  PassState filing;
+  filing.records = counting.records;
+  filing.chunkRecords = counting.chunkRecords;
+  filing.chunks = counting.chunks;
   const auto classify = [&] {
     RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
     PacketCounts own;
     std::int64_t c, first, last;
-    while (fill.Claim(c, first, last)) {
+    while (filing.Claim(c, first, last)) {
       block.Read(first, last);
       ListTally at = tally[static_cast<size_t>(c)];
       const ListTally end = tally[static_cast<size_t>(c) + 1];
@@ -261,15 +265,14 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const std::string& path, i
       if (!fits || at.housekeeping != end.housekeeping || at.science != end.science ||
           at.information != end.information) {
         changed = true;
-        fill.stop = true;
+        filing.stop = true;
       }
-      fill.Done(first, last);
+      filing.Done(first, last);
     }
     const std::lock_guard<std::mutex> g(merge);
     AddCounts(counts, own);
   };
-  const bool ok = RunPass(threads, classify, fill, kCountShare, 1, o.progress);
-  if (!ok) {
+  if (!RunPass(threads, classify, filing, kCountShare, 1, o.progress)) {
     Restart(s, sensors);
     return ParallelPass::Cancelled;
   }
