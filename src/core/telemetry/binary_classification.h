@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/telemetry/packet_ids.h"
 #include "core/telemetry/packet_store.h"
 
 namespace taviron {
@@ -19,28 +20,28 @@ namespace taviron {
 // Kind of a packet by its identifier and subtype words (binary formats).
 inline PacketKind BinaryKind(std::uint16_t id, std::uint16_t word14, std::uint16_t word16) {
   switch (id) {
-    case 0x0F34:
+    case kHousekeepingId:
       return word16 == 1   ? PacketKind::Concise
              : word16 == 2 ? PacketKind::Complete
                            : PacketKind::HousekeepingUnknown;
-    case 0x0F37:
+    case kEventId:
       return word14 == 0x0100   ? PacketKind::NormalProgressEvent
              : word14 == 0x0200 ? PacketKind::WarningAnomalousEvent
              : word14 == 0x0A00 ? PacketKind::NpeMemoryChecksum
                                 : PacketKind::UnknownProgressEvent;
-    case 0x0F31:
+    case kAcceptanceId:
       return word14 == 0x0100   ? PacketKind::AcceptanceSuccess
              : word14 == 0x0200 ? PacketKind::AcceptanceFailure
              : word14 == 0x0A00 ? PacketKind::MemoryChecksum
                                 : PacketKind::UnknownAcceptance;
-    case 0x0F39:
+    case kMemoryDumpId:
       return PacketKind::MemoryDump;
-    case 0x0F3C:
+    case kScienceId:
       return word16 == 1   ? PacketKind::AuxiliaryData
              : word16 == 2 ? PacketKind::GcSpectrum
              : word16 == 3 ? PacketKind::IsotopeSpectrum
                            : PacketKind::ScienceUnknown;
-    case 0x0000:
+    case kEmptyId:
       return PacketKind::Empty;
     default:
       return PacketKind::Unknown;
@@ -142,12 +143,12 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
     e.LanderPacketNumber = static_cast<std::int32_t>(n);
     e.FilePosition = base + pos;
     pos += length;
-    if (id == 0x0000 || BinaryKind(id, 0, 0) == PacketKind::Unknown) {
-      e.Kind = id == 0 ? PacketKind::Empty : PacketKind::Unknown;
+    if (!IsKnownPacketId(id)) {
+      e.Kind = id == kEmptyId ? PacketKind::Empty : PacketKind::Unknown;
       pos = 282;  // the rest of the lander packet is skipped
     } else {
-      const std::uint16_t w14 = (id == 0x0F37 || id == 0x0F31) ? h[7] : 0;
-      const std::uint16_t w16 = (id == 0x0F34 || id == 0x0F3C) ? h[8] : 0;
+      const std::uint16_t w14 = (id == kEventId || id == kAcceptanceId) ? h[7] : 0;
+      const std::uint16_t w16 = (id == kHousekeepingId || id == kScienceId) ? h[8] : 0;
       e.Kind = BinaryKind(id, w14, w16);
       e.PacketLength = static_cast<std::int32_t>(length);
       e.SequenceCount = static_cast<std::int16_t>(count);
@@ -175,15 +176,15 @@ inline void TallyLanderPacket(const std::uint8_t* record, bool byteReverse, List
                          : static_cast<std::int64_t>(b[offset] << 8 | b[offset + 1]);
     };
     switch (word(0)) {
-      case 0x0F34:
+      case kHousekeepingId:
         ++t.housekeeping;
         break;
-      case 0x0F3C:
+      case kScienceId:
         ++t.science;
         break;
-      case 0x0F37:
-      case 0x0F31:
-      case 0x0F39:
+      case kEventId:
+      case kAcceptanceId:
+      case kMemoryDumpId:
         ++t.information;
         break;
       default:  // empty or unknown: the rest of the lander packet is skipped
