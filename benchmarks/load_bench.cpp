@@ -1,21 +1,33 @@
 // Load benchmark: the time of a full load (count + classification + sensor
 // bytes) of a 1 GiB CSS file against a plain sequential read of the same
-// file, the memory of the store and the bytes per entry.
+// file, the memory of the store, the bytes per entry and the peak memory of
+// the load against the store it leaves.
 //
-//   load_bench [FILE] [--cli PATH-TO-taviron-cli --config DIR]
+//   load_bench [FILE] [--threads N] [--chunk RECORDS]
+//              [--cli PATH-TO-taviron-cli --config DIR]
 //
-// Without FILE the simulator's 1 GiB benchmark file is made (once) in /tmp.
+// Without FILE the simulator's 1 GiB benchmark file is made (once) in /tmp
+// (the same file as `taviron-sim big --format CSS --bytes 1073741824
+// --byte-reverse /tmp/taviron-bench-1g.css`).  --threads forces the load's
+// thread count (1: the serial pass); by default it follows the machine.
+// Peak memory is measured once, on the first load, before anything else of
+// the size of a store was allocated.
 #include <sys/resource.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "big_file_fixture.h"
 #include "core/calibration/config_tables.h"
 #include "core/telemetry/loader.h"
+#include "core/telemetry/parallel_load.h"
 
 namespace {
 
@@ -46,18 +58,30 @@ long PeakRssKiB() {
   return u.ru_maxrss;
 }
 
+long CurrentRssKiB() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string path;
   std::string cli;
   std::string config = std::string(TAVIRON_SAMPLE_DIR);
+  int threads = 0;
+  long long chunk = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--cli" && i + 1 < argc) {
       cli = argv[++i];
     } else if (a == "--config" && i + 1 < argc) {
       config = argv[++i];
+    } else if (a == "--threads" && i + 1 < argc) {
+      threads = std::atoi(argv[++i]);
+    } else if (a == "--chunk" && i + 1 < argc) {
+      chunk = std::atoll(argv[++i]);
     } else {
       path = a;
     }
@@ -66,12 +90,15 @@ int main(int argc, char** argv) {
   auto sensors = taviron::LoadSensorTable(config + "/EGSE_info/Sensors.txt");
   taviron::ClassifyOptions o;
   o.byteReverse = true;
+  o.threads = threads;
+  o.chunkRecords = chunk;
   if (sensors.table) o.sensorOffsets = sensors.table->ByteOffsets();
 
   PlainRead(path);  // warm the page cache
   double plain = 1e9;
   for (int i = 0; i < 3; ++i) plain = std::min(plain, PlainRead(path));
-  const long rssBefore = PeakRssKiB();
+  const long rssBefore = CurrentRssKiB();
+  long peakOfLoad = 0, rssWithStore = 0;
   double load = 1e9;
   size_t memory = 0;
   std::int64_t entries = 0, landers = 0;
@@ -80,6 +107,10 @@ int main(int argc, char** argv) {
     taviron::LoadResult r = taviron::LoadTelemetryFile(path, taviron::FileFormat::CSS, o);
     auto t1 = std::chrono::steady_clock::now();
     load = std::min(load, Seconds(t0, t1));
+    if (i == 0) {
+      peakOfLoad = PeakRssKiB();
+      rssWithStore = CurrentRssKiB();
+    }
     if (r.store) {
       memory = r.store->MemoryBytes();
       entries = r.store->TotalEntries();
@@ -91,6 +122,8 @@ int main(int argc, char** argv) {
   std::printf("lander packets       %lld\n", static_cast<long long>(landers));
   std::printf("entries              %lld\n", static_cast<long long>(entries));
   std::printf("sensors per HK entry %zu\n", o.sensorOffsets.size());
+  std::printf("hardware threads     %u (load threads %d)\n", std::thread::hardware_concurrency(),
+              taviron::ClassifyThreadCount(o, landers));
   std::printf("plain read           %.3f s\n", plain);
   std::printf("load                 %.3f s\n", load);
   std::printf("load / plain read    %.2f\n", load / plain);
@@ -99,6 +132,13 @@ int main(int argc, char** argv) {
               entries ? static_cast<double>(memory) / static_cast<double>(entries) : 0.0);
   std::printf("peak RSS             %.1f MiB (%.1f MiB before the loads)\n", rssAfter / 1024.0,
               rssBefore / 1024.0);
+  // The rise of the peak during the first load over the rise it leaves
+  // behind (the store, as the system counts it).
+  std::printf("peak during load     %.3f x the store left (%.1f MiB peak rise, %.1f MiB left)\n",
+              rssWithStore > rssBefore ? static_cast<double>(peakOfLoad - rssBefore) /
+                                             static_cast<double>(rssWithStore - rssBefore)
+                                       : 0.0,
+              (peakOfLoad - rssBefore) / 1024.0, (rssWithStore - rssBefore) / 1024.0);
   if (!cli.empty()) {
     const std::string cmd = "cd '" + config + "' && '" + cli + "' summary --format CSS --counts '" +
                             path + "' > /dev/null";

@@ -1,6 +1,7 @@
 // Binary classification of any bytes, both record sizes and both byte
 // orders, with sensor bytes at awkward offsets.  The first input byte picks
-// the layout; the rest is the file.
+// the layout and whether the load on worker threads is checked against the
+// serial pass; the rest is the file.
 #include <cstdint>
 
 #include "core/telemetry/loader.h"
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   o.byteReverse = (mode & 1) != 0;
   o.sensorOffsets = {0, 1, 22, 23, 57, 95, 300, -5};
   const auto format = (mode & 2) ? taviron::FileFormat::GRM : taviron::FileFormat::CSS;
+  o.threads = 1;
   taviron::LoadResult r = taviron::LoadTelemetryFile(path, format, o);
   if (!r.store) __builtin_trap();
   const auto& s = *r.store;
@@ -22,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
       s.InformationList.Count() != s.Counts.InformationCount ||
       s.SensorBytes.EntryCount() != s.Counts.HousekeepingCount) {
     __builtin_trap();
+  }
+  // Chunks of 1 to 4 lander packets on 2 to 5 threads give the same store.
+  if (mode & 8) {
+    taviron::ClassifyOptions p = o;
+    p.threads = 2 + ((mode >> 4) & 3);
+    p.chunkRecords = 1 + (mode >> 6);
+    taviron::LoadResult parallel = taviron::LoadTelemetryFile(path, format, p);
+    if (!parallel.store || !(*parallel.store == s)) __builtin_trap();
   }
   // Growth in two steps must give what one load gives.
   if (mode & 4) {

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/telemetry/binary_classification.h"
 #include "core/telemetry/osk_file.h"
+#include "core/telemetry/parallel_load.h"
+#include "core/telemetry/positioned_file.h"
+#include "core/telemetry/record_block.h"
 #include "core/telemetry/telemetry_file.h"
 
 namespace taviron {
@@ -12,38 +16,9 @@ namespace taviron {
 namespace {
 
 constexpr size_t kPassBlock = size_t{4} << 20;
+// Lander packets the serial pass reads at a time.
+constexpr std::int64_t kPassBlockRecords = 1024;
 constexpr std::int64_t kProgressEvery = 1 << 15;
-
-// Kind of a packet by its identifier and subtype words (binary formats).
-PacketKind BinaryKind(std::uint16_t id, std::uint16_t word14, std::uint16_t word16) {
-  switch (id) {
-    case 0x0F34:
-      return word16 == 1   ? PacketKind::Concise
-             : word16 == 2 ? PacketKind::Complete
-                           : PacketKind::HousekeepingUnknown;
-    case 0x0F37:
-      return word14 == 0x0100   ? PacketKind::NormalProgressEvent
-             : word14 == 0x0200 ? PacketKind::WarningAnomalousEvent
-             : word14 == 0x0A00 ? PacketKind::NpeMemoryChecksum
-                                : PacketKind::UnknownProgressEvent;
-    case 0x0F31:
-      return word14 == 0x0100   ? PacketKind::AcceptanceSuccess
-             : word14 == 0x0200 ? PacketKind::AcceptanceFailure
-             : word14 == 0x0A00 ? PacketKind::MemoryChecksum
-                                : PacketKind::UnknownAcceptance;
-    case 0x0F39:
-      return PacketKind::MemoryDump;
-    case 0x0F3C:
-      return word16 == 1   ? PacketKind::AuxiliaryData
-             : word16 == 2 ? PacketKind::GcSpectrum
-             : word16 == 3 ? PacketKind::IsotopeSpectrum
-                           : PacketKind::ScienceUnknown;
-    case 0x0000:
-      return PacketKind::Empty;
-    default:
-      return PacketKind::Unknown;
-  }
-}
 
 std::int32_t ClampInt32(double v) {
   if (!(v == v)) return 0;
@@ -83,60 +58,18 @@ PacketKind OskKind(double id, double v15, double v17) {
 // Files an entry: appends it to its list and raises the counters.
 inline __attribute__((always_inline)) void File(PacketStore& s, const PacketEntry& e,
                                                 int completeFlagBit) {
-  PacketCounts& c = s.Counts;
   switch (ListOf(e.Kind)) {
     case ListId::Housekeeping:
       s.HousekeepingList.Append(e);
-      ++c.HousekeepingCount;
-      if (e.Kind == PacketKind::Concise) ++c.ConciseCount;
-      if (e.Kind == PacketKind::Complete) ++c.CompleteCount;
-      return;
+      break;
     case ListId::Science:
       s.ScienceList.Append(e);
-      ++c.ScienceCount;
-      if (e.Kind == PacketKind::AuxiliaryData) ++c.AuxiliaryCount;
-      if (e.Kind == PacketKind::GcSpectrum) ++c.GcSpectrumCount;
-      if (e.Kind == PacketKind::IsotopeSpectrum) {
-        ++c.IsotopeSpectrumCount;
-        if ((e.SequenceFlags & completeFlagBit) != 0) ++c.CompleteSpectraCount;
-      }
-      return;
+      break;
     case ListId::Information:
       s.InformationList.Append(e);
-      ++c.InformationCount;
-      switch (e.Kind) {
-        case PacketKind::NormalProgressEvent:
-        case PacketKind::NpeMemoryChecksum:
-          ++c.NormalEventCount;
-          break;
-        case PacketKind::WarningAnomalousEvent:
-          ++c.WarningEventCount;
-          break;
-        case PacketKind::MemoryChecksum:
-          ++c.MemoryChecksumCount;
-          break;
-        case PacketKind::MemoryDump:
-          ++c.MemoryDumpCount;
-          break;
-        case PacketKind::AcceptanceSuccess:
-          ++c.AcceptanceSuccessCount;
-          break;
-        case PacketKind::AcceptanceFailure:
-          ++c.AcceptanceFailureCount;
-          break;
-        case PacketKind::UnknownProgressEvent:
-        case PacketKind::UnknownAcceptance:
-        case PacketKind::Unknown:
-          ++c.UnknownCount;
-          break;
-        case PacketKind::Empty:
-          ++c.EmptyCount;
-          break;
-        default:
-          break;
-      }
-      return;
+      break;
   }
+  RaiseCounters(s.Counts, e, completeFlagBit);
 }
 
 // Lists grow by doubling; after a sample of the pass the final sizes are
@@ -169,59 +102,6 @@ void TrimLists(PacketStore& s) {
   }
 }
 
-// Offsets of the sensor bytes in the file order of the packet's bytes: the
-// partner byte of the same word when the file is stored low byte first.
-struct SensorLayout {
-  std::vector<std::int64_t> fileOffsets;
-  std::int64_t minOffset = 0, maxOffset = 0;
-  // Sensors at consecutive packet offsets (the usual table) copy as a run.
-  bool consecutive = false;
-  bool reversed = false;
-  std::int64_t firstPacketOffset = 0;
-  SensorLayout(const std::vector<std::int32_t>& offsets, bool byteReverse) : reversed(byteReverse) {
-    consecutive = !offsets.empty();
-    for (size_t j = 0; j < offsets.size(); ++j) {
-      if (offsets[j] != offsets[0] + static_cast<std::int64_t>(j)) consecutive = false;
-    }
-    if (!offsets.empty()) firstPacketOffset = offsets[0];
-    for (std::int32_t off : offsets) {
-      const std::int64_t o = byteReverse ? (static_cast<std::int64_t>(off) ^ 1) : off;
-      fileOffsets.push_back(o);
-    }
-    if (!fileOffsets.empty()) {
-      minOffset = *std::min_element(fileOffsets.begin(), fileOffsets.end());
-      maxOffset = *std::max_element(fileOffsets.begin(), fileOffsets.end());
-    }
-  }
-};
-
-// Sensor bytes of the housekeeping packet at `p` into `row`.
-void FillSensorRow(std::uint8_t* row, std::int64_t p, TelemetryFile& f, const SensorLayout& l) {
-  if (!row || l.fileOffsets.empty()) return;
-  const std::int64_t first = p + l.minOffset;
-  const std::uint8_t* span =
-      first >= 1 ? f.Span(first, static_cast<size_t>(l.maxOffset - l.minOffset + 1)) : nullptr;
-  const size_t n = l.fileOffsets.size();
-  if (span && l.consecutive && !l.reversed) {
-    std::memcpy(row, span, n);
-  } else if (span && l.consecutive && l.firstPacketOffset % 2 == 0 && n % 2 == 0) {
-    // Low byte first, whole words: swap the two bytes of each.
-    for (size_t j = 0; j < n; j += 2) {
-      row[j] = span[j + 1];
-      row[j + 1] = span[j];
-    }
-  } else if (span && l.consecutive) {
-    // Low byte first: packet byte o is file byte o XOR 1.
-    const std::int64_t base = -l.minOffset;
-    std::int64_t o = l.firstPacketOffset;
-    for (size_t j = 0; j < n; ++j, ++o) row[j] = span[(o ^ 1) + base];
-  } else if (span) {
-    for (size_t j = 0; j < n; ++j) row[j] = span[l.fileOffsets[j] - l.minOffset];
-  } else {
-    for (size_t j = 0; j < n; ++j) row[j] = f.Byte(p + l.fileOffsets[j]);
-  }
-}
-
 }  // namespace
 
 std::int64_t CountBinaryLanderPackets(std::int64_t fileLength, int recordSize) {
@@ -248,8 +128,12 @@ std::int64_t Count_Lander_Packets(const std::string& path, FileFormat format) {
   return 0;
 }
 
-bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
-                             const ClassifyOptions& o) {
+namespace {
+
+// The serial pass: lander packets PreviousCounts.LanderPacketCount + 1 ..
+// Counts.LanderPacketCount, read a block of them at a time.
+bool ClassifyBinarySerially(PacketStore& s, const std::string& path, int R,
+                            const ClassifyOptions& o) {
   const std::int64_t first = s.PreviousCounts.LanderPacketCount + 1;
   const std::int64_t last = s.Counts.LanderPacketCount;
   if (s.SensorBytes.SensorCount() != static_cast<int>(o.sensorOffsets.size())) {
@@ -257,72 +141,53 @@ bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
   }
   if (last < first) return true;
   const int flagBit = R == 282 ? 2 : 1;
-  const bool br = o.byteReverse;
-  const SensorLayout layout(o.sensorOffsets, br);
-  const std::int64_t span = (last - first + 1) * static_cast<std::int64_t>(R) + 4096;
-  TelemetryFile f(path, static_cast<size_t>(std::min<std::int64_t>(kPassBlock, span)));
+  const SensorLayout layout(o.sensorOffsets, o.byteReverse);
+  const PositionedFile file(path);
+  RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
   const std::int64_t hk0 = s.Counts.HousekeepingCount;
   const std::int64_t sci0 = s.Counts.ScienceCount;
   const std::int64_t info0 = s.Counts.InformationCount;
   const std::int64_t total = last - first + 1;
   const std::int64_t sample = std::min<std::int64_t>(total, 4096);
-  for (std::int64_t n = first; n <= last; ++n) {
-    const std::int64_t base = (n - 1) * static_cast<std::int64_t>(R);
-    std::int64_t pos = 23;
-    while (true) {
-      const std::int64_t p = base + pos;
-      // The header words 0..16; straight from the block when they are in it.
-      std::uint16_t h[9];
-      if (const std::uint8_t* b = f.Span(p, 18)) {
-        for (int w = 0; w < 9; ++w) {
-          h[w] = br ? static_cast<std::uint16_t>(b[2 * w + 1] << 8 | b[2 * w])
-                    : static_cast<std::uint16_t>(b[2 * w] << 8 | b[2 * w + 1]);
-        }
-      } else {
-        for (int w = 0; w < 9; ++w) h[w] = f.Get_Word(p + 2 * w, br);
-      }
-      const std::uint16_t id = h[0];
-      const std::uint16_t sequence = h[1];
-      const int flags = (sequence & 0xC000) / 16384;
-      const int count = sequence & 0x3FFF;
-      const std::int64_t length = static_cast<std::int64_t>(h[2]) + 7;
-      std::int64_t high = h[3];
-      if (high > 32767) high = -1;
-      const std::int64_t time = high * 65536 + h[4];
-      pos += length;
-      PacketEntry e;
-      e.LanderPacketNumber = static_cast<std::int32_t>(n);
-      e.FilePosition = p;
-      if (id == 0x0000 || BinaryKind(id, 0, 0) == PacketKind::Unknown) {
-        e.Kind = id == 0 ? PacketKind::Empty : PacketKind::Unknown;
-        File(s, e, flagBit);
-        pos = 282;  // the rest of the lander packet is skipped
-      } else {
-        const std::uint16_t w14 = (id == 0x0F37 || id == 0x0F31) ? h[7] : 0;
-        const std::uint16_t w16 = (id == 0x0F34 || id == 0x0F3C) ? h[8] : 0;
-        e.Kind = BinaryKind(id, w14, w16);
-        e.PacketLength = static_cast<std::int32_t>(length);
-        e.SequenceCount = static_cast<std::int16_t>(count);
-        e.LanderTime = static_cast<std::int32_t>(time);
-        if (ListOf(e.Kind) == ListId::Science) e.SequenceFlags = static_cast<std::uint8_t>(flags);
+  for (std::int64_t from = first; from <= last; from += kPassBlockRecords) {
+    const std::int64_t to = std::min(from + kPassBlockRecords - 1, last);
+    block.Read(from, to);
+    for (std::int64_t n = from; n <= to; ++n) {
+      WalkLanderPacket(block.Record(n), n, (n - 1) * R, o.byteReverse, [&](const PacketEntry& e) {
         File(s, e, flagBit);
         if (ListOf(e.Kind) == ListId::Housekeeping && !o.sensorOffsets.empty()) {
           const std::int64_t k = s.Counts.HousekeepingCount;
           if (s.SensorBytes.FilledEntries() == k - 1 && s.SensorBytes.EntryCount() == k - 1) {
-            FillSensorRow(s.SensorBytes.AppendRow(), p, f, layout);
+            FillSensorRow(s.SensorBytes.AppendRow(), e.FilePosition, block, layout);
             s.SensorBytes.SetFilledEntries(k);
           }
         }
+      });
+      const std::int64_t done = n - first + 1;
+      if (done == sample && total > sample * 2) {
+        ReserveByEstimate(s, done, total, hk0, sci0, info0);
       }
-      if (pos > 250) break;
-    }
-    const std::int64_t done = n - first + 1;
-    if (done == sample && total > sample * 2) ReserveByEstimate(s, done, total, hk0, sci0, info0);
-    if (o.progress && done % kProgressEvery == 0) {
-      if (!o.progress(static_cast<double>(done) / static_cast<double>(total))) return false;
+      if (o.progress && done % kProgressEvery == 0) {
+        if (!o.progress(static_cast<double>(done) / static_cast<double>(total))) return false;
+      }
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
+                             const ClassifyOptions& o) {
+  switch (ClassifyBinaryInParallel(s, path, R, o)) {
+    case ParallelPass::Done:
+      return true;
+    case ParallelPass::Cancelled:
+      return false;
+    case ParallelPass::NotRun:
+      break;
+  }
+  return ClassifyBinarySerially(s, path, R, o);
 }
 
 bool Classify_282_Byte_Packets(PacketStore& store, const std::string& path,
@@ -504,7 +369,7 @@ std::int64_t PollGrowingFile(PacketStore& s, const std::string& path, FileFormat
   // The pass starts after the lander packets already classified.
   const std::int64_t savedPrevious = s.PreviousCounts.LanderPacketCount;
   s.PreviousCounts.LanderPacketCount = before;
-  Classify_Binary_Packets(s, path, RecordSize(format), options);
+  ClassifyBinarySerially(s, path, RecordSize(format), options);
   s.PreviousCounts.LanderPacketCount = savedPrevious;
   Load_Sensor_Bytes(s, path, format, options);
   return n - before;

@@ -34,13 +34,23 @@ struct ClassifyOptions {
   bool byteReverse = true;
   // Byte offsets of sensors 1..S inside a housekeeping packet.
   std::vector<std::int32_t> sensorOffsets;
+  // Called only on the thread that runs the pass, also while worker threads
+  // classify.
   ProgressFn progress;
+  // Worker threads of a full binary load: 0 follows the machine (and a
+  // small file takes the serial pass); a count forces that many, at most one
+  // per chunk.  One thread is the serial pass on the calling thread.
+  int threads = 0;
+  // Lander packets per chunk of the parallel load; 0 takes the default.
+  std::int64_t chunkRecords = 0;
 };
 
 // Binary classification of lander packets PreviousCounts.LanderPacketCount+1
 // .. Counts.LanderPacketCount of `path` (record size 282 or 280), appending
 // to the store.  Also fills the sensor bytes of the new housekeeping
-// entries.  Returns false only when cancelled.
+// entries.  A store without entries is classified in chunks on worker
+// threads when the options allow more than one thread; the result is the
+// same.  Returns false only when cancelled.
 bool Classify_Binary_Packets(PacketStore& store, const std::string& path, int recordSize,
                              const ClassifyOptions& options);
 bool Classify_282_Byte_Packets(PacketStore& store, const std::string& path,
@@ -50,7 +60,9 @@ bool Classify_280_Byte_Packets(PacketStore& store, const std::string& path,
 
 // OSK classification of every record, with sensor bytes and the record
 // offset index.  Errors (a value that is not a number, a value count that is
-// not a multiple of 136) name the file and the value's position.
+// not a multiple of 136) name the file and the value's position.  It runs
+// on the calling thread: a record starts after 136 values of any width, so
+// where one starts is known only by reading every value before it.
 std::optional<LoadError> Classify_OSK_Packets(PacketStore& store, const std::string& path,
                                               const ClassifyOptions& options);
 
@@ -74,7 +86,8 @@ LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
 
 // One real-time poll on a growing binary log: classifies only the complete
 // new lander packets (a partly written last record waits for the tick that
-// completes it).  Returns the number of new lander packets classified.
+// completes it), always on the calling thread.  Returns the number of new
+// lander packets classified.
 std::int64_t PollGrowingFile(PacketStore& store, const std::string& path, FileFormat format,
                              const ClassifyOptions& options);
 

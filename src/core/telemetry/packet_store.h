@@ -5,10 +5,13 @@
 // and the raw housekeeping sensor bytes.  The store keeps no packet bytes;
 // every window reads the bytes it shows from the file again.
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace taviron {
@@ -17,6 +20,29 @@ namespace taviron {
 // where it can (fewer page faults while a big file is indexed).  No effect
 // on small buffers or other systems.
 void AdviseLargeBuffer(void* data, size_t bytes);
+
+// Allocator of the store's big arrays.  A resize without a value leaves the
+// new elements unwritten (a resize with a value, an append and a copy write
+// them as usual), so that the parallel load writes them, and first touches
+// their pages, on its worker threads instead of the calling thread zeroing
+// them beforehand.
+template <class T>
+struct UnwrittenTailAllocator : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = UnwrittenTailAllocator<U>;
+  };
+  UnwrittenTailAllocator() = default;
+  template <class U>
+  UnwrittenTailAllocator(const UnwrittenTailAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class A, class... More>
+  void construct(U* p, A&& a, More&&... more) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<More>(more)...);
+  }
+};
 
 // ---------------------------------------------------------------------------
 // File formats
@@ -78,6 +104,7 @@ struct __attribute__((packed, aligned(4))) PacketEntry {
   std::int32_t LanderTime = -1;         // seconds; -1 in empty and unknown entries
 
   std::string_view KindLabel() const { return taviron::KindLabel(Kind); }
+  bool operator==(const PacketEntry&) const = default;
 };
 static_assert(sizeof(PacketEntry) == 20, "entries are kept compact");
 
@@ -117,7 +144,7 @@ std::vector<NamedCounter> ListCounters(const PacketCounts& counts);
 // A list of entries numbered from 1 (index 0 is never used).
 class EntryList {
  public:
-  EntryList() : entries_(1) {}
+  EntryList() : entries_(1, PacketEntry{}) {}
   // Number of entries (the list's counter).
   std::int64_t Count() const { return static_cast<std::int64_t>(entries_.size()) - 1; }
   bool Valid(std::int64_t k) const { return k >= 1 && k <= Count(); }
@@ -132,15 +159,27 @@ class EntryList {
       AdviseLargeBuffer(entries_.data(), entries_.capacity() * sizeof(PacketEntry));
     }
   }
+  // Makes the list `count` entries long (count >= Count()) and returns its
+  // storage, indexed like the list.  The entries after the present ones are
+  // left unwritten: the caller writes every one of them before the list is
+  // read.
+  PacketEntry* ExtendUnwritten(std::int64_t count) {
+    Reserve(count);
+    entries_.resize(static_cast<size_t>(count) + 1);
+    return entries_.data();
+  }
   void Clear() { entries_.resize(1); }
   void ShrinkToFit() { entries_.shrink_to_fit(); }
   size_t CapacityBytes() const { return entries_.capacity() * sizeof(PacketEntry); }
   // Iteration over entries 1..Count.
   const PacketEntry* begin() const { return entries_.data() + 1; }
   const PacketEntry* end() const { return entries_.data() + entries_.size(); }
+  bool operator==(const EntryList& other) const {
+    return Count() == other.Count() && std::equal(begin(), end(), other.begin());
+  }
 
  private:
-  std::vector<PacketEntry> entries_;
+  std::vector<PacketEntry, UnwrittenTailAllocator<PacketEntry>> entries_;
 };
 
 // Raw housekeeping sensor bytes: cell (sensor j, housekeeping entry k), both
@@ -190,11 +229,22 @@ class SensorByteTable {
     bytes_.reserve(static_cast<size_t>(entries) * static_cast<size_t>(sensors_));
     if (bytes_.capacity() != before) AdviseLargeBuffer(bytes_.data(), bytes_.capacity());
   }
+  // Grows the table to `entries` entries without writing the new cells: the
+  // caller writes every one of them before the table is read.
+  void ExtendUnwritten(std::int64_t entries) {
+    ReserveEntries(entries);
+    entries_ = entries;
+    bytes_.resize(static_cast<size_t>(entries) * static_cast<size_t>(sensors_));
+  }
   // Appends a row for the next entry and returns it (zero-filled).
   std::uint8_t* AppendRow() {
     ++entries_;
     bytes_.resize(bytes_.size() + static_cast<size_t>(sensors_), 0);
     return sensors_ == 0 ? nullptr : bytes_.data() + bytes_.size() - sensors_;
+  }
+  bool operator==(const SensorByteTable& other) const {
+    return sensors_ == other.sensors_ && EntryCount() == other.EntryCount() &&
+           filled_ == other.filled_ && bytes_ == other.bytes_;
   }
 
  private:
@@ -205,7 +255,7 @@ class SensorByteTable {
   int sensors_ = 0;
   std::int64_t entries_ = 0;
   std::int64_t filled_ = 0;
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t, UnwrittenTailAllocator<std::uint8_t>> bytes_;
 };
 
 struct PacketStore {
@@ -225,6 +275,8 @@ struct PacketStore {
   std::int64_t TotalEntries() const {
     return HousekeepingList.Count() + ScienceList.Count() + InformationList.Count();
   }
+  // Same entries, counters, sensor bytes and record offsets.
+  bool operator==(const PacketStore&) const = default;
 };
 
 // The entry nearest after (step +1) or before (step -1) entry k of `list`

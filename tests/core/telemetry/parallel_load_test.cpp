@@ -1,0 +1,361 @@
+// The load on worker threads against the serial pass: the same store, entry
+// for entry, whatever the chunks and the thread count.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/calibration/config_tables.h"
+#include "core/telemetry/loader.h"
+#include "core/telemetry/parallel_load.h"
+#include "simulator/telemetry_builder.h"
+
+namespace taviron {
+namespace {
+
+namespace fs = std::filesystem;
+using sim::LanderFile;
+using sim::PacketBuilder;
+
+std::string Describe(const PacketEntry& e) {
+  std::ostringstream s;
+  s << "(n " << e.LanderPacketNumber << ", length " << e.PacketLength << ", position "
+    << e.FilePosition << ", count " << e.SequenceCount << ", flags " << e.SequenceFlags << ", time "
+    << e.LanderTime << ", '" << e.KindLabel() << "')";
+  return s.str();
+}
+
+// "" when the stores hold the same entries, counters and sensor bytes;
+// otherwise the first difference.
+std::string FirstDifference(const PacketStore& a, const PacketStore& b) {
+  if (!(a.Counts == b.Counts)) {
+    for (size_t i = 0; i < ListCounters(a.Counts).size(); ++i) {
+      const NamedCounter x = ListCounters(a.Counts)[i], y = ListCounters(b.Counts)[i];
+      if (x.value != y.value) {
+        return std::string(x.name) + " " + std::to_string(x.value) + " vs " +
+               std::to_string(y.value);
+      }
+    }
+  }
+  const std::pair<const char*, const EntryList*> lists[] = {{"housekeeping", &a.HousekeepingList},
+                                                            {"science", &a.ScienceList},
+                                                            {"information", &a.InformationList}};
+  const EntryList* other[] = {&b.HousekeepingList, &b.ScienceList, &b.InformationList};
+  for (int l = 0; l < 3; ++l) {
+    const EntryList& x = *lists[l].second;
+    const EntryList& y = *other[l];
+    if (x.Count() != y.Count()) return std::string(lists[l].first) + " list length";
+    for (std::int64_t k = 1; k <= x.Count(); ++k) {
+      if (!(x[k] == y[k])) {
+        return std::string(lists[l].first) + " entry " + std::to_string(k) + ": " + Describe(x[k]) +
+               " vs " + Describe(y[k]);
+      }
+    }
+  }
+  if (!(a.SensorBytes == b.SensorBytes)) {
+    for (std::int64_t k = 1; k <= a.SensorBytes.EntryCount(); ++k) {
+      for (int j = 1; j <= a.SensorBytes.SensorCount(); ++j) {
+        if (a.SensorBytes.Get(j, k) != b.SensorBytes.Get(j, k)) {
+          return "sensor byte " + std::to_string(j) + " of entry " + std::to_string(k);
+        }
+      }
+    }
+    return "sensor byte table shape";
+  }
+  return a == b ? "" : "record offsets";
+}
+
+class ParallelLoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("taviron_parallel_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string p = (dir_ / name).string();
+    EXPECT_TRUE(sim::WriteBytes(p, bytes));
+    return p;
+  }
+  static PacketStore Load(const std::string& path, FileFormat format, ClassifyOptions o) {
+    LoadResult r = LoadTelemetryFile(path, format, o);
+    EXPECT_TRUE(r.store) << path << ": " << (r.error ? r.error->message : "");
+    return r.store ? std::move(*r.store) : PacketStore{};
+  }
+
+  // Loads `path` serially and with each thread count and chunk size, and
+  // expects the same store every time.
+  void ExpectSameAsSerial(const std::string& path, FileFormat format, bool byteReverse,
+                          const std::vector<std::int32_t>& sensors) {
+    ClassifyOptions o;
+    o.byteReverse = byteReverse;
+    o.sensorOffsets = sensors;
+    o.threads = 1;
+    const PacketStore serial = Load(path, format, o);
+    struct Split {
+      int threads;
+      std::int64_t chunkRecords;
+    };
+    // Chunks of 1 put a chunk boundary after every lander packet; 64
+    // threads are more than any fixture has chunks of 8.
+    for (const Split split : {Split{2, 1}, Split{3, 2}, Split{8, 3}, Split{64, 8}, Split{4, 0}}) {
+      o.threads = split.threads;
+      o.chunkRecords = split.chunkRecords;
+      const std::string where = path + (byteReverse ? " reversed" : "") + ", " +
+                                std::to_string(split.threads) + " threads, chunks of " +
+                                std::to_string(split.chunkRecords);
+      // The parallel pass itself runs (it does not hand over to the serial
+      // pass) whenever the file has two chunks.
+      const std::int64_t landers = Count_Lander_Packets(path, format);
+      const bool inParallel = ClassifyThreadCount(o, landers) >= 2;
+      if (inParallel) {
+        PacketStore fresh;
+        fresh.Counts.LanderPacketCount = landers;
+        EXPECT_EQ(ClassifyBinaryInParallel(fresh, path, RecordSize(format), o), ParallelPass::Done)
+            << where;
+      }
+      const PacketStore parallel = Load(path, format, o);
+      EXPECT_EQ(FirstDifference(parallel, serial), "") << where;
+      // The lists are made exactly as long as they end.
+      for (const EntryList* l :
+           {&parallel.HousekeepingList, &parallel.ScienceList, &parallel.InformationList}) {
+        if (!inParallel) break;
+        EXPECT_EQ(l->CapacityBytes(), static_cast<size_t>(l->Count() + 1) * sizeof(PacketEntry))
+            << where;
+      }
+    }
+  }
+
+  fs::path dir_;
+};
+
+// Sensors at the sample table's offsets and at offsets that reach into the
+// lander packets before and after.
+const std::vector<std::int32_t> kAwkwardSensors = {0, 1, 22, 23, 57, 95, 300, 301, -30, -5};
+
+TEST_F(ParallelLoadTest, SampleRecordingsLoadAsSerially) {
+  const std::string sample = std::string(TAVIRON_SOURCE_DIR) + "/sample/";
+  const auto table = LoadSensorTable(sample + "EGSE_info/Sensors.txt");
+  ASSERT_TRUE(table.table);
+  const std::pair<const char*, FileFormat> files[] = {{"css_sample.dat", FileFormat::CSS},
+                                                      {"qm_sample.dat", FileFormat::QM},
+                                                      {"grm_sample.dat", FileFormat::GRM},
+                                                      {"fm_sample.dat", FileFormat::FM}};
+  for (const auto& [name, format] : files) {
+    for (bool reversed : {true, false}) {
+      ExpectSameAsSerial(sample + name, format, reversed, table.table->ByteOffsets());
+    }
+    ExpectSameAsSerial(sample + name, format, true, kAwkwardSensors);
+  }
+}
+
+TEST_F(ParallelLoadTest, FuzzCorporaLoadAsSerially) {
+  // The first byte of a corpus file picks the layout, as the fuzz targets
+  // read it: bit 0 byte reverse, bit 1 280-byte records.
+  for (const char* corpus : {"classify_fuzz", "spectra_fuzz"}) {
+    const fs::path folder = fs::path(TAVIRON_SOURCE_DIR) / "fuzz" / "corpus" / corpus;
+    int files = 0;
+    for (const auto& item : fs::directory_iterator(folder)) {
+      std::ifstream in(item.path(), std::ios::binary);
+      std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+      if (bytes.empty()) continue;
+      const std::uint8_t mode = bytes[0];
+      bytes.erase(bytes.begin());
+      const std::string path = Write(item.path().filename().string(), bytes);
+      ExpectSameAsSerial(path, (mode & 2) ? FileFormat::GRM : FileFormat::CSS, (mode & 1) != 0,
+                         kAwkwardSensors);
+      ++files;
+    }
+    EXPECT_GT(files, 0) << folder;
+  }
+}
+
+// Lander packets whose rules reach to the end of the packet or past it, so
+// that with small chunks every rule meets a chunk boundary.
+std::vector<std::uint8_t> BoundaryRecords(int R) {
+  LanderFile f(R);
+  // The next packet would start at byte 251: no empty entry.
+  f.NewRecord();
+  f.Add(PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2).Sequence(0, 1).Time(10));
+  f.Add(PacketBuilder(sim::kScienceId, 188).Word(16, 3).Sequence(3, 2).Time(11));
+  // An empty slot after a packet, then an empty lander packet.
+  f.NewRecord();
+  f.Add(PacketBuilder(sim::kEventId, 64).Word(14, 0x0100).Sequence(0, 3).TimeWords(40000, 1));
+  f.NewRecord();
+  // An unknown identifier ends the lander packet.
+  f.NewRecord();
+  f.Add(PacketBuilder(sim::kAcceptanceId, 32).Word(14, 0x0A00).Sequence(0, 4));
+  f.Add(PacketBuilder(0x4444, 20));
+  // A packet at byte 249, the last start a word can have, reaching past the
+  // lander packet; housekeeping packets whose sensors lie in the neighbours.
+  f.NewRecord();
+  f.Add(PacketBuilder(sim::kHousekeepingId, 226).Word(16, 1).Sequence(0, 5));
+  f.Add(PacketBuilder(sim::kHousekeepingId, 96).Word(16, 2).Sequence(0, 6));
+  f.NewRecord();
+  f.Add(PacketBuilder(sim::kHousekeepingId, 96)
+            .Word(16, 2)
+            .Sequence(0, 7)
+            .Words(18, {0x1122, 0x3344}));
+  f.Add(PacketBuilder(sim::kMemoryDumpId, 64).Sequence(0, 8));
+  // A length field past the lander packet.
+  f.NewRecord();
+  f.Add(PacketBuilder(sim::kScienceId, 40).Word(16, 2).LengthField(60000));
+  f.NewRecord();
+  f.Add(PacketBuilder(sim::kHousekeepingId, 96).Word(16, 2).Sequence(0, 9).Byte(80, 0x99));
+  std::vector<std::uint8_t> bytes = f.Bytes(/*byteReverse=*/true);
+  // The last lander packet is cut inside its housekeeping packet.
+  bytes.resize(bytes.size() - static_cast<size_t>(R) + 60);
+  return bytes;
+}
+
+TEST_F(ParallelLoadTest, RulesAtChunkBoundariesLoadAsSerially) {
+  for (int R : {282, 280}) {
+    const FileFormat format = R == 282 ? FileFormat::CSS : FileFormat::GRM;
+    const std::string path = Write("boundary.dat", BoundaryRecords(R));
+    for (bool reversed : {true, false}) ExpectSameAsSerial(path, format, reversed, kAwkwardSensors);
+    ExpectSameAsSerial(path, format, true, {});
+    // The fixture holds what it is meant to, read the way it was written.
+    ClassifyOptions o;
+    o.threads = 3;
+    o.chunkRecords = 1;
+    o.sensorOffsets = kAwkwardSensors;
+    const PacketStore s = Load(path, format, o);
+    EXPECT_EQ(s.Counts.LanderPacketCount, 8);
+    EXPECT_EQ(s.Counts.HousekeepingCount, 5);
+    EXPECT_EQ(s.Counts.EmptyCount, 4);
+    EXPECT_EQ(s.Counts.UnknownCount, 1);
+    EXPECT_EQ(s.Counts.CompleteSpectraCount, 1);
+    EXPECT_EQ(s.InformationList[s.Counts.InformationCount].FilePosition, 7 * R + 23 + 96)
+        << "the cut lander packet ends in an empty slot";
+    // Sensor 7 (offset 300) of the packet at byte 23 of lander packet 5
+    // lies in the housekeeping packet of lander packet 6.
+    const std::vector<std::uint8_t> bytes = BoundaryRecords(R);
+    const std::int64_t p = s.HousekeepingList[2].FilePosition;
+    ASSERT_EQ(p, 4 * R + 23);
+    EXPECT_NE(bytes[static_cast<size_t>(p + (300 ^ 1) - 1)], 0);
+    EXPECT_EQ(s.SensorBytes.Get(7, 2), bytes[static_cast<size_t>(p + (300 ^ 1) - 1)]);
+  }
+}
+
+TEST_F(ParallelLoadTest, ProgressAndCancelStayOnTheCallingThread) {
+  LanderFile f(282);
+  for (int n = 0; n < 64; ++n) {
+    f.NewRecord();
+    f.Add(PacketBuilder(sim::kHousekeepingId, 96).Word(16, 2).Sequence(0, n));
+  }
+  const std::string path = Write("progress.dat", f.Bytes(/*byteReverse=*/true));
+  const std::thread::id caller = std::this_thread::get_id();
+  for (bool cancel : {false, true}) {
+    ClassifyOptions o;
+    o.threads = 4;
+    o.chunkRecords = 4;
+    std::vector<double> fractions;
+    bool elsewhere = false;
+    o.progress = [&](double fraction) {
+      if (std::this_thread::get_id() != caller) elsewhere = true;
+      fractions.push_back(fraction);
+      return !cancel;
+    };
+    LoadResult r = LoadTelemetryFile(path, FileFormat::CSS, o);
+    EXPECT_FALSE(elsewhere);
+    ASSERT_FALSE(fractions.empty()) << "a parallel load reports at least once";
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GE(fractions.front(), 0.0);
+    EXPECT_LE(fractions.back(), 1.0);
+    if (cancel) {
+      EXPECT_FALSE(r.store);
+      ASSERT_TRUE(r.error);
+      EXPECT_TRUE(r.error->cancelled);
+    } else {
+      ASSERT_TRUE(r.store);
+      EXPECT_EQ(r.store->Counts.CompleteCount, 64);
+    }
+  }
+}
+
+TEST_F(ParallelLoadTest, FileChangedDuringTheLoadIsClassifiedAsItIsRead) {
+  LanderFile before(282), after(282);
+  for (int n = 0; n < 40; ++n) {
+    before.NewRecord();
+    before.Add(PacketBuilder(sim::kHousekeepingId, 96).Word(16, 2).Sequence(0, n));
+    after.NewRecord();
+    after.Add(PacketBuilder(sim::kScienceId, 40).Word(16, 1).Sequence(1, n));
+    after.Add(PacketBuilder(sim::kEventId, 40).Word(14, 0x0200).Sequence(0, n));
+  }
+  const std::vector<std::int32_t> sensors = {30, 31, 300};
+  // Rewritten in place or cut short by the first progress report, which
+  // comes after the entries were counted and before they are filed.
+  struct Change {
+    const char* name;
+    std::function<void(const std::string&)> apply;
+  };
+  const Change changes[] = {
+      {"rewritten",
+       [&](const std::string& p) {
+         std::fstream out(p, std::ios::in | std::ios::out | std::ios::binary);
+         const std::vector<std::uint8_t> b = after.Bytes(true);
+         out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+       }},
+      {"cut", [](const std::string& p) { fs::resize_file(p, 282 * 15 + 100); }},
+  };
+  for (const Change& change : changes) {
+    const std::string path = Write("changing.dat", before.Bytes(true));
+    ClassifyOptions o;
+    o.threads = 4;
+    o.chunkRecords = 5;
+    o.sensorOffsets = sensors;
+    bool changed = false;
+    o.progress = [&](double) {
+      if (!changed) change.apply(path);
+      changed = true;
+      return true;
+    };
+    const PacketStore s = Load(path, FileFormat::CSS, o);
+    ASSERT_TRUE(changed);
+    // What the serial pass makes of the file as it is now, over the lander
+    // packets counted when the load began.
+    ClassifyOptions serial;
+    serial.threads = 1;
+    serial.sensorOffsets = sensors;
+    PacketStore expected;
+    expected.Counts.LanderPacketCount = 40;
+    ASSERT_TRUE(Classify_Binary_Packets(expected, path, 282, serial));
+    Load_Sensor_Bytes(expected, path, FileFormat::CSS, serial);
+    Save_Packet_Counts(expected);
+    EXPECT_EQ(FirstDifference(s, expected), "") << change.name;
+  }
+}
+
+TEST(ClassifyThreadCountTest, FollowsTheMachineUpToOnePerChunk) {
+  const int machine = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  struct Case {
+    int threads;
+    std::int64_t chunkRecords, records;
+    int expected;
+  } cases[] = {
+      {0, 0, 0, 1},
+      {0, 0, kSerialLoadBelow - 1, 1},  // a small file: the serial pass
+      {0, 0, kDefaultChunkRecords * 1000, std::min(machine, 1000)},
+      {0, 1000, 163840, std::min(machine, 164)},
+      {64, 1, 3, 3},
+      {5, 10, 41, 5},
+      {1, 1, 1000, 1},
+  };
+  for (const Case& c : cases) {
+    ClassifyOptions o;
+    o.threads = c.threads;
+    o.chunkRecords = c.chunkRecords;
+    EXPECT_EQ(ClassifyThreadCount(o, c.records), c.expected)
+        << c.threads << " " << c.chunkRecords << " " << c.records;
+  }
+}
+
+}  // namespace
+}  // namespace taviron
