@@ -1,6 +1,7 @@
 #include "core/calibration/config_tables.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "core/calibration/field_reader.h"
 #include "core/display/number_format.h"
+#include "core/telemetry/input_file.h"
 
 #if defined(_WIN32)
 #include <fstream>
@@ -25,6 +27,10 @@ constexpr std::int64_t kInt16Min = std::numeric_limits<std::int16_t>::min();
 constexpr std::int64_t kInt16Max = std::numeric_limits<std::int16_t>::max();
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+// A reading times 2^ScaleExponent stays a finite voltage, and every
+// engineering value derived from it a finite number, for exponents up to
+// 1000 either way (2^1000 x 256 x 10 / 32768 is about 8e299).
+constexpr std::int64_t kMaxScaleExponent = 1000;
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -34,10 +40,12 @@ std::string BaseName(const std::string& path) {
 // Builds the messages of one file: "<file>: record <n>, field <name>: ...".
 class FaultText {
  public:
-  explicit FaultText(const std::string& path) : path_(path), name_(BaseName(path)) {}
+  explicit FaultText(const std::string& path) : path_(path), name_(Printable(BaseName(path), 64)) {}
 
   ConfigError Error(const std::string& text) const { return {path_, name_ + ": " + text}; }
-  ConfigError CannotOpen() const { return Error("cannot open " + path_); }
+  ConfigError CannotOpen(const InputFault& fault) const {
+    return Error(FieldFileFaultText(path_, fault, "configuration file"));
+  }
 
   static std::string Where(int record, const char* field) {
     std::string w;
@@ -57,13 +65,13 @@ class FaultText {
     const bool digitsOnly =
         !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
     if (digitsOnly) {
-      return Error(Where(record, field) + ": '" + raw + "' is outside " + std::to_string(min) +
-                   ".." + std::to_string(max));
+      return Error(Where(record, field) + ": '" + Printable(raw) + "' is outside " +
+                   std::to_string(min) + ".." + std::to_string(max));
     }
-    return Error(Where(record, field) + ": '" + raw + "' is not a whole number");
+    return Error(Where(record, field) + ": '" + Printable(raw) + "' is not a whole number");
   }
   ConfigError NotNumber(int record, const char* field, const std::string& raw) const {
-    return Error(Where(record, field) + ": '" + raw + "' is not a number");
+    return Error(Where(record, field) + ": " + NumberFaultText(raw));
   }
 
  private:
@@ -160,6 +168,38 @@ void ThermocoupleTable::DeriveColumns() {
   }
 }
 
+int ThermocoupleTable::FirstNonFiniteRow() const {
+  const int n =
+      RowCount < 0 ? 0 : (RowCount > kMaxThermocoupleRows ? kMaxThermocoupleRows : RowCount);
+  const auto finite = [](double x) { return std::isfinite(x); };
+  for (int k = 1; k <= n; ++k) {
+    if (!finite(Emf[k]) || !finite(Temperature[k])) return k;
+  }
+  for (int k = 2; k <= n - 1; ++k) {
+    if (!finite(SlopeTemp[k]) || !finite(SlopeEmf[k]) || !finite(CurveTemp[k]) ||
+        !finite(CurveEmf[k])) {
+      return k;
+    }
+  }
+  // Over the interval from row k to k + 1 the conversions add slope x d and
+  // curve x d x d / 2 to row k's value, d growing to the interval's width:
+  // finite at the width, finite everywhere inside.
+  const auto interval = [&](const auto& from, const auto& to, const auto& slope, const auto& curve,
+                            int k) {
+    const double d = from[k + 1] - from[k];
+    const double linear = slope[k] * d;
+    const double square = curve[k] * d * d / 2;
+    return finite(d) && finite(linear) && finite(square) && finite(to[k] + linear + square);
+  };
+  for (int k = 2; k <= n - 2; ++k) {
+    if (!interval(Emf, Temperature, SlopeTemp, CurveTemp, k) ||
+        !interval(Temperature, Emf, SlopeEmf, CurveEmf, k)) {
+      return k;
+    }
+  }
+  return 0;
+}
+
 std::vector<std::int32_t> SensorTable::ByteOffsets() const {
   std::vector<std::int32_t> offsets;
   offsets.reserve(static_cast<size_t>(Count()));
@@ -227,13 +267,21 @@ ThermocoupleResult ParseThermocoupleTable(const std::string& path, const std::st
   }
   table.RowCount = n;
   table.DeriveColumns();
+  if (const int k = table.FirstNonFiniteRow(); k > 0) {
+    result.error = f.Error("record " + std::to_string(k) +
+                           ": the interpolation of the table is not a finite number there (the "
+                           "values are too large or too close together)");
+    return result;
+  }
   result.table = table;
   return result;
 }
 
 ThermocoupleResult LoadThermocoupleTable(const std::string& path) {
   std::string text;
-  if (!ReadWholeFile(path, text)) return {std::nullopt, FaultText(path).CannotOpen()};
+  if (auto fault = ReadFieldFile(path, text)) {
+    return {std::nullopt, FaultText(path).CannotOpen(*fault)};
+  }
   return ParseThermocoupleTable(path, text);
 }
 
@@ -268,7 +316,8 @@ SensorTableResult ParseSensorTable(const std::string& path, const std::string& t
       return result;
     }
     rec.ChannelId = static_cast<std::int16_t>(v);
-    if (!ReadIntegerField(r, f, s, "ScaleExponent", kInt32Min, kInt32Max, why, v, result.error)) {
+    if (!ReadIntegerField(r, f, s, "ScaleExponent", -kMaxScaleExponent, kMaxScaleExponent, why, v,
+                          result.error)) {
       return result;
     }
     rec.ScaleExponent = static_cast<std::int32_t>(v);
@@ -280,7 +329,9 @@ SensorTableResult ParseSensorTable(const std::string& path, const std::string& t
 
 SensorTableResult LoadSensorTable(const std::string& path) {
   std::string text;
-  if (!ReadWholeFile(path, text)) return {std::nullopt, FaultText(path).CannotOpen()};
+  if (auto fault = ReadFieldFile(path, text)) {
+    return {std::nullopt, FaultText(path).CannotOpen(*fault)};
+  }
   return ParseSensorTable(path, text);
 }
 
@@ -325,7 +376,9 @@ PressureResult ParsePressureCalibration(const std::string& path, const std::stri
 
 PressureResult LoadPressureCalibration(const std::string& path) {
   std::string text;
-  if (!ReadWholeFile(path, text)) return {std::nullopt, FaultText(path).CannotOpen()};
+  if (auto fault = ReadFieldFile(path, text)) {
+    return {std::nullopt, FaultText(path).CannotOpen(*fault)};
+  }
   return ParsePressureCalibration(path, text);
 }
 

@@ -34,6 +34,10 @@ struct ThermocoupleTable {
 
   // Computes the four derived columns from Emf and Temperature.
   void DeriveColumns();
+  // The first row (1-based) at which a value, a derived column or the
+  // interpolation over the interval that starts there is not a finite
+  // number; 0 when every conversion with the table stays finite.
+  int FirstNonFiniteRow() const;
 };
 
 // ---------------------------------------------------------------------------

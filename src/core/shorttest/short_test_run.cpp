@@ -2,6 +2,7 @@
 
 #include "core/shorttest/test_packet_reader.h"
 #include "core/shorttest/test_ranges.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -54,7 +55,7 @@ ShortTestRun RunShortTest(const Session& state) {
 
   TestPacketReader reader = OpenReader(state);
   if (!reader.IsOpen()) {
-    run.error = "The telemetry file " + state.DataFileName() + " cannot be opened";
+    run.error = "The telemetry file " + PrintablePath(state.DataFileName()) + " cannot be opened";
     return run;
   }
   data.Load_Test_Data(state.Store(), reader, state.Sensors());
