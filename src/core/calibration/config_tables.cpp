@@ -16,7 +16,12 @@
 #include <fstream>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #endif
 
 namespace taviron {
@@ -410,14 +415,17 @@ std::string FormatPressureCalibration(const PressureCalibrationTable& table) {
 std::optional<std::string> SavePressureCalibration(const std::string& path,
                                                    const PressureCalibrationTable& table) {
   const std::string text = FormatPressureCalibration(table);
+  const std::string shown = PrintablePath(path);
+  const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+    return "Could not save " + shown + ": " + why + "; the previous file is kept";
+  };
+#if defined(_WIN32)
   const std::string tmp = path + ".tmp";
   const auto fail = [&](const std::string& what, int err) -> std::optional<std::string> {
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
-    return "Could not save " + path + ": " + what + " (" + std::strerror(err) +
-           "); the previous file is kept";
+    return refuse(what + " (" + std::strerror(err) + ")");
   };
-#if defined(_WIN32)
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return fail("cannot create " + tmp, errno);
@@ -429,29 +437,87 @@ std::optional<std::string> SavePressureCalibration(const std::string& path,
   std::filesystem::rename(tmp, path, ec);
   if (ec) return fail("cannot replace the file", ec.value());
 #else
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot create " + tmp, errno);
+  // A calibration file that is a link is written through to the file it
+  // names, so that the link stays a link.
+  std::string target = path;
+  struct stat st {};
+  bool exists = false;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (!real) {
+        return refuse(std::string("it is a link to a file that cannot be reached (") +
+                      std::strerror(errno) + ")");
+      }
+      target = real;
+      std::free(real);
+      if (::stat(target.c_str(), &st) != 0) {
+        return refuse(std::string("cannot examine the file it links to (") + std::strerror(errno) +
+                      ")");
+      }
+    }
+    exists = true;
+    if (!S_ISREG(st.st_mode)) {
+      const std::optional<InputFault> fault = CheckInputFile(target);
+      return refuse("it " + (fault ? fault->what : std::string("is not a regular file")));
+    }
+    // Replacing a read-only file would need no write permission on it (only
+    // on its folder), but its mode says it is not to be changed.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0) {
+      return refuse("the file is read-only");
+    }
+  } else if (errno != ENOENT) {
+    return refuse(std::string("cannot examine the file (") + std::strerror(errno) + ")");
+  }
+  const std::filesystem::path targetPath(target);
+  std::string folder = targetPath.parent_path().string();
+  if (folder.empty()) folder = ".";
+  // The new text goes to a temporary of a name no one else uses, created
+  // afresh (never an existing file or a planted link), beside the target so
+  // that the rename is atomic.
+  static std::atomic<unsigned> serial{0};
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    const auto tick = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    tmp = folder + "/." + targetPath.filename().string() + ".save-" + std::to_string(::getpid()) +
+          "-" + std::to_string(serial++) + "-" + std::to_string(tick % 1000000007ULL);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      return refuse("cannot create a new file in " + PrintablePath(folder) + " (" +
+                    std::strerror(errno) + ")");
+    }
+  }
+  if (fd < 0) return refuse("cannot create a new file in " + PrintablePath(folder));
+  const auto fail = [&](const std::string& what, int err) -> std::optional<std::string> {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return refuse(what + " (" + std::strerror(err) + ")");
+  };
+  // The file keeps its mode and, where the system allows, its owner.
+  const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+  if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of the new file", errno);
+  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not permitted for others' files: the new file is then ours.
+    }
+  }
   size_t written = 0;
   while (written < text.size()) {
     const ssize_t w = ::write(fd, text.data() + written, text.size() - written);
     if (w < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return fail("cannot write " + tmp, err);
+      return fail("cannot write the new file", errno);
     }
     written += static_cast<size_t>(w);
   }
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return fail("cannot flush " + tmp, err);
-  }
-  if (::close(fd) != 0) return fail("cannot close " + tmp, errno);
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace the file", errno);
+  if (::fsync(fd) != 0) return fail("cannot flush the new file", errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail("cannot close the new file", errno);
+  if (std::rename(tmp.c_str(), target.c_str()) != 0) return fail("cannot replace the file", errno);
   // Make the rename itself durable.
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);

@@ -110,7 +110,10 @@ PressureResult ParsePressureCalibration(const std::string& path, const std::stri
 
 // Text of Pressure Sensors.txt for the table (lines end in CR LF).
 std::string FormatPressureCalibration(const PressureCalibrationTable& table);
-// Writes the file atomically (new file beside it, then rename).  Returns an
+// Writes the file atomically: a new file of a unique name, created
+// exclusively beside it, then renamed over it.  The file keeps its mode; a
+// calibration file that is a link is written through to the file it names;
+// a read-only file, or anything but a regular file, is refused.  Returns an
 // error text on failure; the previous file is then kept.
 std::optional<std::string> SavePressureCalibration(const std::string& path,
                                                    const PressureCalibrationTable& table);

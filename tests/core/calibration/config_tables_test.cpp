@@ -245,13 +245,21 @@ TEST(PressureCalibrationTest, FailedSaveKeepsThePreviousFile) {
   ConfigFolder folder;
   const std::string path = folder.Info("Pressure Sensors.txt");
   const std::string before = folder.ReadInfo("Pressure Sensors.txt");
-  // A folder standing where the new file is written makes the write fail.
-  std::filesystem::create_directories(path + ".tmp/blocked");
-  PressureCalibrationTable t;
-  auto error = SavePressureCalibration(path, t);
+  auto loaded = LoadPressureCalibration(path);
+  ASSERT_TRUE(loaded.table);
+  std::optional<std::string> error;
+  {
+    // The disk fills up while the new file is written.
+    hostile::ScopedFileSizeLimit full(8);
+    error = SavePressureCalibration(path, *loaded.table);
+  }
   ASSERT_TRUE(error);
   EXPECT_NE(error->find(path), std::string::npos) << *error;
   EXPECT_EQ(folder.ReadInfo("Pressure Sensors.txt"), before);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Info(""))) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".Pressure", 0), std::string::npos)
+        << "a temporary is left: " << entry.path();
+  }
 }
 
 TEST(PressureCalibrationTest, SaveIntoAMissingFolderFailsWithAText) {
@@ -259,6 +267,71 @@ TEST(PressureCalibrationTest, SaveIntoAMissingFolderFailsWithAText) {
   auto error = SavePressureCalibration("/nonexistent/taviron/Pressure Sensors.txt", t);
   ASSERT_TRUE(error);
   EXPECT_NE(error->find("Pressure Sensors.txt"), std::string::npos);
+}
+
+// The table of the fixture with its first atmosphere reading changed.
+PressureCalibrationTable EditedCalibration(const ConfigFolder& folder) {
+  auto loaded = LoadPressureCalibration(folder.Info("Pressure Sensors.txt"));
+  EXPECT_TRUE(loaded.table);
+  PressureCalibrationTable t = loaded.table ? *loaded.table : PressureCalibrationTable{};
+  if (t.Valid(1)) t[1].AtmosphereMillivolts = 77.5;
+  return t;
+}
+
+TEST(PressureCalibrationTest, PlantedLinkAtTheOldTemporaryNameIsNotFollowed) {
+  ConfigFolder folder;
+  namespace fs = std::filesystem;
+  const std::string path = folder.Info("Pressure Sensors.txt");
+  const std::string victim = folder.Base() + "/victim.txt";
+  std::ofstream(victim) << "keep me";
+  fs::create_symlink(victim, path + ".tmp");
+  const PressureCalibrationTable t = EditedCalibration(folder);
+  EXPECT_EQ(SavePressureCalibration(path, t), std::nullopt);
+  EXPECT_EQ(folder.ReadInfo("../victim.txt"), "keep me");
+  EXPECT_TRUE(fs::is_symlink(path + ".tmp"));
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(folder.ReadInfo("Pressure Sensors.txt"), FormatPressureCalibration(t));
+}
+
+TEST(PressureCalibrationTest, LinkedFileIsWrittenThroughAndStaysALink) {
+  ConfigFolder folder;
+  namespace fs = std::filesystem;
+  const std::string path = folder.Info("Pressure Sensors.txt");
+  fs::create_directories(folder.Base() + "/shared");
+  const std::string real = folder.Base() + "/shared/calibration.txt";
+  fs::rename(path, real);
+  fs::create_symlink("../shared/calibration.txt", path);
+  const PressureCalibrationTable t = EditedCalibration(folder);
+  EXPECT_EQ(SavePressureCalibration(path, t), std::nullopt);
+  ASSERT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(fs::read_symlink(path), "../shared/calibration.txt");
+  EXPECT_EQ(folder.ReadInfo("../shared/calibration.txt"), FormatPressureCalibration(t));
+  for (const auto& entry : fs::directory_iterator(folder.Base() + "/shared")) {
+    EXPECT_EQ(entry.path().filename(), "calibration.txt") << "a temporary is left";
+  }
+}
+
+TEST(PressureCalibrationTest, SaveKeepsTheModeAndRefusesAReadOnlyFile) {
+  ConfigFolder folder;
+  namespace fs = std::filesystem;
+  const std::string path = folder.Info("Pressure Sensors.txt");
+  const PressureCalibrationTable t = EditedCalibration(folder);
+  const auto kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(path, kept);
+  EXPECT_EQ(SavePressureCalibration(path, t), std::nullopt);
+  EXPECT_EQ(fs::status(path).permissions(), kept);
+
+  const std::string before = folder.ReadInfo("Pressure Sensors.txt");
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(path, readOnly);
+  PressureCalibrationTable other = t;
+  other[1].AtmosphereMillivolts = 12;
+  const std::optional<std::string> error = SavePressureCalibration(path, other);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("read-only"), std::string::npos) << *error;
+  EXPECT_NE(error->find(path), std::string::npos) << *error;
+  EXPECT_EQ(folder.ReadInfo("Pressure Sensors.txt"), before);
+  EXPECT_EQ(fs::status(path).permissions(), readOnly);
 }
 
 TEST(LoadConfigTest, MissingFilesAreNamed) {
