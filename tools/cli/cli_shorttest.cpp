@@ -6,6 +6,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
 #include "core/shorttest/short_test_run.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -59,7 +60,7 @@ int RunShortTestCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& 
         used = 0;
       }
       if (used != value.size() || n < 1) {
-        return Bad(err, "--test needs a test number from 1 (got '" + value + "')");
+        return Bad(err, "--test needs a test number from 1 (got '" + Printable(value) + "')");
       }
       testNumber = n;
     } else {
