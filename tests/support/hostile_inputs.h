@@ -71,7 +71,8 @@ struct ChildResult {
   bool timedOut = false;
   std::string out;
   std::string err;
-  double seconds = 0;
+  double seconds = 0;     // wall clock
+  double cpuSeconds = 0;  // what the child spent itself, whatever else the machine does
 };
 // Runs `argv` (argv[0] a path) in `workingDirectory` with standard input
 // closed, collects its output, and kills it after `deadlineSeconds`.

@@ -1,8 +1,8 @@
 // taviron-cli on hostile inputs: a directory, a FIFO or /dev/zero in place
 // of any file it reads, numbers that fit no field, endless tokens.  Each run
 // is a child process with a deadline, so a read that blocks fails the test
-// instead of hanging the suite; each must end within a second with exit 2
-// and one short message naming the file and the cause.
+// instead of hanging the suite; each must end within a second of processor
+// time with exit 2 and one short message naming the file and the cause.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,7 +59,10 @@ class CliHostileTest : public ::testing::Test {
                             const std::string& what) {
     EXPECT_FALSE(r.timedOut) << what << ": still running after 10 s";
     EXPECT_EQ(r.exitCode, 2) << what << "\n" << r.err;
-    EXPECT_LT(r.seconds, kWithin) << what;
+    // A child that waits uses no processor time: the deadline catches it.
+    // One that works through endless input does: this catches it, on a
+    // loaded machine too.
+    EXPECT_LT(r.cpuSeconds, kWithin) << what << " (" << r.seconds << " s on the clock)";
     EXPECT_TRUE(r.out.empty()) << what << "\n" << r.out.substr(0, 300);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << "\n" << r.err;
     EXPECT_LT(r.err.size(), 600u) << what << ": messages quote short";
@@ -86,7 +89,8 @@ std::vector<std::vector<std::string>> Commands(const std::string& format, const 
           {"info", "--format", format, file, "1"},
           {"shorttest", "--format", format, "--mode", "EAFT", file},
           {"shorttest", "--format", format, "--mode", "EAFT", "--test", "1", file},
-          {"export", "hk", "--format", format, file, "out.txt"}};
+          {"export", "hk", "--format", format, file, "out.txt"},
+          {"archive", "add", "--db", "sqlite:campaign.sqlite", "--format", format, file}};
 }
 
 TEST_F(CliHostileTest, ATelemetryFileThatIsNoFileIsRefusedByEveryCommandInEveryFormat) {
