@@ -1,18 +1,29 @@
 // taviron-egse: the Taviron ground-support workstation.
-#include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <exception>
+#include <optional>
 
 #include "app/display/qt_user_dialogs.h"
+#include "app/shell/egse_application.h"
 #include "app/shell/egse_mdi.h"
 #include "core/shell/session.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  taviron::EgseApplication app(argc, argv);
   QCoreApplication::setOrganizationName("Taviron");
   QCoreApplication::setApplicationName("Taviron EGSE");
 
-  taviron::StartupResult start = taviron::StartUp(QDir::currentPath().toStdString());
+  std::optional<taviron::StartupResult> started;
+  try {
+    started.emplace(taviron::StartUp(QDir::currentPath().toStdString()));
+  } catch (...) {
+    QMessageBox::critical(
+        nullptr, "Taviron EGSE",
+        QString::fromStdString(taviron::EscapedExceptionText(std::current_exception())));
+    return 1;
+  }
+  taviron::StartupResult& start = *started;
   if (!start.session) {
     QMessageBox::critical(nullptr, "Taviron EGSE",
                           QString::fromStdString(start.error ? start.error->message
@@ -23,6 +34,8 @@ int main(int argc, char** argv) {
   taviron::QtUserDialogs dialogs(nullptr);
   taviron::EGSE_MDI window(state, dialogs);
   dialogs.SetParent(&window);
+  app.SetReporter(
+      [&dialogs](const std::string& text) { dialogs.Message(text, taviron::MessageButtons::Ok); });
   window.show();
   return app.exec();
 }

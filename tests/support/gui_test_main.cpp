@@ -1,17 +1,19 @@
-// Entry point of the window tests: a QApplication on the offscreen platform.
-// Each test process keeps its settings (recent files, window places) in a
-// folder of its own, so tests running side by side never share them.
-#include <QApplication>
+// Entry point of the window tests: the workstation's application object on
+// the offscreen platform.  Each test process keeps its settings (recent
+// files, window places) in a folder of its own, so tests running side by
+// side never share them.
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "app/shell/egse_application.h"
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                   : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
+  taviron::EgseApplication app(argc, argv);
   QStandardPaths::setTestModeEnabled(true);
   QCoreApplication::setOrganizationName("TavironTest");
   QCoreApplication::setApplicationName("taviron-tests");

@@ -1,5 +1,6 @@
 // taviron-cli convert: one sensor number and voltage through the conversion
 // routines, as the General Tests dialog does.
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/calibration/conversion.h"
 #include "core/calibration/field_reader.h"
 #include "core/display/number_format.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -38,7 +40,7 @@ int RunConvertCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
       common.baseDir = a.substr(11);
       common.hasBaseDir = true;
     } else if (!optionsEnded && a.size() > 2 && a.rfind("--", 0) == 0) {
-      return Bad(err, "unknown option '" + a + "'; " + kUsage);
+      return Bad(err, "unknown option '" + Printable(a) + "'; " + kUsage);
     } else {
       positional.push_back(a);
     }
@@ -46,14 +48,19 @@ int RunConvertCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
   if (positional.size() != 2) return Bad(err, kUsage);
   const auto sensor = ParseWholeNumber(positional[0], -32768, 32767);
   if (!sensor) {
-    return Bad(err, "SENSOR '" + positional[0] + "' is not a whole number from -32768 to 32767");
+    return Bad(err, "SENSOR '" + Printable(positional[0]) +
+                        "' is not a whole number from -32768 to 32767");
   }
   const auto voltage = ParseNumber(positional[1]);
-  if (!voltage) return Bad(err, "VOLTAGE '" + positional[1] + "' is not a number");
+  if (!voltage) return Bad(err, "VOLTAGE " + NumberFaultText(positional[1]));
 
   std::optional<Session> state;
   if (int rc = StartSession(common, state, err, "convert"); rc != 0) return rc;
   const Converted c = ConvertSensor(state->Tables(), static_cast<int>(*sensor), *voltage);
+  if (!std::isfinite(c.value)) {
+    return Bad(err, "sensor " + std::to_string(*sensor) + " at " + ShortestRoundTrip(*voltage) +
+                        " V gives no finite value");
+  }
   out << ShortestRoundTrip(c.value) << "\t" << c.units << "\n";
   return 0;
 }

@@ -27,6 +27,7 @@
 #include "core/export/export_text.h"
 #include "core/export/housekeeping_export.h"
 #include "core/export/spectra_export.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -160,7 +161,7 @@ int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err
     } else if (a == "--ad590") {
       ad590 = args[++i];
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      err << kPrefix << "unknown option " << a << "\n";
+      err << kPrefix << "unknown option " << Printable(a) << "\n";
       return 2;
     } else {
       positional.push_back(a);
@@ -172,7 +173,8 @@ int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err
   }
   const std::optional<ExportKind> kind = ParseKind(positional[0]);
   if (!kind) {
-    err << kPrefix << "unknown export '" << positional[0] << "' (hk, aux, dscal or spectra)\n";
+    err << kPrefix << "unknown export '" << Printable(positional[0])
+        << "' (hk, aux, dscal or spectra)\n";
     return 2;
   }
   if (data < 1 || data > OptionCount(*kind)) {

@@ -6,6 +6,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
 #include "core/information/information_display.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -25,7 +26,7 @@ int RunInfoCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err) 
     const std::string& text = args[1];
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec != std::errc() || end != text.data() + text.size()) {
-      problem = "packet number '" + text + "' is not a whole number";
+      problem = "packet number '" + Printable(text) + "' is not a whole number";
     }
   }
   if (!problem.empty()) {
@@ -36,7 +37,7 @@ int RunInfoCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err) 
   if (int rc = OpenSession(common, args[0], state, err, "info"); rc != 0) return rc;
   const std::int64_t count = state->Store().InformationList.Count();
   if (n < 1 || n > count) {
-    err << "taviron-cli info: " << args[0] << ": information packet " << n
+    err << "taviron-cli info: " << PrintablePath(args[0]) << ": information packet " << n
         << " does not exist (the file has " << count << ")\n";
     return 2;
   }

@@ -1,9 +1,12 @@
 // taviron-cli: the workstation's core from a terminal or a script.
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "core/telemetry/input_file.h"
 
 namespace {
 
@@ -52,8 +55,20 @@ int main(int argc, char** argv) {
   }
   taviron::CliArgs args(argv + 2, argv + argc);
   for (const auto& c : kCommands) {
-    if (name == c.name) return c.run(args, std::cout, std::cerr);
+    if (name != c.name) continue;
+    // Whatever goes wrong inside a command ends in one line and exit 2,
+    // never in an abort.
+    try {
+      return c.run(args, std::cout, std::cerr);
+    } catch (const std::bad_alloc&) {
+      std::cerr << "taviron-cli " << c.name << ": out of memory\n";
+    } catch (const std::exception& e) {
+      std::cerr << "taviron-cli " << c.name << ": " << taviron::Printable(e.what(), 200) << "\n";
+    } catch (...) {
+      std::cerr << "taviron-cli " << c.name << ": unexpected failure\n";
+    }
+    return 2;
   }
-  std::cerr << "taviron-cli: unknown command '" << name << "'\n";
+  std::cerr << "taviron-cli: unknown command '" << taviron::Printable(name) << "'\n";
   return 2;
 }

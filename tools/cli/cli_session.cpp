@@ -1,6 +1,6 @@
 #include "cli/cli_session.h"
 
-#include "core/telemetry/telemetry_file.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -22,21 +22,20 @@ int OpenSession(const CommonOptions& common, const std::string& file, std::optio
                 std::ostream& err, const std::string& command) {
   const auto format = ParseFormat(common.format);
   if (!format) {
-    err << "taviron-cli " << command << ": unknown format '" << common.format
+    err << "taviron-cli " << command << ": unknown format '" << Printable(common.format)
         << "' (CSS, QM, GRM, FM or OSK)\n";
     return 2;
   }
   if (int rc = StartSession(common, state, err, command); rc != 0) return rc;
-  if (FileLength(file) < 0) {
-    err << "taviron-cli " << command << ": " << file << ": file not found\n";
+  // Only a regular file is a recording; a FIFO, a device or a folder is
+  // refused here, at once.
+  if (const std::optional<InputFault> fault = CheckInputFile(file)) {
+    err << "taviron-cli " << command << ": "
+        << (fault->kind == InputFaultKind::Missing ? PrintablePath(file) + ": file not found"
+                                                   : fault->Text(file))
+        << "\n";
     return 2;
   }
-  TelemetryFile probe(file);
-  if (!probe.IsOpen()) {
-    err << "taviron-cli " << command << ": " << file << ": cannot be read\n";
-    return 2;
-  }
-  probe.Close();
   if (const LoadOutcome r = state->Load(file, *format); r.Failed()) {
     err << "taviron-cli " << command << ": " << r.Message() << "\n";
     return 2;

@@ -8,6 +8,7 @@
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_report.h"
 #include "core/shorttest/test_report_file.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -86,7 +87,7 @@ int RunShortTestCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& 
         used = 0;
       }
       if (used != value.size() || n < 1) {
-        return Bad(err, "--test needs a test number from 1 (got '" + value + "')");
+        return Bad(err, "--test needs a test number from 1 (got '" + Printable(value) + "')");
       }
       testNumber = n;
     } else {

@@ -33,6 +33,7 @@
 #include "core/archive/campaign_archive.h"
 #include "core/shell/paths.h"
 #include "core/telemetry/byte_order.h"
+#include "core/telemetry/input_file.h"
 #include "core/telemetry/telemetry_file.h"
 
 namespace taviron {
@@ -47,19 +48,27 @@ QAction* AddEntry(QMenu* menu, const QString& caption, const QString& name) {
 
 // The description and number of a file that cannot be opened, in the old
 // runtime's numbering (53 file not found, 75 path/file access error, 57
-// device I/O error).
+// device I/O error).  A folder, FIFO or device is no recording and is
+// refused without being opened.
 std::string OpenErrorText(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f) {
-    std::fclose(f);
-    return "";
+  const std::optional<InputFault> fault = CheckInputFile(path);
+  if (!fault) return "";
+  const std::string shown = PrintablePath(path);
+  switch (fault->kind) {
+    case InputFaultKind::Missing:
+      return "File not found: " + shown + "; Error number 53";
+    case InputFaultKind::NotRegular:
+      return "Path/File access error: " + fault->Text(path) + "; Error number 75";
+    case InputFaultKind::Unreadable:
+      if (fault->error == EACCES || fault->error == EPERM) {
+        return "Path/File access error: " + shown + "; Error number 75";
+      }
+      break;
+    case InputFaultKind::TooLarge:
+    case InputFaultKind::ReadFailed:
+      break;
   }
-  const int e = errno;
-  if (e == ENOENT || e == ENOTDIR) return "File not found: " + path + "; Error number 53";
-  if (e == EACCES || e == EISDIR || e == EPERM) {
-    return "Path/File access error: " + path + "; Error number 75";
-  }
-  return std::string(std::strerror(e)) + ": " + path + "; Error number 57";
+  return std::string(std::strerror(fault->error)) + ": " + shown + "; Error number 57";
 }
 
 // A progress dialog with Cancel for a long pass: it appears only when the
@@ -716,7 +725,7 @@ bool EGSE_MDI::LoadFile(const std::string& path, FileFormat format) {
   loading_ = false;
   if (r.Failed()) {
     if (r.error && !r.error->cancelled) {
-      dialogs_.Message("The file " + path + " could not be loaded: " + r.Message(),
+      dialogs_.Message("The file " + PrintablePath(path) + " could not be loaded: " + r.Message(),
                        MessageButtons::Ok);
     }
     if (wasPolling && session_.RealTimeOn()) Timer1.start();

@@ -16,6 +16,7 @@
 #include "core/archive/sqlite_engine.h"
 #include "core/calibration/conversion.h"
 #include "core/export/housekeeping_export.h"
+#include "core/telemetry/input_file.h"
 #include "core/telemetry/sha256.h"
 #include "core/telemetry/telemetry_file.h"
 
@@ -158,7 +159,7 @@ struct FileDigests {
 std::optional<FileDigests> HashFile(const std::string& path, std::int64_t size,
                                     const std::vector<std::int64_t>& prefixSizes,
                                     const ProgressFn& progress) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = OpenInputStream(path);
   if (!f) return std::nullopt;
   FileDigests d;
   Sha256 h;
@@ -429,8 +430,13 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
   state.SetByteReverse(request.byteReverse);
   std::int64_t size = -1;
   for (int read = 1;; ++read) {
+    if (const std::optional<InputFault> fault = CheckInputFile(path)) {
+      return fail(DbFault::Other, fault->kind == InputFaultKind::Missing
+                                      ? PrintablePath(path) + ": file not found"
+                                      : fault->Text(path));
+    }
     size = FileLength(path);
-    if (size < 0) return fail(DbFault::Other, path + ": file not found");
+    if (size < 0) return fail(DbFault::Other, PrintablePath(path) + ": file not found");
     const LoadOutcome loaded = state.Load(
         path, request.format, [&](double f) { return !progress || progress(kLoadShare * f); });
     if (loaded.Failed()) {

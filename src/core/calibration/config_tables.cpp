@@ -1,6 +1,7 @@
 #include "core/calibration/config_tables.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,12 +10,18 @@
 
 #include "core/calibration/field_reader.h"
 #include "core/display/number_format.h"
+#include "core/telemetry/input_file.h"
 
 #if defined(_WIN32)
 #include <fstream>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #endif
 
 namespace taviron {
@@ -25,6 +32,10 @@ constexpr std::int64_t kInt16Min = std::numeric_limits<std::int16_t>::min();
 constexpr std::int64_t kInt16Max = std::numeric_limits<std::int16_t>::max();
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+// A reading times 2^ScaleExponent stays a finite voltage, and every
+// engineering value derived from it a finite number, for exponents up to
+// 1000 either way (2^1000 x 256 x 10 / 32768 is about 8e299).
+constexpr std::int64_t kMaxScaleExponent = 1000;
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -34,10 +45,12 @@ std::string BaseName(const std::string& path) {
 // Builds the messages of one file: "<file>: record <n>, field <name>: ...".
 class FaultText {
  public:
-  explicit FaultText(const std::string& path) : path_(path), name_(BaseName(path)) {}
+  explicit FaultText(const std::string& path) : path_(path), name_(Printable(BaseName(path), 64)) {}
 
   ConfigError Error(const std::string& text) const { return {path_, name_ + ": " + text}; }
-  ConfigError CannotOpen() const { return Error("cannot open " + path_); }
+  ConfigError CannotOpen(const InputFault& fault) const {
+    return Error(FieldFileFaultText(path_, fault, "configuration file"));
+  }
 
   static std::string Where(int record, const char* field) {
     std::string w;
@@ -57,13 +70,13 @@ class FaultText {
     const bool digitsOnly =
         !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
     if (digitsOnly) {
-      return Error(Where(record, field) + ": '" + raw + "' is outside " + std::to_string(min) +
-                   ".." + std::to_string(max));
+      return Error(Where(record, field) + ": '" + Printable(raw) + "' is outside " +
+                   std::to_string(min) + ".." + std::to_string(max));
     }
-    return Error(Where(record, field) + ": '" + raw + "' is not a whole number");
+    return Error(Where(record, field) + ": '" + Printable(raw) + "' is not a whole number");
   }
   ConfigError NotNumber(int record, const char* field, const std::string& raw) const {
-    return Error(Where(record, field) + ": '" + raw + "' is not a number");
+    return Error(Where(record, field) + ": " + NumberFaultText(raw));
   }
 
  private:
@@ -160,6 +173,38 @@ void ThermocoupleTable::DeriveColumns() {
   }
 }
 
+int ThermocoupleTable::FirstNonFiniteRow() const {
+  const int n =
+      RowCount < 0 ? 0 : (RowCount > kMaxThermocoupleRows ? kMaxThermocoupleRows : RowCount);
+  const auto finite = [](double x) { return std::isfinite(x); };
+  for (int k = 1; k <= n; ++k) {
+    if (!finite(Emf[k]) || !finite(Temperature[k])) return k;
+  }
+  for (int k = 2; k <= n - 1; ++k) {
+    if (!finite(SlopeTemp[k]) || !finite(SlopeEmf[k]) || !finite(CurveTemp[k]) ||
+        !finite(CurveEmf[k])) {
+      return k;
+    }
+  }
+  // Over the interval from row k to k + 1 the conversions add slope x d and
+  // curve x d x d / 2 to row k's value, d growing to the interval's width:
+  // finite at the width, finite everywhere inside.
+  const auto interval = [&](const auto& from, const auto& to, const auto& slope, const auto& curve,
+                            int k) {
+    const double d = from[k + 1] - from[k];
+    const double linear = slope[k] * d;
+    const double square = curve[k] * d * d / 2;
+    return finite(d) && finite(linear) && finite(square) && finite(to[k] + linear + square);
+  };
+  for (int k = 2; k <= n - 2; ++k) {
+    if (!interval(Emf, Temperature, SlopeTemp, CurveTemp, k) ||
+        !interval(Temperature, Emf, SlopeEmf, CurveEmf, k)) {
+      return k;
+    }
+  }
+  return 0;
+}
+
 std::vector<std::int32_t> SensorTable::ByteOffsets() const {
   std::vector<std::int32_t> offsets;
   offsets.reserve(static_cast<size_t>(Count()));
@@ -227,13 +272,21 @@ ThermocoupleResult ParseThermocoupleTable(const std::string& path, const std::st
   }
   table.RowCount = n;
   table.DeriveColumns();
+  if (const int k = table.FirstNonFiniteRow(); k > 0) {
+    result.error = f.Error("record " + std::to_string(k) +
+                           ": the interpolation of the table is not a finite number there (the "
+                           "values are too large or too close together)");
+    return result;
+  }
   result.table = table;
   return result;
 }
 
 ThermocoupleResult LoadThermocoupleTable(const std::string& path) {
   std::string text;
-  if (!ReadWholeFile(path, text)) return {std::nullopt, FaultText(path).CannotOpen()};
+  if (auto fault = ReadFieldFile(path, text)) {
+    return {std::nullopt, FaultText(path).CannotOpen(*fault)};
+  }
   return ParseThermocoupleTable(path, text);
 }
 
@@ -268,7 +321,8 @@ SensorTableResult ParseSensorTable(const std::string& path, const std::string& t
       return result;
     }
     rec.ChannelId = static_cast<std::int16_t>(v);
-    if (!ReadIntegerField(r, f, s, "ScaleExponent", kInt32Min, kInt32Max, why, v, result.error)) {
+    if (!ReadIntegerField(r, f, s, "ScaleExponent", -kMaxScaleExponent, kMaxScaleExponent, why, v,
+                          result.error)) {
       return result;
     }
     rec.ScaleExponent = static_cast<std::int32_t>(v);
@@ -280,7 +334,9 @@ SensorTableResult ParseSensorTable(const std::string& path, const std::string& t
 
 SensorTableResult LoadSensorTable(const std::string& path) {
   std::string text;
-  if (!ReadWholeFile(path, text)) return {std::nullopt, FaultText(path).CannotOpen()};
+  if (auto fault = ReadFieldFile(path, text)) {
+    return {std::nullopt, FaultText(path).CannotOpen(*fault)};
+  }
   return ParseSensorTable(path, text);
 }
 
@@ -325,7 +381,9 @@ PressureResult ParsePressureCalibration(const std::string& path, const std::stri
 
 PressureResult LoadPressureCalibration(const std::string& path) {
   std::string text;
-  if (!ReadWholeFile(path, text)) return {std::nullopt, FaultText(path).CannotOpen()};
+  if (auto fault = ReadFieldFile(path, text)) {
+    return {std::nullopt, FaultText(path).CannotOpen(*fault)};
+  }
   return ParsePressureCalibration(path, text);
 }
 
@@ -357,14 +415,17 @@ std::string FormatPressureCalibration(const PressureCalibrationTable& table) {
 std::optional<std::string> SavePressureCalibration(const std::string& path,
                                                    const PressureCalibrationTable& table) {
   const std::string text = FormatPressureCalibration(table);
+  const std::string shown = PrintablePath(path);
+  const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+    return "Could not save " + shown + ": " + why + "; the previous file is kept";
+  };
+#if defined(_WIN32)
   const std::string tmp = path + ".tmp";
   const auto fail = [&](const std::string& what, int err) -> std::optional<std::string> {
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
-    return "Could not save " + path + ": " + what + " (" + std::strerror(err) +
-           "); the previous file is kept";
+    return refuse(what + " (" + std::strerror(err) + ")");
   };
-#if defined(_WIN32)
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return fail("cannot create " + tmp, errno);
@@ -376,29 +437,87 @@ std::optional<std::string> SavePressureCalibration(const std::string& path,
   std::filesystem::rename(tmp, path, ec);
   if (ec) return fail("cannot replace the file", ec.value());
 #else
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot create " + tmp, errno);
+  // A calibration file that is a link is written through to the file it
+  // names, so that the link stays a link.
+  std::string target = path;
+  struct stat st {};
+  bool exists = false;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (!real) {
+        return refuse(std::string("it is a link to a file that cannot be reached (") +
+                      std::strerror(errno) + ")");
+      }
+      target = real;
+      std::free(real);
+      if (::stat(target.c_str(), &st) != 0) {
+        return refuse(std::string("cannot examine the file it links to (") + std::strerror(errno) +
+                      ")");
+      }
+    }
+    exists = true;
+    if (!S_ISREG(st.st_mode)) {
+      const std::optional<InputFault> fault = CheckInputFile(target);
+      return refuse("it " + (fault ? fault->what : std::string("is not a regular file")));
+    }
+    // Replacing a read-only file would need no write permission on it (only
+    // on its folder), but its mode says it is not to be changed.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0) {
+      return refuse("the file is read-only");
+    }
+  } else if (errno != ENOENT) {
+    return refuse(std::string("cannot examine the file (") + std::strerror(errno) + ")");
+  }
+  const std::filesystem::path targetPath(target);
+  std::string folder = targetPath.parent_path().string();
+  if (folder.empty()) folder = ".";
+  // The new text goes to a temporary of a name no one else uses, created
+  // afresh (never an existing file or a planted link), beside the target so
+  // that the rename is atomic.
+  static std::atomic<unsigned> serial{0};
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    const auto tick = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    tmp = folder + "/." + targetPath.filename().string() + ".save-" + std::to_string(::getpid()) +
+          "-" + std::to_string(serial++) + "-" + std::to_string(tick % 1000000007ULL);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      return refuse("cannot create a new file in " + PrintablePath(folder) + " (" +
+                    std::strerror(errno) + ")");
+    }
+  }
+  if (fd < 0) return refuse("cannot create a new file in " + PrintablePath(folder));
+  const auto fail = [&](const std::string& what, int err) -> std::optional<std::string> {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return refuse(what + " (" + std::strerror(err) + ")");
+  };
+  // The file keeps its mode and, where the system allows, its owner.
+  const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+  if (::fchmod(fd, mode) != 0) return fail("cannot set the mode of the new file", errno);
+  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not permitted for others' files: the new file is then ours.
+    }
+  }
   size_t written = 0;
   while (written < text.size()) {
     const ssize_t w = ::write(fd, text.data() + written, text.size() - written);
     if (w < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return fail("cannot write " + tmp, err);
+      return fail("cannot write the new file", errno);
     }
     written += static_cast<size_t>(w);
   }
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return fail("cannot flush " + tmp, err);
-  }
-  if (::close(fd) != 0) return fail("cannot close " + tmp, errno);
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace the file", errno);
+  if (::fsync(fd) != 0) return fail("cannot flush the new file", errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail("cannot close the new file", errno);
+  if (std::rename(tmp.c_str(), target.c_str()) != 0) return fail("cannot replace the file", errno);
   // Make the rename itself durable.
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);

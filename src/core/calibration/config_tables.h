@@ -34,6 +34,10 @@ struct ThermocoupleTable {
 
   // Computes the four derived columns from Emf and Temperature.
   void DeriveColumns();
+  // The first row (1-based) at which a value, a derived column or the
+  // interpolation over the interval that starts there is not a finite
+  // number; 0 when every conversion with the table stays finite.
+  int FirstNonFiniteRow() const;
 };
 
 // ---------------------------------------------------------------------------
@@ -106,7 +110,10 @@ PressureResult ParsePressureCalibration(const std::string& path, const std::stri
 
 // Text of Pressure Sensors.txt for the table (lines end in CR LF).
 std::string FormatPressureCalibration(const PressureCalibrationTable& table);
-// Writes the file atomically (new file beside it, then rename).  Returns an
+// Writes the file atomically: a new file of a unique name, created
+// exclusively beside it, then renamed over it.  The file keeps its mode; a
+// calibration file that is a link is written through to the file it names;
+// a read-only file, or anything but a regular file, is refused.  Returns an
 // error text on failure; the previous file is then kept.
 std::optional<std::string> SavePressureCalibration(const std::string& path,
                                                    const PressureCalibrationTable& table);

@@ -2,10 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 namespace taviron {
 
@@ -90,15 +86,20 @@ bool FieldReader::AtEnd() const {
 int FieldReader::Line() const {
   size_t p = pos_;
   while (p < text_.size() && (IsBlank(text_[p]) || IsLineEnd(text_[p]))) ++p;
-  int line = 1;
-  for (size_t i = 0; i < p; ++i) {
+  // Counted on from the last answer: readers ask at every field.
+  if (p < linePos_) {
+    linePos_ = 0;
+    lineAt_ = 1;
+  }
+  for (size_t i = linePos_; i < p; ++i) {
     if (text_[i] == '\n') {
-      ++line;
+      ++lineAt_;
     } else if (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n')) {
-      ++line;
+      ++lineAt_;
     }
   }
-  return line;
+  linePos_ = p;
+  return lineAt_;
 }
 
 std::optional<std::string> FieldReader::ReadText() {
@@ -184,16 +185,40 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text, std::int64_t
   return ParseWhole(text, min, max);
 }
 
+bool IsDecimalText(std::string_view text) { return IsDecimalSyntax(text); }
+
+std::optional<InputFault> ReadFieldFile(const std::string& path, std::string& out) {
+  return ReadInputText(path, kMaxFieldFileBytes, out);
+}
+
+std::string FieldFileFaultText(const std::string& path, const InputFault& fault,
+                               std::string_view kind) {
+  const std::string p = PrintablePath(path);
+  switch (fault.kind) {
+    case InputFaultKind::Missing:
+      return "cannot open " + p;
+    case InputFaultKind::NotRegular:
+      return "cannot open " + p + ": it " + fault.what;
+    case InputFaultKind::TooLarge:
+      return p + " " + fault.what + ", the most a " + std::string(kind) + " may hold";
+    case InputFaultKind::Unreadable:
+    case InputFaultKind::ReadFailed:
+      break;
+  }
+  return p + " " + fault.what;
+}
+
+std::string NumberFaultText(std::string_view raw) {
+  std::string_view t = raw;
+  while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);
+  while (!t.empty() && IsBlank(t.back())) t.remove_suffix(1);
+  const std::string quoted = "'" + Printable(raw) + "'";
+  if (IsDecimalSyntax(t)) return quoted + " is out of range (beyond the largest number)";
+  return quoted + " is not a number";
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  out = ss.str();
-  return true;
+  return !ReadFieldFile(path, out).has_value();
 }
 
 }  // namespace taviron

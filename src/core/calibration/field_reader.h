@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/telemetry/input_file.h"
+
 namespace taviron {
 
 class FieldReader {
@@ -38,6 +40,9 @@ class FieldReader {
 
   std::string_view text_;
   size_t pos_ = 0;
+  // Line() counts on from where it last counted.
+  mutable size_t linePos_ = 0;
+  mutable int lineAt_ = 1;
 };
 
 // Parses a whole text as a decimal number with a full stop (leading and
@@ -49,7 +54,29 @@ std::optional<double> ParseNumber(std::string_view text);
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text, std::int64_t min,
                                              std::int64_t max);
 
-// Reads a whole file into `out`; false when it cannot be opened.
+// True when `text` is a decimal number in the syntax above, whether or not
+// it lies within the range of a double ("1e999" is, "nan" is not).
+bool IsDecimalText(std::string_view text);
+
+// The most a file in this syntax may hold.  The configuration files and the
+// range files are small tables: the largest one the field types allow
+// (32767 sensor records of some 30 characters) stays below 1 MiB, while the
+// shipped ones are a few KiB.
+inline constexpr std::int64_t kMaxFieldFileBytes = std::int64_t{1} << 20;
+
+// Reads a whole file in this syntax into `out`: a regular file (links
+// followed) of at most kMaxFieldFileBytes; a UTF-8 byte-order mark at its
+// start is dropped.
+std::optional<InputFault> ReadFieldFile(const std::string& path, std::string& out);
+// Why a file in this syntax could not be read, for messages: "cannot open
+// <path>", "cannot open <path>: it is a FIFO ...", "<path> is larger than
+// 1 MiB, the most a <kind> may hold".
+std::string FieldFileFaultText(const std::string& path, const InputFault& fault,
+                               std::string_view kind);
+// Why a field that was to be a number is none, quoting it: "'x' is not a
+// number", "'1e999' is out of range".
+std::string NumberFaultText(std::string_view raw);
+// The same; false on any fault.
 bool ReadWholeFile(const std::string& path, std::string& out);
 
 }  // namespace taviron

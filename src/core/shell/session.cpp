@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "core/shell/paths.h"
+#include "core/telemetry/input_file.h"
 #include "core/telemetry/telemetry_file.h"
 
 namespace taviron {
@@ -133,10 +133,15 @@ LoadOutcome Session::StartRealTime(ProgressFn progress) {
     return {std::nullopt, LoadError{"The folder of the real-time log does not exist: " +
                                     folder.string() + "\nReal-time data collection stays off."}};
   }
-  // The binary open of the count creates a missing log.
-  if (FileLength(log) < 0) {
+  // The binary open of the count creates a missing log; anything but a
+  // regular file is refused (a FIFO would never end, a folder never grow).
+  if (std::optional<InputFault> fault = CheckInputFile(log)) {
+    if (fault->kind != InputFaultKind::Missing) {
+      return {std::nullopt, LoadError{"Cannot read the real-time log " + fault->Text(log) +
+                                      "\nReal-time data collection stays off."}};
+    }
     std::FILE* f = std::fopen(log.c_str(), "ab");
-    if (!f) return {std::nullopt, LoadError{"Cannot open the real-time log " + log}};
+    if (!f) return {std::nullopt, LoadError{"Cannot open the real-time log " + PrintablePath(log)}};
     std::fclose(f);
   }
   PacketStore fresh;
@@ -234,15 +239,47 @@ std::string LoadedFileNotice(const Session& session) {
 
 namespace {
 
-bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    lines.push_back(line);
+// Only the first lines of the file list are read: line 1 is ignored, line 2
+// names the base directory and line 3 (optional) the real-time log.  Each is
+// at most a path's length, 4096 bytes on this system, so reading a little
+// more than three such lines settles them; the rest of the file is not read.
+constexpr size_t kFileListLines = 3;
+constexpr size_t kMaxFileListLine = 4096;
+
+// Splits the start of the file list into its first lines; line ends are
+// CR LF, LF or CR alone.  Returns a fault text, or "".
+std::string ReadFileList(const std::string& path, std::vector<std::string>& lines) {
+  std::string text;
+  bool complete = false;
+  const std::string shown = PrintablePath(path);
+  if (std::optional<InputFault> fault =
+          ReadInputPrefix(path, kFileListLines * (kMaxFileListLine + 2), text, complete)) {
+    if (fault->kind == InputFaultKind::Missing) {
+      return "Cannot open the file list " + shown + " (it must stand in the working directory)";
+    }
+    return "Cannot read the file list " + shown + ": it " + fault->what;
   }
-  return true;
+  size_t i = 0;
+  while (lines.size() < kFileListLines && i < text.size()) {
+    size_t end = i;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const bool cut = end == text.size() && !complete;
+    if (end - i > kMaxFileListLine || cut) {
+      return shown + ": line " + std::to_string(lines.size() + 1) + " is longer than " +
+             std::to_string(kMaxFileListLine) + " bytes, longer than any path";
+    }
+    std::string line = text.substr(i, end - i);
+    if (line.find('\0') != std::string::npos) {
+      return shown + ": line " + std::to_string(lines.size() + 1) +
+             " holds a NUL byte, which no path may hold: '" + Printable(line) + "'";
+    }
+    lines.push_back(std::move(line));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+      ++end;
+    }
+    i = end + 1;
+  }
+  return "";
 }
 
 std::string Trim(const std::string& s) {
@@ -265,13 +302,12 @@ StartupResult StartUp(const std::string& workingDirectory,
     std::string dir = workingDirectory.empty() ? std::string(".") : workingDirectory;
     const std::string listPath = dir + "/" + std::string(kFileListName);
     std::vector<std::string> lines;
-    if (!ReadLines(listPath, lines)) {
-      r.error = ConfigError{listPath, "Cannot open the file list " + listPath +
-                                          " (it must stand in the working directory)"};
+    if (const std::string fault = ReadFileList(listPath, lines); !fault.empty()) {
+      r.error = ConfigError{listPath, fault};
       return r;
     }
     if (lines.size() < 2 || Trim(lines[1]).empty()) {
-      r.error = ConfigError{listPath, listPath +
+      r.error = ConfigError{listPath, PrintablePath(listPath) +
                                           ": line 2 must name the base directory of "
                                           "the configuration folder"};
       return r;

@@ -1,6 +1,7 @@
 #include "core/shorttest/short_test_run.h"
 
 #include "core/shorttest/test_ranges.h"
+#include "core/telemetry/input_file.h"
 #include "core/telemetry/packet_reader.h"
 
 namespace taviron {
@@ -63,7 +64,7 @@ ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
 
   PacketReader reader = OpenPacketReader(state);
   if (!reader.IsOpen()) {
-    run.error = "The telemetry file " + state.DataFileName() + " cannot be opened";
+    run.error = "The telemetry file " + PrintablePath(state.DataFileName()) + " cannot be opened";
     return run;
   }
   data.Load_Test_Data(state.Store(), reader, state.Sensors(), batch ? &batch->Times() : nullptr);

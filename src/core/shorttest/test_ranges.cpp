@@ -1,6 +1,7 @@
 #include "core/shorttest/test_ranges.h"
 
 #include "core/calibration/field_reader.h"
+#include "core/telemetry/input_file.h"
 #include "core/telemetry/sha256.h"
 
 namespace taviron {
@@ -40,7 +41,7 @@ double RangeRecord::Max(int pair) const {
 TestRangeResult ParseTestRanges(const std::string& path, const std::string& text) {
   TestRangeResult result;
   auto fail = [&](const std::string& fault) {
-    result.error = ConfigError{path, "Test range file " + path + ": " + fault};
+    result.error = ConfigError{path, "Test range file " + PrintablePath(path) + ": " + fault};
     return result;
   };
   TestRangeTable table;
@@ -57,19 +58,20 @@ TestRangeResult ParseTestRanges(const std::string& path, const std::string& text
     if (!name)
       return fail(FieldText(n, 1) + " on line " + std::to_string(nameLine) + " cannot be read");
     record.ItemName = *name;
+    const std::string item = Printable(record.ItemName);
     double* limits[] = {&record.Min1, &record.Max1, &record.Min2,
                         &record.Max2, &record.Min3, &record.Max3};
     for (int f = 2; f <= 7; ++f) {
       const int line = reader.Line();
       if (reader.AtEnd()) {
         return fail(FieldText(n, f) + " is missing at the end of the file (record " +
-                    std::to_string(n) + " \"" + record.ItemName + "\" needs 7 fields)");
+                    std::to_string(n) + " \"" + item + "\" needs 7 fields)");
       }
       std::string raw;
       auto value = reader.ReadReal(&raw);
       if (!value) {
-        return fail(FieldText(n, f) + " on line " + std::to_string(line) + ": \"" + raw +
-                    "\" is not a number (record \"" + record.ItemName + "\")");
+        return fail(FieldText(n, f) + " on line " + std::to_string(line) + ": " +
+                    NumberFaultText(raw) + " (record \"" + item + "\")");
       }
       *limits[f - 2] = *value;
     }
@@ -80,11 +82,26 @@ TestRangeResult ParseTestRanges(const std::string& path, const std::string& text
 
 TestRangeResult LoadTestRanges(const std::string& path) {
   std::string text;
-  if (!ReadWholeFile(path, text)) {
+  if (std::optional<InputFault> fault = ReadFieldFile(path, text)) {
     TestRangeResult result;
-    result.error = ConfigError{path, "Test range file " + path +
-                                         " cannot be opened (it does not exist "
-                                         "or cannot be read)"};
+    const std::string p = PrintablePath(path);
+    std::string why;
+    switch (fault->kind) {
+      case InputFaultKind::Missing:
+        why = " cannot be opened (it does not exist)";
+        break;
+      case InputFaultKind::TooLarge:
+        why = " " + fault->what + ", the most a range file may hold";
+        break;
+      case InputFaultKind::NotRegular:
+        why = " cannot be opened (it " + fault->what + ")";
+        break;
+      case InputFaultKind::Unreadable:
+      case InputFaultKind::ReadFailed:
+        why = " " + fault->what;
+        break;
+    }
+    result.error = ConfigError{path, "Test range file " + p + why};
     return result;
   }
   TestRangeResult result = ParseTestRanges(path, text);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/telemetry/binary_classification.h"
+#include "core/telemetry/input_file.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/parallel_load.h"
 #include "core/telemetry/positioned_file.h"
@@ -19,13 +20,6 @@ constexpr size_t kPassBlock = size_t{4} << 20;
 // Lander packets the serial pass reads at a time.
 constexpr std::int64_t kPassBlockRecords = 1024;
 constexpr std::int64_t kProgressEvery = 1 << 15;
-
-std::int32_t ClampInt32(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<std::int32_t>(v);
-}
 
 // Kind of an OSK record by its value 5 (identifier), 15 and 17 (subtypes).
 PacketKind OskKind(double id, double v15, double v17) {
@@ -200,15 +194,32 @@ bool Classify_280_Byte_Packets(PacketStore& store, const std::string& path,
   return Classify_Binary_Packets(store, path, 280, options);
 }
 
+namespace {
+
+// "value 279 (lander packet 2, value 7)": where a value of an OSK file is;
+// with its 0-based byte offset when one is given.
+std::string OskValuePlace(std::int64_t valueNumber, std::int64_t offset = -1) {
+  const std::int64_t record = (valueNumber - 1) / kOskRecordValues;
+  const std::int64_t k = (valueNumber - 1) % kOskRecordValues + 1;
+  return "value " + std::to_string(valueNumber) + " (" +
+         (record == 0 ? std::string("header record") : "lander packet " + std::to_string(record)) +
+         ", value " + std::to_string(k) +
+         (offset >= 0 ? "; byte " + std::to_string(offset + 1) : std::string()) + ")";
+}
+
+}  // namespace
+
 std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const std::string& path,
                                               const ClassifyOptions& o) {
   const std::int64_t length = FileLength(path);
   OskTokenizer tok(path, static_cast<size_t>(std::clamp<std::int64_t>(length + 1, 256, 1 << 20)));
-  if (!tok.IsOpen()) return LoadError{"Cannot read " + path};
+  if (!tok.IsOpen()) return LoadError{tok.OpenFault().Text(path)};
+  const std::string where = PrintablePath(path) + ": ";
   const int S = static_cast<int>(o.sensorOffsets.size());
   s.SensorBytes.Reset(S);
   s.OskRecordOffsets.clear();
   std::vector<double> values(kOskRecordValues + 1);
+  std::vector<std::string> texts(kOskRecordValues + 1);
   std::int64_t valueNumber = 0;
   std::int64_t record = -1;  // -1: the header record
   const std::int64_t fileSize = length;
@@ -218,20 +229,20 @@ std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const std::string&
     for (; k <= kOskRecordValues; ++k) {
       double v = 0;
       std::int64_t off = 0;
-      std::string text;
+      std::string& text = texts[static_cast<size_t>(k)];
       const auto st = tok.Next(v, off, &text);
       if (st == OskTokenizer::Status::End) break;
       ++valueNumber;
-      if (st == OskTokenizer::Status::NotANumber) {
-        return LoadError{path + ": value " + std::to_string(valueNumber) + " (byte " +
-                         std::to_string(off + 1) + ") is not a number: '" + text + "'"};
+      if (st != OskTokenizer::Status::Value) {
+        return LoadError{where + OskValuePlace(valueNumber, off) + " " + OskStatusText(st) + ": '" +
+                         Printable(text) + "'"};
       }
       if (k == 1) firstOffset = off;
       values[static_cast<size_t>(k)] = v;
     }
     if (k == 1) break;  // end of file at a record boundary
     if (k <= kOskRecordValues) {
-      return LoadError{path + ": the file holds " + std::to_string(valueNumber) +
+      return LoadError{where + "the file holds " + std::to_string(valueNumber) +
                        " values, which is not a whole number of records of 136; the last "
                        "record (from value " +
                        std::to_string(valueNumber - k + 2) + ") is incomplete"};
@@ -247,13 +258,18 @@ std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const std::string&
     e.LanderPacketNumber = static_cast<std::int32_t>(record);
     e.FilePosition = 0;
     e.Kind = OskKind(values[5], values[15], values[17]);
+    OskEntryFields fields;
+    if (auto fault = CheckOskRecordFields(values, e.Kind, fields)) {
+      const std::int64_t number = (record * kOskRecordValues) + fault->value;
+      return LoadError{where + OskValuePlace(number) + ", the " + fault->field + ": '" +
+                       Printable(texts[static_cast<size_t>(fault->value)]) +
+                       "' does not fit the field (whole numbers " + fault->allowed + ")"};
+    }
     if (e.Kind != PacketKind::Empty && e.Kind != PacketKind::Unknown) {
-      e.PacketLength = ClampInt32(values[8]);
-      e.SequenceCount = static_cast<std::int16_t>(std::clamp(ClampInt32(values[7]), -32768, 32767));
-      e.LanderTime = ClampInt32(values[9]);
-      if (ListOf(e.Kind) == ListId::Science) {
-        e.SequenceFlags = static_cast<std::uint8_t>(ClampInt32(values[6]) & 3);
-      }
+      e.PacketLength = fields.packetLength;
+      e.SequenceCount = fields.sequenceCount;
+      e.LanderTime = fields.landerTime;
+      if (ListOf(e.Kind) == ListId::Science) e.SequenceFlags = fields.sequenceFlags;
     }
     File(s, e, 1);
     if (values[5] == 1844 && S > 0) {
@@ -324,6 +340,11 @@ void Save_Packet_Counts(PacketStore& s) { s.PreviousCounts = s.Counts; }
 LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
                              const ClassifyOptions& options) {
   LoadResult r;
+  // A directory, FIFO or device is no recording: refused before any pass.
+  if (std::optional<InputFault> fault = CheckInputFile(path)) {
+    r.error = LoadError{fault->Text(path)};
+    return r;
+  }
   PacketStore s;
   s.SensorBytes.Reset(static_cast<int>(options.sensorOffsets.size()));
   if (format == FileFormat::OSK) {
@@ -333,7 +354,7 @@ LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
     }
   } else if (IsBinaryFormat(format)) {
     if (FileLength(path) > kMaxFilePosition) {
-      r.error = LoadError{path +
+      r.error = LoadError{PrintablePath(path) +
                           ": the file is larger than 256 GiB, the largest the packet "
                           "index can address"};
       return r;

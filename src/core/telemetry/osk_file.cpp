@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace taviron {
@@ -12,8 +13,16 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 }  // namespace
 
 OskTokenizer::OskTokenizer(const std::string& path, size_t bufferSize)
-    : buf_(std::max<size_t>(bufferSize, 256)) {
-  file_ = std::fopen(path.c_str(), "rb");
+    : buf_(std::max<size_t>(bufferSize, 4 * kMaxOskValueLength)) {
+  file_ = OpenInputStream(path, &fault_);
+  // A byte-order mark before the first value is no part of it.
+  char mark[kByteOrderMarkSize];
+  if (file_ && std::fread(mark, 1, sizeof mark, file_) == sizeof mark &&
+      StartsWithByteOrderMark(std::string_view(mark, sizeof mark))) {
+    bufStart_ = static_cast<std::int64_t>(kByteOrderMarkSize);
+  } else if (file_) {
+    std::rewind(file_);
+  }
 }
 
 OskTokenizer::~OskTokenizer() {
@@ -22,14 +31,14 @@ OskTokenizer::~OskTokenizer() {
 
 bool OskTokenizer::Fill() {
   if (!file_) return false;
-  // Keep the unread tail.
+  // Keep the unread tail: at most a value's text, so it always fits.
   if (bufPos_ < bufLen_) {
     std::memmove(buf_.data(), buf_.data() + bufPos_, bufLen_ - bufPos_);
   }
   bufStart_ += static_cast<std::int64_t>(bufPos_);
   bufLen_ -= bufPos_;
   bufPos_ = 0;
-  if (bufLen_ == buf_.size()) buf_.resize(buf_.size() * 2);
+  if (bufLen_ == buf_.size()) return false;
   const size_t got = std::fread(buf_.data() + bufLen_, 1, buf_.size() - bufLen_, file_);
   bufLen_ += got;
   return got > 0;
@@ -78,22 +87,110 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std
   for (;;) {
     size_t end = bufPos_;
     while (end < bufLen_ && !IsBlank(buf_[end]) && buf_[end] != ',') ++end;
+    if (end - bufPos_ > kMaxOskValueLength) {
+      offset = Position();
+      if (text) text->assign(buf_.data() + bufPos_, kMaxOskValueLength + 1);
+      bufPos_ += kMaxOskValueLength + 1;
+      ++valuesRead_;
+      return Status::TooLong;
+    }
     if (end < bufLen_ || eof) {
       offset = Position();
       const char* first = buf_.data() + bufPos_;
       const char* last = buf_.data() + end;
       if (text) text->assign(first, last);
-      const char* parseFirst = (first < last && *first == '+') ? first + 1 : first;
-      auto [ptr, ec] = std::from_chars(parseFirst, last, value);
       bufPos_ = end;
       ++valuesRead_;
-      if (ec != std::errc() || ptr != last || first == last) return Status::NotANumber;
-      return Status::Value;
+      return Parse(first, last, value);
     }
     // The token may continue in the next block; at the end of the file
     // it ends where the file does.
     if (!Fill()) eof = true;
   }
+}
+
+OskTokenizer::Status OskTokenizer::Parse(const char* first, const char* last, double& value) {
+  if (first == last) return Status::NotANumber;
+  // One plus sign is allowed before the number, and nothing else.
+  if (*first == '+') {
+    ++first;
+    if (first == last || *first == '+' || *first == '-') return Status::NotANumber;
+  }
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(first, last, v);
+  if (ptr != last) return Status::NotANumber;
+  if (ec == std::errc::result_out_of_range) return Status::OutOfRange;
+  if (ec != std::errc()) return Status::NotANumber;
+  if (!std::isfinite(v)) return Status::NotFinite;
+  value = v;
+  return Status::Value;
+}
+
+std::string OskStatusText(OskTokenizer::Status status) {
+  switch (status) {
+    case OskTokenizer::Status::NotFinite:
+      return "is not a finite number";
+    case OskTokenizer::Status::OutOfRange:
+      return "is out of range (beyond the largest number)";
+    case OskTokenizer::Status::TooLong:
+      return "is longer than " + std::to_string(kMaxOskValueLength) + " characters";
+    case OskTokenizer::Status::Value:
+    case OskTokenizer::Status::End:
+    case OskTokenizer::Status::NotANumber:
+      break;
+  }
+  return "is not a number";
+}
+
+namespace {
+
+struct FieldRule {
+  int first, last;  // values of the record
+  const char* name;
+  double min, max;
+};
+
+constexpr FieldRule kSequenceFlags{6, 6, "sequence flags", 0, 3};
+constexpr FieldRule kEntryFields[] = {
+    {7, 7, "sequence count", 0, 16383},
+    {8, 8, "packet length", 0, 65535 + 7},
+    {9, 9, "lander time", -2147483648.0, 2147483647.0},
+    {10, kOskRecordValues, "packet word", -32768, 65535},
+};
+
+std::string RangeText(const FieldRule& r) {
+  const auto whole = [](double x) { return std::to_string(static_cast<std::int64_t>(x)); };
+  return whole(r.min) + ".." + whole(r.max);
+}
+
+bool Fits(const FieldRule& r, double v) { return v >= r.min && v <= r.max && std::floor(v) == v; }
+
+std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>& values) {
+  for (int k = r.first; k <= r.last; ++k) {
+    if (!Fits(r, values[static_cast<size_t>(k)])) return OskFieldFault{k, r.name, RangeText(r)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& values,
+                                                  PacketKind kind, OskEntryFields& out) {
+  out = OskEntryFields{};
+  if (kind == PacketKind::Empty || kind == PacketKind::Unknown) return std::nullopt;
+  if (values.size() < kOskRecordValuesPlusOne) return OskFieldFault{1, "record", "136 values"};
+  for (const FieldRule& r : kEntryFields) {
+    if (auto fault = Check(r, values)) return fault;
+  }
+  const bool science = ListOf(kind) == ListId::Science;
+  if (science) {
+    if (auto fault = Check(kSequenceFlags, values)) return fault;
+    out.sequenceFlags = static_cast<std::uint8_t>(values[6]);
+  }
+  out.sequenceCount = static_cast<std::int32_t>(values[7]);
+  out.packetLength = static_cast<std::int32_t>(values[8]);
+  out.landerTime = static_cast<std::int32_t>(values[9]);
+  return std::nullopt;
 }
 
 bool ReadOskRecord(const std::string& path, const std::vector<std::int64_t>& recordOffsets,
@@ -129,7 +226,7 @@ std::uint16_t OskWordForByte(const std::vector<OskValue>& record, int f) {
   if (index < 1 || index >= static_cast<int>(record.size()) || index > 136) return 0;
   double v = record[static_cast<size_t>(index)].value;
   if (v < 0) v += 65536;
-  if (v < 0 || v > 65535) return 0;
+  if (!(v >= 0 && v <= 65535)) return 0;
   return static_cast<std::uint16_t>(static_cast<std::int64_t>(v));
 }
 

@@ -1,9 +1,10 @@
 #include "core/telemetry/sha256.h"
 
-#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -124,9 +125,7 @@ std::string Sha256Hex(std::string_view bytes) {
 }
 
 std::optional<std::string> FileSha256Hex(const std::string& path, std::int64_t* bytesRead) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = OpenInputStream(path);
   if (!f) return std::nullopt;
   Sha256 h;
   std::vector<char> buf(size_t{1} << 20);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/telemetry/input_file.h"
+
 namespace taviron {
 
 TelemetryFile::TelemetryFile(const std::string& path, size_t blockSize) { Open(path, blockSize); }
@@ -32,7 +34,7 @@ TelemetryFile& TelemetryFile::operator=(TelemetryFile&& other) noexcept {
 bool TelemetryFile::Open(const std::string& path, size_t blockSize) {
   Close();
   blockSize_ = std::max<size_t>(blockSize, 4096);
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = OpenInputStream(path);
   if (!file_) return false;
   RefreshSize();
   return true;
@@ -92,7 +94,7 @@ void TelemetryFile::ReadBytes(std::int64_t position, std::uint8_t* out, size_t c
 
 std::int64_t FileLength(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return -1;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return static_cast<std::int64_t>(st.st_size);
 }
 

@@ -2,8 +2,9 @@
 
 // Byte and word access to a telemetry file at 1-based positions.  Bytes
 // beyond the end of the file (or of a file that could not be opened) read as
-// 0; that is no error.  Reads go through a block cache, so walking forward
-// through a file costs one system call per block, not per word.
+// 0; that is no error.  Only regular files are opened (input_file.h).  Reads
+// go through a block cache, so walking forward through a file costs one
+// system call per block, not per word.
 
 #include <cstdint>
 #include <cstdio>
@@ -78,7 +79,8 @@ class TelemetryFile {
   size_t blockSize_ = kDefaultBlock;
 };
 
-// Length of a file in bytes; -1 when it does not exist.
+// Length of a regular file in bytes (links followed); -1 when there is none
+// (missing, or a directory, FIFO or device: nothing a reader may open).
 std::int64_t FileLength(const std::string& path);
 
 // Word read from a freshly opened file (opens, reads, closes).  For windows

@@ -4,10 +4,15 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QTimer>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
+#include "app/shell/egse_application.h"
 #include "app/shell/egse_mdi.h"
 #include "simulator/telemetry_builder.h"
+#include "support/hostile_inputs.h"
 
 namespace taviron {
 namespace {
@@ -75,6 +80,50 @@ TEST_F(MdiTest, MissingFileGivesErrorNumber53) {
   EXPECT_NE(dialogs_.messages[0].find("; Error number 53"), std::string::npos);
   EXPECT_EQ(state_.DataFileName(), "");
   EXPECT_EQ(window_->windowTitle(), "Taviron EGSE");
+}
+
+TEST_F(MdiTest, NoRecordingIsLoadedFromAFolderAFifoOrADevice) {
+  hostile::Watchdog watchdog;
+  const std::string p = HousekeepingFile();
+  dialogs_.openFiles.push_back(p);
+  window_->Action("mnuFileLoad_CSS")->trigger();
+  const QString caption = window_->windowTitle();
+  hostile::HostileFolder folder;
+  for (const char* entry : {"mnuFileLoad_CSS", "mnuLoadFile_OskFormat"}) {
+    for (const hostile::NotAFile& kind : hostile::kNotAFile) {
+      const std::string input = folder.Make("input", kind);
+      dialogs_.messages.clear();
+      dialogs_.openFiles.push_back(input);
+      window_->Action(entry)->trigger();
+      ASSERT_EQ(dialogs_.messages.size(), 1u) << entry << " " << kind.name;
+      EXPECT_EQ(
+          dialogs_.messages[0].rfind("Path/File access error: " + input + " " + kind.cause, 0), 0u)
+          << dialogs_.messages[0];
+      EXPECT_NE(dialogs_.messages[0].find("; Error number 75"), std::string::npos);
+      EXPECT_EQ(state_.DataFileName(), p) << "the loaded file stays";
+      EXPECT_EQ(window_->windowTitle(), caption);
+    }
+  }
+}
+
+TEST_F(MdiTest, AnExceptionInAnEventHandlerIsAMessageNotAnAbort) {
+  auto* app = dynamic_cast<EgseApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr) << "the window tests run under the workstation's application";
+  std::vector<std::string> shown;
+  app->SetReporter([&shown](const std::string& text) { shown.push_back(text); });
+  QTimer::singleShot(0, window_.get(), [] { throw std::bad_alloc(); });
+  QTimer::singleShot(0, window_.get(), [] { throw std::runtime_error("disk gone"); });
+  QCoreApplication::processEvents();
+  app->SetReporter(nullptr);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0],
+            "The last action stopped: out of memory.\nThe workstation goes on with what it showed "
+            "before.");
+  EXPECT_NE(shown[1].find("The last action stopped: disk gone."), std::string::npos);
+  // The window still works.
+  dialogs_.openFiles.push_back(HousekeepingFile());
+  window_->Action("mnuFileLoad_CSS")->trigger();
+  EXPECT_EQ(state_.Counts().CompleteCount, 1);
 }
 
 TEST_F(MdiTest, ByteReverseTogglesItsCheckMark) {

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/calibration/config_tables.h"
+#include "core/calibration/field_reader.h"
 #include "support/config_fixture.h"
+#include "support/hostile_inputs.h"
 
 namespace taviron {
 namespace {
 
 using calib_test::ConfigFolder;
+using namespace std::string_literals;
 
 std::string Rows(int n, double emfStep = 10, double tempStep = 1) {
   std::ostringstream s;
@@ -85,6 +90,16 @@ TEST(ThermocoupleTableTest, FaultsNameFileRecordAndField) {
       {"1,1\n2,5\n3,4\n",
        "N-Type.txt: record 3, field Temperature: 4 is not greater than 5 of record 2; the column "
        "must be strictly ascending"},
+      {"1e999,1\n2,2\n3,3\n",
+       "N-Type.txt: record 1, field Emf: '1e999' is out of range (beyond the largest number)"},
+      {"1,1\n2,2\nnan,3\n", "N-Type.txt: record 3, field Emf: 'nan' is not a number"},
+      // Ascending and finite, but no conversion with it would be.
+      {"-1e308,-1e308\n0,0\n1e308,1e308\n",
+       "N-Type.txt: record 2: the interpolation of the table is not a finite number there (the "
+       "values are too large or too close together)"},
+      {"0,0\n1e-300,1e300\n1,1e301\n2,1e302\n",
+       "N-Type.txt: record 2: the interpolation of the table is not a finite number there (the "
+       "values are too large or too close together)"},
   };
   for (const auto& c : cases) {
     auto r = ParseThermocoupleTable("dir/N-Type.txt", c.text);
@@ -140,6 +155,14 @@ TEST(SensorTableTest, FaultsNameFileRecordAndField) {
       {"1\n\"n\", 1, 2, 3\n",
        "Sensors.txt: record 1, field Label: missing; the file announces 1 records but ends after "
        "0"},
+      // 2^2000 times a reading is no finite voltage.
+      {"1\n\"n\", 1, 2, 2000, \"l\"\n",
+       "Sensors.txt: record 1, field ScaleExponent: '2000' is outside -1000..1000"},
+      {"1\n\"n\", 1, 2, \0\0, \"l\"\n"s,
+       "Sensors.txt: record 1, field ScaleExponent: '\\x00\\x00' is not a whole number"},
+      {"1\n\"n\", " + std::string(1'000'000, '1') + ", 2, 3, \"l\"\n",
+       "Sensors.txt: record 1, field HkByteOffset: '11111111111111111111111111111111... (1000000 "
+       "bytes)' is outside -2147483648..2147483647"},
   };
   for (const auto& c : cases) {
     auto r = ParseSensorTable("/base/EGSE_info/Sensors.txt", c.text);
@@ -162,6 +185,9 @@ TEST(PressureCalibrationTest, FaultsNameFileRecordAndField) {
        "Pressure Sensors.txt: record 1, field AtmosphereMillivolts: 'fifty' is not a number"},
       {"1\n22.5, 50, 2\n",
        "Pressure Sensors.txt: record 1, field SensorNumber: '22.5' is not a whole number"},
+      {"1\n22, 50, -1e999\n",
+       "Pressure Sensors.txt: record 1, field VacuumMillivolts: '-1e999' is out of range (beyond "
+       "the largest number)"},
   };
   for (const auto& c : cases) {
     auto r = ParsePressureCalibration("Pressure Sensors.txt", c.text);
@@ -219,13 +245,21 @@ TEST(PressureCalibrationTest, FailedSaveKeepsThePreviousFile) {
   ConfigFolder folder;
   const std::string path = folder.Info("Pressure Sensors.txt");
   const std::string before = folder.ReadInfo("Pressure Sensors.txt");
-  // A folder standing where the new file is written makes the write fail.
-  std::filesystem::create_directories(path + ".tmp/blocked");
-  PressureCalibrationTable t;
-  auto error = SavePressureCalibration(path, t);
+  auto loaded = LoadPressureCalibration(path);
+  ASSERT_TRUE(loaded.table);
+  std::optional<std::string> error;
+  {
+    // The disk fills up while the new file is written.
+    hostile::ScopedFileSizeLimit full(8);
+    error = SavePressureCalibration(path, *loaded.table);
+  }
   ASSERT_TRUE(error);
   EXPECT_NE(error->find(path), std::string::npos) << *error;
   EXPECT_EQ(folder.ReadInfo("Pressure Sensors.txt"), before);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Info(""))) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".Pressure", 0), std::string::npos)
+        << "a temporary is left: " << entry.path();
+  }
 }
 
 TEST(PressureCalibrationTest, SaveIntoAMissingFolderFailsWithAText) {
@@ -233,6 +267,71 @@ TEST(PressureCalibrationTest, SaveIntoAMissingFolderFailsWithAText) {
   auto error = SavePressureCalibration("/nonexistent/taviron/Pressure Sensors.txt", t);
   ASSERT_TRUE(error);
   EXPECT_NE(error->find("Pressure Sensors.txt"), std::string::npos);
+}
+
+// The table of the fixture with its first atmosphere reading changed.
+PressureCalibrationTable EditedCalibration(const ConfigFolder& folder) {
+  auto loaded = LoadPressureCalibration(folder.Info("Pressure Sensors.txt"));
+  EXPECT_TRUE(loaded.table);
+  PressureCalibrationTable t = loaded.table ? *loaded.table : PressureCalibrationTable{};
+  if (t.Valid(1)) t[1].AtmosphereMillivolts = 77.5;
+  return t;
+}
+
+TEST(PressureCalibrationTest, PlantedLinkAtTheOldTemporaryNameIsNotFollowed) {
+  ConfigFolder folder;
+  namespace fs = std::filesystem;
+  const std::string path = folder.Info("Pressure Sensors.txt");
+  const std::string victim = folder.Base() + "/victim.txt";
+  std::ofstream(victim) << "keep me";
+  fs::create_symlink(victim, path + ".tmp");
+  const PressureCalibrationTable t = EditedCalibration(folder);
+  EXPECT_EQ(SavePressureCalibration(path, t), std::nullopt);
+  EXPECT_EQ(folder.ReadInfo("../victim.txt"), "keep me");
+  EXPECT_TRUE(fs::is_symlink(path + ".tmp"));
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_EQ(folder.ReadInfo("Pressure Sensors.txt"), FormatPressureCalibration(t));
+}
+
+TEST(PressureCalibrationTest, LinkedFileIsWrittenThroughAndStaysALink) {
+  ConfigFolder folder;
+  namespace fs = std::filesystem;
+  const std::string path = folder.Info("Pressure Sensors.txt");
+  fs::create_directories(folder.Base() + "/shared");
+  const std::string real = folder.Base() + "/shared/calibration.txt";
+  fs::rename(path, real);
+  fs::create_symlink("../shared/calibration.txt", path);
+  const PressureCalibrationTable t = EditedCalibration(folder);
+  EXPECT_EQ(SavePressureCalibration(path, t), std::nullopt);
+  ASSERT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(fs::read_symlink(path), "../shared/calibration.txt");
+  EXPECT_EQ(folder.ReadInfo("../shared/calibration.txt"), FormatPressureCalibration(t));
+  for (const auto& entry : fs::directory_iterator(folder.Base() + "/shared")) {
+    EXPECT_EQ(entry.path().filename(), "calibration.txt") << "a temporary is left";
+  }
+}
+
+TEST(PressureCalibrationTest, SaveKeepsTheModeAndRefusesAReadOnlyFile) {
+  ConfigFolder folder;
+  namespace fs = std::filesystem;
+  const std::string path = folder.Info("Pressure Sensors.txt");
+  const PressureCalibrationTable t = EditedCalibration(folder);
+  const auto kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(path, kept);
+  EXPECT_EQ(SavePressureCalibration(path, t), std::nullopt);
+  EXPECT_EQ(fs::status(path).permissions(), kept);
+
+  const std::string before = folder.ReadInfo("Pressure Sensors.txt");
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(path, readOnly);
+  PressureCalibrationTable other = t;
+  other[1].AtmosphereMillivolts = 12;
+  const std::optional<std::string> error = SavePressureCalibration(path, other);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("read-only"), std::string::npos) << *error;
+  EXPECT_NE(error->find(path), std::string::npos) << *error;
+  EXPECT_EQ(folder.ReadInfo("Pressure Sensors.txt"), before);
+  EXPECT_EQ(fs::status(path).permissions(), readOnly);
 }
 
 TEST(LoadConfigTest, MissingFilesAreNamed) {
@@ -246,6 +345,47 @@ TEST(LoadConfigTest, MissingFilesAreNamed) {
   auto p = LoadPressureCalibration(folder.Info("Pressure Sensors.txt"));
   ASSERT_TRUE(p.error);
   EXPECT_NE(p.error->message.find("Pressure Sensors.txt: cannot open"), std::string::npos);
+}
+
+TEST(LoadConfigTest, EveryFileMustBeASmallRegularFile) {
+  hostile::Watchdog watchdog;
+  ConfigFolder folder;
+  const hostile::HostileFolder other;
+  const struct {
+    const char* name;
+    std::function<std::optional<ConfigError>(const std::string&)> load;
+  } readers[] = {
+      {"N-Type.txt", [](const std::string& p) { return LoadThermocoupleTable(p).error; }},
+      {"Sensors.txt", [](const std::string& p) { return LoadSensorTable(p).error; }},
+      {"Pressure Sensors.txt",
+       [](const std::string& p) { return LoadPressureCalibration(p).error; }},
+      {"Default_Pressure Sensors.txt",
+       [](const std::string& p) { return LoadPressureCalibration(p).error; }},
+  };
+  for (const auto& reader : readers) {
+    const std::string path = folder.Info(reader.name);
+    const std::string good = folder.ReadInfo(reader.name);
+    for (const hostile::NotAFile& kind : hostile::kNotAFile) {
+      std::filesystem::remove(path);
+      std::filesystem::rename(other.Make("input", kind), path);
+      const std::optional<ConfigError> e = reader.load(path);
+      ASSERT_TRUE(e) << reader.name << " " << kind.name;
+      EXPECT_EQ(e->message,
+                std::string(reader.name) + ": cannot open " + path + ": it " + kind.cause +
+                    (kind.name == hostile::kFifo.name ? " (named pipe), not a regular file"
+                                                      : ", not a regular file"));
+    }
+    // Content beyond the limit is not read at all.
+    std::filesystem::remove_all(path);
+    folder.WriteInfo(reader.name, good + std::string(kMaxFieldFileBytes, ' '));
+    const std::optional<ConfigError> large = reader.load(path);
+    ASSERT_TRUE(large) << reader.name;
+    EXPECT_EQ(large->message, std::string(reader.name) + ": " + path +
+                                  " is larger than 1 MiB, the most a configuration file may hold");
+    // A byte-order mark before the first field is no part of it.
+    folder.WriteInfo(reader.name, "\xEF\xBB\xBF" + good);
+    EXPECT_FALSE(reader.load(path)) << reader.name;
+  }
 }
 
 TEST(LoadConfigTest, FixtureFolderLoads) {

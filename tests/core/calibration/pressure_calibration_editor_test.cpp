@@ -6,6 +6,7 @@
 
 #include "core/calibration/pressure_calibration_editor.h"
 #include "support/config_fixture.h"
+#include "support/hostile_inputs.h"
 
 namespace taviron {
 namespace {
@@ -191,13 +192,15 @@ TEST_F(EditorTest, DefaultsOfAnotherSizeResizeTableAndRows) {
 
 TEST_F(EditorTest, FailedSaveKeepsFileAndTableAndStaysOpen) {
   const std::string before = folder_.ReadInfo("Pressure Sensors.txt");
-  std::filesystem::create_directories(folder_.Info("Pressure Sensors.txt.tmp") + "/blocked");
   const PressureCalibrationTable original = table_;
   auto e = Editor();
   dialogs_.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
   e.Modify();
   e.SetAtmosphereText(1, "70");
-  EXPECT_FALSE(e.Accept());
+  {
+    hostile::ScopedFileSizeLimit full(8);  // the disk fills up while the file is written
+    EXPECT_FALSE(e.Accept());
+  }
   ASSERT_EQ(dialogs_.messages.size(), 3u);
   EXPECT_NE(dialogs_.messages[2].find("Pressure Sensors.txt"), std::string::npos);
   EXPECT_EQ(folder_.ReadInfo("Pressure Sensors.txt"), before);

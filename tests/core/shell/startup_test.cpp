@@ -2,11 +2,14 @@
 // fail leave the previous file in place.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "core/shell/session.h"
 #include "simulator/telemetry_builder.h"
+#include "support/hostile_inputs.h"
 
 namespace taviron {
 namespace {
@@ -65,6 +68,53 @@ TEST_F(StartupTest, FaultsNameTheFile) {
   StartupResult r = StartUp(dir_.string());
   ASSERT_TRUE(r.error);
   EXPECT_NE(r.error->message.find("Sensors.txt"), std::string::npos) << r.error->message;
+}
+
+TEST_F(StartupTest, FileListLineEndsAndByteOrderMark) {
+  for (const char* text :
+       {"list\rcfg\r", "list\r\ncfg", "\xEF\xBB\xBFlist\ncfg\n", "list\n\tcfg \r"}) {
+    Write("Taviron_Files.txt", text);
+    StartupResult r = StartUp(dir_.string());
+    EXPECT_TRUE(r.session) << (r.error ? r.error->message : "");
+  }
+  Write("Taviron_Files.txt", "list\rcfg\r/tmp/log\\tm.dat\rnot read");
+  StartupResult r = StartUp(dir_.string());
+  ASSERT_TRUE(r.session);
+  EXPECT_EQ(r.session->RealTimeLogPath(), "/tmp/log/tm.dat");
+}
+
+TEST_F(StartupTest, FileListFaultsSayWhatIsWrong) {
+  hostile::Watchdog watchdog;
+  const std::string list = (dir_ / "Taviron_Files.txt").string();
+  for (const hostile::NotAFile& kind : hostile::kNotAFile) {
+    fs::remove_all(list);
+    if (kind.name == hostile::kDirectory.name) fs::create_directory(list);
+    if (kind.name == hostile::kFifo.name) ::mkfifo(list.c_str(), 0644);
+    if (kind.name == hostile::kDevZero.name) fs::create_symlink("/dev/zero", list);
+    StartupResult r = StartUp(dir_.string());
+    ASSERT_TRUE(r.error) << kind.name;
+    EXPECT_NE(r.error->message.find("Cannot read the file list " + list + ": it " + kind.cause),
+              std::string::npos)
+        << r.error->message;
+  }
+  fs::remove_all(list);
+  const struct {
+    std::string text;
+    std::string says;
+  } cases[] = {
+      {"list\n" + std::string(5000, 'c') + "\n", ": line 2 is longer than 4096 bytes"},
+      {std::string(1 << 20, 'x'), ": line 1 is longer than 4096 bytes"},
+      {std::string("list\ncfg\0/etc\n", 13),
+       ": line 2 holds a NUL byte, which no path may hold: 'cfg\\x00/etc'"},
+      {"list\n \n", ": line 2 must name the base directory"},
+  };
+  for (const auto& c : cases) {
+    Write("Taviron_Files.txt", c.text);
+    StartupResult r = StartUp(dir_.string());
+    ASSERT_TRUE(r.error) << c.says;
+    EXPECT_NE(r.error->message.find(list + c.says), std::string::npos) << r.error->message;
+    EXPECT_LT(r.error->message.size(), 400u);
+  }
 }
 
 TEST_F(StartupTest, CaseOfConfigFolderDoesNotMatter) {

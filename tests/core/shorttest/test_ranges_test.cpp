@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "core/calibration/field_reader.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_ranges.h"
+#include "support/hostile_inputs.h"
 #include "support/short_test_fixture.h"
 
 namespace taviron {
@@ -76,16 +78,24 @@ std::string FirstRecords(int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RangeFaults,
-    ::testing::Values(FaultCase{"LimitNotANumber",
-                                ReplaceLine(12, "\"Manifold 2\", 1, 2, abc, 4, 5, 6"),
-                                {"record 12", "field 4 (Min2)", "abc", "line 12"}},
-                      FaultCase{"TooFewRecords",
-                                FirstRecords(36),
-                                {"record 37", "holds 36 records", "38 are needed"}},
-                      FaultCase{"LastRecordShort",
-                                FirstRecords(37) + "\"RF\", 1, 2, 3\r\n",
-                                {"record 38", "field 5 (Max2)", "missing"}},
-                      FaultCase{"EmptyFile", "", {"record 1", "holds 0 records"}}),
+    ::testing::Values(
+        FaultCase{"LimitNotANumber",
+                  ReplaceLine(12, "\"Manifold 2\", 1, 2, abc, 4, 5, 6"),
+                  {"record 12", "field 4 (Min2)", "abc", "line 12"}},
+        FaultCase{
+            "TooFewRecords", FirstRecords(36), {"record 37", "holds 36 records", "38 are needed"}},
+        FaultCase{"LastRecordShort",
+                  FirstRecords(37) + "\"RF\", 1, 2, 3\r\n",
+                  {"record 38", "field 5 (Max2)", "missing"}},
+        FaultCase{"EmptyFile", "", {"record 1", "holds 0 records"}},
+        FaultCase{"LimitBeyondAnyNumber",
+                  ReplaceLine(3, "\"Gauge 3\", 0, 0, 0, 0, 1e999, 2"),
+                  {"record 3", "field 6 (Min3)", "'1e999' is out of range"}},
+        FaultCase{"HugeTokenIsQuotedShort",
+                  ReplaceLine(2, "\"Gauge 2\", " + std::string(500'000, '-') + ", 0, 0, 0, 0, 0"),
+                  {"record 2",
+                   "'--------------------------------... (500000 "
+                   "bytes)' is not a number"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(TestRanges, MissingFileIsNamed) {
@@ -93,6 +103,26 @@ TEST(TestRanges, MissingFileIsNamed) {
   ASSERT_FALSE(r.table);
   EXPECT_NE(r.error->message.find("/nowhere/QM EAFT Mode.txt"), std::string::npos);
   EXPECT_NE(r.error->message.find("cannot be opened"), std::string::npos);
+}
+
+TEST(TestRanges, ARangeFileIsASmallRegularFile) {
+  hostile::Watchdog watchdog;
+  hostile::HostileFolder folder;
+  for (const hostile::NotAFile& kind : hostile::kNotAFile) {
+    const std::string p = folder.Make("CSS EAFT Mode.txt", kind);
+    const TestRangeResult r = LoadTestRanges(p);
+    ASSERT_TRUE(r.error) << kind.name;
+    EXPECT_NE(r.error->message.find("Test range file " + p + " cannot be opened (it " + kind.cause),
+              std::string::npos)
+        << r.error->message;
+  }
+  const std::string big =
+      folder.Write("CSS EAFT Mode.txt", RangeFileText() + std::string(kMaxFieldFileBytes, '\n'));
+  const TestRangeResult large = LoadTestRanges(big);
+  ASSERT_TRUE(large.error);
+  EXPECT_EQ(large.error->message,
+            "Test range file " + big + " is larger than 1 MiB, the most a range file may hold");
+  EXPECT_TRUE(LoadTestRanges(folder.Write("bom.txt", "\xEF\xBB\xBF" + RangeFileText())).table);
 }
 
 TEST(TestRanges, RelativePathJoinsFormatAndMode) {

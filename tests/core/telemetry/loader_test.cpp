@@ -9,6 +9,7 @@
 #include "core/telemetry/loader.h"
 #include "core/telemetry/telemetry_file.h"
 #include "simulator/telemetry_builder.h"
+#include "support/hostile_inputs.h"
 
 namespace taviron {
 namespace {
@@ -287,6 +288,88 @@ TEST_F(LoaderTest, OskFaultsNameTheFileAndTheValue) {
     EXPECT_EQ(s.Counts.LanderPacketCount, 10);
     EXPECT_EQ(s.Counts.EmptyCount, 10);
   }
+}
+
+TEST_F(LoaderTest, NothingButARegularFileLoadsInAnyFormat) {
+  hostile::Watchdog watchdog;
+  hostile::HostileFolder folder;
+  for (FileFormat format :
+       {FileFormat::CSS, FileFormat::QM, FileFormat::GRM, FileFormat::FM, FileFormat::OSK}) {
+    for (const hostile::NotAFile& kind : hostile::kNotAFile) {
+      const std::string p = folder.Make("input", kind);
+      const LoadResult r = LoadTelemetryFile(p, format, {});
+      EXPECT_FALSE(r.store) << kind.name;
+      ASSERT_TRUE(r.error) << kind.name;
+      EXPECT_NE(r.error->message.find(p + " " + kind.cause), std::string::npos) << r.error->message;
+    }
+  }
+  // A directory is no recording of 15 empty packets.
+  EXPECT_EQ(Count_Lander_Packets(folder.Make("input", hostile::kDirectory), FileFormat::CSS), 0);
+}
+
+// An OSK file of the header record and one auxiliary data record whose
+// value k is `token`.
+std::string OskWithValue(int k, const std::string& token) {
+  std::string out;
+  for (int i = 1; i <= 136; ++i) out += std::to_string(i) + (i % 8 == 0 ? "\r\n" : ",");
+  for (int i = 1; i <= 136; ++i) {
+    std::string v = i == 5 ? "1852" : i == 17 ? "1" : i == 7 ? "12" : "0";
+    if (i == k) v = token;
+    out += v + (i % 8 == 0 || i == 136 ? "\r\n" : ",");
+  }
+  return out;
+}
+
+TEST_F(LoaderTest, OskValuesThatFitNoFieldAreFaultsNamingTheValueAndTheField) {
+  const struct {
+    int value;
+    std::string token;
+    std::string says;
+  } cases[] = {
+      {20, "nan", "value 156 (lander packet 1, value 20; byte 498) is not a finite number: 'nan'"},
+      {9, "inf", "is not a finite number: 'inf'"},
+      {9, "-Infinity", "is not a finite number"},
+      {9, "1e999", "is out of range (beyond the largest number): '1e999'"},
+      {9, "1e308", "value 145 (lander packet 1, value 9), the lander time: '1e308' does not fit"},
+      {9, "2147483648", "lander time"},
+      {7, "20000", "the sequence count: '20000' does not fit the field (whole numbers 0..16383)"},
+      {7, "40000", "sequence count"},
+      {7, "1e23", "sequence count"},
+      {7, "-1", "sequence count"},
+      {7, "12.5", "sequence count"},
+      {6, "4", "the sequence flags: '4' does not fit the field (whole numbers 0..3)"},
+      {8, "70000", "the packet length"},
+      {30, "65536", "value 166 (lander packet 1, value 30), the packet word"},
+      {30, "-32769", "packet word"},
+      {3, std::string("1\0\0\0", 4), "is not a number: '1\\x00\\x00\\x00'"},
+      {3, std::string(20'000'000, '9'), "is longer than 64 characters: '9999"},
+      {3, "++1", "is not a number"},
+  };
+  for (const auto& c : cases) {
+    const std::string p = Path("hostile.txt");
+    std::ofstream(p, std::ios::binary) << OskWithValue(c.value, c.token);
+    const LoadResult r = LoadTelemetryFile(p, FileFormat::OSK, {});
+    ASSERT_TRUE(r.error) << c.value << " " << c.token.substr(0, 20);
+    EXPECT_FALSE(r.store);
+    EXPECT_NE(r.error->message.find(p + ": "), std::string::npos) << r.error->message;
+    EXPECT_NE(r.error->message.find(c.says), std::string::npos) << r.error->message;
+    EXPECT_LT(r.error->message.size(), 400u) << "values are quoted short";
+  }
+}
+
+TEST_F(LoaderTest, OskFieldsAtTheirLimitsAndAByteOrderMarkLoad) {
+  const std::string p = Path("edge.txt");
+  std::string text = OskWithValue(7, "16383");
+  std::ofstream(p, std::ios::binary) << "\xEF\xBB\xBF" << text;
+  PacketStore s = Load(p, FileFormat::OSK);
+  ASSERT_EQ(s.Counts.AuxiliaryCount, 1);
+  EXPECT_EQ(s.ScienceList[1].SequenceCount, 16383);
+  EXPECT_EQ(s.OskRecordOffsets[0], 3) << "offsets count the mark's bytes";
+  // Values of an empty record are not fields of any entry.
+  text = OskWithValue(7, "99999");
+  text.replace(text.find("1852"), 4, "0");
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+  EXPECT_EQ(Load(p, FileFormat::OSK).Counts.EmptyCount, 1);
 }
 
 TEST_F(LoaderTest, PollClassifiesOnlyCompleteNewRecords) {
