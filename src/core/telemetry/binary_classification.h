@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/telemetry/byte_order.h"
 #include "core/telemetry/packet_ids.h"
 #include "core/telemetry/packet_store.h"
 
@@ -108,12 +109,7 @@ inline __attribute__((always_inline)) void RaiseCounters(PacketCounts& c, const 
 // way round when byteReverse is set.
 inline __attribute__((always_inline)) void ReadWords(const std::uint8_t* bytes, bool byteReverse,
                                                      std::uint16_t (&words)[9]) {
-  std::memcpy(words, bytes, sizeof words);
-  // The copy reads each word in the machine's own byte order.
-  const bool swap = byteReverse != (std::endian::native == std::endian::little);
-  if (swap) {
-    for (std::uint16_t& w : words) w = static_cast<std::uint16_t>(w << 8 | w >> 8);
-  }
+  ReadWordsAt(bytes, byteReverse, words, 9);
 }
 
 // Walks the instrument packets of lander packet n, whose bytes are
@@ -172,8 +168,7 @@ inline void TallyLanderPacket(const std::uint8_t* record, bool byteReverse, List
   while (true) {
     const std::uint8_t* b = record + (pos - 1);
     const auto word = [&](int offset) {
-      return byteReverse ? static_cast<std::int64_t>(b[offset + 1] << 8 | b[offset])
-                         : static_cast<std::int64_t>(b[offset] << 8 | b[offset + 1]);
+      return static_cast<std::int64_t>(WordOf(b[offset], b[offset + 1], byteReverse));
     };
     switch (word(0)) {
       case kHousekeepingId:
@@ -212,7 +207,7 @@ struct SensorLayout {
     }
     if (!offsets.empty()) firstPacketOffset = offsets[0];
     for (std::int32_t off : offsets) {
-      const std::int64_t o = byteReverse ? (static_cast<std::int64_t>(off) ^ 1) : off;
+      const std::int64_t o = PacketByteOffset(off, byteReverse);
       fileOffsets.push_back(o);
     }
     if (!fileOffsets.empty()) {
@@ -246,7 +241,7 @@ void FillSensorRow(std::uint8_t* row, std::int64_t p, Bytes& f, const SensorLayo
     // Low byte first: packet byte o is file byte o XOR 1.
     const std::int64_t base = -l.minOffset;
     std::int64_t o = l.firstPacketOffset;
-    for (size_t j = 0; j < n; ++j, ++o) row[j] = span[(o ^ 1) + base];
+    for (size_t j = 0; j < n; ++j, ++o) row[j] = span[PacketByteOffset(o, true) + base];
   } else if (span) {
     for (size_t j = 0; j < n; ++j) row[j] = span[l.fileOffsets[j] - l.minOffset];
   } else {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/telemetry/byte_order.h"
+
 namespace taviron {
 
 class TelemetryFile {
@@ -46,10 +48,7 @@ class TelemetryFile {
   // B * 256 + A when byteReverse is set.  A position below 0 gives 0.
   std::uint16_t Get_Word(std::int64_t position, bool byteReverse) {
     if (position < 0) return 0;
-    const std::uint16_t a = Byte(position);
-    const std::uint16_t b = Byte(position + 1);
-    return byteReverse ? static_cast<std::uint16_t>(b * 256 + a)
-                       : static_cast<std::uint16_t>(a * 256 + b);
+    return WordOf(Byte(position), Byte(position + 1), byteReverse);
   }
 
   // Pointer to the `count` bytes from `position` when they all lie inside
@@ -91,7 +90,7 @@ std::uint16_t Get_Word(const std::string& path, std::int64_t position, bool byte
 // order: FilePosition + o, or FilePosition + (o XOR 1) when reversed.
 inline std::int64_t PacketBytePosition(std::int64_t filePosition, std::int64_t offset,
                                        bool byteReverse) {
-  return filePosition + (byteReverse ? (offset ^ 1) : offset);
+  return filePosition + PacketByteOffset(offset, byteReverse);
 }
 
 }  // namespace taviron

@@ -58,3 +58,26 @@ TEST(ByteOrderCheckTest, TooLittleToJudge) {
 
 }  // namespace
 }  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST(ByteOrderRuleTest, OneRuleForSingleWordsRunsOfWordsAndPacketBytes) {
+  EXPECT_EQ(WordOf(0x0F, 0x34, false), 0x0F34);
+  EXPECT_EQ(WordOf(0x0F, 0x34, true), 0x340F);
+  EXPECT_EQ(WordOf(0x34, 0x0F, true), 0x0F34);
+  const std::uint8_t bytes[] = {0x0F, 0x34, 0x00, 0xFF, 0x80, 0x01, 0x12, 0x34};
+  for (bool reverse : {false, true}) {
+    std::uint16_t words[4];
+    ReadWordsAt(bytes, reverse, words, 4);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(words[k], WordOf(bytes[2 * k], bytes[2 * k + 1], reverse)) << k << reverse;
+    }
+  }
+  EXPECT_EQ(PacketByteOffset(20, false), 20);
+  EXPECT_EQ(PacketByteOffset(20, true), 21);
+  EXPECT_EQ(PacketByteOffset(21, true), 20);
+}
+
+}  // namespace
+}  // namespace taviron
