@@ -5,6 +5,7 @@
 //   archive list --db URL
 //   archive query --db URL events|tests|housekeeping|spectra [--recording ID]
 //          [--kind K] [--text WORDS] [--sensor N...] [--from T] [--to T]
+//          [--delimiter comma|tab|semicolon]
 //
 // URL is sqlite:PATH or postgresql://USER@HOST/DATABASE (the password comes
 // from PGPASSWORD or ~/.pgpass, never from the URL); without --db the
@@ -17,9 +18,11 @@
 #include <optional>
 
 #include "cli/cli_export.h"
+#include "cli/cli_parser.h"
 #include "cli/cli_session.h"
 #include "core/archive/archive_facts.h"
 #include "core/archive/archive_url.h"
+#include "core/export/export_text.h"
 
 namespace taviron {
 
@@ -85,87 +88,118 @@ int Add(CampaignArchive& archive, const ArchiveCliOptions& o, std::ostream& out,
 
 }  // namespace
 
-std::string ParseArchiveOptions(const CliArgs& argsIn, ArchiveCliOptions& o) {
-  if (argsIn.empty()) return "add, list or query is expected";
-  const std::string& action = argsIn[0];
-  if (action == "add") {
-    o.action = ArchiveAction::Add;
-  } else if (action == "list") {
-    o.action = ArchiveAction::List;
-  } else if (action == "query") {
-    o.action = ArchiveAction::Query;
-  } else {
-    return "unknown action '" + action + "' (add, list or query)";
+namespace {
+
+CLI::Validator WholeNumberCheck(const std::string& what) {
+  return TextCheck(
+      [what](const std::string& v) -> std::string { return ParseWhole(v) ? "" : "needs " + what; });
+}
+
+// The option tables of the three actions.
+void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
+                           std::vector<std::string>& texts, std::vector<std::string>& sensors) {
+  CLI::App& app = parser.App();
+  app.require_subcommand(1);
+  CLI::App* add = app.add_subcommand("add", "Adds recordings to the archive.");
+  CLI::App* list = app.add_subcommand("list", "Lists the recordings of the archive.");
+  CLI::App* query = app.add_subcommand("query", "Prints what the recordings hold, as a table.");
+  for (CLI::App* action : {add, list, query}) {
+    action->add_option("--db", o.db, "archive: sqlite:PATH or postgresql://USER@HOST/DATABASE")
+        ->type_name("URL");
   }
-  CliArgs args(argsIn.begin() + 1, argsIn.end());
-  std::vector<std::string> positional;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool takesValue = a == "--db" || a == "--format" || a == "--base-dir" ||
-                            a == "--recording" || a == "--kind" || a == "--text" ||
-                            a == "--sensor" || a == "--from" || a == "--to" || a == "--delimiter";
-    if (takesValue && i + 1 >= args.size()) return a + " needs a value";
-    if (a == "--db") {
-      o.db = args[++i];
-    } else if (a == "--format") {
-      o.common.format = args[++i];
-    } else if (a == "--base-dir") {
-      o.common.baseDir = args[++i];
-      o.common.hasBaseDir = true;
-    } else if (a == "--no-byte-reverse") {
-      o.common.byteReverse = false;
-    } else if (a == "--recording") {
-      o.query.recording = ParseWhole(args[++i]);
-      if (!o.query.recording) return "--recording needs a recording number";
-    } else if (a == "--kind") {
-      o.query.kind = args[++i];
-    } else if (a == "--text") {
-      o.query.text += (o.query.text.empty() ? "" : " ") + args[++i];
-    } else if (a == "--sensor") {
-      const auto sensors = ParseSensorList(args[++i]);
-      if (!sensors) return "--sensor needs sensor numbers 1 to 36 (\"1-5,22\")";
-      o.query.sensors.insert(o.query.sensors.end(), sensors->begin(), sensors->end());
-    } else if (a == "--from" || a == "--to") {
-      const auto t = ParseWhole(args[++i]);
-      if (!t) return a + " needs a lander time in seconds";
-      (a == "--from" ? o.query.from : o.query.to) = t;
-    } else if (a == "--delimiter") {
-      const std::string& d = args[++i];
-      if (d == "comma") {
-        o.query.delimiter = ',';
-      } else if (d == "tab") {
-        o.query.delimiter = '\t';
-      } else if (d == "semicolon") {
-        o.query.delimiter = ';';
-      } else {
-        return "--delimiter must be comma, tab or semicolon";
-      }
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option " + a;
-    } else {
-      positional.push_back(a);
-    }
+  add->parse_complete_callback([&o] { o.action = ArchiveAction::Add; });
+  list->parse_complete_callback([&o] { o.action = ArchiveAction::List; });
+  query->parse_complete_callback([&o] { o.action = ArchiveAction::Query; });
+
+  add->add_option("--format", o.common.format, "file format: CSS, QM, GRM, FM or OSK")
+      ->type_name("FMT")
+      ->required()
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseFormat(v) ? "" : "unknown format '" + v + "' (CSS, QM, GRM, FM or OSK)";
+      }));
+  add->add_flag_callback(
+      "--no-byte-reverse", [&o] { o.common.byteReverse = false; },
+      "read words high byte first (Byte Reverse off)");
+  add->add_option_function<std::string>(
+         "--base-dir",
+         [&o](const std::string& v) {
+           o.common.baseDir = v;
+           o.common.hasBaseDir = true;
+         },
+         "folder that holds EGSE_info (default: line 2 of Taviron_Files.txt)")
+      ->type_name("DIR");
+  add->add_option("FILE", o.files, "telemetry files")->type_name("")->required();
+
+  for (CLI::App* action : {list, query}) {
+    action
+        ->add_option_function<std::string>(
+            "--delimiter",
+            [&o](const std::string& v) {
+              o.query.delimiter = DelimiterChar(*ParseDelimiterName(v));
+            },
+            "comma (default), tab or semicolon")
+        ->type_name("D")
+        ->check(TextCheck([](const std::string& v) -> std::string {
+          return ParseDelimiterName(v) ? "" : "must be comma, tab or semicolon";
+        }));
   }
-  switch (o.action) {
-    case ArchiveAction::Add:
-      if (o.common.format.empty()) return "--format is required (CSS, QM, GRM, FM or OSK)";
-      if (positional.empty()) return "at least one FILE is expected";
-      o.files = positional;
-      break;
-    case ArchiveAction::List:
-      if (!positional.empty()) return "list takes no FILE";
-      break;
-    case ArchiveAction::Query: {
-      if (positional.size() != 1)
-        return "one of events, tests, housekeeping or spectra is expected";
-      const auto table = ParseTable(positional[0]);
-      if (!table)
-        return "unknown query '" + positional[0] + "' (events, tests, housekeeping or spectra)";
-      o.query.table = *table;
-      break;
-    }
+  query
+      ->add_option_function<std::string>(
+          "TABLE", [&o](const std::string& v) { o.query.table = *ParseTable(v); },
+          "events, tests, housekeeping or spectra")
+      ->type_name("")
+      ->required()
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseTable(v) ? ""
+                             : "unknown query '" + v + "' (events, tests, housekeeping or spectra)";
+      }));
+  query
+      ->add_option_function<std::string>(
+          "--recording", [&o](const std::string& v) { o.query.recording = ParseWhole(v); },
+          "only this recording")
+      ->type_name("ID")
+      ->check(WholeNumberCheck("a recording number"));
+  query->add_option("--kind", o.query.kind, "only this kind of row")->type_name("K");
+  query->add_option("--text", texts, "only rows holding these words")->type_name("WORDS");
+  query->add_option("--sensor", sensors, "housekeeping: these sensors, such as 1-5,22")
+      ->type_name("LIST")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseSensorList(v) ? "" : "needs sensor numbers 1 to 36 (\"1-5,22\")";
+      }));
+  for (const char* name : {"--from", "--to"}) {
+    const bool from = name[2] == 'f';
+    query
+        ->add_option_function<std::string>(
+            name,
+            [&o, from](const std::string& v) {
+              (from ? o.query.from : o.query.to) = ParseWhole(v);
+            },
+            from ? "from this lander time (seconds)" : "up to this lander time (seconds)")
+        ->type_name("T")
+        ->check(WholeNumberCheck("a lander time in seconds"));
   }
-  return "";
+}
+
+}  // namespace
+
+std::optional<int> ParseArchiveOptions(const CliArgs& args, ArchiveCliOptions& o, std::ostream& out,
+                                       std::ostream& err) {
+  CommandParser parser("archive", "The campaign archive: add recordings, list and query them.");
+  std::vector<std::string> texts;
+  std::vector<std::string> sensors;
+  DeclareArchiveOptions(parser, o, texts, sensors);
+  const bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
+  if (args.empty()) return parser.OptionError(err, "add, list or query is expected");
+  if (!help && args[0] != "add" && args[0] != "list" && args[0] != "query") {
+    return parser.OptionError(err, "unknown action '" + args[0] + "' (add, list or query)");
+  }
+  if (std::optional<int> rc = parser.Parse(args, out, err)) return rc;
+  for (const std::string& t : texts) o.query.text += (o.query.text.empty() ? "" : " ") + t;
+  for (const std::string& list : sensors) {
+    const std::vector<int> numbers = *ParseSensorList(list);
+    o.query.sensors.insert(o.query.sensors.end(), numbers.begin(), numbers.end());
+  }
+  return std::nullopt;
 }
 
 int RunArchive(const ArchiveCliOptions& o, std::ostream& out, std::ostream& err) {
@@ -192,7 +226,7 @@ int RunArchive(const ArchiveCliOptions& o, std::ostream& out, std::ostream& err)
 
 int RunArchiveCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
   ArchiveCliOptions options;
-  if (std::string e = ParseArchiveOptions(args, options); !e.empty()) return Bad(err, e);
+  if (std::optional<int> rc = ParseArchiveOptions(args, options, out, err)) return *rc;
   return RunArchive(options, out, err);
 }
 

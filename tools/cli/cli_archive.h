@@ -24,8 +24,11 @@ struct ArchiveCliOptions {
   ArchiveQuery query;              // query
 };
 
-// Returns an error text, or "" when the arguments were well formed.
-std::string ParseArchiveOptions(const CliArgs& args, ArchiveCliOptions& options);
+// Parses the arguments (the action first).  nullopt when the action is to
+// run; otherwise its exit code: 0 after --help (printed on `out`), 2 after
+// a bad option (one line on `err`, in the wording of every command).
+std::optional<int> ParseArchiveOptions(const CliArgs& args, ArchiveCliOptions& options,
+                                       std::ostream& out, std::ostream& err);
 
 // Exit codes: 0 done; 2 bad input or an archive fault (one line on `err`
 // naming the archive and the cause).

@@ -2,7 +2,8 @@
 
 // Sub-commands of taviron-cli.  Each runs the same core code as the
 // windows.  `args` excludes the program and command names.  Exit codes:
-// 0 success, 2 bad input (one line on `err`); commands document others.
+// 0 success (also after --help, which prints the command's options on
+// `out`), 2 bad input (one line on `err`); commands document others.
 
 #include <chrono>
 #include <ostream>
@@ -21,19 +22,16 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
 int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& err,
                         std::chrono::system_clock::time_point (*clock)());
 int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
-int RunSpectrumCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunArchiveCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // Options shared by the commands that load a file:
 //   --format FMT [--no-byte-reverse] [--base-dir DIR] FILE
-// Parses and removes them from `args`; the rest stays in order.
+// (CommandParser::AddLoadOptions declares them).
 struct CommonOptions {
   std::string format;
   bool byteReverse = true;
   std::string baseDir;  // empty = Taviron_Files.txt in the working directory
   bool hasBaseDir = false;
 };
-// Returns an error text, or "" when the options were well formed.
-std::string ParseCommonOptions(CliArgs& args, CommonOptions& options);
 
 }  // namespace taviron

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_parser.h"
 #include "cli/cli_session.h"
 #include "core/display/number_format.h"
 #include "core/export/auxiliary_export.h"
@@ -27,7 +28,6 @@
 #include "core/export/export_text.h"
 #include "core/export/housekeeping_export.h"
 #include "core/export/spectra_export.h"
-#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -58,6 +58,8 @@ int OptionCount(ExportKind kind) {
   }
   return 0;
 }
+
+constexpr int kMostDataOptions = static_cast<int>(kAuxFormatCaptions.size());
 
 const char* RangeMessage(ExportKind kind) {
   switch (kind) {
@@ -110,15 +112,14 @@ std::optional<std::vector<int>> ParseSensorList(const std::string& text) {
   return sensors;
 }
 
-int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err) {
-  (void)out;
-  CliArgs args = argsIn;
+namespace {
+
+// The command line of an export.
+struct ExportOptions {
   CommonOptions common;
-  if (std::string e = ParseCommonOptions(args, common); !e.empty()) {
-    err << kPrefix << e << "\n";
-    return 2;
-  }
-  std::vector<std::string> positional;
+  std::string kindName;
+  std::string file;
+  std::string outPath;
   std::optional<std::string> fromText;
   std::optional<std::string> toText;
   bool all = false;
@@ -126,77 +127,71 @@ int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err
   int data = 1;
   std::optional<std::vector<int>> sensors;
   std::optional<std::string> ad590;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool takesValue = a == "--from" || a == "--to" || a == "--delimiter" || a == "--data" ||
-                            a == "--sensors" || a == "--ad590";
-    if (takesValue && i + 1 >= args.size()) {
-      err << kPrefix << a << " needs a value\n";
-      return 2;
-    }
-    if (a == "--from") {
-      fromText = args[++i];
-    } else if (a == "--to") {
-      toText = args[++i];
-    } else if (a == "--all") {
-      all = true;
-    } else if (a == "--delimiter") {
-      const std::optional<ExportDelimiter> d = ParseDelimiterName(args[++i]);
-      if (!d) {
-        err << kPrefix << "--delimiter must be tab, comma or semicolon\n";
-        return 2;
-      }
-      delimiter = *d;
-    } else if (a == "--data") {
-      if (!ParseInt(args[++i], data)) {
-        err << kPrefix << "--data needs an option number\n";
-        return 2;
-      }
-    } else if (a == "--sensors") {
-      sensors = ParseSensorList(args[++i]);
-      if (!sensors) {
-        err << kPrefix << "--sensors needs a list of sensors 1..36 such as 1-5,22,28\n";
-        return 2;
-      }
-    } else if (a == "--ad590") {
-      ad590 = args[++i];
-    } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      err << kPrefix << "unknown option " << Printable(a) << "\n";
-      return 2;
-    } else {
-      positional.push_back(a);
-    }
+};
+
+// The option table of the export command.
+void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
+  CLI::App& app = parser.App();
+  parser.AddLoadOptions(o.common);
+  app.add_option("KIND", o.kindName, "hk, aux, dscal or spectra")
+      ->type_name("")
+      ->required()
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseKind(v) ? "" : "unknown export '" + v + "' (hk, aux, dscal or spectra)";
+      }));
+  app.add_option("FILE", o.file, "the telemetry file")->type_name("")->required();
+  app.add_option("OUT", o.outPath, "the file to write")->type_name("")->required();
+  parser.AddOptional("--from", o.fromText, "first item of the range (default 1)")->type_name("A");
+  parser.AddOptional("--to", o.toText, "last item of the range (default: the last)")
+      ->type_name("B");
+  app.add_flag("--all", o.all, "the whole list (as the \"All\" box)");
+  app.add_option_function<std::string>(
+         "--delimiter", [&o](const std::string& v) { o.delimiter = *ParseDelimiterName(v); },
+         "tab (default), comma or semicolon")
+      ->type_name("D")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseDelimiterName(v) ? "" : "must be tab, comma or semicolon";
+      }));
+  app.add_option("--data", o.data, "the N-th data-format option of the dialog (default 1)")
+      ->type_name("N")
+      ->check(CLI::Range(1, kMostDataOptions));
+  app.add_option_function<std::string>(
+         "--sensors", [&o](const std::string& v) { o.sensors = ParseSensorList(v); },
+         "hk: the ticked sensors, such as 1-5,22,28")
+      ->type_name("LIST")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseSensorList(v) ? "" : "needs a list of sensors 1..36 such as 1-5,22,28";
+      }));
+  parser
+      .AddOptional("--ad590", o.ad590, "aux: the AD590 temperature of the with-correction format")
+      ->type_name("T");
+}
+
+}  // namespace
+
+int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
+  ExportOptions o;
+  CommandParser parser("export", "The exports of the Export menu, with the bytes of the dialogs.");
+  DeclareExportOptions(parser, o);
+  if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
+  const ExportKind kind = *ParseKind(o.kindName);
+  if (o.data > OptionCount(kind)) {
+    return parser.OptionError(
+        err, "--data: must be 1.." + std::to_string(OptionCount(kind)) + " for " + o.kindName);
   }
-  if (positional.size() != 3) {
-    err << kPrefix << "expected hk|aux|dscal|spectra, FILE and OUT\n";
-    return 2;
+  if (o.sensors && kind != ExportKind::Housekeeping) {
+    return parser.OptionError(err, "--sensors applies to hk only");
   }
-  const std::optional<ExportKind> kind = ParseKind(positional[0]);
-  if (!kind) {
-    err << kPrefix << "unknown export '" << Printable(positional[0])
-        << "' (hk, aux, dscal or spectra)\n";
-    return 2;
-  }
-  if (data < 1 || data > OptionCount(*kind)) {
-    err << kPrefix << "--data must be 1.." << OptionCount(*kind) << " for " << positional[0]
-        << "\n";
-    return 2;
-  }
-  if (sensors && *kind != ExportKind::Housekeeping) {
-    err << kPrefix << "--sensors applies to hk only\n";
-    return 2;
-  }
-  if (ad590 && *kind != ExportKind::Auxiliary) {
-    err << kPrefix << "--ad590 applies to aux only\n";
-    return 2;
+  if (o.ad590 && kind != ExportKind::Auxiliary) {
+    return parser.OptionError(err, "--ad590 applies to aux only");
   }
 
   std::optional<Session> state;
-  if (int rc = OpenSession(common, positional[1], state, err, "export"); rc != 0) return rc;
+  if (int rc = OpenSession(o.common, o.file, state, err, "export"); rc != 0) return rc;
 
   std::vector<std::int64_t> dsCalList;
   std::int64_t count = 0;
-  switch (*kind) {
+  switch (kind) {
     case ExportKind::Housekeeping:
       count = state->Store().HousekeepingList.Count();
       break;
@@ -215,28 +210,28 @@ int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err
       }
       break;
   }
-  if (all || !fromText) fromText = "1";
-  if (all || !toText) toText = Dec(count);
-  const std::optional<ExportRange> range = CheckExportRange(*fromText, *toText, count);
+  if (o.all || !o.fromText) o.fromText = "1";
+  if (o.all || !o.toText) o.toText = Dec(count);
+  const std::optional<ExportRange> range = CheckExportRange(*o.fromText, *o.toText, count);
   if (!range) {
-    err << RangeMessage(*kind) << "\n";
+    err << RangeMessage(kind) << "\n";
     return 2;
   }
 
-  const char d = DelimiterChar(delimiter);
+  const char d = DelimiterChar(o.delimiter);
   ExportFile file;
-  if (std::optional<ExportError> e = file.Create(positional[2])) {
+  if (std::optional<ExportError> e = file.Create(o.outPath)) {
     err << kPrefix << e->MessageText() << "\n";
     return 1;
   }
   std::optional<ExportError> e;
-  switch (*kind) {
+  switch (kind) {
     case ExportKind::Housekeeping: {
       HousekeepingExportRequest r;
       r.range = *range;
       r.delimiter = d;
-      r.format = static_cast<HkDataFormat>(data - 1);
-      if (sensors) r.sensors = *sensors;
+      r.format = static_cast<HkDataFormat>(o.data - 1);
+      if (o.sensors) r.sensors = *o.sensors;
       e = WriteHousekeepingExport(*state, r, file);
       break;
     }
@@ -244,8 +239,8 @@ int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err
       AuxiliaryExportRequest r;
       r.range = *range;
       r.delimiter = d;
-      r.format = static_cast<AuxDataFormat>(data - 1);
-      if (ad590) r.temperatureText = *ad590;
+      r.format = static_cast<AuxDataFormat>(o.data - 1);
+      if (o.ad590) r.temperatureText = *o.ad590;
       e = WriteAuxiliaryExport(*state, r, file);
       break;
     }
@@ -253,7 +248,7 @@ int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err
       DsCalExportRequest r;
       r.range = *range;
       r.delimiter = d;
-      r.format = static_cast<DsCalDataFormat>(data - 1);
+      r.format = static_cast<DsCalDataFormat>(o.data - 1);
       r.sourceName = state->DataFileName();
       e = WriteDsCalExport(*state, dsCalList, r, file);
       break;
@@ -262,7 +257,7 @@ int RunExportCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err
       SpectraExportRequest r;
       r.range = *range;
       r.delimiter = d;
-      r.format = static_cast<SpectraDataFormat>(data - 1);
+      r.format = static_cast<SpectraDataFormat>(o.data - 1);
       r.sourceName = state->DataFileName();
       e = WriteSpectraExport(*state, r, file);
       break;

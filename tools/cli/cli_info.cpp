@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_parser.h"
 #include "cli/cli_session.h"
 #include "core/information/information_display.h"
 #include "core/telemetry/input_file.h"
@@ -16,28 +17,28 @@ const char* ColourName(const Rgb& c) { return c == kRed ? "red" : "black"; }
 
 }  // namespace
 
-int RunInfoCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err) {
-  CliArgs args = argsIn;
+int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
   CommonOptions common;
-  std::string problem = ParseCommonOptions(args, common);
-  if (problem.empty() && args.size() != 2) problem = "FILE and a packet number N are expected";
+  std::string file;
+  std::string number;
+  CommandParser parser("info", "One information packet: its kind, its words and its decoding.");
+  parser.AddLoadOptions(common);
+  parser.App().add_option("FILE", file, "the telemetry file")->type_name("")->required();
+  parser.App()
+      .add_option("N", number, "information packet number, from 1")
+      ->type_name("")
+      ->required();
+  if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
   std::int64_t n = 0;
-  if (problem.empty()) {
-    const std::string& text = args[1];
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-      problem = "packet number '" + Printable(text) + "' is not a whole number";
-    }
-  }
-  if (!problem.empty()) {
-    err << "taviron-cli info: " << problem << "\n";
-    return 2;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+  if (ec != std::errc() || end != number.data() + number.size()) {
+    return parser.OptionError(err, "packet number '" + number + "' is not a whole number");
   }
   std::optional<Session> state;
-  if (int rc = OpenSession(common, args[0], state, err, "info"); rc != 0) return rc;
+  if (int rc = OpenSession(common, file, state, err, "info"); rc != 0) return rc;
   const std::int64_t count = state->Store().InformationList.Count();
   if (n < 1 || n > count) {
-    err << "taviron-cli info: " << PrintablePath(args[0]) << ": information packet " << n
+    err << "taviron-cli info: " << PrintablePath(file) << ": information packet " << n
         << " does not exist (the file has " << count << ")\n";
     return 2;
   }

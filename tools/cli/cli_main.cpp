@@ -39,6 +39,7 @@ const Command kCommands[] = {
 void Usage(std::ostream& os) {
   os << "usage: taviron-cli COMMAND ...\n";
   for (const auto& c : kCommands) os << "  taviron-cli " << c.usage << "\n";
+  os << "Run taviron-cli COMMAND --help for the options of a command.\n";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_parser.h"
 #include "cli/cli_session.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_report.h"
@@ -49,60 +50,52 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
   return RunShortTestCommand(args, out, err, Now);
 }
 
-int RunShortTestCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err,
+int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& err,
                         ReportClock clock) {
-  CliArgs args = argsIn;
   CommonOptions common;
-  std::string problem = ParseCommonOptions(args, common);
-  if (!problem.empty()) return Bad(err, problem);
   std::string mode;
   std::optional<std::int64_t> testNumber;
   ReportRequest report;
-  CliArgs rest;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--mode" || a == "--test" || a == "--report" || a == "--paper") {
-      if (i + 1 >= args.size()) return Bad(err, a + " needs a value");
-      const std::string& value = args[++i];
-      if (a == "--mode") {
-        mode = value;
-        continue;
-      }
-      if (a == "--report") {
-        if (value.empty()) return Bad(err, "--report needs a file name");
-        report.path = value;
-        continue;
-      }
-      if (a == "--paper") {
-        const auto paper = ParsePaperSize(value);
-        if (!paper) return Bad(err, "--paper must be a4 or letter (got '" + value + "')");
-        report.paper = *paper;
-        continue;
-      }
-      size_t used = 0;
-      long long n = 0;
-      try {
-        n = std::stoll(value, &used);
-      } catch (...) {
-        used = 0;
-      }
-      if (used != value.size() || n < 1) {
-        return Bad(err, "--test needs a test number from 1 (got '" + Printable(value) + "')");
-      }
-      testNumber = n;
-    } else {
-      rest.push_back(a);
-    }
-  }
-  if (!ParseTestMode(mode)) return Bad(err, "--mode must be \"Cruise Phase\" or EAFT");
-  if (rest.size() != 1) return Bad(err, "exactly one FILE is expected");
-  if (!report.path.empty() && !testNumber) return Bad(err, "--report needs --test N");
+  std::string file;
+  CommandParser parser(kCommand,
+                       "The short-form tests of a recording, the evaluation of one of them and its "
+                       "report.");
+  parser.AddLoadOptions(common);
+  CLI::App& app = parser.App();
+  app.add_option("--mode", mode, "test mode: \"Cruise Phase\" or EAFT")
+      ->type_name("MODE")
+      ->required()
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseTestMode(v) ? "" : "must be \"Cruise Phase\" or EAFT";
+      }));
+  app.add_option_function<std::int64_t>(
+         "--test", [&testNumber](std::int64_t n) { testNumber = n; },
+         "evaluate test N of the list (from 1) instead of listing the tests")
+      ->type_name("N")
+      ->check(PositiveWholeNumber());
+  app.add_option("--report", report.path, "with --test: also write the report (.pdf or .html)")
+      ->type_name("OUT")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return v.empty() ? "needs a file name" : "";
+      }));
+  app.add_option_function<std::string>(
+         "--paper", [&report](const std::string& v) { report.paper = *ParsePaperSize(v); },
+         "paper of a PDF report: a4 (default) or letter")
+      ->type_name("SIZE")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParsePaperSize(v) ? "" : "must be a4 or letter (got '" + v + "')";
+      }));
+  app.add_option("FILE", file, "the telemetry file")->type_name("")->required();
+  if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
+  if (!report.path.empty() && !testNumber)
+    return parser.OptionError(err, "--report needs --test N");
   if (!report.path.empty() && !ReportFormatOfPath(report.path)) {
-    return Bad(err, "--report needs a name ending in .pdf or .html (got '" + report.path + "')");
+    return parser.OptionError(
+        err, "--report needs a name ending in .pdf or .html (got '" + report.path + "')");
   }
 
   std::optional<Session> state;
-  if (int rc = OpenSession(common, rest[0], state, err, kCommand); rc != 0) return rc;
+  if (int rc = OpenSession(common, file, state, err, kCommand); rc != 0) return rc;
   state->TestMode = mode;
   const ShortTestList list = ListShortTests(*state);
   if (!testNumber) {

@@ -2,31 +2,24 @@
 #include <optional>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_parser.h"
 #include "cli/cli_session.h"
 #include "core/viewers/summary_rows.h"
 
 namespace taviron {
 
-int RunSummaryCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& err) {
-  CliArgs args = argsIn;
+int RunSummaryCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
   CommonOptions common;
   bool countsOnly = false;
-  std::string problem = ParseCommonOptions(args, common);
-  CliArgs rest;
-  for (const auto& a : args) {
-    if (a == "--counts") {
-      countsOnly = true;
-    } else {
-      rest.push_back(a);
-    }
-  }
-  if (problem.empty() && rest.size() != 1) problem = "exactly one FILE is expected";
-  if (!problem.empty()) {
-    err << "taviron-cli summary: " << problem << "\n";
-    return 2;
-  }
+  std::string file;
+  CommandParser parser("summary", "The counters and the three packet lists of a recording.");
+  parser.AddLoadOptions(common);
+  parser.App().add_flag("--counts", countsOnly, "print the counters only");
+  parser.App().add_option("FILE", file, "the telemetry file")->type_name("")->required();
+  if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
+
   std::optional<Session> state;
-  if (int rc = OpenSession(common, rest[0], state, err, "summary"); rc != 0) return rc;
+  if (int rc = OpenSession(common, file, state, err, "summary"); rc != 0) return rc;
   const PacketStore& s = state->Store();
   std::string buffer;
   buffer.reserve(1 << 16);
@@ -34,7 +27,7 @@ int RunSummaryCommand(const CliArgs& argsIn, std::ostream& out, std::ostream& er
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     buffer.clear();
   };
-  buffer += "DataFileName=" + rest[0] + "\n";
+  buffer += "DataFileName=" + file + "\n";
   buffer += "FileFormat=" + std::string(state->FileFormatName()) + "\n";
   for (const auto& c : ListCounters(s.Counts)) {
     buffer.append(c.name);

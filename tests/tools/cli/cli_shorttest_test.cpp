@@ -158,7 +158,8 @@ TEST_F(ShortTestCli, ReportFaultsExitTwoAndWriteNothing) {
     const char* says;
   };
   const Case cases[] = {
-      {{"--test", "1", "--paper", "a3", "--report", Path("r.pdf")}, "--paper must be a4 or letter"},
+      {{"--test", "1", "--paper", "a3", "--report", Path("r.pdf")},
+       "--paper: must be a4 or letter"},
       {{"--report", Path("r.pdf")}, "--report needs --test N"},
       {{"--test", "1", "--report", Path("r.txt")}, "ending in .pdf or .html"},
       {{"--test", "1", "--report", Path("recording.pdf")}, "over the telemetry file"},
