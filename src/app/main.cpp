@@ -7,10 +7,14 @@
 #include "app/display/qt_user_dialogs.h"
 #include "app/shell/egse_application.h"
 #include "app/shell/egse_mdi.h"
+#include "core/export/export_temporaries.h"
 #include "core/shell/session.h"
 
 int main(int argc, char** argv) {
   taviron::EgseApplication app(argc, argv);
+  // An export stopped by SIGINT or SIGTERM leaves no temporary; a file size
+  // limit is reported as "Disk full".
+  taviron::InstallExportSignalHandlers();
   QCoreApplication::setOrganizationName("Taviron");
   QCoreApplication::setApplicationName("Taviron EGSE");
 

@@ -2,17 +2,24 @@
 // bytes as the dialogs for the same choices.
 //
 //   export hk|aux|dscal|spectra --format FMT [--from A] [--to B] [--all]
-//          [--delimiter tab|comma|semicolon] [--data N] [--sensors LIST]
-//          [--ad590 T] [--no-byte-reverse] [--base-dir DIR] FILE OUT
+//          [--delimiter tab|comma|semicolon] [--decimal point|comma]
+//          [--layout sheet|analysis] [--data N] [--sensors LIST] [--ad590 T]
+//          [--no-byte-reverse] [--base-dir DIR] FILE OUT
 //
 // --data N picks the N-th data-format option in the dialog's order;
 // --sensors the housekeeping check boxes ("1-5,22,28").  From and To default
-// to the whole list.  Exit codes: 0 written; 1 the output file could not be
-// written (the earlier file of that name is kept); 2 bad input, including an
-// invalid range (the dialog's range message on stderr).
+// to the whole list.  The decimal separator is the C library locale's
+// (LC_ALL, LC_NUMERIC, LANG), as the dialogs take the user's, unless
+// --decimal says otherwise; it also reads --ad590.  --layout analysis writes
+// the analysis table (comma-separated, one header row).  An export that
+// writes no data row says so on stderr.  Exit codes: 0 written; 1 the output
+// file could not be written (the earlier file of that name is kept; a
+// telemetry file or a target that is not a regular file is refused); 2 bad
+// input, including an invalid range (the dialog's range message on stderr).
 
 #include "cli/cli_export.h"
 
+#include <clocale>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +31,10 @@
 #include "core/export/auxiliary_export.h"
 #include "core/export/ds_cal_export.h"
 #include "core/export/export_file.h"
+#include "core/export/export_kind.h"
 #include "core/export/export_range.h"
+#include "core/export/export_settings.h"
+#include "core/export/export_target.h"
 #include "core/export/export_text.h"
 #include "core/export/housekeeping_export.h"
 #include "core/export/spectra_export.h"
@@ -35,45 +45,7 @@ namespace {
 
 constexpr const char* kPrefix = "taviron-cli export: ";
 
-enum class ExportKind { Housekeeping, Auxiliary, DsCal, Spectra };
-
-std::optional<ExportKind> ParseKind(const std::string& s) {
-  if (s == "hk") return ExportKind::Housekeeping;
-  if (s == "aux") return ExportKind::Auxiliary;
-  if (s == "dscal") return ExportKind::DsCal;
-  if (s == "spectra") return ExportKind::Spectra;
-  return std::nullopt;
-}
-
-int OptionCount(ExportKind kind) {
-  switch (kind) {
-    case ExportKind::Housekeeping:
-      return static_cast<int>(kHkFormatCaptions.size());
-    case ExportKind::Auxiliary:
-      return static_cast<int>(kAuxFormatCaptions.size());
-    case ExportKind::DsCal:
-      return static_cast<int>(kDsCalFormatCaptions.size());
-    case ExportKind::Spectra:
-      return static_cast<int>(kSpectraFormatCaptions.size());
-  }
-  return 0;
-}
-
 constexpr int kMostDataOptions = static_cast<int>(kAuxFormatCaptions.size());
-
-const char* RangeMessage(ExportKind kind) {
-  switch (kind) {
-    case ExportKind::Housekeeping:
-      return kHkRangeMessage;
-    case ExportKind::Auxiliary:
-      return kAuxRangeMessage;
-    case ExportKind::DsCal:
-      return kDsCalRangeMessage;
-    case ExportKind::Spectra:
-      return kSpectraRangeMessage;
-  }
-  return "";
-}
 
 bool ParseInt(const std::string& s, int& out) {
   if (s.empty() || s.size() > 9) return false;
@@ -123,7 +95,9 @@ struct ExportOptions {
   std::optional<std::string> fromText;
   std::optional<std::string> toText;
   bool all = false;
-  ExportDelimiter delimiter = ExportDelimiter::Tab;
+  std::optional<ExportDelimiter> delimiter;
+  std::optional<char> decimal;
+  ExportLayout layout = ExportLayout::Sheet;
   int data = 1;
   std::optional<std::vector<int>> sensors;
   std::optional<std::string> ad590;
@@ -137,7 +111,8 @@ void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
       ->type_name("")
       ->required()
       ->check(TextCheck([](const std::string& v) -> std::string {
-        return ParseKind(v) ? "" : "unknown export '" + v + "' (hk, aux, dscal or spectra)";
+        return ParseExportKindName(v) ? ""
+                                      : "unknown export '" + v + "' (hk, aux, dscal or spectra)";
       }));
   app.add_option("FILE", o.file, "the telemetry file")->type_name("")->required();
   app.add_option("OUT", o.outPath, "the file to write")->type_name("")->required();
@@ -146,11 +121,25 @@ void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
       ->type_name("B");
   app.add_flag("--all", o.all, "the whole list (as the \"All\" box)");
   app.add_option_function<std::string>(
-         "--delimiter", [&o](const std::string& v) { o.delimiter = *ParseDelimiterName(v); },
+         "--delimiter", [&o](const std::string& v) { o.delimiter = ParseDelimiterName(v); },
          "tab (default), comma or semicolon")
       ->type_name("D")
       ->check(TextCheck([](const std::string& v) -> std::string {
         return ParseDelimiterName(v) ? "" : "must be tab, comma or semicolon";
+      }));
+  app.add_option_function<std::string>(
+         "--decimal", [&o](const std::string& v) { o.decimal = v == "comma" ? ',' : '.'; },
+         "decimal separator of numbers: point or comma (default: the locale's)")
+      ->type_name("SEP")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return v == "point" || v == "comma" ? "" : "must be point or comma";
+      }));
+  app.add_option_function<std::string>(
+         "--layout", [&o](const std::string& v) { o.layout = *ParseLayoutName(v); },
+         "sheet (default: the dialogs' file) or analysis (one header row, comma-separated)")
+      ->type_name("L")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseLayoutName(v) ? "" : "must be sheet or analysis";
       }));
   app.add_option("--data", o.data, "the N-th data-format option of the dialog (default 1)")
       ->type_name("N")
@@ -167,17 +156,91 @@ void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
       ->type_name("T");
 }
 
+// The writer settings of the command line, as the dialogs make theirs.
+ExportWriterSettings WriterSettings(const ExportOptions& o) {
+  ExportWriterSettings settings;
+  settings.delimiter = o.delimiter.value_or(ExportDelimiter::Tab);
+  settings.layout = o.layout;
+  settings.userDecimalSeparator = o.decimal ? *o.decimal : CLocaleDecimalSeparator();
+  return settings;
+}
+
+// The items an export chooses from, with the docking-station list.
+std::int64_t ItemCount(const Session& state, ExportKind kind,
+                       std::vector<std::int64_t>& dsCalList) {
+  switch (kind) {
+    case ExportKind::Housekeeping:
+      return state.Store().HousekeepingList.Count();
+    case ExportKind::Auxiliary:
+      return state.Store().ScienceList.Count();
+    case ExportKind::DsCal:
+      dsCalList = BuildDsCalList(state);
+      return static_cast<std::int64_t>(dsCalList.size());
+    case ExportKind::Spectra:
+      return SpectraCount(state.Store());
+  }
+  return 0;
+}
+
+std::optional<ExportError> WriteContent(Session& state, ExportKind kind, const ExportOptions& o,
+                                        const ExportTextOptions& text, const ExportRange& range,
+                                        const std::vector<std::int64_t>& dsCalList,
+                                        ExportFile& file) {
+  switch (kind) {
+    case ExportKind::Housekeeping: {
+      HousekeepingExportRequest r;
+      r.Use(text);
+      r.range = range;
+      r.format = static_cast<HkDataFormat>(o.data - 1);
+      if (o.sensors) r.sensors = *o.sensors;
+      return WriteHousekeepingExport(state, r, file);
+    }
+    case ExportKind::Auxiliary: {
+      AuxiliaryExportRequest r;
+      r.Use(text);
+      r.range = range;
+      r.format = static_cast<AuxDataFormat>(o.data - 1);
+      if (o.ad590) r.temperatureText = *o.ad590;
+      return WriteAuxiliaryExport(state, r, file);
+    }
+    case ExportKind::DsCal: {
+      DsCalExportRequest r;
+      r.Use(text);
+      r.range = range;
+      r.format = static_cast<DsCalDataFormat>(o.data - 1);
+      r.sourceName = state.DataFileName();
+      return WriteDsCalExport(state, dsCalList, r, file);
+    }
+    case ExportKind::Spectra: {
+      SpectraExportRequest r;
+      r.Use(text);
+      r.range = range;
+      r.format = static_cast<SpectraDataFormat>(o.data - 1);
+      r.sourceName = state.DataFileName();
+      return WriteSpectraExport(state, r, file);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+char CLocaleDecimalSeparator() {
+  const std::lconv* conventions = std::localeconv();
+  return DecimalSeparatorOf(conventions != nullptr && conventions->decimal_point != nullptr
+                                ? conventions->decimal_point
+                                : ".");
+}
 
 int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
   ExportOptions o;
   CommandParser parser("export", "The exports of the Export menu, with the bytes of the dialogs.");
   DeclareExportOptions(parser, o);
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
-  const ExportKind kind = *ParseKind(o.kindName);
-  if (o.data > OptionCount(kind)) {
+  const ExportKind kind = *ParseExportKindName(o.kindName);
+  if (o.data > DataFormatCount(kind)) {
     return parser.OptionError(
-        err, "--data: must be 1.." + std::to_string(OptionCount(kind)) + " for " + o.kindName);
+        err, "--data: must be 1.." + std::to_string(DataFormatCount(kind)) + " for " + o.kindName);
   }
   if (o.sensors && kind != ExportKind::Housekeeping) {
     return parser.OptionError(err, "--sensors applies to hk only");
@@ -185,89 +248,54 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   if (o.ad590 && kind != ExportKind::Auxiliary) {
     return parser.OptionError(err, "--ad590 applies to aux only");
   }
+  if (o.layout == ExportLayout::Analysis && o.delimiter && *o.delimiter != ExportDelimiter::Comma) {
+    return parser.OptionError(err, "--delimiter: the analysis table is always comma-separated");
+  }
+  const ExportWriterSettings settings = WriterSettings(o);
+  if (o.ad590 && !settings.ParseTypedNumber(*o.ad590)) {
+    return parser.OptionError(err, "--ad590: '" + *o.ad590 + "' is not a number");
+  }
 
   std::optional<Session> state;
   if (int rc = OpenSession(o.common, o.file, state, err, "export"); rc != 0) return rc;
 
   std::vector<std::int64_t> dsCalList;
-  std::int64_t count = 0;
-  switch (kind) {
-    case ExportKind::Housekeeping:
-      count = state->Store().HousekeepingList.Count();
-      break;
-    case ExportKind::Auxiliary:
-      count = state->Store().ScienceList.Count();
-      break;
-    case ExportKind::DsCal:
-      dsCalList = BuildDsCalList(*state);
-      count = static_cast<std::int64_t>(dsCalList.size());
-      break;
-    case ExportKind::Spectra:
-      count = SpectraCount(state->Store());
-      if (count < 1) {
-        err << kNoSpectraMessage << "\n";
-        return 2;
-      }
-      break;
+  const std::int64_t count = ItemCount(*state, kind, dsCalList);
+  if (count < 1) {
+    // What is missing, not a range message.
+    if (kind == ExportKind::Spectra) {
+      err << kNoSpectraMessage << "\n";
+    } else {
+      err << kPrefix << o.file << ": " << NothingToExportMessage(*state, kind) << "\n";
+    }
+    return 2;
   }
   if (o.all || !o.fromText) o.fromText = "1";
   if (o.all || !o.toText) o.toText = Dec(count);
   const std::optional<ExportRange> range = CheckExportRange(*o.fromText, *o.toText, count);
   if (!range) {
-    err << RangeMessage(kind) << "\n";
+    err << RangeMessageOf(kind) << "\n";
     return 2;
   }
 
-  const char d = DelimiterChar(o.delimiter);
   ExportFile file;
-  if (std::optional<ExportError> e = file.Create(o.outPath)) {
+  if (std::optional<ExportError> e =
+          file.Create(o.outPath, ProtectedFilesOf(TelemetryFilesOf(*state)))) {
     err << kPrefix << e->MessageText() << "\n";
     return 1;
   }
-  std::optional<ExportError> e;
-  switch (kind) {
-    case ExportKind::Housekeeping: {
-      HousekeepingExportRequest r;
-      r.range = *range;
-      r.delimiter = d;
-      r.format = static_cast<HkDataFormat>(o.data - 1);
-      if (o.sensors) r.sensors = *o.sensors;
-      e = WriteHousekeepingExport(*state, r, file);
-      break;
-    }
-    case ExportKind::Auxiliary: {
-      AuxiliaryExportRequest r;
-      r.range = *range;
-      r.delimiter = d;
-      r.format = static_cast<AuxDataFormat>(o.data - 1);
-      if (o.ad590) r.temperatureText = *o.ad590;
-      e = WriteAuxiliaryExport(*state, r, file);
-      break;
-    }
-    case ExportKind::DsCal: {
-      DsCalExportRequest r;
-      r.range = *range;
-      r.delimiter = d;
-      r.format = static_cast<DsCalDataFormat>(o.data - 1);
-      r.sourceName = state->DataFileName();
-      e = WriteDsCalExport(*state, dsCalList, r, file);
-      break;
-    }
-    case ExportKind::Spectra: {
-      SpectraExportRequest r;
-      r.range = *range;
-      r.delimiter = d;
-      r.format = static_cast<SpectraDataFormat>(o.data - 1);
-      r.sourceName = state->DataFileName();
-      e = WriteSpectraExport(*state, r, file);
-      break;
-    }
-  }
-  if (!e) e = file.Commit();
+  const std::optional<ExportError> e = WriteExport(file, [&] {
+    return WriteContent(*state, kind, o, settings.TextOptions(), *range, dsCalList, file);
+  });
   if (e) {
-    file.Abandon();
     err << kPrefix << e->MessageText() << "\n";
     return 1;
+  }
+  if (file.DataRows() == 0) {
+    err << kPrefix << o.outPath << ": " << NoDataRowsMessage(*state, kind) << "\n";
+  }
+  if (const std::string notice = SpreadsheetLimitNotice(file.Lines()); !notice.empty()) {
+    err << kPrefix << o.outPath << ": " << notice << "\n";
   }
   return 0;
 }

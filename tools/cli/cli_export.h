@@ -14,4 +14,8 @@ namespace taviron {
 // range within 1..36.
 std::optional<std::vector<int>> ParseSensorList(const std::string& text);
 
+// The decimal separator of the C library's current locale (set from the
+// environment by taviron-cli's main with setlocale(LC_ALL, "")).
+char CLocaleDecimalSeparator();
+
 }  // namespace taviron

@@ -1,4 +1,5 @@
 // taviron-cli: the workstation's core from a terminal or a script.
+#include <clocale>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "core/export/export_temporaries.h"
 #include "core/telemetry/input_file.h"
 
 namespace {
@@ -27,8 +29,8 @@ const Command kCommands[] = {
      "[--test N [--report OUT.pdf|OUT.html] [--paper a4|letter]] FILE"},
     {"export", taviron::RunExportCommand,
      "export hk|aux|dscal|spectra --format FMT [--from A] [--to B] [--all] "
-     "[--delimiter tab|comma|semicolon] [--data N] [--sensors LIST] [--ad590 T] "
-     "[--no-byte-reverse] [--base-dir DIR] FILE OUT"},
+     "[--delimiter tab|comma|semicolon] [--decimal point|comma] [--layout sheet|analysis] "
+     "[--data N] [--sensors LIST] [--ad590 T] [--no-byte-reverse] [--base-dir DIR] FILE OUT"},
     {"archive", taviron::RunArchiveCommand,
      "archive add --db URL --format FMT [--no-byte-reverse] [--base-dir DIR] FILE...\n"
      "  taviron-cli archive list --db URL\n"
@@ -45,6 +47,13 @@ void Usage(std::ostream& os) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The user's locale gives the decimal separator of the exports, as the
+  // regional settings do in the dialogs.  The core reads and writes numbers
+  // without the C library's locale, so nothing else changes with it.
+  std::setlocale(LC_ALL, "");
+  // An interrupted export leaves no temporary; a file size limit is a
+  // "Disk full" message.
+  taviron::InstallExportSignalHandlers();
   if (argc < 2) {
     Usage(std::cerr);
     return 2;

@@ -14,7 +14,7 @@ Export_Aux::Export_Aux(EgseContext& context, QWidget* parent) : ViewerWindow(kId
   setWindowTitle(kAuxCaption);
   ExportFrameTexts texts{kAuxRangeFrame, kAuxFormatFrame, kAuxRangeMessage, {}};
   for (const char* caption : kAuxFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ctx_.dialogs, this);
+  frame_ = new ExportFrameWidget(texts, ExportKind::Auxiliary, ctx_.session, ctx_.dialogs, this);
   ExportFrameWidget::FitToCaption(this);
 
   auto* row = new QHBoxLayout();
@@ -54,10 +54,9 @@ void Export_Aux::SessionChanged(const ChangeRecord& change) {
 
 bool Export_Aux::Export() {
   AuxiliaryExportRequest request;
-  request.delimiter = frame_->DelimiterCharacter();
+  request.Use(frame_->WriterSettings().TextOptions());
   request.format = static_cast<AuxDataFormat>(frame_->FormatIndex());
   request.temperatureText = temperature_->text().toStdString();
-  request.decimalSeparator = ExportFrameWidget::UserDecimalSeparator();
   return frame_->RunExport(
       [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
         request.range = range;

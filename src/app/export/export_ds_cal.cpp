@@ -13,7 +13,7 @@ Export_DS_Cal::Export_DS_Cal(EgseContext& context, QWidget* parent)
   setWindowTitle(kDsCalCaption);
   ExportFrameTexts texts{kDsCalRangeFrame, kDsCalFormatFrame, kDsCalRangeMessage, {}};
   for (const char* caption : kDsCalFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ctx_.dialogs, this);
+  frame_ = new ExportFrameWidget(texts, ExportKind::DsCal, ctx_.session, ctx_.dialogs, this);
   ExportFrameWidget::FitToCaption(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(frame_);
@@ -54,9 +54,8 @@ void Export_DS_Cal::SessionChanged(const ChangeRecord& change) {
 
 bool Export_DS_Cal::Export() {
   DsCalExportRequest request;
-  request.delimiter = frame_->DelimiterCharacter();
+  request.Use(frame_->WriterSettings().TextOptions());
   request.format = static_cast<DsCalDataFormat>(frame_->FormatIndex());
-  request.decimalSeparator = ExportFrameWidget::UserDecimalSeparator();
   request.sourceName = ctx_.session.DataFileName();
   return frame_->RunExport(
       [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {

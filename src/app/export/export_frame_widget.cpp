@@ -14,14 +14,21 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cctype>
+
 #include "core/display/number_format.h"
 #include "core/display/user_dialogs.h"
+#include "core/export/export_target.h"
 
 namespace taviron {
 
-ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, UserDialogs& dialogs,
-                                     QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs), rangeMessage_(texts.rangeMessage) {
+ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, ExportKind kind,
+                                     const Session& session, UserDialogs& dialogs, QWidget* parent)
+    : QWidget(parent),
+      kind_(kind),
+      session_(session),
+      dialogs_(dialogs),
+      rangeMessage_(texts.rangeMessage) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
@@ -42,18 +49,23 @@ ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, UserDialogs&
   layout->addWidget(rangeFrame_);
   connect(all_, &QCheckBox::clicked, this, [this](bool ticked) { SetAll(ticked); });
 
-  auto* delimiterFrame = new QGroupBox("Deliminator", this);
-  delimiterFrame->setObjectName("fraDeliminator");
-  auto* delimiterRow = new QHBoxLayout(delimiterFrame);
+  delimiterFrame_ = new QGroupBox("Deliminator", this);
+  delimiterFrame_->setObjectName("fraDeliminator");
+  auto* delimiterRow = new QHBoxLayout(delimiterFrame_);
   auto* delimiterGroup = new QButtonGroup(this);
   for (const char* caption : kDelimiterCaptions) {
-    auto* option = new QRadioButton(caption, delimiterFrame);
+    auto* option = new QRadioButton(caption, delimiterFrame_);
     option->setObjectName(QString("opt") + caption);
     delimiterGroup->addButton(option);
     delimiterRow->addWidget(option);
     delimiters_.push_back(option);
   }
-  layout->addWidget(delimiterFrame);
+  layout->addWidget(delimiterFrame_);
+  connect(delimiterGroup, &QButtonGroup::buttonClicked, this, [this] { ShowOptionState(); });
+  decimalNotice_ = new QLabel(kDecimalSeparatorNotice, this);
+  decimalNotice_->setObjectName("lblDecimalNotice");
+  decimalNotice_->setWordWrap(true);
+  layout->addWidget(decimalNotice_);
 
   formatFrame_ = new QGroupBox(QString::fromStdString(texts.formatFrame), this);
   formatFrame_->setObjectName("fraFormat");
@@ -68,6 +80,20 @@ ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, UserDialogs&
   }
   layout->addWidget(formatFrame_);
   connect(formatGroup_, &QButtonGroup::idClicked, this, &ExportFrameWidget::FormatChosen);
+
+  auto* layoutFrame = new QGroupBox(kLayoutFrame, this);
+  layoutFrame->setObjectName("fraLayout");
+  auto* layoutRow = new QHBoxLayout(layoutFrame);
+  auto* layoutGroup = new QButtonGroup(this);
+  for (const char* caption : kLayoutCaptions) {
+    auto* option = new QRadioButton(caption, layoutFrame);
+    option->setObjectName(QString("optLayout%1").arg(layouts_.size() + 1));
+    layoutGroup->addButton(option);
+    layoutRow->addWidget(option);
+    layouts_.push_back(option);
+  }
+  layout->addWidget(layoutFrame);
+  connect(layoutGroup, &QButtonGroup::buttonClicked, this, [this] { ShowOptionState(); });
 
   extra_ = new QVBoxLayout();
   layout->addLayout(extra_);
@@ -86,6 +112,7 @@ ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, UserDialogs&
 
   SetDelimiter(ExportDelimiter::Tab);
   SetFormatIndex(0);
+  SetLayout(ExportLayout::Sheet);
 }
 
 void ExportFrameWidget::ResetRange() {
@@ -113,6 +140,31 @@ ExportDelimiter ExportFrameWidget::Delimiter() const {
 
 void ExportFrameWidget::SetDelimiter(ExportDelimiter d) {
   delimiters_[static_cast<size_t>(d)]->setChecked(true);
+  ShowOptionState();
+}
+
+ExportLayout ExportFrameWidget::Layout() const {
+  return layouts_[1]->isChecked() ? ExportLayout::Analysis : ExportLayout::Sheet;
+}
+
+void ExportFrameWidget::SetLayout(ExportLayout layout) {
+  layouts_[static_cast<size_t>(layout)]->setChecked(true);
+  ShowOptionState();
+}
+
+ExportWriterSettings ExportFrameWidget::WriterSettings() const {
+  ExportWriterSettings settings;
+  settings.delimiter = Delimiter();
+  settings.userDecimalSeparator = UserDecimalSeparator();
+  settings.layout = Layout();
+  return settings;
+}
+
+void ExportFrameWidget::ShowOptionState() {
+  if (layouts_.empty() || decimalNotice_ == nullptr) return;  // still being built
+  // The analysis table is always comma-separated with full stops.
+  delimiterFrame_->setEnabled(Layout() == ExportLayout::Sheet);
+  decimalNotice_->setVisible(WriterSettings().DecimalSeparatorIsDelimiter());
 }
 
 int ExportFrameWidget::FormatIndex() const {
@@ -127,9 +179,7 @@ void ExportFrameWidget::SetFormatIndex(int index) {
 }
 
 char ExportFrameWidget::UserDecimalSeparator() {
-  const QString point = QLocale().decimalPoint();
-  if (point.size() == 1 && point[0].unicode() < 128) return point[0].toLatin1();
-  return '.';
+  return DecimalSeparatorOf(QLocale().decimalPoint().toStdString());
 }
 
 void ExportFrameWidget::FitToCaption(QWidget* dialog) {
@@ -140,6 +190,12 @@ void ExportFrameWidget::FitToCaption(QWidget* dialog) {
 void ExportFrameWidget::SetExportEnabled(bool enabled) { export_->setEnabled(enabled); }
 
 bool ExportFrameWidget::RunExport(const ContentFn& content) {
+  if (count_ < 1) {
+    // Nothing to choose from: say what the file lacks.
+    dialogs_.Message(NothingToExportMessage(session_, kind_), MessageButtons::Ok);
+    ResetRange();
+    return false;
+  }
   const std::optional<ExportRange> range =
       CheckExportRange(from_->text().toStdString(), to_->text().toStdString(), count_);
   if (!range) {
@@ -151,7 +207,8 @@ bool ExportFrameWidget::RunExport(const ContentFn& content) {
   if (!path) return false;  // cancelled: nothing happens
 
   ExportFile out;
-  if (std::optional<ExportError> e = out.Create(*path)) {
+  if (std::optional<ExportError> e =
+          out.Create(*path, ProtectedFilesOf(TelemetryFilesOf(session_)))) {
     dialogs_.Message(e->MessageText(), MessageButtons::Ok);
     return false;
   }
@@ -168,13 +225,21 @@ bool ExportFrameWidget::RunExport(const ContentFn& content) {
     return !progressDialog.wasCanceled();
   };
 
-  std::optional<ExportError> e = content(*range, out, progress);
-  if (!e) e = out.Commit();
+  const std::optional<ExportError> e =
+      WriteExport(out, [&] { return content(*range, out, progress); });
   progressDialog.reset();
   if (e) {
-    out.Abandon();
     if (!e->cancelled) dialogs_.Message(e->MessageText(), MessageButtons::Ok);
     return false;
+  }
+  if (out.DataRows() == 0) {
+    std::string note = NoDataRowsMessage(session_, kind_);
+    if (!note.empty())
+      note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+    dialogs_.Message(note + " (" + *path + ")", MessageButtons::Ok);
+  }
+  if (const std::string notice = SpreadsheetLimitNotice(out.Lines()); !notice.empty()) {
+    dialogs_.Message(notice, MessageButtons::Ok);
   }
   return true;
 }

@@ -2,8 +2,10 @@
 
 // The frame shared by the four export dialogs: the packet range (From, To
 // and "All"), the "Deliminator" options, the data-format options, the
-// "Export" and "Cancel" buttons, and the export procedure: range check,
-// save dialog, creation of the file, the content and the error messages.
+// layout ("Sheet" or "Analysis table"), the "Export" and "Cancel" buttons,
+// and the export procedure: range check, save dialog, creation of the file
+// (never over a telemetry file the session reads), the content and the
+// messages.
 
 #include <QWidget>
 
@@ -14,13 +16,16 @@
 #include <vector>
 
 #include "core/export/export_file.h"
+#include "core/export/export_kind.h"
 #include "core/export/export_range.h"
+#include "core/export/export_settings.h"
 #include "core/export/export_text.h"
 #include "core/telemetry/loader.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -28,6 +33,7 @@ class QVBoxLayout;
 
 namespace taviron {
 
+class Session;
 class UserDialogs;
 
 struct ExportFrameTexts {
@@ -40,7 +46,8 @@ struct ExportFrameTexts {
 class ExportFrameWidget : public QWidget {
   Q_OBJECT
  public:
-  ExportFrameWidget(const ExportFrameTexts& texts, UserDialogs& dialogs, QWidget* parent = nullptr);
+  ExportFrameWidget(const ExportFrameTexts& texts, ExportKind kind, const Session& session,
+                    UserDialogs& dialogs, QWidget* parent = nullptr);
 
   // ---- range
   void SetCount(std::int64_t count) { count_ = count; }
@@ -61,8 +68,13 @@ class ExportFrameWidget : public QWidget {
   void SetDelimiter(ExportDelimiter d);
   int FormatIndex() const;
   void SetFormatIndex(int index);
+  ExportLayout Layout() const;
+  void SetLayout(ExportLayout layout);
   // The user's decimal separator (from the locale).
   static char UserDecimalSeparator();
+  // Delimiter, decimal separator and layout as chosen: what the writers
+  // are given.
+  ExportWriterSettings WriterSettings() const;
   // Makes a dialog wide enough to show its whole caption.
   static void FitToCaption(QWidget* dialog);
 
@@ -71,7 +83,9 @@ class ExportFrameWidget : public QWidget {
   QVBoxLayout* ExtraLayout() const { return extra_; }
 
   // The export procedure.  `content` writes the file's lines for the checked
-  // range.  Returns true when a file was written.
+  // range.  Returns true when a file was written.  When the list is empty
+  // the message names what the file lacks; after the export, a file without
+  // data rows or longer than spreadsheets show is reported.
   using ContentFn =
       std::function<std::optional<ExportError>(const ExportRange&, ExportFile&, const ProgressFn&)>;
   bool RunExport(const ContentFn& content);
@@ -82,6 +96,11 @@ class ExportFrameWidget : public QWidget {
   QCheckBox* AllBox() const { return all_; }
   QRadioButton* DelimiterOption(int i) const { return delimiters_[static_cast<size_t>(i)]; }
   QRadioButton* FormatOption(int i) const { return formats_[static_cast<size_t>(i)]; }
+  QRadioButton* LayoutOption(int i) const { return layouts_[static_cast<size_t>(i)]; }
+  QGroupBox* DelimiterFrame() const { return delimiterFrame_; }
+  // The one line under the delimiters when numbers cannot keep the user's
+  // decimal separator.
+  QLabel* DecimalNotice() const { return decimalNotice_; }
   int FormatOptionCount() const { return static_cast<int>(formats_.size()); }
   QPushButton* ExportButton() const { return export_; }
   QPushButton* CancelButton() const { return cancel_; }
@@ -94,6 +113,12 @@ class ExportFrameWidget : public QWidget {
   void FormatChosen(int index);
 
  private:
+  // Shows or hides the decimal notice and enables the delimiters as the
+  // options now stand.
+  void ShowOptionState();
+
+  ExportKind kind_;
+  const Session& session_;
   UserDialogs& dialogs_;
   std::string rangeMessage_;
   std::int64_t count_ = 0;
@@ -102,7 +127,10 @@ class ExportFrameWidget : public QWidget {
   QLineEdit* from_ = nullptr;
   QLineEdit* to_ = nullptr;
   QCheckBox* all_ = nullptr;
+  QGroupBox* delimiterFrame_ = nullptr;
+  QLabel* decimalNotice_ = nullptr;
   std::vector<QRadioButton*> delimiters_;
+  std::vector<QRadioButton*> layouts_;
   std::vector<QRadioButton*> formats_;
   QButtonGroup* formatGroup_ = nullptr;
   QPushButton* export_ = nullptr;

@@ -14,7 +14,7 @@ Export_HK::Export_HK(EgseContext& context, QWidget* parent) : ViewerWindow(kId, 
   setWindowTitle(kHkCaption);
   ExportFrameTexts texts{kHkRangeFrame, kHkFormatFrame, kHkRangeMessage, {}};
   for (const char* caption : kHkFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ctx_.dialogs, this);
+  frame_ = new ExportFrameWidget(texts, ExportKind::Housekeeping, ctx_.session, ctx_.dialogs, this);
   ExportFrameWidget::FitToCaption(this);
 
   auto* sensors = new QGroupBox(this);
@@ -55,9 +55,8 @@ void Export_HK::SessionChanged(const ChangeRecord& change) {
 
 bool Export_HK::Export() {
   HousekeepingExportRequest request;
-  request.delimiter = frame_->DelimiterCharacter();
+  request.Use(frame_->WriterSettings().TextOptions());
   request.format = static_cast<HkDataFormat>(frame_->FormatIndex());
-  request.decimalSeparator = ExportFrameWidget::UserDecimalSeparator();
   for (int s = 1; s <= kHkSensorBoxes; ++s) {
     if (SensorBox(s)->isChecked()) request.sensors.push_back(s);
   }

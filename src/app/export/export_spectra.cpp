@@ -12,7 +12,7 @@ Export_Spectra::Export_Spectra(EgseContext& context, QWidget* parent)
   setWindowTitle(kSpectraCaption);
   ExportFrameTexts texts{kSpectraRangeFrame, kSpectraFormatFrame, kSpectraRangeMessage, {}};
   for (const char* caption : kSpectraFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ctx_.dialogs, this);
+  frame_ = new ExportFrameWidget(texts, ExportKind::Spectra, ctx_.session, ctx_.dialogs, this);
   ExportFrameWidget::FitToCaption(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(frame_);
@@ -38,7 +38,7 @@ void Export_Spectra::SessionChanged(const ChangeRecord& change) {
 
 bool Export_Spectra::Export() {
   SpectraExportRequest request;
-  request.delimiter = frame_->DelimiterCharacter();
+  request.Use(frame_->WriterSettings().TextOptions());
   request.format = static_cast<SpectraDataFormat>(frame_->FormatIndex());
   request.sourceName = ctx_.session.DataFileName();
   return frame_->RunExport(

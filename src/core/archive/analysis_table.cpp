@@ -5,17 +5,6 @@
 
 namespace taviron {
 
-std::string AnalysisColumnName(std::string_view name, std::string_view units) {
-  std::string column(name);
-  if (units.empty()) return column;
-  column += " [";
-  column += units == kUnitsCelsius ? std::string_view("degC") : units;
-  column += "]";
-  return column;
-}
-
-std::string AnalysisNumberText(double x) { return GeneralNumberText(x, '.'); }
-
 void AnalysisTableWriter::Header(const std::vector<std::string>& names) {
   for (const std::string& n : names) Text(n);
   EndRow();

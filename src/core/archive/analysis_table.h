@@ -12,16 +12,12 @@
 #include <string_view>
 #include <vector>
 
+// The column names and numbers of every analysis table (the exports' too):
+// AnalysisColumnName ("Reactor 1 [degC]", "Lander time [s]") and
+// AnalysisNumberText.
+#include "core/export/analysis_columns.h"
+
 namespace taviron {
-
-// The name of a column: the name alone, or followed by its units in
-// brackets ("Reactor 1 [degC]", "Lander time [s]").  The conversion's
-// units texts are written as plain text: "oC" becomes "degC".
-std::string AnalysisColumnName(std::string_view name, std::string_view units);
-
-// A number as the table writes it: the general number format with a full
-// stop.
-std::string AnalysisNumberText(double x);
 
 class AnalysisTableWriter {
  public:

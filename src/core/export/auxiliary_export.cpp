@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/calibration/conversion.h"
+#include "core/export/analysis_columns.h"
 #include "core/export/export_text.h"
 #include "core/telemetry/telemetry_file.h"
 
@@ -69,6 +70,24 @@ bool HasReadings(const Session& state, const PacketEntry& e) {
          e.FilePosition > 0;
 }
 
+constexpr const char* kNoSensorKind = "Auxiliary Data (no sensor)";
+
+void WriteAuxiliaryTableHeader(const Session& state, AuxDataFormat format,
+                               const std::vector<int>& columns, ExportFile& out) {
+  std::vector<std::string> names = {"Reading", "Reading time [s]", "Channel"};
+  std::vector<std::string> units;
+  for (int s : columns) {
+    units.push_back(format == AuxDataFormat::RawAdc       ? "raw"
+                    : format == AuxDataFormat::RawVoltage ? "V"
+                                                          : CalibratedUnits(s));
+  }
+  for (std::string& name : SensorColumnNames(state.Sensors(), columns, units)) {
+    names.push_back(std::move(name));
+  }
+  out.Append(kAnalysisLeadHeader);
+  EndAnalysisHeader(out, names);
+}
+
 }  // namespace
 
 std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
@@ -77,8 +96,9 @@ std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
   const PacketStore& store = state.Store();
   const ConversionTables tables = state.Tables();
   const bool reverse = state.ByteReverse();
-  const char d = request.delimiter;
-  const char separator = NumberDecimalSeparator(request.decimalSeparator, d);
+  const char d = request.Delimiter();
+  const char separator = request.NumberSeparator();
+  const bool analysis = request.Analysis();
   const Ad590Temperature ad590 = ParseAd590Temperature(
       request.temperatureText, state.Thermocouple(), request.decimalSeparator);
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
@@ -107,9 +127,13 @@ std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
     if (present[static_cast<size_t>(s)]) columns.push_back(s);
   }
 
-  out.Append(AuxiliaryTitle(request.format, ad590.text));
-  out.EndLine();
-  WriteSensorColumnHeaders(out, "Sci number", state.Sensors(), columns, d);
+  if (analysis) {
+    WriteAuxiliaryTableHeader(state, request.format, columns, out);
+  } else {
+    out.AppendField(AuxiliaryTitle(request.format, ad590.text), d);
+    out.EndLine();
+    WriteSensorColumnHeaders(out, "Sci number", state.Sensors(), columns, d);
+  }
 
   // Pass 2: one line per reading.
   std::string value;
@@ -127,11 +151,19 @@ std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
     for (int j = 1; j <= n; ++j) {
       const AuxReadingWords r = ReadReading(file, e.FilePosition, j, reverse);
       const int s = Get_Sensor_ID(state.Sensors(), r.channel);
-      out.AppendInt(k);
-      out.Put(d);
+      const bool hasColumn = s >= 1 && s <= lastColumnSensor;
+      if (analysis) {
+        AppendAnalysisLead(out, k, e, hasColumn ? std::string_view() : kNoSensorKind);
+        out.Put(',');
+        out.AppendInt(j);
+        out.Put(',');
+      } else {
+        out.AppendInt(k);
+        out.Put(d);
+      }
       out.AppendInt(r.time);
       out.Put(d);
-      const bool hasColumn = s >= 1 && s <= lastColumnSensor;
+      if (analysis) out.AppendInt(r.channel);
       if (hasColumn) {
         double voltage = ADC_Voltage(r.word);
         switch (request.format) {
@@ -139,7 +171,7 @@ std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
             value = std::to_string(r.word);
             break;
           case AuxDataFormat::RawVoltage:
-            value = GeneralNumberText(voltage, separator);
+            value = analysis ? AnalysisNumberText(voltage) : GeneralNumberText(voltage, separator);
             break;
           case AuxDataFormat::Calibrated:
           case AuxDataFormat::CalibratedWithAd590: {
@@ -149,16 +181,24 @@ std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
             double converted = 0;
             std::string units;
             ConvertSensorVoltage(tables, s, voltage, converted, units);
-            value = GeneralNumberText(converted, separator);
+            value =
+                analysis ? AnalysisNumberText(converted) : GeneralNumberText(converted, separator);
             break;
           }
         }
       }
-      for (int c : columns) {
-        if (c == s) out.Append(value);
-        out.Put(d);
+      if (analysis) {
+        for (int c : columns) {
+          out.Put(',');
+          if (c == s) out.Append(value);
+        }
+      } else {
+        for (int c : columns) {
+          if (c == s) out.Append(value);
+          out.Put(d);
+        }
       }
-      out.EndLine();
+      out.EndRow();
     }
   }
   if (out.Failed()) return out.Error();

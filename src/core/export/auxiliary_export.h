@@ -13,6 +13,7 @@
 
 #include "core/export/export_file.h"
 #include "core/export/export_range.h"
+#include "core/export/export_settings.h"
 #include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 
@@ -49,17 +50,23 @@ Ad590Temperature ParseAd590Temperature(const std::string& text, const Thermocoup
 // with-correction format.
 std::string AuxiliaryTitle(AuxDataFormat format, const std::string& temperatureText);
 
-struct AuxiliaryExportRequest {
+struct AuxiliaryExportRequest : ExportTextOptions {
   ExportRange range;  // science entry numbers
-  char delimiter = '\t';
   AuxDataFormat format = AuxDataFormat::RawAdc;
   std::string temperatureText = kAuxTemperatureDefault;  // the AD590 temperature box
-  char decimalSeparator = '.';                           // the user's
 };
 
 // Writes the export, reading the packets from state.DataFileName().  OSK files
 // carry no byte positions, so their auxiliary packets give no readings.  The
 // sensor table is not changed.
+//
+// The analysis table has one row per reading: the packet's entry number,
+// sequence count, lander time and kind, the reading's number in the packet,
+// its own time and channel word, then one column per sensor met in the
+// range ("Reactor 1 [degC]"; "[raw]" for ADC words, "[V]" for voltages)
+// with the value in the column of the reading's sensor.  A reading whose
+// channel is no sensor's has the kind "Auxiliary Data (no sensor)" and no
+// value.
 std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
                                                 const AuxiliaryExportRequest& request,
                                                 ExportFile& out, const ProgressFn& progress = {});

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/calibration/conversion.h"
+#include "core/export/analysis_columns.h"
 #include "core/export/export_text.h"
 #include "core/telemetry/telemetry_file.h"
 
@@ -48,6 +49,13 @@ TitleAndHeader Titles(DsCalDataFormat format) {
   return {"", ""};
 }
 
+std::string ValueColumnName(const Session& state, DsCalDataFormat format) {
+  const char* units = format == DsCalDataFormat::AdcValues        ? "raw"
+                      : format == DsCalDataFormat::SensorVoltages ? "V"
+                                                                  : "mm";
+  return SensorColumnNames(state.Sensors(), {kDockingStationSensor}, {units})[0];
+}
+
 double PacketTime(TelemetryFile& file, const PacketEntry& e, bool reverse) {
   return static_cast<double>(e.LanderTime) +
          static_cast<double>(file.Get_Word(e.FilePosition + 10, reverse)) / 65536.0;
@@ -61,25 +69,30 @@ std::optional<ExportError> WriteDsCalExport(const Session& state,
                                             const ProgressFn& progress) {
   const EntryList& info = state.Store().InformationList;
   const bool reverse = state.ByteReverse();
-  const char d = request.delimiter;
-  const char separator = NumberDecimalSeparator(request.decimalSeparator, d);
+  const char d = request.Delimiter();
+  const char separator = request.NumberSeparator();
+  const bool analysis = request.Analysis();
   const ConversionTables tables = state.Tables();
 
   TelemetryFile file;
   if (!file.Open(state.DataFileName())) return FileNotFoundError(state.DataFileName());
 
-  const TitleAndHeader titles = Titles(request.format);
-  out.Append("Docking station calibration data acquired from ");
-  out.Append(request.sourceName);
-  out.EndLine();
-  out.Append(titles.title);
-  out.EndLine();
-  out.EndLine();
-  out.Append("Time");
-  out.Put(d);
-  out.Append(titles.column);
-  out.EndLine();
-  out.EndLine();
+  if (analysis) {
+    out.Append(kAnalysisLeadHeader);
+    EndAnalysisHeader(out, {"Sample", "Sample time [s]", ValueColumnName(state, request.format)});
+  } else {
+    const TitleAndHeader titles = Titles(request.format);
+    out.AppendField("Docking station calibration data acquired from " + request.sourceName, d);
+    out.EndLine();
+    out.Append(titles.title);
+    out.EndLine();
+    out.EndLine();
+    out.Append("Time");
+    out.Put(d);
+    out.Append(titles.column);
+    out.EndLine();
+    out.EndLine();
+  }
 
   const std::int64_t listSize = static_cast<std::int64_t>(dsCalList.size());
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
@@ -110,27 +123,46 @@ std::optional<ExportError> WriteDsCalExport(const Session& state,
         interval = (t - previousTime) / kDsSamplesPerPacket;
       }
     }
-    for (int s = 0; s < kDsSamplesPerPacket; ++s) {
-      const std::uint16_t v = file.Get_Word(p + 18 + 2 * s, reverse);
-      out.Append(PatternNumberText(base + interval * s, "0.00", separator));
+    std::array<std::uint16_t, kDsSamplesPerPacket> samples{};
+    for (int s = 0; s < kDsSamplesPerPacket; ++s)
+      samples[s] = file.Get_Word(p + 18 + 2 * s, reverse);
+    int written = kDsSamplesPerPacket;
+    if (analysis && samples[kDsSamplesPerPacket - 1] == 0) {
+      while (written > 0 && samples[static_cast<size_t>(written - 1)] == 0) --written;
+    }
+    for (int s = 0; s < written; ++s) {
+      const std::uint16_t v = samples[static_cast<size_t>(s)];
+      const double time = base + interval * s;
+      if (analysis) {
+        AppendAnalysisLead(out, e, entry);
+        out.Put(',');
+        out.AppendInt(s);
+        out.Put(',');
+        out.Append(AnalysisNumberText(time));
+      } else {
+        out.Append(PatternNumberText(time, "0.00", separator));
+      }
       out.Put(d);
+      const double voltage = DockingStationSampleVoltage(v);
       switch (request.format) {
         case DsCalDataFormat::AdcValues:
           out.AppendInt(v);
           break;
         case DsCalDataFormat::SensorVoltages:
-          out.Append(PatternNumberText(DockingStationSampleVoltage(v), "0.000", separator));
+          out.Append(analysis ? AnalysisNumberText(voltage)
+                              : PatternNumberText(voltage, "0.000", separator));
           break;
         case DsCalDataFormat::Distance: {
-          double voltage = DockingStationSampleVoltage(v);
+          double converted = voltage;
           double value = 0;
           std::string units;
-          ConvertSensorVoltage(tables, kDockingStationSensor, voltage, value, units);
-          out.Append(PatternNumberText(value, "0.000", separator));
+          ConvertSensorVoltage(tables, kDockingStationSensor, converted, value, units);
+          out.Append(analysis ? AnalysisNumberText(value)
+                              : PatternNumberText(value, "0.000", separator));
           break;
         }
       }
-      out.EndLine();
+      out.EndRow();
     }
   }
   if (out.Failed()) return out.Error();

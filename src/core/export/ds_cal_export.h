@@ -13,6 +13,7 @@
 
 #include "core/export/export_file.h"
 #include "core/export/export_range.h"
+#include "core/export/export_settings.h"
 #include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 
@@ -37,14 +38,17 @@ inline constexpr double kDsNominalInterval = 0.4552;  // seconds
 // positions and give an empty list.
 std::vector<std::int64_t> BuildDsCalList(const Session& state);
 
-struct DsCalExportRequest {
+struct DsCalExportRequest : ExportTextOptions {
   ExportRange range;  // numbers in the DsCal list
-  char delimiter = '\t';
   DsCalDataFormat format = DsCalDataFormat::AdcValues;
-  char decimalSeparator = '.';  // the user's
-  std::string sourceName;       // the file named in the first line
+  std::string sourceName;  // the file named in the first line
 };
 
+// The analysis table has one row per sample: the packet's entry number,
+// sequence count, lander time and kind, the sample's number (0..22) and
+// time, and its value ("Docking Station [raw]", "[V]" or "[mm]").  When a
+// packet's last sample is 0, its trailing zero samples are padding and
+// are left out.
 std::optional<ExportError> WriteDsCalExport(const Session& state,
                                             const std::vector<std::int64_t>& dsCalList,
                                             const DsCalExportRequest& request, ExportFile& out,

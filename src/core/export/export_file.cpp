@@ -1,9 +1,15 @@
 #include "core/export/export_file.h"
 
 #include <cerrno>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <system_error>
+
+#include "core/export/export_target.h"
+#include "core/export/export_temporaries.h"
+#include "core/export/export_text.h"
 
 namespace taviron {
 
@@ -80,42 +86,35 @@ ExportFile::ExportFile() : buffer_(kBufferBytes) {}
 
 ExportFile::~ExportFile() { Abandon(); }
 
-std::optional<ExportError> ExportFile::Create(const std::string& path) {
+std::optional<ExportError> ExportFile::Create(const std::string& path,
+                                              const std::vector<ProtectedFile>& protectedFiles) {
   Abandon();
   error_.reset();
   pos_ = 0;
   flushed_ = 0;
+  lines_ = 0;
+  rows_ = 0;
   chosen_ = path;
   target_.clear();
   temporary_.clear();
+  protected_ = protectedFiles;
   if (path.empty()) return ExportError{kErrorBadFileName, "Bad file name or number ()", false};
+
+  // Refused before anything opens the path: a pipe would block.
+  if (std::optional<ExportError> refused = CheckExportTarget(path, protected_)) return refused;
 
   std::error_code ec;
   fs::path target(path);
-  fs::file_status st = fs::symlink_status(target, ec);
-  if (fs::is_symlink(st)) {
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
     // Replace the file the link points to, not the link.
     fs::path real = fs::weakly_canonical(target, ec);
     if (!ec) target = real;
-    st = fs::status(target, ec);
   }
   if (target.filename().empty()) {
     return ExportError{kErrorBadFileName, "Bad file name or number (" + path + ")", false};
   }
-  const bool exists = fs::exists(st);
+  const bool exists = fs::exists(fs::status(target, ec));
   if (exists) {
-    if (fs::is_directory(st)) {
-      return ExportError{kErrorPathFileAccess, "Path/File access error (" + path + ")", false};
-    }
-    if (!fs::is_regular_file(st)) {
-      // A device or a pipe cannot be replaced; it is written directly.
-      errno = 0;
-      file_ = std::fopen(target.string().c_str(), "wb");
-      if (file_ == nullptr) return ExportErrorFromSystem(errno, path);
-      std::setvbuf(file_, nullptr, _IONBF, 0);
-      target_ = target.string();
-      return std::nullopt;
-    }
     // The earlier file is replaced at the end, so it must be writable now.
     errno = 0;
     std::FILE* probe = std::fopen(target.string().c_str(), "r+b");
@@ -125,9 +124,10 @@ std::optional<ExportError> ExportFile::Create(const std::string& path) {
 
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  const std::string base = "." + target.filename().string() + ".export-";
+  const std::string name = target.filename().string();
+  RemoveStaleTemporaries(folder, name);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = folder / (base + RandomSuffix());
+    const fs::path candidate = folder / TemporaryName(name, RandomSuffix());
     errno = 0;
     file_ = std::fopen(candidate.string().c_str(), "wbx");
     if (file_ != nullptr) {
@@ -137,6 +137,7 @@ std::optional<ExportError> ExportFile::Create(const std::string& path) {
     if (errno != EEXIST) return ExportErrorFromSystem(errno, path);
   }
   if (file_ == nullptr) return ExportErrorFromSystem(EEXIST, path);
+  temporarySlot_ = RegisterTemporary(temporary_);
   std::setvbuf(file_, nullptr, _IONBF, 0);
   target_ = target.string();
   if (exists) {
@@ -144,6 +145,16 @@ std::optional<ExportError> ExportFile::Create(const std::string& path) {
                     ec);
   }
   return std::nullopt;
+}
+
+void ExportFile::AppendField(std::string_view field, char d) {
+  for (char c : field) {
+    if (c == d || c == '"' || c == '\r' || c == '\n') {
+      Append(DelimitedField(field, d));
+      return;
+    }
+  }
+  Append(field);
 }
 
 void ExportFile::Flush() {
@@ -182,21 +193,23 @@ std::optional<ExportError> ExportFile::Commit() {
   const int closed = std::fclose(file_);
   file_ = nullptr;
   if (closed != 0 && !error_) error_ = ExportErrorFromSystem(errno != 0 ? errno : EIO, chosen_);
-  if (!error_ && !temporary_.empty()) {
+  if (!error_) {
+    // The name may have come to mean a telemetry file while the export ran.
+    error_ = CheckExportTarget(target_, protected_);
+  }
+  if (!error_) {
     std::error_code ec;
     fs::rename(temporary_, target_, ec);
     if (ec) error_ = ExportErrorFromSystem(ec.value(), chosen_);
   }
   if (error_) {
-    if (!temporary_.empty()) {
-      std::error_code ignored;
-      fs::remove(temporary_, ignored);
-    }
-    temporary_.clear();
-    return error_;
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
   }
   temporary_.clear();
-  return std::nullopt;
+  ReleaseTemporary(temporarySlot_);
+  temporarySlot_ = -1;
+  return error_;
 }
 
 void ExportFile::Abandon() {
@@ -209,7 +222,25 @@ void ExportFile::Abandon() {
     fs::remove(temporary_, ignored);
     temporary_.clear();
   }
+  ReleaseTemporary(temporarySlot_);
+  temporarySlot_ = -1;
   pos_ = 0;
+}
+
+std::optional<ExportError> WriteExport(ExportFile& out,
+                                       const std::function<std::optional<ExportError>()>& content) {
+  std::optional<ExportError> e;
+  try {
+    e = content();
+    if (!e) e = out.Commit();
+  } catch (const std::bad_alloc&) {
+    e = ExportError{kErrorOutOfMemory, "Out of memory (" + out.ChosenPath() + ")", false};
+  } catch (const std::exception& x) {
+    e = ExportError{kErrorInternal, "Internal error (" + out.ChosenPath() + ": " + x.what() + ")",
+                    false};
+  }
+  if (e) out.Abandon();
+  return e;
 }
 
 }  // namespace taviron

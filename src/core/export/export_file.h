@@ -2,14 +2,17 @@
 
 // The output file of an export.  The text goes to a new file beside the
 // chosen one through a large buffer, and only a complete export replaces
-// the chosen file: a failure while writing (disk full, folder removed) or a
-// cancelled export leaves no partial file and keeps any earlier file of that
-// name.  Faults are reported as a description and an error number, shown as
-// "<description>; Error number <n>".
+// the chosen file: a failure while writing (disk full, folder removed,
+// memory running out) or a cancelled export leaves no partial file and
+// keeps any earlier file of that name.  The new file is a hidden temporary
+// that later exports recognise when its process is gone (see
+// export_temporaries.h).  Faults are reported as a description and an
+// error number, shown as "<description>; Error number <n>".
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,8 @@
 namespace taviron {
 
 // Error numbers of the export file faults.
+inline constexpr int kErrorOutOfMemory = 7;
+inline constexpr int kErrorInternal = 51;
 inline constexpr int kErrorBadFileName = 52;
 inline constexpr int kErrorFileNotFound = 53;
 inline constexpr int kErrorDeviceIo = 57;
@@ -34,6 +39,18 @@ struct ExportError {
 
   // "<description>; Error number <n>"
   std::string MessageText() const;
+};
+
+// A file as the system knows it: device and inode, after following links.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// A file that no export may write (a telemetry file), with its name.
+struct ProtectedFile {
+  std::string path;
+  FileIdentity identity;
 };
 
 // The fault of a failed file operation on `path`, from the system's error
@@ -53,9 +70,13 @@ class ExportFile {
   ExportFile& operator=(const ExportFile&) = delete;
 
   // Creates the new file beside `path` (the trial creation of an export).
-  // An existing file of that name is kept until Commit.  A path naming a
-  // device or pipe (not a regular file) is written directly.
-  std::optional<ExportError> Create(const std::string& path);
+  // An existing file of that name is kept until Commit.  Refused: a path
+  // that names one of `protectedFiles` (the telemetry files the session
+  // reads) by any name, and one that exists and is not a regular file.
+  // Temporaries of the same target left by processes that are gone are
+  // removed first.
+  std::optional<ExportError> Create(const std::string& path,
+                                    const std::vector<ProtectedFile>& protectedFiles = {});
   bool IsOpen() const { return file_ != nullptr; }
 
   // ---- text; every line ends with EndLine (carriage return, line feed).
@@ -83,7 +104,16 @@ class ExportFile {
     if (buffer_.size() - pos_ < 2) Flush();
     buffer_[pos_++] = '\r';
     buffer_[pos_++] = '\n';
+    ++lines_;
   }
+  // Ends a line that carries data (not a title, header or empty line).
+  void EndRow() {
+    EndLine();
+    ++rows_;
+  }
+  // A text field between delimiters `d`: quoted when it holds `d`, a double
+  // quote, CR or LF (see DelimitedField).
+  void AppendField(std::string_view field, char d);
 
   // True once a write has failed; later text is dropped.
   bool Failed() const { return error_.has_value(); }
@@ -98,8 +128,13 @@ class ExportFile {
 
   // Bytes of text given so far (written or buffered).
   std::int64_t BytesWritten() const { return flushed_ + static_cast<std::int64_t>(pos_); }
+  // Lines, and the data rows among them, given so far.
+  std::int64_t Lines() const { return lines_; }
+  std::int64_t DataRows() const { return rows_; }
   const std::string& TargetPath() const { return target_; }
-  // The new file while the export runs ("" when writing directly).
+  // The path as it was given to Create.
+  const std::string& ChosenPath() const { return chosen_; }
+  // The new file while the export runs.
   const std::string& TemporaryPath() const { return temporary_; }
 
  private:
@@ -109,11 +144,22 @@ class ExportFile {
   std::vector<char> buffer_;
   size_t pos_ = 0;
   std::int64_t flushed_ = 0;
+  std::int64_t lines_ = 0;
+  std::int64_t rows_ = 0;
   std::FILE* file_ = nullptr;
-  std::string chosen_;     // the path as the user gave it (for messages)
-  std::string target_;     // the file that the export replaces
-  std::string temporary_;  // the new file beside it
+  std::string chosen_;      // the path as the user gave it (for messages)
+  std::string target_;      // the file that the export replaces
+  std::string temporary_;   // the new file beside it
+  int temporarySlot_ = -1;  // its registration for the signal handlers
+  std::vector<ProtectedFile> protected_;
   std::optional<ExportError> error_;
 };
+
+// Writes an export: `content` writes the lines into `out` (created
+// already), then the file is committed.  Every failure (a write fault, a
+// cancel, memory running out, any other exception) abandons the new file,
+// keeps the earlier one and is returned.
+std::optional<ExportError> WriteExport(ExportFile& out,
+                                       const std::function<std::optional<ExportError>()>& content);
 
 }  // namespace taviron

@@ -2,6 +2,7 @@
 
 #include "core/calibration/conversion.h"
 #include "core/display/number_format.h"
+#include "core/export/analysis_columns.h"
 
 namespace taviron {
 
@@ -78,7 +79,7 @@ void WriteSensorColumnHeaders(ExportFile& out, std::string_view numberCaption,
   out.Append("Lander time");
   out.Put(d);
   for (int s : columns) {
-    out.Append(sensors[s].Label);
+    out.AppendField(sensors[s].Label, d);
     out.Put(d);
   }
   out.EndLine();
@@ -91,6 +92,38 @@ void WriteSensorColumnHeaders(ExportFile& out, std::string_view numberCaption,
     out.Put(d);
   }
   out.EndLine();
+  out.EndLine();
+}
+
+void AppendAnalysisLead(ExportFile& out, std::int64_t k, const PacketEntry& entry,
+                        std::string_view kind) {
+  out.AppendInt(k);
+  out.Put(',');
+  if (entry.SequenceCount >= 0) out.AppendInt(entry.SequenceCount);
+  out.Put(',');
+  out.AppendInt(entry.LanderTime);
+  out.Put(',');
+  if (kind.empty()) {
+    // The kinds of one table are few: each text is made once.
+    static const std::vector<std::string> kKinds = [] {
+      std::vector<std::string> kinds;
+      for (int i = 0; i < kPacketKindCount; ++i) {
+        kinds.push_back(AnalysisKind(KindLabel(static_cast<PacketKind>(i))));
+      }
+      return kinds;
+    }();
+    const size_t i = static_cast<size_t>(entry.Kind);
+    if (i < kKinds.size()) out.AppendField(kKinds[i], ',');
+  } else {
+    out.AppendField(kind, ',');
+  }
+}
+
+void EndAnalysisHeader(ExportFile& out, const std::vector<std::string>& columns) {
+  for (const std::string& c : columns) {
+    out.Put(',');
+    out.AppendField(c, ',');
+  }
   out.EndLine();
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/calibration/config_tables.h"
 #include "core/export/export_file.h"
+#include "core/telemetry/packet_store.h"
 
 namespace taviron {
 
@@ -40,8 +41,22 @@ std::string PatternNumberText(double x, std::string_view pattern, char decimalSe
 
 // The column lines of the housekeeping and auxiliary exports: the number
 // caption, "Lander time" and each column's label; five spaces, "seconds"
-// and each column's units; then an empty line.  Every field ends with `d`.
+// and each column's units; then an empty line.  Every field ends with `d`;
+// a label that holds `d` is quoted.
 void WriteSensorColumnHeaders(ExportFile& out, std::string_view numberCaption,
                               const SensorTable& sensors, const std::vector<int>& columns, char d);
+
+// ---- the analysis tables (comma-separated, one header row)
+
+// The first columns of every analysis table but the spectra's: the entry
+// number, sequence count, lander time and packet kind.
+inline constexpr const char* kAnalysisLeadHeader = "Entry,Sequence count,Lander time [s],Kind";
+// The cells of those columns for entry `k` (no comma after them); the kind
+// is the entry's own unless `kind` is given.  A missing sequence count is
+// an empty cell.
+void AppendAnalysisLead(ExportFile& out, std::int64_t k, const PacketEntry& entry,
+                        std::string_view kind = {});
+// Ends the header row of an analysis table with the names of `columns`.
+void EndAnalysisHeader(ExportFile& out, const std::vector<std::string>& columns);
 
 }  // namespace taviron

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/calibration/conversion.h"
+#include "core/export/analysis_columns.h"
 #include "core/export/export_text.h"
 
 namespace taviron {
@@ -44,11 +45,12 @@ constexpr std::int64_t kProgressLines = 8192;
 // entry, so each text is converted and formatted once and then reused.
 class HkValueTexts {
  public:
-  HkValueTexts(const Session& state, HkDataFormat format, char decimalSeparator,
+  HkValueTexts(const Session& state, HkDataFormat format, const ExportTextOptions& text,
                const std::vector<int>& columns)
       : state_(state),
         format_(format),
-        separator_(decimalSeparator),
+        separator_(text.NumberSeparator()),
+        analysis_(text.Analysis()),
         columns_(columns),
         plain_(columns.size() * kByteValues),
         tcIndex_(columns.size(), -1) {
@@ -92,15 +94,15 @@ class HkValueTexts {
   };
 
   std::string ValueText(int sensor, std::uint8_t byte, double emf) const {
-    return GeneralNumberText(
-        HousekeepingSensorValue(state_, sensor, byte, format_ == HkDataFormat::CalibratedWithAd590,
-                                emf),
-        separator_);
+    const double value = HousekeepingSensorValue(state_, sensor, byte,
+                                                 format_ == HkDataFormat::CalibratedWithAd590, emf);
+    return analysis_ ? AnalysisNumberText(value) : GeneralNumberText(value, separator_);
   }
 
   const Session& state_;
   HkDataFormat format_;
   char separator_;
+  bool analysis_;
   std::vector<int> columns_;
   std::vector<std::string> plain_;
   std::vector<int> tcIndex_;
@@ -138,6 +140,44 @@ void RecordReadings(Session& state, const std::vector<int>& columns, std::int64_
   }
 }
 
+// The analysis table's header row.
+void WriteHousekeepingTableHeader(const Session& state, HkDataFormat format,
+                                  const std::vector<int>& columns, ExportFile& out) {
+  std::vector<std::string> units;
+  for (int s : columns) units.push_back(format == HkDataFormat::Raw ? "raw" : CalibratedUnits(s));
+  out.Append(kAnalysisLeadHeader);
+  EndAnalysisHeader(out, SensorColumnNames(state.Sensors(), columns, units));
+}
+
+// Which cells of the analysis table carry readings: those of complete and
+// concise packets whose byte lies inside the packet.  With AD590 correction
+// a thermocouple also needs the AD590 byte of the packet.
+class HkReadableCells {
+ public:
+  HkReadableCells(const Session& state, HkDataFormat format, const std::vector<int>& columns) {
+    const SensorTable& sensors = state.Sensors();
+    const int bytesPerEntry = state.Store().SensorBytes.SensorCount();
+    // Without an AD590 sensor nothing is corrected (see HkValueTexts).
+    const bool corrected = format == HkDataFormat::CalibratedWithAd590 &&
+                           sensors.Valid(kAd590Sensor) && kAd590Sensor <= bytesPerEntry;
+    for (int s : columns) {
+      std::int64_t last = sensors[s].HkByteOffset;
+      if (corrected && IsThermocoupleSensor(s)) {
+        last = std::max<std::int64_t>(last, sensors[kAd590Sensor].HkByteOffset);
+      }
+      lastByte_.push_back(s <= bytesPerEntry ? last : kNever);
+    }
+  }
+  bool Readable(const PacketEntry& e, size_t column) const {
+    return (e.Kind == PacketKind::Complete || e.Kind == PacketKind::Concise) &&
+           lastByte_[column] < e.PacketLength;
+  }
+
+ private:
+  static constexpr std::int64_t kNever = std::int64_t{1} << 40;
+  std::vector<std::int64_t> lastByte_;  // the highest byte offset each cell needs
+};
+
 }  // namespace
 
 double HousekeepingColdJunctionEmf(const Session& state, std::uint8_t ad590Byte) {
@@ -160,8 +200,8 @@ std::optional<ExportError> WriteHousekeepingExport(Session& state,
                                                    const HousekeepingExportRequest& request,
                                                    ExportFile& out, const ProgressFn& progress) {
   const PacketStore& store = state.Store();
-  const char d = request.delimiter;
-  const char separator = NumberDecimalSeparator(request.decimalSeparator, d);
+  const char d = request.Delimiter();
+  const bool analysis = request.Analysis();
   const int bytesPerEntry = store.SensorBytes.SensorCount();
 
   std::vector<int> columns;
@@ -172,13 +212,18 @@ std::optional<ExportError> WriteHousekeepingExport(Session& state,
   columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
 
   // Header lines.
-  out.Append(kHkFormatTitles[static_cast<size_t>(request.format)]);
-  out.EndLine();
-  WriteSensorColumnHeaders(out, "HK number", state.Sensors(), columns, d);
+  if (analysis) {
+    WriteHousekeepingTableHeader(state, request.format, columns, out);
+  } else {
+    out.Append(kHkFormatTitles[static_cast<size_t>(request.format)]);
+    out.EndLine();
+    WriteSensorColumnHeaders(out, "HK number", state.Sensors(), columns, d);
+  }
 
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
   const std::int64_t to = std::min(request.range.to, store.HousekeepingList.Count());
-  HkValueTexts texts(state, request.format, separator, columns);
+  HkValueTexts texts(state, request.format, request, columns);
+  const HkReadableCells readable(state, request.format, columns);
   for (std::int64_t k = from; k <= to; ++k) {
     if ((k - from) % kProgressLines == kProgressLines - 1) {
       if (out.Failed()) return out.Error();
@@ -187,12 +232,24 @@ std::optional<ExportError> WriteHousekeepingExport(Session& state,
         return CancelledExport();
       }
     }
+    const PacketEntry& entry = store.HousekeepingList[k];
     const std::uint8_t* row = store.SensorBytes.Row(k);
     const std::uint8_t ad590 =
         (row != nullptr && bytesPerEntry >= kAd590Sensor) ? row[kAd590Sensor - 1] : 0;
+    if (analysis) {
+      AppendAnalysisLead(out, k, entry);
+      for (size_t c = 0; c < columns.size(); ++c) {
+        out.Put(',');
+        if (row != nullptr && readable.Readable(entry, c)) {
+          out.Append(texts.Text(c, row[columns[c] - 1], ad590));
+        }
+      }
+      out.EndRow();
+      continue;
+    }
     out.AppendInt(k);
     out.Put(d);
-    out.AppendInt(store.HousekeepingList[k].LanderTime);
+    out.AppendInt(entry.LanderTime);
     out.Put(d);
     for (size_t c = 0; c < columns.size(); ++c) {
       const int s = columns[c];
@@ -200,7 +257,7 @@ std::optional<ExportError> WriteHousekeepingExport(Session& state,
       out.Append(texts.Text(c, b, ad590));
       out.Put(d);
     }
-    out.EndLine();
+    out.EndRow();
   }
   if (out.Failed()) return out.Error();
   if (request.format != HkDataFormat::Raw && to >= from) {

@@ -13,6 +13,7 @@
 
 #include "core/export/export_file.h"
 #include "core/export/export_range.h"
+#include "core/export/export_settings.h"
 #include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 
@@ -32,14 +33,12 @@ inline constexpr const char* kHkRangeFrame = "HK Packets";
 inline constexpr const char* kHkFormatFrame = "Data format";
 inline constexpr const char* kHkRangeMessage = "Housekeeping packet ranges not valid";
 
-struct HousekeepingExportRequest {
+struct HousekeepingExportRequest : ExportTextOptions {
   ExportRange range;  // housekeeping entry numbers
-  char delimiter = '\t';
   HkDataFormat format = HkDataFormat::Raw;
   // Ticked sensor numbers; written in increasing order.  Duplicates and
   // sensors that are not in the sensor table are ignored.
   std::vector<int> sensors;
-  char decimalSeparator = '.';  // the user's
 };
 
 // The engineering value of sensor s for its housekeeping byte, as the
@@ -56,6 +55,12 @@ double HousekeepingColdJunctionEmf(const Session& state, std::uint8_t ad590Byte)
 // the last exported entry are recorded in the sensor table (RawReading,
 // VoltageLow, VoltageHigh, Value, Units), as the housekeeping window does.
 // Returns the write fault, or a cancelled error when `progress` said stop.
+//
+// The analysis table has one row per entry: its number, sequence count,
+// lander time and kind, then one column per sensor ("Reactor 1 [degC]";
+// "[raw]" for raw bytes).  Only complete and concise packets carry
+// readings, and only at byte offsets inside the packet: other cells are
+// empty (an " Unknown  " packet gives a row with its kind and no readings).
 std::optional<ExportError> WriteHousekeepingExport(Session& state,
                                                    const HousekeepingExportRequest& request,
                                                    ExportFile& out,

@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/export/analysis_columns.h"
+#include "core/export/export_text.h"
 #include "core/spectra/spectrum_index.h"
 #include "core/telemetry/telemetry_file.h"
 
@@ -20,15 +22,25 @@ namespace {
 
 constexpr std::uint32_t kEmptyCell = std::numeric_limits<std::uint32_t>::max();
 
-void WriteRow(ExportFile& out, std::int64_t first, const std::vector<std::uint32_t>& cells,
-              size_t columns, int bin, char d) {
+// The cells of one spectrum, bins 0..size-1 (empty past its end).
+using SpectrumColumn = std::vector<std::uint32_t>;
+
+// One bin row: `first`, then a cell per column.
+void WriteRow(ExportFile& out, std::int64_t first, const std::vector<SpectrumColumn>& columns,
+              size_t bin, char d) {
   out.AppendInt(first);
-  for (size_t c = 0; c < columns; ++c) {
+  for (const SpectrumColumn& column : columns) {
     out.Put(d);
-    const std::uint32_t v = cells[c * kSpectrumBins + static_cast<size_t>(bin)];
-    if (v != kEmptyCell) out.AppendInt(v);
+    if (bin < column.size() && column[bin] != kEmptyCell) out.AppendInt(column[bin]);
   }
-  out.EndLine();
+  out.EndRow();
+}
+
+bool AnyCell(const std::vector<SpectrumColumn>& columns, size_t bin) {
+  for (const SpectrumColumn& column : columns) {
+    if (bin < column.size() && column[bin] != kEmptyCell) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -36,57 +48,71 @@ void WriteRow(ExportFile& out, std::int64_t first, const std::vector<std::uint32
 std::optional<ExportError> WriteSpectraExport(const Session& state,
                                               const SpectraExportRequest& request, ExportFile& out,
                                               const ProgressFn& progress) {
-  const char d = request.delimiter;
+  const char d = request.Delimiter();
+  const bool analysis = request.Analysis();
   const SpectrumIndex index = AssembleSpectrumIndex(state.Store());
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
   const std::int64_t to = request.range.to;
-  const size_t columns = to >= from ? static_cast<size_t>(to - from + 1) : 0;
+  const size_t count = to >= from ? static_cast<size_t>(to - from + 1) : 0;
 
   TelemetryFile file;
   if (!file.Open(state.DataFileName())) return FileNotFoundError(state.DataFileName());
 
-  // Cells of every column, bins 0..1024; a cell is empty where nothing was
-  // read for it.
-  std::vector<std::uint32_t> cells(columns * kSpectrumBins, kEmptyCell);
+  // The cells of every column: a complete spectrum keeps the bins up to the
+  // last one it wrote within its bins-read count; a GC spectrum, nothing.
+  std::vector<SpectrumColumn> columns(count);
   SpectrumBins bins;
-  for (size_t c = 0; c < columns; ++c) {
-    if (progress && c % 64 == 63 && !progress(0.5 * static_cast<double>(c) / columns)) {
+  for (size_t c = 0; c < count; ++c) {
+    if (progress && c % 64 == 63 && !progress(0.5 * static_cast<double>(c) / count)) {
       return CancelledExport();
     }
     const std::int64_t n = from + static_cast<std::int64_t>(c);
     if (!index.IsComplete(n)) continue;
     ReadCompleteSpectrum(file, state.ByteReverse(), state.Store(), index, n, bins);
-    for (int b = 0; b < kSpectrumBins; ++b) {
-      if (b <= bins.BinsRead && bins.Written[static_cast<size_t>(b)]) {
-        cells[c * kSpectrumBins + static_cast<size_t>(b)] =
-            static_cast<std::uint32_t>(bins.Counts[static_cast<size_t>(b)]);
-      }
+    const std::int64_t last = std::min(bins.LastWrittenBin(), bins.BinsRead);
+    if (last < 0) continue;
+    SpectrumColumn& column = columns[c];
+    column.assign(static_cast<size_t>(last) + 1, kEmptyCell);
+    for (size_t b = 0; b < column.size(); ++b) {
+      if (bins.Written[b]) column[b] = static_cast<std::uint32_t>(bins.Counts[b]);
     }
   }
 
-  out.Append("Spectra acquired from ");
-  out.Append(request.sourceName);
-  out.EndLine();
-  out.Append(request.format == SpectraDataFormat::Raw
-                 ? "Spectra in raw data format"
-                 : "Spectra in format suitable for excel graphs");
-  out.EndLine();
-  out.EndLine();
-  out.Append("Bin No.");
-  for (std::int64_t n = from; n <= to; ++n) {
-    out.Put(d);
-    out.Append("Spec. ");
-    out.AppendInt(n);
+  if (analysis) {
+    out.Append("Bin");
+    std::vector<std::string> names;
+    for (std::int64_t n = from; n <= to; ++n) {
+      const std::string name = "Spectrum " + std::to_string(n);
+      names.push_back(AnalysisColumnName(index.IsComplete(n) ? name : name + " (GC)", "counts"));
+    }
+    EndAnalysisHeader(out, names);
+  } else {
+    out.AppendField("Spectra acquired from " + request.sourceName, d);
+    out.EndLine();
+    out.Append(request.format == SpectraDataFormat::Raw
+                   ? "Spectra in raw data format"
+                   : "Spectra in format suitable for excel graphs");
+    out.EndLine();
+    out.EndLine();
+    out.Append("Bin No.");
+    for (std::int64_t n = from; n <= to; ++n) {
+      out.Put(d);
+      out.Append("Spec. ");
+      out.AppendInt(n);
+    }
+    out.EndLine();
+    out.EndLine();
   }
-  out.EndLine();
-  out.EndLine();
   for (int b = 0; b < kSpectrumBins; ++b) {
     if (progress && b % 128 == 127) {
       if (out.Failed()) return out.Error();
       if (!progress(0.5 + 0.5 * b / kSpectrumBins)) return CancelledExport();
     }
-    WriteRow(out, b, cells, columns, b, d);
-    if (request.format == SpectraDataFormat::Graphs) WriteRow(out, b + 1, cells, columns, b, d);
+    const size_t bin = static_cast<size_t>(b);
+    // The analysis table leaves out the bins that no spectrum has.
+    if (analysis && !AnyCell(columns, bin)) continue;
+    WriteRow(out, b, columns, bin, d);
+    if (request.format == SpectraDataFormat::Graphs) WriteRow(out, b + 1, columns, bin, d);
   }
   if (out.Failed()) return out.Error();
   if (progress) progress(1.0);

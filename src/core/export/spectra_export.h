@@ -12,6 +12,7 @@
 
 #include "core/export/export_file.h"
 #include "core/export/export_range.h"
+#include "core/export/export_settings.h"
 #include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 
@@ -30,15 +31,21 @@ inline constexpr const char* kNoSpectraMessage = "The EGSE data file contains no
 // The range limit of the dialog: GC spectra plus complete spectra.
 std::int64_t SpectraCount(const PacketStore& store);
 
-struct SpectraExportRequest {
+struct SpectraExportRequest : ExportTextOptions {
   ExportRange range;  // spectrum numbers
-  char delimiter = '\t';
   SpectraDataFormat format = SpectraDataFormat::Raw;
   std::string sourceName;  // the file named in the first line
 };
 
 // Builds the spectrum index afresh, reads the complete spectra of the range
-// from state.DataFileName() and writes the export.
+// from state.DataFileName() and writes the export.  Memory follows what is
+// written: each complete spectrum keeps the bins it read, a GC spectrum
+// nothing.
+//
+// The analysis table has the column "Bin" and one column per spectrum
+// ("Spectrum 2 [counts]", "Spectrum 3 (GC) [counts]"); a bin is a row when
+// at least one spectrum has a count for it (in the graphs format, two rows
+// beginning with b and b + 1).
 std::optional<ExportError> WriteSpectraExport(const Session& state,
                                               const SpectraExportRequest& request, ExportFile& out,
                                               const ProgressFn& progress = {});

@@ -6,13 +6,16 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <clocale>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "app/export/export_aux.h"
@@ -21,6 +24,7 @@
 #include "app/export/export_hk.h"
 #include "app/export/export_spectra.h"
 #include "app/shell/window_host.h"
+#include "cli/cli_commands.h"
 #include "core/display/user_dialogs.h"
 #include "core/shell/session.h"
 #include "support/export_fixture.h"
@@ -267,6 +271,141 @@ TEST_F(ExportDialogsTest, SpectraDialogExportsStepRows) {
   EXPECT_EQ(written.substr(written.find("\r\n")), expected.substr(expected.find("\r\n")));
   EXPECT_EQ(written.substr(0, written.find("\r\n")),
             "Spectra acquired from " + state_->DataFileName());
+}
+
+TEST_F(ExportDialogsTest, AnalysisTableIsCommaSeparatedWithFullStops) {
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  Export_HK dialog(*context_);
+  ExportFrameWidget* f = dialog.Frame();
+  EXPECT_EQ(f->LayoutOption(0)->text(), "Sheet");
+  EXPECT_EQ(f->LayoutOption(1)->text(), "Analysis table");
+  EXPECT_TRUE(f->LayoutOption(0)->isChecked());
+  f->DelimiterOption(2)->click();
+  f->LayoutOption(1)->click();
+  EXPECT_FALSE(f->DelimiterFrame()->isEnabled());
+  f->FormatOption(2)->click();
+  for (int s : {28, 1, 22, 29}) dialog.SensorBox(s)->click();
+  AnswerSave();
+  ASSERT_TRUE(dialog.Export());
+  export_test::ExpectGolden("analysis_hk_ad590.csv", Written());
+  f->LayoutOption(0)->click();
+  EXPECT_TRUE(f->DelimiterFrame()->isEnabled());
+}
+
+TEST_F(ExportDialogsTest, DecimalNoticeShowsWhileTheCommaSeparatesColumns) {
+  struct Case {
+    QLocale locale;
+    int delimiter;  // option index
+    int layout;
+    bool shown;
+  };
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const Case cases[] = {
+      {german, 0, 0, false}, {german, 1, 0, true},        {german, 2, 0, false},
+      {german, 1, 1, false}, {QLocale::c(), 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    QLocale::setDefault(c.locale);
+    Export_Aux dialog(*context_);
+    ExportFrameWidget* f = dialog.Frame();
+    f->DelimiterOption(c.delimiter)->click();
+    f->LayoutOption(c.layout)->click();
+    EXPECT_EQ(!f->DecimalNotice()->isHidden(), c.shown)
+        << c.delimiter << " " << c.layout << " " << c.locale.name().toStdString();
+  }
+  EXPECT_EQ(std::string(kDecimalSeparatorNotice),
+            "Numbers are written with a full stop, as the comma separates the columns; "
+            "Semicolon keeps the decimal comma.");
+}
+
+TEST_F(ExportDialogsTest, ExportOntoTheRecordingIsRefused) {
+  const std::string recording = state_->DataFileName();
+  const std::string before = ReadFileBytes(recording);
+  std::filesystem::create_symlink(recording, fx_.Path("link.dat"));
+  for (const std::string& target : {recording, fx_.Path("link.dat")}) {
+    Export_HK dialog(*context_);
+    dialogs_.saveFiles.push_back(target);
+    EXPECT_FALSE(dialog.Export());
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.messages.back(),
+              "Permission denied (" + target + " is the telemetry file " + recording +
+                  "; an export never writes over a telemetry file); Error number 70");
+  }
+  EXPECT_EQ(ReadFileBytes(recording), before);
+}
+
+TEST_F(ExportDialogsTest, EmptyListNamesWhatTheFileLacks) {
+  // The golden recording read the other way round holds no housekeeping.
+  std::unique_ptr<Session> state = fx_.Load(state_->DataFileName(), FileFormat::CSS, true);
+  ASSERT_TRUE(state);
+  EgseContext context{*state, dialogs_, host_};
+  Export_HK dialog(context);
+  EXPECT_FALSE(dialog.Export());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0],
+            "The file holds no housekeeping packets: is Byte Reverse right for this file?");
+}
+
+TEST_F(ExportDialogsTest, CliWritesTheDialogsBytesInADecimalCommaLocale) {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    std::setlocale(LC_ALL, "C");
+    GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/install-deps)";
+  }
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  struct Case {
+    std::string kind;
+    int delimiter;
+    int format;
+    std::vector<std::string> options;  // of the CLI, besides the delimiter and data
+  };
+  const Case cases[] = {
+      {"hk", 1, 2, {"--sensors", "1,22,28"}},
+      {"aux", 2, 3, {"--ad590", "25,5"}},
+      {"dscal", 0, 1, {}},
+      {"dscal", 1, 2, {}},
+  };
+  const char* delimiterNames[] = {"tab", "comma", "semicolon"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + " " + delimiterNames[c.delimiter]);
+    std::unique_ptr<ViewerWindow> window;
+    ExportFrameWidget* f = nullptr;
+    if (c.kind == "hk") {
+      auto* d = new Export_HK(*context_);
+      for (int s : {1, 22, 28}) d->SensorBox(s)->click();
+      f = d->Frame();
+      window.reset(d);
+    } else if (c.kind == "aux") {
+      auto* d = new Export_Aux(*context_);
+      f = d->Frame();
+      f->FormatOption(c.format)->click();
+      d->TemperatureBox()->setText("25,5");
+      window.reset(d);
+    } else {
+      auto* d = new Export_DS_Cal(*context_);
+      f = d->Frame();
+      window.reset(d);
+    }
+    f->DelimiterOption(c.delimiter)->click();
+    f->FormatOption(c.format)->click();
+    AnswerSave();
+    f->ExportButton()->click();
+    ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0];
+    const std::string fromDialog = Written();
+
+    CliArgs args = {c.kind,        "--format",
+                    "CSS",         "--no-byte-reverse",
+                    "--delimiter", delimiterNames[c.delimiter],
+                    "--data",      std::to_string(c.format + 1),
+                    "--base-dir",  fx_.Base()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(state_->DataFileName());
+    args.push_back(fx_.Path("cli.txt"));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunExportCommand(args, out, err), 0) << err.str();
+    EXPECT_EQ(ReadFileBytes(fx_.Path("cli.txt")), fromDialog);
+    EXPECT_NE(fromDialog.find(c.delimiter == 1 ? "." : ","), std::string::npos);
+  }
+  std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/export/auxiliary_export.h"
 #include "core/export/ds_cal_export.h"
 #include "core/export/export_file.h"
+#include "core/export/export_settings.h"
 #include "core/export/housekeeping_export.h"
 #include "core/export/spectra_export.h"
 #include "support/export_fixture.h"
@@ -88,6 +89,80 @@ TEST(HousekeepingExportTest, SensorsMissingFromTheTableAreLeftOut) {
   const std::string header = text.substr(start, text.find("\r\n", start) - start);
   EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), 22);  // 2 + 20 sensors
   EXPECT_EQ(header.substr(header.size() - 13), "\tOven Heater\t");
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    std::vector<std::string> cells;
+    const std::string line = text.substr(start, end - start);
+    size_t c = 0;
+    while (true) {
+      const size_t comma = line.find(',', c);
+      cells.push_back(line.substr(c, comma - c));
+      if (comma == std::string::npos) break;
+      c = comma + 1;
+    }
+    rows.push_back(cells);
+    start = end + 2;
+  }
+  return rows;
+}
+
+TEST(HousekeepingExportTest, AnalysisTableHasReadingsOnlyWherePacketsCarryThem) {
+  ExportFixture fx;
+  sim::LanderFile file(282);
+  file.Add(sim::Housekeeping(2).Time(10).Byte(22 + 1, 9));  // complete
+  file.Add(sim::Housekeeping(1).Time(11).Byte(22 + 1, 9));  // concise
+  file.NewRecord();
+  file.Add(sim::Housekeeping(3).Time(12));  // " Unknown  ", all zero
+  file.NewRecord();
+  file.Add(sim::Housekeeping(2).Time(13).LengthField(33));  // 40 bytes: offsets 22..39
+  ASSERT_TRUE(file.Write(fx.Path("hk.dat")));
+  auto state = fx.Load(fx.Path("hk.dat"), FileFormat::CSS);
+  ASSERT_TRUE(state);
+  ASSERT_EQ(state->Store().HousekeepingList.Count(), 4);
+
+  HousekeepingExportRequest r;
+  r.layout = ExportLayout::Analysis;
+  r.range = {1, 4};
+  r.sensors = {2, 17, 22};  // byte offsets 23, 38 and 43
+  struct Case {
+    HkDataFormat format;
+    // Which of the three cells of each row hold a reading.
+    std::vector<std::string> filled;
+  };
+  const Case cases[] = {
+      {HkDataFormat::Raw, {"xxx", "xxx", "---", "xx-"}},
+      {HkDataFormat::Calibrated, {"xxx", "xxx", "---", "xx-"}},
+      // Thermocouples 2 and 17 also need the AD590 byte (offset 49).
+      {HkDataFormat::CalibratedWithAd590, {"xxx", "xxx", "---", "---"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    r.format = c.format;
+    const auto rows = CsvRows(
+        Export(fx, [&](ExportFile& out) { return WriteHousekeepingExport(*state, r, out); }));
+    ASSERT_EQ(rows.size(), 5u);
+    const std::string units = c.format == HkDataFormat::Raw ? "raw" : "degC";
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"Entry", "Sequence count", "Lander time [s]", "Kind",
+                                        "Reactor 2 [" + units + "]", "Manifold 1 [" + units + "]",
+                                        c.format == HkDataFormat::Raw ? "Pressure Gauge 1 [raw]"
+                                                                      : "Pressure Gauge 1 [bar]"}));
+    const char* kinds[] = {"Complete", "Concise", "Unknown", "Complete"};
+    for (size_t k = 1; k <= 4; ++k) {
+      ASSERT_EQ(rows[k].size(), 7u);
+      EXPECT_EQ(rows[k][0], std::to_string(k));
+      EXPECT_EQ(rows[k][2], std::to_string(9 + k));
+      EXPECT_EQ(rows[k][3], kinds[k - 1]);
+      std::string filled;
+      for (size_t cell = 4; cell < 7; ++cell) filled += rows[k][cell].empty() ? '-' : 'x';
+      EXPECT_EQ(filled, c.filled[k - 1]) << "row " << k;
+    }
+  }
 }
 
 TEST(AuxiliaryExportTest, PacketClaimingTooManyReadingsIsCutTo29) {

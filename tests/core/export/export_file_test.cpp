@@ -174,13 +174,19 @@ TEST(ExportFileTest, LinkedFileIsReplacedThroughTheLink) {
   EXPECT_EQ(ReadFileBytes(real), "new");
 }
 
-TEST(ExportFileTest, DeviceIsWrittenDirectly) {
+TEST(ExportFileTest, LinesAndDataRowsAreCounted) {
+  ExportFixture fx;
   ExportFile out;
-  ASSERT_FALSE(out.Create("/dev/null"));
-  EXPECT_EQ(out.TemporaryPath(), "");
-  out.Append("discarded");
-  EXPECT_FALSE(out.Commit());
-  EXPECT_TRUE(fs::exists("/dev/null"));
+  ASSERT_FALSE(out.Create(fx.Path("out.txt")));
+  out.Append("title");
+  out.EndLine();
+  out.EndLine();
+  out.AppendField("a,b", ',');
+  out.EndRow();
+  EXPECT_EQ(out.Lines(), 3);
+  EXPECT_EQ(out.DataRows(), 1);
+  ASSERT_FALSE(out.Commit());
+  EXPECT_EQ(ReadFileBytes(fx.Path("out.txt")), "title\r\n\r\n\"a,b\"\r\n");
 }
 
 }  // namespace

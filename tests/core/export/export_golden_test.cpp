@@ -34,10 +34,14 @@ struct GoldenCase {
   WriteFn write;
 };
 
+constexpr ExportLayout kSheet = ExportLayout::Sheet;
+constexpr ExportLayout kAnalysis = ExportLayout::Analysis;
+
 WriteFn Hk(ExportRange range, char d, HkDataFormat format, std::vector<int> sensors,
-           char decimal = '.') {
+           char decimal = '.', ExportLayout layout = kSheet) {
   return [=](Session& state, ExportFile& out) {
     HousekeepingExportRequest r;
+    r.layout = layout;
     r.range = range;
     r.delimiter = d;
     r.format = format;
@@ -48,9 +52,10 @@ WriteFn Hk(ExportRange range, char d, HkDataFormat format, std::vector<int> sens
 }
 
 WriteFn Aux(ExportRange range, char d, AuxDataFormat format, std::string temperature = "0.0",
-            char decimal = '.') {
+            char decimal = '.', ExportLayout layout = kSheet) {
   return [=](Session& state, ExportFile& out) {
     AuxiliaryExportRequest r;
+    r.layout = layout;
     r.range = range;
     r.delimiter = d;
     r.format = format;
@@ -60,9 +65,11 @@ WriteFn Aux(ExportRange range, char d, AuxDataFormat format, std::string tempera
   };
 }
 
-WriteFn Ds(ExportRange range, char d, DsCalDataFormat format, char decimal = '.') {
+WriteFn Ds(ExportRange range, char d, DsCalDataFormat format, char decimal = '.',
+           ExportLayout layout = kSheet) {
   return [=](Session& state, ExportFile& out) {
     DsCalExportRequest r;
+    r.layout = layout;
     r.range = range;
     r.delimiter = d;
     r.format = format;
@@ -72,9 +79,10 @@ WriteFn Ds(ExportRange range, char d, DsCalDataFormat format, char decimal = '.'
   };
 }
 
-WriteFn Spectra(ExportRange range, char d, SpectraDataFormat format) {
+WriteFn Spectra(ExportRange range, char d, SpectraDataFormat format, ExportLayout layout = kSheet) {
   return [=](Session& state, ExportFile& out) {
     SpectraExportRequest r;
+    r.layout = layout;
     r.range = range;
     r.delimiter = d;
     r.format = format;
@@ -111,6 +119,15 @@ const std::vector<GoldenCase>& Cases() {
       {"spectra_raw_tab.txt", Spectra({1, 3}, '\t', SpectraDataFormat::Raw)},
       {"spectra_graphs_tab.txt", Spectra({1, 3}, '\t', SpectraDataFormat::Graphs)},
       {"spectra_raw_comma_2_3.txt", Spectra({2, 3}, ',', SpectraDataFormat::Raw)},
+      // The analysis tables: one header row, commas and full stops whatever
+      // the delimiter and decimal separator chosen.
+      {"analysis_hk_ad590.csv",
+       Hk({1, 3}, ';', HkDataFormat::CalibratedWithAd590, {28, 1, 22, 29}, ',', kAnalysis)},
+      {"analysis_hk_raw.csv", Hk({2, 3}, '\t', HkDataFormat::Raw, {1, 36}, '.', kAnalysis)},
+      {"analysis_aux_calibrated.csv",
+       Aux({1, 6}, '\t', AuxDataFormat::CalibratedWithAd590, "25,5", ',', kAnalysis)},
+      {"analysis_dscal_distance.csv", Ds({1, 3}, '\t', DsCalDataFormat::Distance, ',', kAnalysis)},
+      {"analysis_spectra_graphs.csv", Spectra({1, 3}, '\t', SpectraDataFormat::Graphs, kAnalysis)},
   };
   return cases;
 }

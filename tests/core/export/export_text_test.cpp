@@ -2,6 +2,8 @@
 // line, with inner quotes doubled.
 #include <gtest/gtest.h>
 
+#include "core/export/analysis_columns.h"
+#include "core/export/export_settings.h"
 #include "core/export/export_text.h"
 
 namespace taviron {
@@ -31,6 +33,76 @@ TEST(DelimitedFieldTest, QuotesOnlyWhatWouldSplitTheLine) {
     AppendDelimitedField(line, c.field, c.delimiter);
     EXPECT_EQ(line, std::string("x") + c.written);
   }
+}
+
+TEST(WriterSettingsTest, DelimiterAndDecimalSeparatorAsWritten) {
+  struct Case {
+    ExportDelimiter delimiter;
+    char user;
+    ExportLayout layout;
+    char writtenDelimiter;
+    char writtenDecimal;
+    bool notice;  // the dialog's one line about the full stop
+  };
+  const Case cases[] = {
+      {ExportDelimiter::Tab, '.', ExportLayout::Sheet, '\t', '.', false},
+      {ExportDelimiter::Semicolon, ',', ExportLayout::Sheet, ';', ',', false},
+      {ExportDelimiter::Comma, ',', ExportLayout::Sheet, ',', '.', true},
+      {ExportDelimiter::Comma, '.', ExportLayout::Sheet, ',', '.', false},
+      {ExportDelimiter::Tab, ',', ExportLayout::Analysis, ',', '.', false},
+      {ExportDelimiter::Comma, ',', ExportLayout::Analysis, ',', '.', false},
+  };
+  for (const Case& c : cases) {
+    ExportWriterSettings s{c.delimiter, c.user, c.layout};
+    const ExportTextOptions t = s.TextOptions();
+    EXPECT_EQ(t.Delimiter(), c.writtenDelimiter);
+    EXPECT_EQ(t.NumberSeparator(), c.writtenDecimal);
+    EXPECT_EQ(s.DecimalSeparatorIsDelimiter(), c.notice);
+  }
+}
+
+TEST(WriterSettingsTest, TypedNumbersTakeTheUsersDecimalSeparator) {
+  const ExportWriterSettings comma{ExportDelimiter::Tab, ',', ExportLayout::Sheet};
+  const ExportWriterSettings point{ExportDelimiter::Tab, '.', ExportLayout::Sheet};
+  EXPECT_EQ(comma.ParseTypedNumber("25,5"), 25.5);
+  EXPECT_EQ(comma.ParseTypedNumber("25.5"), 25.5);
+  EXPECT_EQ(point.ParseTypedNumber("25.5"), 25.5);
+  for (const char* bad : {"warm", "25,5,1", ""})
+    EXPECT_EQ(comma.ParseTypedNumber(bad), std::nullopt);
+  EXPECT_EQ(point.ParseTypedNumber("25,5"), std::nullopt);
+
+  EXPECT_EQ(DecimalSeparatorOf(","), ',');
+  EXPECT_EQ(DecimalSeparatorOf("."), '.');
+  EXPECT_EQ(DecimalSeparatorOf("\xD9\xAB"), '.');  // the Arabic decimal separator
+  EXPECT_EQ(DecimalSeparatorOf(""), '.');
+}
+
+TEST(AnalysisColumnsTest, NamesCarryTheirUnitsInUtf8) {
+  const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+      {{"Reactor 1", "oC"}, "Reactor 1 [degC]"},
+      {{" Spare ", ""}, "Spare"},
+      {{"Pressure Gauge 1", "bar"}, "Pressure Gauge 1 [bar]"},
+      {{"Temp\xE9rature", "V"}, "Temp\xC3\xA9rature [V]"},  // Windows-1252
+      {{"\x80 rate", ""}, "\xE2\x82\xAC rate"},             // the euro sign
+      {{"Gr\xC3\xBC\xC3\x9F"
+        "e",
+        "mm"},
+       "Gr\xC3\xBC\xC3\x9F"
+       "e [mm]"},  // UTF-8 stays
+      {{"cut \xC3(", ""}, "cut \xC3\x83("},
+  };
+  for (const auto& [in, name] : cases) {
+    EXPECT_EQ(AnalysisColumnName(in.first, in.second), name) << in.first;
+  }
+
+  SensorTable table;
+  table.Records.resize(5);
+  table[1].Label = "Reactor 1";
+  table[3].Label = "Twin";
+  table[4].Label = " Twin";
+  EXPECT_EQ(SensorColumnNames(table, {1, 2, 3, 4, 9}, {"oC", "oC", "V", "V", ""}),
+            (std::vector<std::string>{"Reactor 1 [degC]", "Sensor 2 [degC]", "Twin (sensor 3) [V]",
+                                      "Twin (sensor 4) [V]", "Sensor 9"}));
 }
 
 }  // namespace

@@ -2,8 +2,15 @@
 // refuses invalid ranges with the dialog's message, and reports files it
 // cannot write.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,13 +32,16 @@ class CliExportTest : public ::testing::Test {
     ASSERT_TRUE(export_test::GoldenRecording().Write(recording_));
   }
   int Run(std::vector<std::string> args) {
-    out_.str("");
-    err_.str("");
     CliArgs all = {args[0], "--format", "CSS", "--no-byte-reverse", "--base-dir", fx_.Base()};
     all.insert(all.end(), args.begin() + 1, args.end());
     all.push_back(recording_);
     all.push_back(fx_.Path("out.txt"));
-    return RunExportCommand(all, out_, err_);
+    return RunArgs(all);
+  }
+  int RunArgs(const CliArgs& args) {
+    out_.str("");
+    err_.str("");
+    return RunExportCommand(args, out_, err_);
   }
   std::string Written() { return ReadFileBytes(fx_.Path("out.txt")); }
   // The file without its first line, which names the recording.
@@ -120,6 +130,149 @@ TEST_F(CliExportTest, OutputThatCannotBeWrittenExitsWithOne) {
                   "--base-dir", fx_.Base(), recording_, fx_.Path("missing/out.txt")};
   EXPECT_EQ(RunExportCommand(args, out_, err_), 1);
   EXPECT_NE(err_.str().find("Error number 76"), std::string::npos) << err_.str();
+}
+
+TEST_F(CliExportTest, NeverWritesOverTheRecording) {
+  const std::string before = ReadFileBytes(recording_);
+  std::filesystem::create_symlink(recording_, fx_.Path("link.dat"));
+  for (const std::string& target :
+       {recording_, fx_.Path("./EGSE_info/../golden.dat"), fx_.Path("link.dat")}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(RunArgs({"hk", "--format", "CSS", "--all", "--data", "1", "--no-byte-reverse",
+                       "--base-dir", fx_.Base(), recording_, target}),
+              1);
+    EXPECT_NE(err_.str().find(" is the telemetry file " + recording_), std::string::npos)
+        << err_.str();
+  }
+  EXPECT_EQ(ReadFileBytes(recording_), before);
+
+  ASSERT_EQ(mkfifo(fx_.Path("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(RunArgs({"hk", "--format", "CSS", "--no-byte-reverse", "--base-dir", fx_.Base(),
+                     recording_, fx_.Path("pipe")}),
+            1);
+  EXPECT_NE(err_.str().find("is a FIFO, not a regular file"), std::string::npos) << err_.str();
+}
+
+// Sets the C library's locale for one test and puts "C" back.
+class ScopedCLocale {
+ public:
+  explicit ScopedCLocale(const char* name) : ok_(std::setlocale(LC_ALL, name) != nullptr) {}
+  ~ScopedCLocale() { std::setlocale(LC_ALL, "C"); }
+  bool Ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+TEST_F(CliExportTest, DecimalSeparatorComesFromTheLocaleUnlessGiven) {
+  const std::vector<std::string> semicolonComma = {
+      "hk", "--data", "3", "--delimiter", "semicolon", "--sensors", "28,1,2,3,4,5,22"};
+  std::vector<std::string> args = semicolonComma;
+  args.insert(args.end(), {"--decimal", "comma"});
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  export_test::ExpectGolden("hk_ad590_semicolon_decimal_comma.txt", Written());
+
+  ScopedCLocale german("de_DE.UTF-8");
+  if (!german.Ok())
+    GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/install-deps)";
+  ASSERT_EQ(Run(semicolonComma), 0) << err_.str();
+  export_test::ExpectGolden("hk_ad590_semicolon_decimal_comma.txt", Written());
+  ASSERT_EQ(Run({"hk", "--data", "3", "--sensors", "1-36", "--decimal", "point"}), 0);
+  export_test::ExpectGolden("hk_ad590_tab.txt", Written());
+}
+
+TEST_F(CliExportTest, Ad590TemperatureIsReadWithTheDecimalSeparator) {
+  ASSERT_EQ(Run({"aux", "--data", "4", "--delimiter", "semicolon", "--decimal", "comma", "--ad590",
+                 "25,5"}),
+            0)
+      << err_.str();
+  std::string comma = Written();
+  EXPECT_EQ(comma.substr(0, comma.find("\r\n")),
+            "Auxiliary Science - Calibrated Data with AD590 correction of 25,5 oC");
+  ASSERT_EQ(Run({"aux", "--data", "4", "--delimiter", "semicolon", "--ad590", "25.5"}), 0);
+  std::replace(comma.begin(), comma.end(), ',', '.');
+  EXPECT_EQ(comma, Written());  // the same correction, written with full stops
+
+  for (const char* bad : {"warm", "25,5"}) {  // "25,5" with full stops
+    EXPECT_EQ(Run({"aux", "--data", "4", "--decimal", "point", "--ad590", bad}), 2);
+    EXPECT_EQ(err_.str(), std::string("taviron-cli export: --ad590: '") + bad +
+                              "' is not a number (see taviron-cli export --help)\n");
+  }
+}
+
+TEST_F(CliExportTest, AnalysisTableIsCommaSeparated) {
+  ASSERT_EQ(Run({"hk", "--layout", "analysis", "--data", "3", "--sensors", "28,1,22,29"}), 0)
+      << err_.str();
+  export_test::ExpectGolden("analysis_hk_ad590.csv", Written());
+  EXPECT_EQ(Run({"hk", "--layout", "analysis", "--delimiter", "tab"}), 2);
+  EXPECT_NE(err_.str().find("always comma-separated"), std::string::npos) << err_.str();
+}
+
+TEST_F(CliExportTest, MessagesNameWhatIsMissing) {
+  sim::OskFile osk;
+  osk.AddPacket(sim::Housekeeping(2).Time(50));
+  osk.AddPacket(sim::AuxiliaryData({{10, 101, 1000}}).Time(51));
+  osk.AddPacket(sim::Event(0x0100, 55114, 64).Time(52));
+  ASSERT_TRUE(osk.Write(fx_.Path("f.osk")));
+  const std::string osk_ = fx_.Path("f.osk");
+  const std::string out = fx_.Path("out.txt");
+  struct Case {
+    CliArgs args;
+    int rc;
+    std::string err;
+  };
+  const Case cases[] = {
+      // Written high byte first and read the other way round.
+      {{"hk", "--format", "CSS", "--base-dir", fx_.Base(), recording_, out},
+       2,
+       recording_ +
+           ": The file holds no housekeeping packets: is Byte Reverse right for this file?"},
+      {{"dscal", "--format", "OSK", "--base-dir", fx_.Base(), osk_, out},
+       2,
+       osk_ + ": The file holds no docking-station data (OSK records carry no packet bytes)"},
+      {{"aux", "--format", "OSK", "--base-dir", fx_.Base(), osk_, out},
+       0,
+       out + ": no data rows written: OSK records carry no packet bytes, so auxiliary readings "
+             "cannot be read"},
+      {{"aux", "--format", "CSS", "--no-byte-reverse", "--from", "4", "--to", "6", "--base-dir",
+        fx_.Base(), recording_, out},
+       0,
+       out + ": no data rows written: the range holds no auxiliary data readings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+    EXPECT_EQ(RunArgs(c.args), c.rc);
+    EXPECT_EQ(err_.str(), "taviron-cli export: " + c.err + "\n");
+  }
+}
+
+// The built program, run as a user runs it.
+TEST_F(CliExportTest, FileSizeLimitIsDiskFull) {
+  const std::string cli = TAVIRON_CLI_PATH;
+  const std::string out = fx_.Path("out.txt");
+  export_test::WriteFileBytes(out, "earlier");
+  const std::string errPath = fx_.Path("stderr.txt");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{512, 512};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    execl(cli.c_str(), cli.c_str(), "export", "hk", "--format", "CSS", "--no-byte-reverse",
+          "--sensors", "1-36", "--base-dir", fx_.Base().c_str(), recording_.c_str(), out.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadFileBytes(errPath),
+            "taviron-cli export: Disk full (" + out + "); Error number 61\n");
+  EXPECT_EQ(ReadFileBytes(out), "earlier");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(fx_.Base())) ++files;
+  EXPECT_EQ(files, 4);  // EGSE_info, golden.dat, out.txt, stderr.txt
 }
 
 TEST(SensorListTest, ListsAndRanges) {

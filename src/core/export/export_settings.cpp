@@ -1,0 +1,49 @@
+#include "core/export/export_settings.h"
+
+#include <string>
+
+#include "core/export/export_range.h"
+
+namespace taviron {
+
+std::optional<ExportLayout> ParseLayoutName(std::string_view name) {
+  if (name == "sheet") return ExportLayout::Sheet;
+  if (name == "analysis") return ExportLayout::Analysis;
+  return std::nullopt;
+}
+
+char ExportTextOptions::NumberSeparator() const {
+  return Analysis() ? '.' : NumberDecimalSeparator(decimalSeparator, Delimiter());
+}
+
+ExportTextOptions ExportWriterSettings::TextOptions() const {
+  ExportTextOptions o;
+  o.layout = layout;
+  o.delimiter = layout == ExportLayout::Analysis ? ',' : DelimiterChar(delimiter);
+  o.decimalSeparator = userDecimalSeparator;
+  return o;
+}
+
+bool ExportWriterSettings::DecimalSeparatorIsDelimiter() const {
+  return layout == ExportLayout::Sheet && userDecimalSeparator == DelimiterChar(delimiter);
+}
+
+std::optional<double> ExportWriterSettings::ParseTypedNumber(std::string_view text) const {
+  return ParseNumericText(text, userDecimalSeparator);
+}
+
+char DecimalSeparatorOf(std::string_view decimalPoint) {
+  if (decimalPoint.size() == 1 && static_cast<unsigned char>(decimalPoint[0]) < 128 &&
+      decimalPoint[0] > ' ') {
+    return decimalPoint[0];
+  }
+  return '.';
+}
+
+std::string SpreadsheetLimitNotice(std::int64_t lines) {
+  if (lines <= kSpreadsheetRowLimit) return "";
+  return "The file has " + std::to_string(lines) + " lines; spreadsheets show only the first " +
+         std::to_string(kSpreadsheetRowLimit) + " of them.";
+}
+
+}  // namespace taviron
