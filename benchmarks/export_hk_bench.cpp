@@ -1,9 +1,11 @@
 // Housekeeping export benchmark: every housekeeping entry of the 1 GiB
 // benchmark file, calibrated with AD590 correction and all 36 sensors, as
-// the Export_HK dialog writes it.  Prints the output rate; the export is
-// meant to reach at least 50 MB of output per second.
+// the Export_HK dialog writes it, in the sheet layout and in the analysis
+// table.  Prints the output rates; the sheet is meant to reach at least
+// 50 MB of output per second, the analysis table 500 MB/s.
 //
 //   export_hk_bench [FILE] [--config DIR] [--out PATH] [--runs N]
+//                   [--layout sheet|analysis|both]
 //
 // Without FILE the simulator's 1 GiB benchmark file is used (made once in
 // /tmp).  DIR is the folder that holds EGSE_info (default: the shipped
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "core/export/export_file.h"
+#include "core/export/export_settings.h"
 #include "core/export/housekeeping_export.h"
 #include "core/shell/session.h"
 
@@ -61,9 +64,12 @@ int main(int argc, char** argv) {
   std::string outPath =
       (std::filesystem::temp_directory_path() / "taviron-export-hk-bench.txt").string();
   int runs = 3;
+  std::string layouts = "both";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--config" && i + 1 < argc) {
+    if (a == "--layout" && i + 1 < argc) {
+      layouts = argv[++i];
+    } else if (a == "--config" && i + 1 < argc) {
       config = argv[++i];
     } else if (a == "--out" && i + 1 < argc) {
       outPath = argv[++i];
@@ -95,36 +101,51 @@ int main(int argc, char** argv) {
               static_cast<long long>(entries), Seconds(l0, l1));
   if (entries < 1) return 1;
 
-  taviron::HousekeepingExportRequest request;
-  request.range = {1, entries};
-  request.delimiter = '\t';
-  request.format = taviron::HkDataFormat::CalibratedWithAd590;
-  for (int s = 1; s <= taviron::kHkSensorBoxes; ++s) request.sensors.push_back(s);
+  struct Layout {
+    const char* name;
+    taviron::ExportLayout layout;
+    double target;  // MB/s
+  };
+  const Layout all[] = {
+      {"sheet", taviron::ExportLayout::Sheet, 50},
+      {"analysis", taviron::ExportLayout::Analysis, 500},
+  };
+  bool met = true;
+  for (const Layout& l : all) {
+    if (layouts != "both" && layouts != l.name) continue;
+    taviron::HousekeepingExportRequest request;
+    request.range = {1, entries};
+    request.delimiter = '\t';
+    request.layout = l.layout;
+    request.format = taviron::HkDataFormat::CalibratedWithAd590;
+    for (int s = 1; s <= taviron::kHkSensorBoxes; ++s) request.sensors.push_back(s);
 
-  double best = 0;
-  for (int run = 0; run < runs; ++run) {
-    const auto t0 = std::chrono::steady_clock::now();
-    taviron::ExportFile out;
-    std::optional<taviron::ExportError> e = out.Create(outPath);
-    if (!e) e = taviron::WriteHousekeepingExport(state, request, out);
-    const std::int64_t bytes = out.BytesWritten();
-    if (!e) e = out.Commit();
-    const auto t1 = std::chrono::steady_clock::now();
-    if (e) {
-      std::fprintf(stderr, "export failed: %s\n", e->MessageText().c_str());
-      return 1;
+    double best = 0;
+    for (int run = 0; run < runs; ++run) {
+      const auto t0 = std::chrono::steady_clock::now();
+      taviron::ExportFile out;
+      std::optional<taviron::ExportError> e = out.Create(outPath);
+      if (!e) e = taviron::WriteHousekeepingExport(state, request, out);
+      const std::int64_t bytes = out.BytesWritten();
+      if (!e) e = out.Commit();
+      const auto t1 = std::chrono::steady_clock::now();
+      if (e) {
+        std::fprintf(stderr, "export failed: %s\n", e->MessageText().c_str());
+        return 1;
+      }
+      const double s = Seconds(t0, t1);
+      const double rate = static_cast<double>(bytes) / 1e6 / s;
+      best = std::max(best, rate);
+      std::printf("%s run %d: %lld bytes in %.3f s = %.1f MB/s\n", l.name, run + 1,
+                  static_cast<long long>(bytes), s, rate);
     }
-    const double s = Seconds(t0, t1);
-    const double rate = static_cast<double>(bytes) / 1e6 / s;
-    best = std::max(best, rate);
-    std::printf("run %d: %lld bytes in %.3f s = %.1f MB/s\n", run + 1,
-                static_cast<long long>(bytes), s, rate);
+    std::printf(
+        "housekeeping export, %s (calibrated, AD590 correction, 36 sensors): %.1f MB/s "
+        "(target %.0f MB/s: %s)\n",
+        l.name, best, l.target, best >= l.target ? "met" : "NOT met");
+    met = met && best >= l.target;
   }
   std::error_code ec;
   std::filesystem::remove(outPath, ec);
-  std::printf(
-      "housekeeping export (calibrated, AD590 correction, 36 sensors): %.1f MB/s "
-      "(target 50 MB/s: %s)\n",
-      best, best >= 50 ? "met" : "NOT met");
-  return best >= 50 ? 0 : 1;
+  return met ? 0 : 1;
 }

@@ -106,6 +106,14 @@ class ExportFile {
     buffer_[pos_++] = '\n';
     ++lines_;
   }
+  // Room for `n` bytes of text written straight into the buffer: where to
+  // write them.  Advance then takes the bytes written (at most `n`).
+  char* Room(size_t n) {
+    if (buffer_.size() - pos_ < n) Flush();
+    if (buffer_.size() < n) buffer_.resize(n);
+    return buffer_.data() + pos_;
+  }
+  void Advance(size_t n) { pos_ += n; }
   // Ends a line that carries data (not a title, header or empty line).
   void EndRow() {
     EndLine();

@@ -1,7 +1,9 @@
 #include "core/export/housekeeping_export.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -40,17 +42,27 @@ namespace {
 constexpr int kByteValues = 256;
 constexpr std::int64_t kProgressLines = 8192;
 
-// The value texts of the export.  A value depends only on the sensor, its
-// byte and (for thermocouples with correction) the AD590 byte of the same
-// entry, so each text is converted and formatted once and then reused.
-class HkValueTexts {
+// One cell of a row as written: the value text with its delimiter (after
+// it in the sheet, before it in the analysis table), in a fixed slot that
+// is copied whole.  A general-format number has at most 22 characters.
+struct HkCell {
+  char text[31] = {};
+  std::uint8_t size = 0;
+};
+static_assert(sizeof(HkCell) == 32);
+
+// The cells of the export.  A value depends only on the sensor, its byte
+// and (for thermocouples with correction) the AD590 byte of the same entry,
+// so each cell is converted and formatted once and then reused.
+class HkCells {
  public:
-  HkValueTexts(const Session& state, HkDataFormat format, const ExportTextOptions& text,
-               const std::vector<int>& columns)
+  HkCells(const Session& state, HkDataFormat format, const ExportTextOptions& text,
+          const std::vector<int>& columns)
       : state_(state),
         format_(format),
         separator_(text.NumberSeparator()),
         analysis_(text.Analysis()),
+        delimiter_(text.Delimiter()),
         columns_(columns),
         plain_(columns.size() * kByteValues),
         tcIndex_(columns.size(), -1) {
@@ -61,37 +73,57 @@ class HkValueTexts {
         continue;
       }
       for (int b = 0; b < kByteValues; ++b) {
-        plain_[c * kByteValues + static_cast<size_t>(b)] =
+        plain_[c * kByteValues + static_cast<size_t>(b)] = MakeCell(
             format_ == HkDataFormat::Raw ? std::to_string(b)
-                                         : ValueText(sensor, static_cast<std::uint8_t>(b), 0.0);
+                                         : ValueText(sensor, static_cast<std::uint8_t>(b), 0.0));
       }
     }
+    empty_ = MakeCell("");
   }
 
-  std::string_view Text(size_t column, std::uint8_t byte, std::uint8_t ad590Byte) {
-    const int tc = tcIndex_[column];
-    if (tc < 0) return plain_[column * kByteValues + byte];
+  // The thermocouple cells of the entries whose AD590 byte is `ad590Byte`
+  // (nullptr when no column needs them).
+  struct Block;
+  Block* BlockFor(std::uint8_t ad590Byte) {
+    if (thermocouples_ == 0) return nullptr;
     std::unique_ptr<Block>& block = blocks_[ad590Byte];
     if (!block) {
       block = std::make_unique<Block>();
       block->emf = HousekeepingColdJunctionEmf(state_, ad590Byte);
-      block->texts.resize(static_cast<size_t>(thermocouples_) * kByteValues);
-      block->ready.assign(block->texts.size(), 0);
+      block->cells.resize(static_cast<size_t>(thermocouples_) * kByteValues);
+      block->ready.assign(block->cells.size(), 0);
     }
-    const size_t i = static_cast<size_t>(tc) * kByteValues + byte;
-    if (!block->ready[i]) {
-      block->texts[i] = ValueText(columns_[column], byte, block->emf);
-      block->ready[i] = 1;
-    }
-    return block->texts[i];
+    return block.get();
   }
 
- private:
+  const HkCell& Cell(size_t column, std::uint8_t byte, Block* block) {
+    const int tc = tcIndex_[column];
+    if (tc < 0) return plain_[column * kByteValues + byte];
+    const size_t i = static_cast<size_t>(tc) * kByteValues + byte;
+    if (!block->ready[i]) {
+      block->cells[i] = MakeCell(ValueText(columns_[column], byte, block->emf));
+      block->ready[i] = 1;
+    }
+    return block->cells[i];
+  }
+  // The cell of a reading the packet does not carry (analysis table).
+  const HkCell& Empty() const { return empty_; }
+
   struct Block {
     double emf = 0;
-    std::vector<std::string> texts;
+    std::vector<HkCell> cells;
     std::vector<std::uint8_t> ready;
   };
+
+ private:
+  HkCell MakeCell(const std::string& value) const {
+    HkCell cell;
+    const std::string text = analysis_ ? "," + value : value + delimiter_;
+    if (text.size() > sizeof cell.text) throw std::length_error("cell text too long: " + text);
+    text.copy(cell.text, text.size());
+    cell.size = static_cast<std::uint8_t>(text.size());
+    return cell;
+  }
 
   std::string ValueText(int sensor, std::uint8_t byte, double emf) const {
     const double value = HousekeepingSensorValue(state_, sensor, byte,
@@ -103,8 +135,10 @@ class HkValueTexts {
   HkDataFormat format_;
   char separator_;
   bool analysis_;
+  char delimiter_;
   std::vector<int> columns_;
-  std::vector<std::string> plain_;
+  std::vector<HkCell> plain_;
+  HkCell empty_;
   std::vector<int> tcIndex_;
   int thermocouples_ = 0;
   std::array<std::unique_ptr<Block>, kByteValues> blocks_;
@@ -157,7 +191,7 @@ class HkReadableCells {
   HkReadableCells(const Session& state, HkDataFormat format, const std::vector<int>& columns) {
     const SensorTable& sensors = state.Sensors();
     const int bytesPerEntry = state.Store().SensorBytes.SensorCount();
-    // Without an AD590 sensor nothing is corrected (see HkValueTexts).
+    // Without an AD590 sensor nothing is corrected (see HkCells).
     const bool corrected = format == HkDataFormat::CalibratedWithAd590 &&
                            sensors.Valid(kAd590Sensor) && kAd590Sensor <= bytesPerEntry;
     for (int s : columns) {
@@ -166,16 +200,23 @@ class HkReadableCells {
         last = std::max<std::int64_t>(last, sensors[kAd590Sensor].HkByteOffset);
       }
       lastByte_.push_back(s <= bytesPerEntry ? last : kNever);
+      highest_ = std::max(highest_, lastByte_.back());
     }
   }
   bool Readable(const PacketEntry& e, size_t column) const {
-    return (e.Kind == PacketKind::Complete || e.Kind == PacketKind::Concise) &&
-           lastByte_[column] < e.PacketLength;
+    return CarriesReadings(e) && lastByte_[column] < e.PacketLength;
+  }
+  bool AllReadable(const PacketEntry& e) const {
+    return CarriesReadings(e) && highest_ < e.PacketLength;
   }
 
  private:
+  static bool CarriesReadings(const PacketEntry& e) {
+    return e.Kind == PacketKind::Complete || e.Kind == PacketKind::Concise;
+  }
   static constexpr std::int64_t kNever = std::int64_t{1} << 40;
   std::vector<std::int64_t> lastByte_;  // the highest byte offset each cell needs
+  std::int64_t highest_ = 0;
 };
 
 }  // namespace
@@ -222,8 +263,9 @@ std::optional<ExportError> WriteHousekeepingExport(Session& state,
 
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
   const std::int64_t to = std::min(request.range.to, store.HousekeepingList.Count());
-  HkValueTexts texts(state, request.format, request, columns);
+  HkCells cells(state, request.format, request, columns);
   const HkReadableCells readable(state, request.format, columns);
+  const size_t rowRoom = sizeof(HkCell) * (columns.size() + 1);
   for (std::int64_t k = from; k <= to; ++k) {
     if ((k - from) % kProgressLines == kProgressLines - 1) {
       if (out.Failed()) return out.Error();
@@ -236,27 +278,37 @@ std::optional<ExportError> WriteHousekeepingExport(Session& state,
     const std::uint8_t* row = store.SensorBytes.Row(k);
     const std::uint8_t ad590 =
         (row != nullptr && bytesPerEntry >= kAd590Sensor) ? row[kAd590Sensor - 1] : 0;
+    HkCells::Block* block = cells.BlockFor(ad590);
     if (analysis) {
       AppendAnalysisLead(out, k, entry);
-      for (size_t c = 0; c < columns.size(); ++c) {
-        out.Put(',');
-        if (row != nullptr && readable.Readable(entry, c)) {
-          out.Append(texts.Text(c, row[columns[c] - 1], ad590));
-        }
-      }
-      out.EndRow();
-      continue;
-    }
-    out.AppendInt(k);
-    out.Put(d);
-    out.AppendInt(entry.LanderTime);
-    out.Put(d);
-    for (size_t c = 0; c < columns.size(); ++c) {
-      const int s = columns[c];
-      const std::uint8_t b = (row != nullptr && s <= bytesPerEntry) ? row[s - 1] : 0;
-      out.Append(texts.Text(c, b, ad590));
+    } else {
+      out.AppendInt(k);
+      out.Put(d);
+      out.AppendInt(entry.LanderTime);
       out.Put(d);
     }
+    // Each cell is copied as its whole slot; only its text counts.
+    char* const start = out.Room(rowRoom);
+    char* p = start;
+    const auto put = [&p](const HkCell& cell) {
+      std::memcpy(p, &cell, sizeof(HkCell));
+      p += cell.size;
+    };
+    if (!analysis) {
+      for (size_t c = 0; c < columns.size(); ++c) {
+        const int s = columns[c];
+        put(cells.Cell(c, (row != nullptr && s <= bytesPerEntry) ? row[s - 1] : 0, block));
+      }
+    } else if (row != nullptr && readable.AllReadable(entry)) {
+      for (size_t c = 0; c < columns.size(); ++c) put(cells.Cell(c, row[columns[c] - 1], block));
+    } else {
+      for (size_t c = 0; c < columns.size(); ++c) {
+        put(row != nullptr && readable.Readable(entry, c)
+                ? cells.Cell(c, row[columns[c] - 1], block)
+                : cells.Empty());
+      }
+    }
+    out.Advance(static_cast<size_t>(p - start));
     out.EndRow();
   }
   if (out.Failed()) return out.Error();
