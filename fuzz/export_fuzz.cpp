@@ -1,5 +1,5 @@
 // The four export writers on any recording: the input read as a 282- or
-// 280-byte file, every export and data format over the whole range.
+// 280-byte file, every export, data format and layout over the whole range.
 #include <cstdint>
 #include <string>
 
@@ -20,10 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string out = taviron::fuzz::WriteScratch("export.txt", nullptr, 0);
   const char delimiter = (data[0] & 4) ? ',' : '\t';
   const int variant = (data[0] >> 3) & 3;
+  const auto layout =
+      (data[0] & 32) ? taviron::ExportLayout::Analysis : taviron::ExportLayout::Sheet;
   {
     taviron::HousekeepingExportRequest r;
     r.range = {1, state.Counts().HousekeepingCount};
     r.delimiter = delimiter;
+    r.layout = layout;
     r.format = static_cast<taviron::HkDataFormat>(variant % 3);
     for (int s = 0; s <= 40; ++s) r.sensors.push_back(s);
     taviron::ExportFile f;
@@ -36,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     taviron::AuxiliaryExportRequest r;
     r.range = {1, state.Counts().ScienceCount};
     r.delimiter = delimiter;
+    r.layout = layout;
     r.format = static_cast<taviron::AuxDataFormat>(variant);
     r.temperatureText = variant == 3 ? "25" : "abc";
     taviron::ExportFile f;
@@ -49,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     taviron::DsCalExportRequest r;
     r.range = {1, static_cast<std::int64_t>(list.size())};
     r.delimiter = delimiter;
+    r.layout = layout;
     r.format = static_cast<taviron::DsCalDataFormat>(variant % 3);
     taviron::ExportFile f;
     if (!list.empty() && !f.Create(out)) {
@@ -60,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     taviron::SpectraExportRequest r;
     r.range = {1, std::min<std::int64_t>(taviron::SpectraCount(state.Store()), 8)};
     r.delimiter = delimiter;
+    r.layout = layout;
     r.format = static_cast<taviron::SpectraDataFormat>(variant % 2);
     taviron::ExportFile f;
     if (r.range.to >= 1 && !f.Create(out)) {
