@@ -1,6 +1,7 @@
 #include "app/export/export_ds_cal.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/export/export_frame_widget.h"
@@ -38,6 +39,10 @@ void Export_DS_Cal::BuildList() {
 void Export_DS_Cal::ShowListState() {
   if (list_.empty()) frame_->FromEdit()->setText("0");
   frame_->SetExportEnabled(!list_.empty());
+  // The disabled button says why.
+  frame_->ExportButton()->setToolTip(list_.empty() ? QString::fromStdString(NothingToExportMessage(
+                                                         ctx_.session, ExportKind::DsCal))
+                                                   : QString());
 }
 
 void Export_DS_Cal::SessionChanged(const ChangeRecord& change) {

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <cctype>
+#include <exception>
+#include <new>
 
 #include "core/display/number_format.h"
 #include "core/display/user_dialogs.h"
@@ -190,6 +192,21 @@ void ExportFrameWidget::FitToCaption(QWidget* dialog) {
 void ExportFrameWidget::SetExportEnabled(bool enabled) { export_->setEnabled(enabled); }
 
 bool ExportFrameWidget::RunExport(const ContentFn& content) {
+  // No fault of an export may end the workstation.
+  try {
+    return RunExportSteps(content);
+  } catch (const std::bad_alloc&) {
+    dialogs_.Message("Out of memory; Error number " + std::to_string(kErrorOutOfMemory),
+                     MessageButtons::Ok);
+  } catch (const std::exception& e) {
+    dialogs_.Message(std::string("Internal error (") + e.what() + "); Error number " +
+                         std::to_string(kErrorInternal),
+                     MessageButtons::Ok);
+  }
+  return false;
+}
+
+bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
   if (count_ < 1) {
     // Nothing to choose from: say what the file lacks.
     dialogs_.Message(NothingToExportMessage(session_, kind_), MessageButtons::Ok);

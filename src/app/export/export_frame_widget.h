@@ -113,6 +113,7 @@ class ExportFrameWidget : public QWidget {
   void FormatChosen(int index);
 
  private:
+  bool RunExportSteps(const ContentFn& content);
   // Shows or hides the decimal notice and enables the delimiters as the
   // options now stand.
   void ShowOptionState();
