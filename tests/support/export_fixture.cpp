@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -148,33 +153,198 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+namespace {
+
+// An expected file may end in a run of spectrum rows with no counts, written
+// as one line:
+//   @empty-rows FIRST..LAST once|twice "CELLS"
+// "once": one row per bin, FIRST to LAST; "twice": the two rows per bin of
+// the graphs layout (b, then b + 1).  CELLS is what follows the bin number
+// (delimiters only; \t stands for a tab).  Every row ends in CR LF.
+constexpr const char* kEmptyRows = "@empty-rows ";
+constexpr size_t kMinimumRun = 16;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+std::string Escape(const std::string& cells) {
+  std::string out;
+  for (char c : cells) out += c == '\t' ? std::string("\\t") : std::string(1, c);
+  return out;
+}
+
+std::string Unescape(const std::string& cells) {
+  std::string out;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i] == '\\' && i + 1 < cells.size() && cells[i + 1] == 't') {
+      out += '\t';
+      ++i;
+    } else {
+      out += cells[i];
+    }
+  }
+  return out;
+}
+
+std::string EmptyRow(long bin, const std::string& cells) {
+  return std::to_string(bin) + cells + "\r\n";
+}
+
+// The expected text with its @empty-rows line written out.
+std::string Expand(const std::string& stored) {
+  std::string out;
+  for (const std::string& line : SplitLines(stored)) {
+    if (line.rfind(kEmptyRows, 0) != 0) {
+      out += line;
+      continue;
+    }
+    long first = 0, last = 0;
+    char times[8] = {};
+    char cells[64] = {};
+    if (std::sscanf(line.c_str() + std::strlen(kEmptyRows), "%ld..%ld %7s \"%63[^\"]\"", &first,
+                    &last, times, cells) != 4) {
+      ADD_FAILURE() << "unreadable line in an expected file: " << line;
+      return stored;
+    }
+    const bool twice = std::string(times) == "twice";
+    const std::string c = Unescape(cells);
+    for (long b = first; b <= last; ++b) {
+      out += EmptyRow(b, c);
+      if (twice) out += EmptyRow(b + 1, c);
+    }
+  }
+  return out;
+}
+
+// The bin number and the cells of an empty spectrum row, when `line` is one.
+std::optional<std::pair<long, std::string>> EmptyRowParts(const std::string& line) {
+  if (line.size() < 3 || line.compare(line.size() - 2, 2, "\r\n") != 0) return std::nullopt;
+  size_t digits = 0;
+  while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+  if (digits == 0 || digits > 6) return std::nullopt;
+  const std::string cells = line.substr(digits, line.size() - 2 - digits);
+  if (cells.empty() || cells.find_first_not_of("\t,;") != std::string::npos) return std::nullopt;
+  return std::make_pair(std::stol(line.substr(0, digits)), cells);
+}
+
+// The text to store: a long trailing run of empty spectrum rows becomes one
+// @empty-rows line.
+std::string Compress(const std::string& text) {
+  const std::vector<std::string> lines = SplitLines(text);
+  std::string best;
+  size_t bestRun = 0;
+  for (const bool twice : {false, true}) {
+    const size_t step = twice ? 2 : 1;
+    size_t run = 0;
+    long first = 0, last = 0;
+    std::string cells;
+    while (run + step <= lines.size()) {
+      const size_t at = lines.size() - run - step;
+      const auto a = EmptyRowParts(lines[at]);
+      if (!a || (run > 0 && (a->second != cells || a->first != first - 1))) break;
+      if (twice) {
+        const auto b = EmptyRowParts(lines[at + 1]);
+        if (!b || b->second != a->second || b->first != a->first + 1) break;
+      }
+      if (run == 0) last = a->first;
+      first = a->first;
+      cells = a->second;
+      run += step;
+    }
+    if (run >= kMinimumRun && run > bestRun) {
+      bestRun = run;
+      best.clear();
+      for (size_t i = 0; i + run < lines.size(); ++i) best += lines[i];
+      best += kEmptyRows + std::to_string(first) + ".." + std::to_string(last) +
+              (twice ? " twice \"" : " once \"") + Escape(cells) + "\"\r\n";
+    }
+  }
+  return bestRun > 0 && Expand(best) == text ? best : text;
+}
+
+// The lines that differ, as a hunk: the common head and tail are left out.
+std::string Difference(const std::string& expected, const std::string& actual) {
+  const std::vector<std::string> e = SplitLines(expected);
+  const std::vector<std::string> a = SplitLines(actual);
+  size_t head = 0;
+  while (head < e.size() && head < a.size() && e[head] == a[head]) ++head;
+  size_t tail = 0;
+  while (tail < e.size() - head && tail < a.size() - head &&
+         e[e.size() - 1 - tail] == a[a.size() - 1 - tail]) {
+    ++tail;
+  }
+  auto visible = [](std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    std::string out;
+    for (char c : s) out += c == '\t' ? std::string("<TAB>") : std::string(1, c);
+    return out;
+  };
+  constexpr size_t kShown = 20;
+  std::ostringstream s;
+  s << "@@ line " << head + 1 << " @@\n";
+  for (size_t i = head, n = 0; i < e.size() - tail; ++i, ++n) {
+    if (n == kShown) {
+      s << "- ... (" << e.size() - tail - i << " more)\n";
+      break;
+    }
+    s << "- " << visible(e[i]) << "\n";
+  }
+  for (size_t i = head, n = 0; i < a.size() - tail; ++i, ++n) {
+    if (n == kShown) {
+      s << "+ ... (" << a.size() - tail - i << " more)\n";
+      break;
+    }
+    s << "+ " << visible(a[i]) << "\n";
+  }
+  return s.str();
+}
+
+bool UnderCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && *ci != '\0' && std::string(ci) != "0" && std::string(ci) != "false";
+}
+
+std::string GoldenPath(const std::string& name) {
+  return std::string(TAVIRON_SOURCE_DIR) + "/tests/core/export/golden/" + name;
+}
+
+}  // namespace
+
+std::string ReadGolden(const std::string& name) { return Expand(ReadFileBytes(GoldenPath(name))); }
+
 void ExpectGolden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(TAVIRON_SOURCE_DIR) + "/tests/core/export/golden/" + name;
+  const std::string path = GoldenPath(name);
+  const std::string expected = fs::exists(path) ? ReadGolden(name) : std::string();
   const char* update = std::getenv("TAVIRON_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
-    WriteFileBytes(path, actual);
+    if (UnderCi()) {
+      ADD_FAILURE() << "TAVIRON_UPDATE_GOLDEN=1 is refused under CI: expected files are "
+                       "changed by a person, who reviews the difference";
+      return;
+    }
+    const std::string stored = Compress(actual);
+    if (fs::exists(path) && ReadFileBytes(path) == stored) return;
+    std::cout << "updating " << path << "\n"
+              << (expected == actual ? std::string("(the same text, stored shorter)\n")
+                                     : Difference(expected, actual));
+    WriteFileBytes(path, stored);
     return;
   }
   ASSERT_TRUE(fs::exists(path)) << "missing expected file " << path;
-  const std::string expected = ReadFileBytes(path);
   if (expected == actual) return;
-  size_t line = 1;
-  size_t start = 0;
-  for (size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
-    if (expected[i] != actual[i]) break;
-    if (expected[i] == '\n') {
-      ++line;
-      start = i + 1;
-    }
-  }
-  auto lineAt = [start](const std::string& s) {
-    const size_t end = s.find('\n', start);
-    return start < s.size() ? s.substr(start, end == std::string::npos ? end : end - start)
-                            : std::string("<end of file>");
-  };
-  ADD_FAILURE() << name << " differs from the expected file at line " << line
-                << "\n expected: " << lineAt(expected) << "\n   actual: " << lineAt(actual)
-                << "\n (" << expected.size() << " bytes expected, " << actual.size() << " written)";
+  ADD_FAILURE() << name << " differs from the expected file (- expected, + written; tabs as "
+                << "<TAB>):\n"
+                << Difference(expected, actual) << "(" << expected.size() << " bytes expected, "
+                << actual.size() << " written)";
 }
 
 }  // namespace taviron::export_test

@@ -54,9 +54,14 @@ class ExportFixture {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
-// Compares `actual` with tests/core/export/golden/<name> byte for byte (the first
-// differing line is reported).  With TAVIRON_UPDATE_GOLDEN=1 in the
-// environment the expected file is written instead.
+// Compares `actual` with tests/core/export/golden/<name> byte for byte and
+// reports the differing lines.  With TAVIRON_UPDATE_GOLDEN=1 in the
+// environment the expected file is written instead and the difference is
+// printed; under CI (CI set in the environment) that is refused.  A long run
+// of empty spectrum rows at the end is stored as one "@empty-rows" line (see
+// tests/core/export/golden/README.md).
 void ExpectGolden(const std::string& name, const std::string& actual);
+// The text of an expected file, its "@empty-rows" line written out.
+std::string ReadGolden(const std::string& name);
 
 }  // namespace taviron::export_test

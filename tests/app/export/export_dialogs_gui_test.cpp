@@ -227,8 +227,7 @@ TEST_F(ExportDialogsTest, DockingStationDialogOpensOnItsList) {
   const std::string first =
       "Docking station calibration data acquired from " + state_->DataFileName() + "\r\n";
   ASSERT_EQ(written.compare(0, first.size(), first), 0);
-  const std::string expected = ReadFileBytes(std::string(TAVIRON_SOURCE_DIR) +
-                                             "/tests/core/export/golden/dscal_distance_tab.txt");
+  const std::string expected = export_test::ReadGolden("dscal_distance_tab.txt");
   EXPECT_EQ(written.substr(first.size()), expected.substr(expected.find("\r\n") + 2));
 
   f->FromEdit()->setText("2");
@@ -266,8 +265,7 @@ TEST_F(ExportDialogsTest, SpectraDialogExportsStepRows) {
   AnswerSave();
   ASSERT_TRUE(dialog.Export());
   const std::string written = Written();
-  const std::string expected = ReadFileBytes(std::string(TAVIRON_SOURCE_DIR) +
-                                             "/tests/core/export/golden/spectra_graphs_tab.txt");
+  const std::string expected = export_test::ReadGolden("spectra_graphs_tab.txt");
   EXPECT_EQ(written.substr(written.find("\r\n")), expected.substr(expected.find("\r\n")));
   EXPECT_EQ(written.substr(0, written.find("\r\n")),
             "Spectra acquired from " + state_->DataFileName());

@@ -46,9 +46,7 @@ class CliExportTest : public ::testing::Test {
   std::string Written() { return ReadFileBytes(fx_.Path("out.txt")); }
   // The file without its first line, which names the recording.
   static std::string AfterFirstLine(const std::string& s) { return s.substr(s.find("\r\n") + 2); }
-  static std::string Golden(const std::string& name) {
-    return ReadFileBytes(std::string(TAVIRON_SOURCE_DIR) + "/tests/core/export/golden/" + name);
-  }
+  static std::string Golden(const std::string& name) { return export_test::ReadGolden(name); }
 
   ExportFixture fx_;
   std::string recording_;
