@@ -72,11 +72,6 @@ std::string EngineName(ArchiveEngineKind engine) {
 }
 
 void ArchiveTest::SetUp() {
-  static std::atomic<int> serial{0};
-  dir_ = fs::temp_directory_path() /
-         ("taviron_archive_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
   const std::string sample = std::string(TAVIRON_SOURCE_DIR) + "/sample";
   StartupResult start = StartUp(sample, sample);
   ASSERT_TRUE(start.session) << (start.error ? start.error->message : "");
@@ -92,12 +87,7 @@ void ArchiveTest::SetUp() {
   }
 }
 
-void ArchiveTest::TearDown() {
-  pg_.reset();
-  std::error_code ec;
-  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(dir_, ec);
-}
+void ArchiveTest::TearDown() { pg_.reset(); }
 
 CampaignArchive ArchiveTest::Open() {
   CampaignArchive::OpenResult r = CampaignArchive::Open(url_);

@@ -15,6 +15,7 @@
 #include "core/archive/archive_url.h"
 #include "core/archive/campaign_archive.h"
 #include "core/shell/session.h"
+#include "support/temp_dir.h"
 
 namespace taviron::testing_archive {
 
@@ -76,7 +77,8 @@ class ArchiveTest : public ::testing::TestWithParam<ArchiveEngineKind> {
   // Rows of an analysis table, split into fields.
   std::vector<std::vector<std::string>> QueryRows(CampaignArchive& archive, const ArchiveQuery& q);
 
-  std::filesystem::path dir_;
+  test::TempDir tmp_{"archive"};
+  std::filesystem::path dir_ = tmp_.Path();
   std::string url_;
   std::optional<PgDatabase> pg_;
   std::optional<Session> config_;

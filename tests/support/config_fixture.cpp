@@ -37,10 +37,6 @@ std::string DefaultPressureText() {
 }
 
 ConfigFolder::ConfigFolder(bool standard) {
-  static std::atomic<int> serial{0};
-  base_ = fs::temp_directory_path() /
-          ("taviron_calib_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-  fs::remove_all(base_);
   fs::create_directories(base_ / "EGSE_info");
   if (standard) {
     WriteInfo("N-Type.txt", NTypeText());
@@ -48,12 +44,6 @@ ConfigFolder::ConfigFolder(bool standard) {
     WriteInfo("Pressure Sensors.txt", PressureText());
     WriteInfo("Default_Pressure Sensors.txt", DefaultPressureText());
   }
-}
-
-ConfigFolder::~ConfigFolder() {
-  std::error_code ec;
-  fs::permissions(base_ / "EGSE_info", fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(base_, ec);
 }
 
 std::string ConfigFolder::Info(std::string_view name) const {

@@ -5,8 +5,10 @@
 // the pressure calibration with its defaults.
 
 #include <filesystem>
+
 #include <string>
 #include <string_view>
+#include "support/temp_dir.h"
 
 namespace taviron::calib_test {
 
@@ -29,9 +31,6 @@ class ConfigFolder {
  public:
   // An empty folder with EGSE_info below it; `standard` writes the four files.
   explicit ConfigFolder(bool standard = true);
-  ~ConfigFolder();
-  ConfigFolder(const ConfigFolder&) = delete;
-  ConfigFolder& operator=(const ConfigFolder&) = delete;
 
   // The BaseDirectory of the folder.
   std::string Base() const { return base_.string(); }
@@ -41,7 +40,8 @@ class ConfigFolder {
   std::string ReadInfo(std::string_view name) const;
 
  private:
-  std::filesystem::path base_;
+  test::TempDir dir_{"calib"};
+  std::filesystem::path base_ = dir_.Path();
 };
 
 }  // namespace taviron::calib_test

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <vector>
 
@@ -103,20 +102,11 @@ sim::LanderFile GoldenRecording() {
 }
 
 ExportFixture::ExportFixture(int sensorCount) {
-  std::random_device rd;
-  dir_ = fs::temp_directory_path() /
-         ("taviron-export-" + std::to_string(rd()) + "-" + std::to_string(rd()));
   fs::create_directories(dir_ / "EGSE_info");
   WriteFileBytes((dir_ / "EGSE_info" / "Sensors.txt").string(), SensorsText(sensorCount));
   WriteFileBytes((dir_ / "EGSE_info" / "N-Type.txt").string(), NTypeText());
   WriteFileBytes((dir_ / "EGSE_info" / "Pressure Sensors.txt").string(), PressureText());
   WriteFileBytes((dir_ / "EGSE_info" / "Default_Pressure Sensors.txt").string(), PressureText());
-}
-
-ExportFixture::~ExportFixture() {
-  std::error_code ec;
-  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(dir_, ec);
 }
 
 std::unique_ptr<Session> ExportFixture::Load(const std::string& file, FileFormat format,

@@ -11,6 +11,7 @@
 
 #include "core/shell/session.h"
 #include "simulator/telemetry_builder.h"
+#include "support/temp_dir.h"
 
 namespace taviron::export_test {
 
@@ -34,9 +35,6 @@ inline constexpr const char* kGoldenSourceName = "C:\\EGSE\\golden.dat";
 class ExportFixture {
  public:
   explicit ExportFixture(int sensorCount = 36);
-  ~ExportFixture();
-  ExportFixture(const ExportFixture&) = delete;
-  ExportFixture& operator=(const ExportFixture&) = delete;
 
   std::string Base() const { return dir_.string(); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -48,7 +46,8 @@ class ExportFixture {
   std::unique_ptr<Session> LoadGolden(bool byteReverse = false);
 
  private:
-  std::filesystem::path dir_;
+  test::TempDir tmp_{"export"};
+  std::filesystem::path dir_ = tmp_.Path();
 };
 
 std::string ReadFileBytes(const std::string& path);

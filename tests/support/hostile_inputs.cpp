@@ -14,18 +14,6 @@ namespace taviron::hostile {
 
 namespace fs = std::filesystem;
 
-HostileFolder::HostileFolder() {
-  static std::atomic<int> serial{0};
-  dir_ = fs::temp_directory_path() /
-         ("taviron_hostile_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-  fs::create_directories(dir_);
-}
-
-HostileFolder::~HostileFolder() {
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
-}
-
 std::string HostileFolder::Make(const std::string& name, const NotAFile& kind) const {
   const std::string p = Path(name);
   std::error_code ec;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace taviron::hostile {
 
 // A kind of input that is no regular file, with the words a message uses
@@ -30,19 +32,14 @@ inline constexpr NotAFile kNotAFile[] = {kDirectory, kFifo, kDevZero};
 // A temporary folder in which inputs of each kind are made.
 class HostileFolder {
  public:
-  HostileFolder();
-  ~HostileFolder();
-  HostileFolder(const HostileFolder&) = delete;
-  HostileFolder& operator=(const HostileFolder&) = delete;
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
   // Makes `name` an input of the kind (removing what stood there).
   std::string Make(const std::string& name, const NotAFile& kind) const;
   // Makes `name` a regular file holding `bytes`.
   std::string Write(const std::string& name, const std::string& bytes) const;
 
  private:
-  std::filesystem::path dir_;
+  test::TempDir dir_{"hostile"};
 };
 
 // Ends the test process (SIGALRM) when it is still alive after `seconds`:

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
+
+#include "support/temp_dir.h"
 
 namespace taviron::hktest {
 
@@ -54,15 +58,14 @@ Session MakeState(int sensors, int pressureRows) {
 }
 
 std::string TempPath(const std::string& name) {
+  // One folder for each test, removed when the test program ends.
+  static std::map<std::string, std::unique_ptr<test::TempDir>> folders;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string folder = "hkaux";
-  if (info) folder += std::string("_") + info->test_suite_name() + "_" + info->name();
-  for (char& c : folder) {
-    if (c == '/') c = '_';
-  }
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / folder;
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  const std::string test =
+      info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+  std::unique_ptr<test::TempDir>& folder = folders[test];
+  if (!folder) folder = std::make_unique<test::TempDir>("hkaux");
+  return folder->Path(name);
 }
 
 ChangeRecord LoadInto(Session& state, const std::string& path, FileFormat format) {

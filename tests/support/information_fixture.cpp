@@ -48,10 +48,6 @@ std::string SensorsText() {
 }  // namespace
 
 void InformationTest::SetUp() {
-  dir_ =
-      fs::temp_directory_path() / ("taviron_info_" + std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir_);
   fs::create_directories(dir_ / "cfg" / "EGSE_info");
   WriteText(dir_ / "cfg/EGSE_info/N-Type.txt", "-1000,-40\n0,0\n1000,40\n2000,80\n3000,120\n");
   WriteText(dir_ / "cfg/EGSE_info/Sensors.txt", SensorsText());
@@ -62,8 +58,6 @@ void InformationTest::SetUp() {
   ASSERT_TRUE(r.session) << (r.error ? r.error->message : "");
   state_ = std::move(r.session);
 }
-
-void InformationTest::TearDown() { fs::remove_all(dir_); }
 
 std::string InformationTest::LoadPackets(const std::vector<sim::PacketBuilder>& packets,
                                          bool byteReverse, FileFormat format) {

@@ -15,6 +15,7 @@
 #include "core/information/information_display.h"
 #include "core/shell/session.h"
 #include "simulator/telemetry_builder.h"
+#include "support/temp_dir.h"
 
 namespace taviron::testing_info {
 
@@ -33,7 +34,6 @@ sim::PacketBuilder WithWords(sim::PacketBuilder packet,
 class InformationTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   const std::string& BaseDir() const { return baseDir_; }
@@ -50,7 +50,8 @@ class InformationTest : public ::testing::Test {
   // Loads one packet and decodes it.
   InformationDisplay ViewOne(const sim::PacketBuilder& packet, bool byteReverse = false);
 
-  std::filesystem::path dir_;
+  test::TempDir tmp_{"info"};
+  std::filesystem::path dir_ = tmp_.Path();
   std::string baseDir_;
   std::optional<Session> state_;
 };

@@ -144,19 +144,6 @@ std::vector<SampleTest> SampleTests(const char* file, FileFormat format, bool by
           {file, format, byteReverse, "EAFT", 2, false, eaftFails}};
 }
 
-SampleFolder::SampleFolder() {
-  static std::atomic<int> counter{0};
-  dir_ = fs::temp_directory_path() /
-         ("taviron_report_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  fs::remove_all(dir_);
-  fs::copy(fs::path(TAVIRON_SOURCE_DIR) / "sample", dir_, fs::copy_options::recursive);
-}
-
-SampleFolder::~SampleFolder() {
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
-}
-
 std::string SampleFolder::RangeFile(const std::string& format, const std::string& mode) const {
   return (dir_ / "EGSE_info" / "Test Ranges" / (format + " " + mode + " Mode.txt")).string();
 }

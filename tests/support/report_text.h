@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/shell/session.h"
+#include "support/temp_dir.h"
 
 namespace taviron::testing_report {
 
@@ -65,10 +66,7 @@ std::vector<SampleTest> SampleTests(const char* file, FileFormat format, bool by
 // A copy of the sample folder in a fresh temporary directory.
 class SampleFolder {
  public:
-  SampleFolder();
-  ~SampleFolder();
-  SampleFolder(const SampleFolder&) = delete;
-  SampleFolder& operator=(const SampleFolder&) = delete;
+  SampleFolder() { tmp_.CopySample(); }
 
   const std::filesystem::path& Dir() const { return dir_; }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -78,7 +76,8 @@ class SampleFolder {
   std::optional<Session> Open(const SampleTest& test) const;
 
  private:
-  std::filesystem::path dir_;
+  test::TempDir tmp_{"report"};
+  std::filesystem::path dir_ = tmp_.Path();
 };
 
 }  // namespace taviron::testing_report

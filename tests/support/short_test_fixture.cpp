@@ -228,10 +228,6 @@ sim::PacketBuilder RfReport(std::int64_t time, std::uint16_t rfWord) {
 }
 
 void ShortTestFixture::SetUp() {
-  dir_ =
-      fs::temp_directory_path() / ("taviron_shorttest_" + std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir_);
   const fs::path base = dir_ / "Egse";
   baseDir_ = base.string();
   std::string ntype;
@@ -257,10 +253,7 @@ void ShortTestFixture::SetUp() {
   state_ = std::move(start.session);
 }
 
-void ShortTestFixture::TearDown() {
-  state_.reset();
-  fs::remove_all(dir_);
-}
+void ShortTestFixture::TearDown() { state_.reset(); }
 
 void ShortTestFixture::WriteRanges(const std::string& format, const std::string& mode,
                                    const std::string& text) {

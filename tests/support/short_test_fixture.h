@@ -22,6 +22,7 @@
 #include "core/shell/session.h"
 #include "core/shorttest/test_mode.h"
 #include "simulator/telemetry_builder.h"
+#include "support/temp_dir.h"
 
 namespace taviron::testing_shorttest {
 
@@ -86,7 +87,8 @@ class ShortTestFixture : public ::testing::Test {
                                             const std::vector<int>& slots = {1, 2, 3, 4, 5, 6, 7,
                                                                              8});
 
-  std::filesystem::path dir_;
+  test::TempDir tmp_{"shorttest"};
+  std::filesystem::path dir_ = tmp_.Path();
   std::string baseDir_;
   std::optional<Session> state_;
 };

@@ -11,18 +11,6 @@ namespace taviron::spectra_fixture {
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
-  static std::atomic<int> serial{0};
-  dir_ = fs::temp_directory_path() /
-         ("taviron_spectra_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-  fs::create_directories(dir_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
-}
-
 PacketStore StoreOfKinds(const std::string& kinds, std::int64_t complete) {
   PacketStore store;
   std::int64_t starts = 0;

@@ -14,19 +14,6 @@
 
 namespace taviron::spectra_fixture {
 
-// A temporary folder removed with the object.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
- private:
-  std::filesystem::path dir_;
-};
-
 // A science list from kinds: 'S' isotope start sub-packet (flags 2),
 // 'E' isotope start and end (flags 3), 'c' isotope continuation (flags 0),
 // 'e' isotope end (flags 1), 'G' GC spectrum, 'a' auxiliary data,

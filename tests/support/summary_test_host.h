@@ -19,6 +19,7 @@
 #include "app/shell/window_registry.h"
 #include "core/display/user_dialogs.h"
 #include "core/shell/session.h"
+#include "support/temp_dir.h"
 
 namespace taviron::testing {
 
@@ -91,17 +92,8 @@ class FakeHost : public WindowHost {
 class OverviewWindowTest : public ::testing::Test {
  protected:
   OverviewWindowTest() : ctx_{state_, dialogs_, host_} { host_.SetContext(&ctx_); }
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("taviron_overview_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    host_.CloseAll();
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void TearDown() override { host_.CloseAll(); }
+  std::string Path(const std::string& name) const { return tmp_.Path(name); }
   // Loads a file as the load menu entries do.
   void Load(const std::string& path, FileFormat format) {
     const LoadOutcome r = state_.Load(path, format);
@@ -112,7 +104,7 @@ class OverviewWindowTest : public ::testing::Test {
   ScriptedDialogs dialogs_;
   FakeHost host_;
   EgseContext ctx_;
-  std::filesystem::path dir_;
+  test::TempDir tmp_{"overview"};
 };
 
 }  // namespace taviron::testing

@@ -15,6 +15,7 @@
 #include "app/archive/archive_setting.h"
 #include "app/archive/campaign.h"
 #include "app/shell/egse_mdi.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -24,9 +25,6 @@ namespace fs = std::filesystem;
 class CampaignTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("taviron_campaign_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     // Settings of this test's own: tests run side by side.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString((dir_ / "settings").string()));
@@ -37,10 +35,7 @@ class CampaignTest : public ::testing::Test {
     ASSERT_EQ(SetArchiveUrlSetting("sqlite:" + (dir_ / "campaign.sqlite").string()), "");
     window_ = std::make_unique<EGSE_MDI>(*state_, dialogs_);
   }
-  void TearDown() override {
-    window_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { window_.reset(); }
   std::string Sample(const std::string& name) {
     const fs::path to = dir_ / name;
     fs::copy_file(fs::path(TAVIRON_SOURCE_DIR) / "sample" / name, to);
@@ -51,7 +46,8 @@ class CampaignTest : public ::testing::Test {
     return dynamic_cast<Campaign*>(window_->FindWindow(Campaign::kId));
   }
 
-  fs::path dir_;
+  test::TempDir tmp_{"campaign"};
+  std::filesystem::path dir_ = tmp_.Path();
   std::optional<Session> state_;
   ScriptedDialogs dialogs_;
   std::unique_ptr<EGSE_MDI> window_;

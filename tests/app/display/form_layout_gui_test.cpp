@@ -23,6 +23,7 @@
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_list.h"
 #include "core/viewers/auxiliary_display.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -72,12 +73,6 @@ bool Shown(const QWidget* w, const QWidget* top) {
 class FormLayoutTest : public ::testing::TestWithParam<std::tuple<std::string, double>> {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taviron_layout_" + std::to_string(::getpid()) + "_" +
-            std::to_string(std::hash<std::string>()(
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     const fs::path sample = fs::path(TAVIRON_SOURCE_DIR) / "sample";
     fs::copy(sample / "EGSE_info", dir_ / "EGSE_info", fs::copy_options::recursive);
     fs::copy(sample / "Taviron_Files.txt", dir_ / "Taviron_Files.txt");
@@ -91,10 +86,7 @@ class FormLayoutTest : public ::testing::TestWithParam<std::tuple<std::string, d
     ASSERT_TRUE(mdi_->LoadFile((dir_ / "css.dat").string(), FileFormat::CSS));
     mdi_->SetZoom(std::get<1>(GetParam()));
   }
-  void TearDown() override {
-    mdi_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { mdi_.reset(); }
 
   // Selections that show long texts: the housekeeping packet with the
   // longest mode text, the last information packet, a failing short test.
@@ -161,7 +153,8 @@ class FormLayoutTest : public ::testing::TestWithParam<std::tuple<std::string, d
            std::to_string(static_cast<int>(std::lround(std::get<1>(GetParam()) * 100))) + " %: ";
   }
 
-  fs::path dir_;
+  test::TempDir tmp_{"layout"};
+  std::filesystem::path dir_ = tmp_.Path();
   ScriptedDialogs dialogs_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<EGSE_MDI> mdi_;

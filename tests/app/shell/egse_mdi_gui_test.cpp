@@ -13,6 +13,7 @@
 #include "app/shell/egse_mdi.h"
 #include "simulator/telemetry_builder.h"
 #include "support/hostile_inputs.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -21,17 +22,8 @@ namespace fs = std::filesystem;
 
 class MdiTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taviron_mdi_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    window_ = std::make_unique<EGSE_MDI>(state_, dialogs_);
-  }
-  void TearDown() override {
-    window_.reset();
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { window_ = std::make_unique<EGSE_MDI>(state_, dialogs_); }
+  void TearDown() override { window_.reset(); }
   std::string HousekeepingFile() {
     sim::LanderFile f(282);
     f.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2));
@@ -42,7 +34,8 @@ class MdiTest : public ::testing::Test {
   Session state_;
   ScriptedDialogs dialogs_;
   std::unique_ptr<EGSE_MDI> window_;
-  fs::path dir_;
+  test::TempDir tmp_{"mdi"};
+  std::filesystem::path dir_ = tmp_.Path();
 };
 
 TEST_F(MdiTest, MenusCarryTheirCaptionsInOrder) {

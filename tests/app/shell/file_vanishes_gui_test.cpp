@@ -24,6 +24,7 @@
 #include "app/viewers/summary.h"
 #include "app/viewers/trend_window.h"
 #include "support/session_helpers.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -37,8 +38,6 @@ const WindowId kViewers[] = {RawData::kId,           Summary::kId,        Concis
 class FileVanishesTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("taviron_vanish_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
     fs::copy(fs::path(TAVIRON_SOURCE_DIR) / "sample", dir_, fs::copy_options::recursive);
     StartupResult r = StartUp(dir_.string());
     ASSERT_TRUE(r.session) << (r.error ? r.error->message : "");
@@ -46,10 +45,7 @@ class FileVanishesTest : public ::testing::TestWithParam<const char*> {
     mdi_ = std::make_unique<EGSE_MDI>(*state_, dialogs_);
     mdi_->resize(1600, 1000);
   }
-  void TearDown() override {
-    mdi_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { mdi_.reset(); }
 
   // Moves every scroll bar of every open viewer, calls its updates and
   // paints it.
@@ -69,7 +65,8 @@ class FileVanishesTest : public ::testing::TestWithParam<const char*> {
     }
   }
 
-  fs::path dir_;
+  test::TempDir tmp_{"vanish"};
+  std::filesystem::path dir_ = tmp_.Path();
   ScriptedDialogs dialogs_;
   std::unique_ptr<Session> state_;
   std::unique_ptr<EGSE_MDI> mdi_;

@@ -47,6 +47,7 @@
 #include "core/spectra/spectrum_index.h"
 #include "core/viewers/auxiliary_display.h"
 #include "core/viewers/trend_series.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -232,11 +233,6 @@ std::vector<Case> AllCases() {
 class SessionChangeTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taviron_change_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     const fs::path sample = fs::path(TAVIRON_SOURCE_DIR) / "sample";
     fs::copy(sample / "EGSE_info", dir_ / "EGSE_info", fs::copy_options::recursive);
     fs::copy(sample / "Taviron_Files.txt", dir_ / "Taviron_Files.txt");
@@ -250,10 +246,7 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
     mdi_->SetProgressDelay(1000000);
     mdi_->resize(1600, 1000);
   }
-  void TearDown() override {
-    mdi_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { mdi_.reset(); }
 
   // The first `records` lander packets of the CSS recording as the log.
   void WriteLog(std::int64_t records) {
@@ -349,7 +342,8 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
     }
   }
 
-  fs::path dir_;
+  test::TempDir tmp_{"change"};
+  std::filesystem::path dir_ = tmp_.Path();
   ScriptedDialogs dialogs_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<EGSE_MDI> mdi_;

@@ -18,6 +18,7 @@
 #include "app/viewers/concise_form.h"
 #include "app/viewers/raw_data.h"
 #include "app/viewers/summary.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -27,11 +28,6 @@ namespace fs = std::filesystem;
 class ToldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taviron_told_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     const fs::path sample = fs::path(TAVIRON_SOURCE_DIR) / "sample";
     fs::copy(sample / "EGSE_info", dir_ / "EGSE_info", fs::copy_options::recursive);
     fs::copy(sample / "Taviron_Files.txt", dir_ / "Taviron_Files.txt");
@@ -46,16 +42,14 @@ class ToldTest : public ::testing::Test {
     mdi_->resize(1200, 900);
     mdi_->show();
   }
-  void TearDown() override {
-    mdi_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { mdi_.reset(); }
   std::string File(const char* name) const { return (dir_ / name).string(); }
   QString Status() const { return mdi_->StatusLabel()->text(); }
   // The parts of the status bar, one per fact.
   bool StatusSays(const QString& part) const { return Status().split("   |   ").contains(part); }
 
-  fs::path dir_;
+  test::TempDir tmp_{"told"};
+  std::filesystem::path dir_ = tmp_.Path();
   ScriptedDialogs dialogs_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<EGSE_MDI> mdi_;

@@ -18,6 +18,7 @@
 #include "app/viewers/summary.h"
 #include "app/viewers/summary_list_view.h"
 #include "support/spectra_fixture.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -26,7 +27,7 @@ using sim::SpectrumHeader;
 using sim::SpectrumPacket;
 using spectra_fixture::OnePacketPerRecord;
 using spectra_fixture::RampWords;
-using spectra_fixture::TempFolder;
+using test::TempDir;
 
 size_t RedLines(const DisplayList& g) {
   size_t n = 0;
@@ -70,7 +71,7 @@ class SpectraFormTest : public ::testing::Test {
     return e;
   }
 
-  TempFolder dir_;
+  TempDir dir_{"spectra"};
   Session state_;
   ScriptedDialogs dialogs_;
   std::unique_ptr<EGSE_MDI> mdi_;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "support/report_text.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -20,15 +21,9 @@ using namespace testing_report;
 
 class PdfWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = (fs::temp_directory_path() /
-             ("taviron_pdf_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf"))
-                .string();
-  }
-  void TearDown() override { fs::remove(path_); }
   void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
-  std::string path_;
+  test::TempDir tmp_{"pdf"};
+  std::string path_ = tmp_.Path("out.pdf");
 };
 
 TEST_F(PdfWriterTest, TextReadsBackInTheWinAnsiEncoding) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/shell/paths.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -20,7 +21,8 @@ TEST(PathsTest, BackslashesAndDriveLetters) {
 }
 
 TEST(PathsTest, ComponentsMatchCaseInsensitivelyWhenMissing) {
-  const fs::path base = fs::temp_directory_path() / ("taviron_paths_" + std::to_string(::getpid()));
+  const test::TempDir tmp("paths");
+  const fs::path& base = tmp.Path();
   fs::create_directories(base / "EGSE_info" / "Test Ranges");
   std::ofstream(base / "EGSE_info" / "Test Ranges" / "CSS EAFT Mode.txt") << "x";
   const std::string b = base.string();
@@ -30,7 +32,6 @@ TEST(PathsTest, ComponentsMatchCaseInsensitivelyWhenMissing) {
             b + "/EGSE_info/Test Ranges/CSS EAFT Mode.txt");
   // A name that matches nothing is kept as written.
   EXPECT_EQ(JoinConfigPath(b, "\\EGSE_Info\\Nothing.txt"), b + "/EGSE_info/Nothing.txt");
-  fs::remove_all(base);
 }
 
 }  // namespace

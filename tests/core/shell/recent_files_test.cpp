@@ -6,6 +6,7 @@
 
 #include "core/shell/recent_files.h"
 #include "simulator/telemetry_builder.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -37,9 +38,8 @@ TEST(RecentFilesTest, NewestFirstWithoutDuplicatesAndCapped) {
 }
 
 TEST(RecentFilesTest, SuggestsTheFormatFromContent) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("taviron_suggest_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test::TempDir tmp("suggest");
+  const fs::path& dir = tmp.Path();
   for (int R : {282, 280}) {
     for (bool reverse : {false, true}) {
       sim::LanderFile f(R);
@@ -54,7 +54,6 @@ TEST(RecentFilesTest, SuggestsTheFormatFromContent) {
   }
   std::ofstream(dir / "o.txt") << "1,2,3\n-4,5.5,6\n";
   EXPECT_EQ(SuggestFormat((dir / "o.txt").string()), FileFormat::OSK);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/shell/session.h"
 #include "simulator/telemetry_builder.h"
 #include "support/hostile_inputs.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -19,9 +20,6 @@ namespace fs = std::filesystem;
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taviron_startup_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ / "cfg" / "EGSE_info");
     Write("cfg/EGSE_info/N-Type.txt", "-1000,-40\n0,0\n1000,40\n2000,80\n3000,120\n");
     Write("cfg/EGSE_info/Sensors.txt",
@@ -29,11 +27,11 @@ class StartupTest : public ::testing::Test {
     Write("cfg/EGSE_info/Pressure Sensors.txt", "1\n22, 50, 2\n");
     Write("Taviron_Files.txt", "Taviron file list\ncfg\n");
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void Write(const std::string& rel, const std::string& text) {
     std::ofstream(dir_ / rel, std::ios::binary) << text;
   }
-  fs::path dir_;
+  test::TempDir tmp_{"startup"};
+  std::filesystem::path dir_ = tmp_.Path();
 };
 
 TEST_F(StartupTest, ReadsTheBaseDirectoryAndTheThreeTables) {

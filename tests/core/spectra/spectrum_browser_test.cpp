@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/spectra_fixture.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -14,8 +15,8 @@ using sim::SpectrumPacket;
 using spectra_fixture::OnePacketPerRecord;
 using spectra_fixture::RampWords;
 using spectra_fixture::StoreOfKinds;
-using spectra_fixture::TempFolder;
 using spectra_fixture::WriteAndLoad;
+using test::TempDir;
 
 size_t RedLines(const DisplayList& g) {
   size_t n = 0;
@@ -43,7 +44,7 @@ class SpectrumBrowserTest : public ::testing::Test {
   }
   SpectrumSource Source() const { return {store_, path_, false}; }
 
-  TempFolder dir_;
+  TempDir dir_{"spectra"};
   std::string path_;
   PacketStore store_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/spectra_fixture.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -14,8 +15,8 @@ using sim::SpectrumPacket;
 using spectra_fixture::OnePacketPerRecord;
 using spectra_fixture::RampWords;
 using spectra_fixture::StoreOfKinds;
-using spectra_fixture::TempFolder;
 using spectra_fixture::WriteAndLoad;
+using test::TempDir;
 
 using Rows = std::vector<std::vector<std::int64_t>>;
 
@@ -104,7 +105,7 @@ class SpectrumReadTest : public ::testing::Test {
     ReadCompleteSpectrum(file, byteReverse, store, index, n, bins);
     return bins;
   }
-  TempFolder dir_;
+  TempDir dir_{"spectra"};
 };
 
 TEST_F(SpectrumReadTest, AssemblesSubPacketsIntoBins) {

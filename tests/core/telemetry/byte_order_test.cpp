@@ -7,6 +7,7 @@
 
 #include "core/telemetry/byte_order.h"
 #include "simulator/telemetry_builder.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -37,8 +38,8 @@ TEST(ByteOrderCheckTest, SampleRecordingsInBothOrders) {
 }
 
 TEST(ByteOrderCheckTest, TooLittleToJudge) {
-  const auto dir = std::filesystem::temp_directory_path() / "taviron_byte_order_test";
-  std::filesystem::create_directories(dir);
+  const test::TempDir tmp("byte_order");
+  const auto& dir = tmp.Path();
   // Three records read the wrong way, and records that are all empty slots.
   sim::LanderFile few(282);
   for (int i = 0; i < 3; ++i) few.NewRecord().Add(sim::Housekeeping(1));
@@ -53,7 +54,6 @@ TEST(ByteOrderCheckTest, TooLittleToJudge) {
   EXPECT_EQ(e.records, 0);
   EXPECT_FALSE(e.otherOrderBetter);
   EXPECT_FALSE(CheckByteOrder((dir / "missing").string(), FileFormat::CSS, false).otherOrderBetter);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/telemetry/telemetry_file.h"
 #include "simulator/telemetry_builder.h"
 #include "support/hostile_inputs.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -20,13 +21,7 @@ using sim::PacketBuilder;
 
 class LoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taviron_loader_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override {}
   std::string Path(const std::string& name) { return (dir_ / name).string(); }
   std::string WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string p = Path(name);
@@ -44,7 +39,8 @@ class LoaderTest : public ::testing::Test {
     EXPECT_TRUE(r.store.has_value()) << (r.error ? r.error->message : "");
     return r.store ? std::move(*r.store) : PacketStore{};
   }
-  fs::path dir_;
+  test::TempDir tmp_{"loader"};
+  std::filesystem::path dir_ = tmp_.Path();
 };
 
 TEST_F(LoaderTest, CountsEveryPartialRecordAsWhole) {
@@ -408,7 +404,8 @@ TEST_F(LoaderTest, PollClassifiesOnlyCompleteNewRecords) {
 }
 
 TEST(TelemetryFileTest, GetWordHonoursByteOrderAndEnd) {
-  const auto p = fs::temp_directory_path() / ("taviron_gw_" + std::to_string(::getpid()));
+  const test::TempDir tmp("gw");
+  const auto p = tmp.Path() / "words";
   std::ofstream(p, std::ios::binary).write("\x0F\x34\x12", 3);
   TelemetryFile f(p.string());
   EXPECT_EQ(f.Get_Word(1, false), 0x0F34);

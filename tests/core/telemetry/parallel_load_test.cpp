@@ -13,6 +13,7 @@
 #include "core/telemetry/loader.h"
 #include "core/telemetry/parallel_load.h"
 #include "simulator/telemetry_builder.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -71,13 +72,7 @@ std::string FirstDifference(const PacketStore& a, const PacketStore& b) {
 
 class ParallelLoadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taviron_parallel_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override {}
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string p = (dir_ / name).string();
     EXPECT_TRUE(sim::WriteBytes(p, bytes));
@@ -132,7 +127,8 @@ class ParallelLoadTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  test::TempDir tmp_{"parallel"};
+  std::filesystem::path dir_ = tmp_.Path();
 };
 
 // Sensors at the sample table's offsets and at offsets that reach into the

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/telemetry/sha256.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -37,8 +38,8 @@ TEST(Sha256Test, PiecesGiveTheDigestOfTheWhole) {
 }
 
 TEST(Sha256Test, FilesAndWhatIsNoFile) {
-  const auto dir = std::filesystem::temp_directory_path() / "taviron_sha256_test";
-  std::filesystem::create_directories(dir);
+  const test::TempDir tmp("sha256");
+  const auto& dir = tmp.Path();
   const std::string path = (dir / "f.bin").string();
   std::ofstream(path, std::ios::binary) << "abc";
   std::int64_t n = 0;
@@ -47,7 +48,6 @@ TEST(Sha256Test, FilesAndWhatIsNoFile) {
   EXPECT_EQ(n, 3);
   EXPECT_FALSE(FileSha256Hex((dir / "missing").string()));
   EXPECT_FALSE(FileSha256Hex(dir.string())) << "a directory is not hashed";
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "simulator/telemetry_builder.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -44,19 +45,14 @@ TEST(ConciseKindTextTest, KindTextsByIdentifierAndSubtype) {
 
 class ConciseFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taviron_concise_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override {}
   std::string Write(const sim::LanderFile& f, bool reversed = true) {
     const std::string p = (dir_ / ("f" + std::to_string(n_++))).string();
     EXPECT_TRUE(f.Write(p, reversed));
     return p;
   }
-  fs::path dir_;
+  test::TempDir tmp_{"concise"};
+  std::filesystem::path dir_ = tmp_.Path();
   int n_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "simulator/telemetry_builder.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -76,15 +77,10 @@ TEST(RawDataViewTest, OskValuesAreBlueAsReadWithoutGap) {
 
 class RawDataFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taviron_raw_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override {}
   std::string Path(const char* name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  test::TempDir tmp_{"raw"};
+  std::filesystem::path dir_ = tmp_.Path();
 };
 
 TEST_F(RawDataFileTest, ShowsTheAskedLanderPacketAndZerosBeyondTheEnd) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/cli_commands.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -17,13 +18,9 @@ namespace fs = std::filesystem;
 class ArchiveCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("taviron_cli_archive_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     db_ = "sqlite:" + (dir_ / "campaign.sqlite").string();
     sample_ = std::string(TAVIRON_SOURCE_DIR) + "/sample";
   }
-  void TearDown() override { fs::remove_all(dir_); }
   int Cli(CliArgs args, std::string& out, std::string& err) {
     std::ostringstream o, e;
     const int rc = RunArchiveCommand(args, o, e);
@@ -37,7 +34,8 @@ class ArchiveCli : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  fs::path dir_;
+  test::TempDir tmp_{"cli_archive"};
+  std::filesystem::path dir_ = tmp_.Path();
   std::string db_;
   std::string sample_;
 };

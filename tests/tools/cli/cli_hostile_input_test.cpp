@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/hostile_inputs.h"
+#include "support/temp_dir.h"
 
 namespace taviron {
 namespace {
@@ -30,13 +31,8 @@ constexpr double kWithin = 1.0;
 class CliHostileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("taviron_cli_hostile_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::copy(fs::path(TAVIRON_SOURCE_DIR) / "sample", dir_, fs::copy_options::recursive);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Path(const std::string& rel) const { return (dir_ / rel).string(); }
   // Puts an input of the kind at `rel`.
@@ -71,7 +67,8 @@ class CliHostileTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  test::TempDir tmp_{"cli_hostile"};
+  std::filesystem::path dir_ = tmp_.Path();
   hostile::HostileFolder folder_;
 };
 

@@ -18,6 +18,7 @@
 #include "core/shorttest/short_test_run.h"
 #include "simulator/sample_folder.h"
 #include "simulator/scenario.h"
+#include "support/temp_dir.h"
 
 namespace taviron::sim {
 namespace {
@@ -25,14 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path SampleDir() { return fs::path(TAVIRON_SOURCE_DIR) / "sample"; }
-
-fs::path TempDir(const std::string& name) {
-  fs::path p =
-      fs::temp_directory_path() / ("taviron_sim_" + name + "_" + std::to_string(::getpid()));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -68,7 +61,8 @@ Session StartSample() {
 }
 
 TEST(SampleFolderTest, ShippedFolderIsWhatTheSimulatorWrites) {
-  fs::path out = TempDir("sample");
+  const test::TempDir tmp("sim_sample");
+  fs::path out = tmp.Path();
   std::string error;
   ASSERT_TRUE(WriteSampleFolder(out.string(), &error)) << error;
   int files = 0;
@@ -251,7 +245,8 @@ TEST(LanderPacketStreamTest, RepeatsTheSessionWithCountsAndTimesMovedOn) {
   ASSERT_EQ(first.size(), static_cast<size_t>(n * 282));
   EXPECT_TRUE(std::equal(first.begin(), first.end(), bytes.begin()));
 
-  fs::path dir = TempDir("stream");
+  const test::TempDir tmp("sim_stream");
+  fs::path dir = tmp.Path();
   fs::path file = dir / "two.css";
   ASSERT_TRUE(WriteBytes(file.string(), bytes));
   Session state = StartSample();
@@ -273,7 +268,8 @@ TEST(LanderPacketStreamTest, RepeatsTheSessionWithCountsAndTimesMovedOn) {
 }
 
 TEST(BigFileTest, WritesWholeLanderPacketsOfTheRepeatingSession) {
-  fs::path dir = TempDir("big");
+  const test::TempDir tmp("sim_big");
+  fs::path dir = tmp.Path();
   std::string error;
   fs::path css = dir / "big.css";
   ASSERT_TRUE(WriteBigFile(css.string(), SimFormat::CSS, 3 << 20, true, &error)) << error;

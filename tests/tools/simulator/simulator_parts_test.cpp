@@ -25,19 +25,12 @@
 #include "simulator/sensor_layout.h"
 #include "simulator/short_test_plan.h"
 #include "simulator/simulator_cli.h"
+#include "support/temp_dir.h"
 
 namespace taviron::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path TempDir(const std::string& name) {
-  fs::path p =
-      fs::temp_directory_path() / ("taviron_simparts_" + name + "_" + std::to_string(::getpid()));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
 
 // Tables parsed from the texts the simulator ships.
 struct Tables {
@@ -246,7 +239,8 @@ TEST(RecordingTest, PackingMatchesTheClassification) {
   r.EndRecord();
   r.Add(Science(3, 256).Sequence(3, 0));  // record 6, a whole spectrum
   for (SimFormat f : {SimFormat::CSS, SimFormat::GRM, SimFormat::OSK}) {
-    fs::path dir = TempDir("packing");
+    const test::TempDir tmp("simparts_packing");
+    fs::path dir = tmp.Path();
     fs::path file = dir / "packed.dat";
     ASSERT_TRUE(r.Write(file.string(), f, true));
     ClassifyOptions options;
@@ -271,7 +265,8 @@ TEST(RecordingTest, PackingMatchesTheClassification) {
 }
 
 TEST(SimulatorCliTest, Commands) {
-  fs::path dir = TempDir("cli");
+  const test::TempDir tmp("simparts_cli");
+  fs::path dir = tmp.Path();
   auto run = [](std::vector<std::string> args) {
     args.insert(args.begin(), "taviron-sim");
     std::vector<char*> argv;

@@ -1,4 +1,5 @@
 #include "simulator/telemetry_builder.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -167,9 +168,8 @@ TEST(LanderFileTest, ByteReverseSwapsEveryWord) {
 }
 
 TEST(LanderFileTest, WriteAndAppend) {
-  auto path = (std::filesystem::temp_directory_path() /
-               ("taviron_builder_test_" + std::to_string(::getpid()) + ".css"))
-                  .string();
+  const test::TempDir tmp("builder");
+  const std::string path = tmp.Path("f.css");
   LanderFile f(282);
   f.Add(Housekeeping(1));
   ASSERT_TRUE(f.Write(path, true));
@@ -181,7 +181,6 @@ TEST(LanderFileTest, WriteAndAppend) {
   f.Clear();
   EXPECT_EQ(f.RecordCount(), 0);
   EXPECT_EQ(f.NextPosition(), 23);
-  std::remove(path.c_str());
 }
 
 TEST(OskFileTest, RecordValuesFollowThePacket) {
