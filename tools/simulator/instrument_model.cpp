@@ -74,8 +74,6 @@ std::uint16_t Bit(bool on, int bit) { return on ? static_cast<std::uint16_t>(1u 
 
 }  // namespace
 
-const LoadInfo& InfoOf(Load load) { return kLoads[static_cast<size_t>(load)]; }
-
 InstrumentModel::InstrumentModel(std::uint64_t seed) : random_(seed) {
   for (int g = 1; g <= 5; ++g) {
     pressure_[static_cast<size_t>(g)] = 1.0;

@@ -74,7 +74,6 @@ struct LoadInfo {
   double heatRate;    // degrees per second at ambient
   double maxRise;     // degrees above ambient it heats towards
 };
-const LoadInfo& InfoOf(Load load);
 
 class InstrumentModel {
  public:

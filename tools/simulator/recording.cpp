@@ -193,12 +193,6 @@ void Recording::EndRecord() {
   items_.push_back(std::move(item));
 }
 
-int Recording::PacketCount() const {
-  int n = 0;
-  for (const auto& item : items_) n += item.kind == RecordedItem::Kind::Packet;
-  return n;
-}
-
 LanderFile Recording::ToLanderFile(int recordSize) const {
   LanderFile file(recordSize);
   int current = 0;

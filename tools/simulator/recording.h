@@ -43,8 +43,6 @@ class Recording {
   // Ends the current lander packet; the next packet starts a new one.
   void EndRecord();
 
-  int PacketCount() const;
-
   // The file contents in a format.  Binary formats swap the bytes of every
   // word when byteReverse is set; OSK files ignore it.
   std::vector<std::uint8_t> FileBytes(SimFormat format, bool byteReverse) const;

@@ -175,20 +175,6 @@ std::vector<PictureAreaWidget::TextRun> PictureAreaWidget::TextRuns() const {
   return runs;
 }
 
-std::vector<QRectF> PictureAreaWidget::TextBoxes(bool ink) const {
-  std::vector<QRectF> boxes;
-  for (const PlacedText& p : PlaceTexts(this, list_, base_)) {
-    const QFontMetricsF fm(p.font, this);
-    if (ink) {
-      boxes.push_back(
-          fm.tightBoundingRect(p.text).translated(p.topLeft.x(), p.topLeft.y() + fm.ascent()));
-    } else {
-      boxes.emplace_back(p.topLeft, QSizeF(p.width, fm.height()));
-    }
-  }
-  return boxes;
-}
-
 QString PictureAreaWidget::PlainText() const {
   // Runs of text: a text with its continuations.  Runs at the same y form
   // one line, ordered by x and separated by tabs.

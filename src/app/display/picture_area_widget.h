@@ -36,9 +36,6 @@ class PictureAreaWidget : public QWidget {
   double PixelsPerTwipX() const;
   double PixelsPerTwipY() const;
   double FontScale() const;
-  // The boxes (pixels, in the area) of the texts of the list as drawn: the
-  // line each takes, or with `ink` what its glyphs cover.
-  std::vector<QRectF> TextBoxes(bool ink = false) const;
   // The texts as they read: a text with the texts that continue it, with
   // what their glyphs cover.
   struct TextRun {

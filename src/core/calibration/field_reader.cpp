@@ -185,8 +185,6 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text, std::int64_t
   return ParseWhole(text, min, max);
 }
 
-bool IsDecimalText(std::string_view text) { return IsDecimalSyntax(text); }
-
 std::optional<InputFault> ReadFieldFile(const std::string& path, std::string& out) {
   return ReadInputText(path, kMaxFieldFileBytes, out);
 }

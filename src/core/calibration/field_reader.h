@@ -54,10 +54,6 @@ std::optional<double> ParseNumber(std::string_view text);
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text, std::int64_t min,
                                              std::int64_t max);
 
-// True when `text` is a decimal number in the syntax above, whether or not
-// it lies within the range of a double ("1e999" is, "nan" is not).
-bool IsDecimalText(std::string_view text);
-
 // The most a file in this syntax may hold.  The configuration files and the
 // range files are small tables: the largest one the field types allow
 // (32767 sensor records of some 30 characters) stays below 1 MiB, while the

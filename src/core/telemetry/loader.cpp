@@ -360,8 +360,9 @@ LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
       return r;
     }
     s.Counts.LanderPacketCount = Count_Lander_Packets(path, format);
-    if (s.Counts.LanderPacketCount > 0 &&
-        !Classify_Binary_Packets(s, path, RecordSize(format), options)) {
+    const auto classify =
+        RecordSize(format) == 282 ? Classify_282_Byte_Packets : Classify_280_Byte_Packets;
+    if (s.Counts.LanderPacketCount > 0 && !classify(s, path, options)) {
       r.error = LoadError{"", true};
       return r;
     }

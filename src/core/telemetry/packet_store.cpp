@@ -82,13 +82,6 @@ std::string_view KindLabel(PacketKind kind) {
   return i < kLabels.size() ? kLabels[i] : std::string_view{};
 }
 
-std::optional<PacketKind> KindFromLabel(std::string_view label) {
-  for (size_t i = 0; i < kLabels.size(); ++i) {
-    if (kLabels[i] == label) return static_cast<PacketKind>(i);
-  }
-  return std::nullopt;
-}
-
 std::vector<NamedCounter> ListCounters(const PacketCounts& c) {
   return {
       {"LanderPacketCount", c.LanderPacketCount},

@@ -86,8 +86,6 @@ enum class PacketKind : std::uint8_t {
 inline constexpr int kPacketKindCount = 18;
 
 std::string_view KindLabel(PacketKind kind);
-// The kind whose label is exactly `label`, spaces included.
-std::optional<PacketKind> KindFromLabel(std::string_view label);
 
 // ---------------------------------------------------------------------------
 // One instrument packet.  20 bytes: the file position, sequence count,
