@@ -14,7 +14,7 @@ Export_Aux::Export_Aux(EgseContext& context, QWidget* parent) : ViewerWindow(kId
   setWindowTitle(kAuxCaption);
   ExportFrameTexts texts{kAuxRangeFrame, kAuxFormatFrame, kAuxRangeMessage, {}};
   for (const char* caption : kAuxFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ExportKind::Auxiliary, ctx_.session, ctx_.dialogs, this);
+  frame_ = new ExportFrameWidget(texts, ExportKind::Auxiliary, ctx_, this);
   ExportFrameWidget::FitToCaption(this);
 
   auto* row = new QHBoxLayout();

@@ -14,7 +14,7 @@ Export_DS_Cal::Export_DS_Cal(EgseContext& context, QWidget* parent)
   setWindowTitle(kDsCalCaption);
   ExportFrameTexts texts{kDsCalRangeFrame, kDsCalFormatFrame, kDsCalRangeMessage, {}};
   for (const char* caption : kDsCalFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ExportKind::DsCal, ctx_.session, ctx_.dialogs, this);
+  frame_ = new ExportFrameWidget(texts, ExportKind::DsCal, ctx_, this);
   ExportFrameWidget::FitToCaption(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(frame_);

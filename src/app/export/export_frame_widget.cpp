@@ -25,11 +25,12 @@
 namespace taviron {
 
 ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, ExportKind kind,
-                                     const Session& session, UserDialogs& dialogs, QWidget* parent)
+                                     EgseContext& context, QWidget* parent)
     : QWidget(parent),
       kind_(kind),
-      session_(session),
-      dialogs_(dialogs),
+      session_(context.session),
+      dialogs_(context.dialogs),
+      host_(context.host),
       rangeMessage_(texts.rangeMessage) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -249,6 +250,7 @@ bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
     if (!e->cancelled) dialogs_.Message(e->MessageText(), MessageButtons::Ok);
     return false;
   }
+  host_.ShowStatusNote(ExportSummaryLine(*path, out.DataRows(), out.BytesWritten()));
   if (out.DataRows() == 0) {
     std::string note = NoDataRowsMessage(session_, kind_);
     if (!note.empty())

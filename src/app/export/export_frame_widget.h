@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/window_host.h"
 #include "core/export/export_file.h"
 #include "core/export/export_kind.h"
 #include "core/export/export_range.h"
@@ -46,8 +47,8 @@ struct ExportFrameTexts {
 class ExportFrameWidget : public QWidget {
   Q_OBJECT
  public:
-  ExportFrameWidget(const ExportFrameTexts& texts, ExportKind kind, const Session& session,
-                    UserDialogs& dialogs, QWidget* parent = nullptr);
+  ExportFrameWidget(const ExportFrameTexts& texts, ExportKind kind, EgseContext& context,
+                    QWidget* parent = nullptr);
 
   // ---- range
   void SetCount(std::int64_t count) { count_ = count; }
@@ -85,7 +86,8 @@ class ExportFrameWidget : public QWidget {
   // The export procedure.  `content` writes the file's lines for the checked
   // range.  Returns true when a file was written.  When the list is empty
   // the message names what the file lacks; after the export, a file without
-  // data rows or longer than spreadsheets show is reported.
+  // data rows or longer than spreadsheets show is reported, and the status
+  // bar says where it went, how many rows and bytes.
   using ContentFn =
       std::function<std::optional<ExportError>(const ExportRange&, ExportFile&, const ProgressFn&)>;
   bool RunExport(const ContentFn& content);
@@ -121,6 +123,7 @@ class ExportFrameWidget : public QWidget {
   ExportKind kind_;
   const Session& session_;
   UserDialogs& dialogs_;
+  WindowHost& host_;
   std::string rangeMessage_;
   std::int64_t count_ = 0;
   QGroupBox* rangeFrame_ = nullptr;

@@ -14,7 +14,7 @@ Export_HK::Export_HK(EgseContext& context, QWidget* parent) : ViewerWindow(kId, 
   setWindowTitle(kHkCaption);
   ExportFrameTexts texts{kHkRangeFrame, kHkFormatFrame, kHkRangeMessage, {}};
   for (const char* caption : kHkFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ExportKind::Housekeeping, ctx_.session, ctx_.dialogs, this);
+  frame_ = new ExportFrameWidget(texts, ExportKind::Housekeeping, ctx_, this);
   ExportFrameWidget::FitToCaption(this);
 
   auto* sensors = new QGroupBox(this);

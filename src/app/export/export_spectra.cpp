@@ -12,7 +12,7 @@ Export_Spectra::Export_Spectra(EgseContext& context, QWidget* parent)
   setWindowTitle(kSpectraCaption);
   ExportFrameTexts texts{kSpectraRangeFrame, kSpectraFormatFrame, kSpectraRangeMessage, {}};
   for (const char* caption : kSpectraFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ExportKind::Spectra, ctx_.session, ctx_.dialogs, this);
+  frame_ = new ExportFrameWidget(texts, ExportKind::Spectra, ctx_, this);
   ExportFrameWidget::FitToCaption(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(frame_);

@@ -371,7 +371,13 @@ void EGSE_MDI::UpdateStatusBar() {
       parts << "Byte order looks wrong for this file";
     }
   }
+  if (!statusNote_.isEmpty()) parts << statusNote_;
   statusLabel_->setText(parts.join("   |   "));
+}
+
+void EGSE_MDI::ShowStatusNote(const std::string& note) {
+  statusNote_ = QString::fromStdString(note);
+  UpdateStatusBar();
 }
 
 namespace {
@@ -518,6 +524,7 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       Timer1.stop();
       mnuDisplayRealTimeDataCollection->setChecked(false);
       notice_->HideNotice();
+      statusNote_.clear();
       AdviseByteOrder();
       break;
     case ChangeKind::RealTimeStarted:

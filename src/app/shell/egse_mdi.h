@@ -47,6 +47,7 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   bool RealTimeTimerEnabled() const override { return Timer1.isActive(); }
   void SetRealTimeTimerEnabled(bool enabled) override;
   bool LoadRecording(const std::string& path, FileFormat format, bool byteReverse) override;
+  void ShowStatusNote(const std::string& note) override;
 
   // ---- menu actions (public so that tests can drive them)
   void Open_EGSE_File(FileFormat format);
@@ -129,6 +130,8 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   QMdiArea* area_ = nullptr;
   NoticeBar* notice_ = nullptr;
   bool byteOrderDoubtful_ = false;
+  // The last export's line; cleared by a load.
+  QString statusNote_;
   SessionRelay* relay_ = nullptr;
   QTimer Timer1;
   // Looks at the loaded file now and then when no poll does.

@@ -45,6 +45,9 @@ class WindowHost {
     (void)byteReverse;
     return false;
   }
+  // A line for the status bar that stays until the next one or the next
+  // load ("Exported 322 rows, ...").
+  virtual void ShowStatusNote(const std::string& note) { (void)note; }
 };
 
 struct EgseContext {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/export/export_range.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -44,6 +45,26 @@ std::string SpreadsheetLimitNotice(std::int64_t lines) {
   if (lines <= kSpreadsheetRowLimit) return "";
   return "The file has " + std::to_string(lines) + " lines; spreadsheets show only the first " +
          std::to_string(kSpreadsheetRowLimit) + " of them.";
+}
+
+namespace {
+
+// 1234567 -> "1,234,567".
+std::string Grouped(std::int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return n < 0 ? "-" + out : out;
+}
+
+}  // namespace
+
+std::string ExportSummaryLine(const std::string& path, std::int64_t rows, std::int64_t bytes) {
+  return "Exported " + Grouped(rows) + (rows == 1 ? " row, " : " rows, ") + Grouped(bytes) +
+         (bytes == 1 ? " byte: " : " bytes: ") + PrintablePath(path);
 }
 
 }  // namespace taviron

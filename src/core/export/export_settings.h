@@ -69,4 +69,8 @@ inline constexpr std::int64_t kSpreadsheetRowLimit = 1048576;
 // The warning for a file of `lines` lines; "" when spreadsheets show all.
 std::string SpreadsheetLimitNotice(std::int64_t lines);
 
+// What the main window's status bar says after an export:
+// "Exported 322 rows, 151,234 bytes: /data/hk.txt".
+std::string ExportSummaryLine(const std::string& path, std::int64_t rows, std::int64_t bytes);
+
 }  // namespace taviron

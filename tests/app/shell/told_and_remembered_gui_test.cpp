@@ -13,11 +13,14 @@
 #include <filesystem>
 
 #include "app/display/picture_area_widget.h"
+#include "app/export/export_frame_widget.h"
+#include "app/export/export_hk.h"
 #include "app/shell/egse_mdi.h"
 #include "app/shell/notice_bar.h"
 #include "app/viewers/concise_form.h"
 #include "app/viewers/raw_data.h"
 #include "app/viewers/summary.h"
+#include "core/export/export_settings.h"
 #include "support/temp_dir.h"
 
 namespace taviron {
@@ -150,6 +153,22 @@ TEST_F(ToldTest, PollingIsShownWhateverStartedIt) {
   EXPECT_TRUE(StatusSays("Polling"));
   concise->Toggle_Real_Time();
   EXPECT_FALSE(StatusSays("Polling"));
+}
+
+TEST_F(ToldTest, AnExportEndsWithItsPathRowsAndBytesInTheStatusBar) {
+  ASSERT_TRUE(mdi_->LoadFileAs(File("css_sample.dat"), FileFormat::CSS, true));
+  auto* hk = static_cast<Export_HK*>(mdi_->ShowWindow(Export_HK::kId));
+  ASSERT_NE(hk, nullptr);
+  const std::string out = File("hk out.txt");
+  dialogs_.saveFiles.push_back(out);
+  hk->Frame()->ExportButton()->click();
+  ASSERT_TRUE(fs::exists(out));
+  const auto bytes = static_cast<std::int64_t>(fs::file_size(out));
+  const std::string expected = ExportSummaryLine(out, 322, bytes);
+  EXPECT_TRUE(StatusSays(QString::fromStdString(expected))) << Status().toStdString();
+  // The next load starts a new story.
+  ASSERT_TRUE(mdi_->LoadFileAs(File("css_sample.dat"), FileFormat::CSS, true));
+  EXPECT_FALSE(Status().contains("Exported"));
 }
 
 TEST_F(ToldTest, ALoadedFileThatGoesIsToldOnceAndWindowsShowIt) {

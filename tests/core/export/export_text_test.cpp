@@ -5,6 +5,7 @@
 #include "core/export/analysis_columns.h"
 #include "core/export/export_settings.h"
 #include "core/export/export_text.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 namespace {
@@ -103,6 +104,29 @@ TEST(AnalysisColumnsTest, NamesCarryTheirUnitsInUtf8) {
   EXPECT_EQ(SensorColumnNames(table, {1, 2, 3, 4, 9}, {"oC", "oC", "V", "V", ""}),
             (std::vector<std::string>{"Reactor 1 [degC]", "Sensor 2 [degC]", "Twin (sensor 3) [V]",
                                       "Twin (sensor 4) [V]", "Sensor 9"}));
+}
+
+}  // namespace
+}  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST(ExportSummaryLineTest, RowsBytesAndPathAsTheStatusBarShowsThem) {
+  struct Case {
+    std::int64_t rows, bytes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 0, "Exported 0 rows, 0 bytes: /d/x.txt"},
+      {1, 1, "Exported 1 row, 1 byte: /d/x.txt"},
+      {322, 151234, "Exported 322 rows, 151,234 bytes: /d/x.txt"},
+      {1048576, 1234567890, "Exported 1,048,576 rows, 1,234,567,890 bytes: /d/x.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExportSummaryLine("/d/x.txt", c.rows, c.bytes), c.expected);
+  // A path that would break the line is shown escaped, as every message does.
+  EXPECT_EQ(ExportSummaryLine("/d/a\nb", 2, 10),
+            "Exported 2 rows, 10 bytes: " + PrintablePath("/d/a\nb"));
 }
 
 }  // namespace
