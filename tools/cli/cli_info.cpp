@@ -21,6 +21,7 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
   CommonOptions common;
   std::string file;
   std::string number;
+  bool copyText = false;
   CommandParser parser("info", "One information packet: its kind, its words and its decoding.");
   parser.AddLoadOptions(common);
   parser.App().add_option("FILE", file, "the telemetry file")->type_name("")->required();
@@ -28,6 +29,9 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
       .add_option("N", number, "information packet number, from 1")
       ->type_name("")
       ->required();
+  parser.App().add_flag("--copy", copyText,
+                        "print the packet as the window's Copy gives it: the words eight to a "
+                        "line, the decoded lines and the listing, tab-separated");
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
   std::int64_t n = 0;
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
@@ -44,6 +48,11 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
   }
   state->InformationIndex = n;
   const InformationDisplay view = BuildInformationDisplay(*state, n);
+  if (copyText) {
+    out << InformationCopyText(view) << '\n';
+    out.flush();
+    return 0;
+  }
   std::string text = "KindLabel=" + view.kindLabel + "\nWords=";
   if (state->Format() == FileFormat::OSK) {
     for (size_t k = 1; k < view.oskRecord.size(); ++k) {

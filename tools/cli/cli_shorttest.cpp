@@ -6,6 +6,8 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_parser.h"
 #include "cli/cli_session.h"
+#include "core/display/plain_text.h"
+#include "core/shorttest/result_text.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_report.h"
 #include "core/shorttest/test_report_file.h"
@@ -26,9 +28,7 @@ void PrintResult(const ShortTestResult& result, std::ostream& out) {
   for (const ResultPage& page : result.pages) {
     for (const ResultTable& table : page.tables) {
       for (const ResultRow& row : table.rows) {
-        out << page.tab << '\t' << row.name;
-        for (const std::string& cell : row.cells) out << '\t' << cell;
-        out << '\t' << row.Verdict() << '\n';
+        out << page.tab << '\t' << TabSeparated(ResultRowCells(row)) << '\n';
       }
     }
   }
@@ -56,6 +56,7 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
   std::string mode;
   std::optional<std::int64_t> testNumber;
   ReportRequest report;
+  bool copyText = false;
   std::string file;
   CommandParser parser(kCommand,
                        "The short-form tests of a recording, the evaluation of one of them and its "
@@ -85,8 +86,11 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
       ->check(TextCheck([](const std::string& v) -> std::string {
         return ParsePaperSize(v) ? "" : "must be a4 or letter (got '" + v + "')";
       }));
+  app.add_flag("--copy", copyText,
+               "with --test: print the result as the window's Copy All Pages gives it");
   app.add_option("FILE", file, "the telemetry file")->type_name("")->required();
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
+  if (copyText && !testNumber) return parser.OptionError(err, "--copy needs --test N");
   if (!report.path.empty() && !testNumber)
     return parser.OptionError(err, "--report needs --test N");
   if (!report.path.empty() && !ReportFormatOfPath(report.path)) {
@@ -120,7 +124,11 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
       return Bad(err, *fault);
     }
   }
-  PrintResult(*run.result, out);
+  if (copyText) {
+    out << ResultAllPagesText(*run.result) << '\n';
+  } else {
+    PrintResult(*run.result, out);
+  }
   out.flush();
   return run.result->passed ? 0 : 1;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include <QFontMetricsF>
@@ -10,6 +9,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+
+#include "core/display/plain_text.h"
 
 namespace taviron {
 
@@ -176,42 +177,7 @@ std::vector<PictureAreaWidget::TextRun> PictureAreaWidget::TextRuns() const {
 }
 
 QString PictureAreaWidget::PlainText() const {
-  // Runs of text: a text with its continuations.  Runs at the same y form
-  // one line, ordered by x and separated by tabs.
-  struct Run {
-    double x = 0, y = 0;
-    size_t order = 0;
-    QString text;
-  };
-  std::vector<Run> runs;
-  for (const PlacedText& p : PlaceTexts(this, list_, base_)) {
-    if (p.continues && !runs.empty()) {
-      runs.back().text += p.text;
-      continue;
-    }
-    runs.push_back({p.listX, p.listY, runs.size(), p.text});
-  }
-  // With a user scale whose y grows upward, the top line has the largest y.
-  double ySign = 1;
-  if (const auto& scale = list_.Scale(); scale && scale->bottom < scale->top) ySign = -1;
-  std::stable_sort(runs.begin(), runs.end(), [ySign](const Run& a, const Run& b) {
-    if (a.y != b.y) return a.y * ySign < b.y * ySign;
-    if (a.x != b.x) return a.x < b.x;
-    return a.order < b.order;
-  });
-  QStringList lines;
-  QString line;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    if (i > 0 && runs[i].y != runs[i - 1].y) {
-      lines << line;
-      line.clear();
-    } else if (i > 0) {
-      line += QLatin1Char('\t');
-    }
-    line += runs[i].text;
-  }
-  if (!runs.empty()) lines << line;
-  return lines.join(QLatin1Char('\n'));
+  return QString::fromStdString(JoinLines(DisplayListLines(list_)));
 }
 
 void PictureAreaWidget::paintEvent(QPaintEvent* event) {

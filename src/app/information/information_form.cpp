@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,52 +28,6 @@ namespace {
 constexpr int kClientWidth = 6735;
 constexpr int kNavigationTop = 3840;
 constexpr int kClientHeight = 4440;
-
-// Eight values to a line, tab-separated, as the raw-words grid shows them.
-QStringList GridLines(const std::vector<std::string>& values) {
-  QStringList lines;
-  QString line;
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i % 8 != 0) line += QLatin1Char('\t');
-    line += QString::fromStdString(values[i]);
-    if (i % 8 == 7 || i + 1 == values.size()) {
-      lines << line;
-      line.clear();
-    }
-  }
-  return lines;
-}
-
-// A listing's rows: the texts at one y form a line, left to right and
-// tab-separated; a text that continues the one before it joins it.
-QStringList ListingLines(const DisplayList& listing) {
-  struct Run {
-    double x = 0;
-    std::string text;
-  };
-  std::map<double, std::vector<Run>> rows;
-  std::vector<Run>* last = nullptr;
-  double lastY = 0;
-  for (const DisplayItem& item : listing.Items()) {
-    if (item.type != DisplayItem::Type::Text) continue;
-    if (item.anchor == Anchor::Continue && last && !last->empty()) {
-      last->back().text += item.text;
-      continue;
-    }
-    lastY = item.y;
-    last = &rows[lastY];
-    last->push_back({item.x, item.text});
-  }
-  QStringList lines;
-  for (auto& [y, runs] : rows) {
-    std::stable_sort(runs.begin(), runs.end(),
-                     [](const Run& a, const Run& b) { return a.x < b.x; });
-    QStringList cells;
-    for (const Run& r : runs) cells << QString::fromStdString(r.text);
-    lines << cells.join(QLatin1Char('\t'));
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -284,32 +237,7 @@ void Information_Form::Clear() {
 }
 
 QString Information_Form::CopyText() const {
-  if (!view_.valid || !view_.rawShown) return {};
-  std::vector<std::string> values;
-  if (!view_.oskRecord.empty()) {
-    for (size_t k = 1; k < view_.oskRecord.size(); ++k) values.push_back(view_.oskRecord[k].text);
-  } else {
-    for (int k = 1; k <= view_.words.Count(); ++k) values.push_back(view_.words.Hex(k));
-  }
-  QStringList lines = GridLines(values);
-  if (view_.decoded) {
-    int used = 0;
-    for (int n = 1; n <= kDecodedLineCount; ++n) {
-      if (!view_.decoding.Line(n).text.empty()) used = n;
-    }
-    if (used > 0) {
-      if (!lines.isEmpty()) lines << QString();
-      for (int n = 1; n <= used; ++n) {
-        lines << QString::fromStdString(view_.decoding.Line(n).text);
-      }
-    }
-    const QStringList listing = ListingLines(view_.decoding.listing);
-    if (!listing.isEmpty()) {
-      if (!lines.isEmpty()) lines << QString();
-      lines << listing;
-    }
-  }
-  return lines.join(QLatin1Char('\n'));
+  return QString::fromStdString(InformationCopyText(view_));
 }
 
 void Information_Form::Copy() {

@@ -25,6 +25,7 @@
 #include "app/shorttest/test_report_printing.h"
 #include "core/display/user_dialogs.h"
 #include "core/shell/session.h"
+#include "core/shorttest/result_text.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_report_file.h"
 
@@ -50,33 +51,7 @@ void SetRed(QLabel* label, bool red) {
   label->setPalette(p);
 }
 
-QString Cell(const std::string& text) { return QString::fromStdString(text).trimmed(); }
-
 constexpr const char* kPaperSetting = "ShortTest/reportPaper";
-
-// A table as tab-separated lines: the group headers (each over its first
-// column), the column headers, then one line per row.
-QStringList TableLines(const ResultTable& table) {
-  QStringList lines;
-  const qsizetype columns = static_cast<qsizetype>(table.headers.size());
-  if (!table.groups.empty()) {
-    QStringList cells(columns, QString());
-    for (const HeaderGroup& g : table.groups) {
-      if (g.firstColumn >= 0 && g.firstColumn < columns) cells[g.firstColumn] = Cell(g.text);
-    }
-    lines << cells.join(QLatin1Char('\t'));
-  }
-  QStringList headers;
-  for (const std::string& h : table.headers) headers << Cell(h);
-  if (!headers.isEmpty()) lines << headers.join(QLatin1Char('\t'));
-  for (const ResultRow& r : table.rows) {
-    QStringList cells{Cell(r.name)};
-    for (const std::string& c : r.cells) cells << Cell(c);
-    cells << QString::fromStdString(r.Verdict());
-    lines << cells.join(QLatin1Char('\t'));
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -164,27 +139,11 @@ void ShortTest::SessionChanged(const ChangeRecord& change) {
 }
 
 QString ShortTest::PageText(int pageIndex) const {
-  if (pageIndex < 0 || pageIndex >= static_cast<int>(result_.pages.size())) return {};
-  const ResultPage& page = result_.pages[static_cast<size_t>(pageIndex)];
-  QStringList lines{Cell(page.tab)};
-  for (size_t t = 0; t < page.tables.size(); ++t) {
-    lines << QString() << TableLines(page.tables[t]);
-  }
-  if (pageIndex == kSummaryPage && !result_.message.empty()) {
-    lines << QString() << QString::fromStdString(result_.message);
-  }
-  return lines.join(QLatin1Char('\n'));
+  return QString::fromStdString(ResultPageText(result_, pageIndex));
 }
 
 QString ShortTest::AllPagesText() const {
-  QStringList parts{QString::fromStdString(result_.modeTitle),
-                    QString::fromStdString(result_.startCaption),
-                    QString::fromStdString(kResultLabelText + result_.resultText)};
-  QString text = parts.join(QLatin1Char('\n'));
-  for (int i = 0; i < static_cast<int>(result_.pages.size()); ++i) {
-    text += QStringLiteral("\n\n") + PageText(i);
-  }
-  return text;
+  return QString::fromStdString(ResultAllPagesText(result_));
 }
 
 void ShortTest::CopyPage() {

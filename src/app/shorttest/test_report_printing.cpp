@@ -22,6 +22,9 @@ QFont ReportFont(const QPainter& painter, StandardFont font, double size) {
   f.setStyleHint(QFont::SansSerif);
   f.setBold(font == StandardFont::HelveticaBold);
   f.setKerning(false);
+  // No ligatures: a printed "fi" stays two letters, as in the saved report,
+  // and the text of a PDF print can be searched for the words it shows.
+  f.setStyleStrategy(QFont::PreferNoShaping);
   const int dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
   f.setPointSizeF(size * 72.0 / std::max(1, dpi));
   return f;

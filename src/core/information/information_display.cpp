@@ -1,5 +1,7 @@
 #include "core/information/information_display.h"
 
+#include "core/display/plain_text.h"
+
 #include "core/display/number_format.h"
 #include "core/telemetry/telemetry_file.h"
 
@@ -44,6 +46,34 @@ InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t in
     if (!view.oskRecord.empty()) view.rawWords = OskValuesDisplay(view.oskRecord);
   }
   return view;
+}
+
+std::string InformationCopyText(const InformationDisplay& view) {
+  if (!view.valid || !view.rawShown) return {};
+  std::vector<std::string> values;
+  if (!view.oskRecord.empty()) {
+    for (std::size_t k = 1; k < view.oskRecord.size(); ++k)
+      values.push_back(view.oskRecord[k].text);
+  } else {
+    for (int k = 1; k <= view.words.Count(); ++k) values.push_back(view.words.Hex(k));
+  }
+  std::vector<std::string> lines = WordGridLines(values);
+  if (view.decoded) {
+    int used = 0;
+    for (int n = 1; n <= kDecodedLineCount; ++n) {
+      if (!view.decoding.Line(n).text.empty()) used = n;
+    }
+    if (used > 0) {
+      if (!lines.empty()) lines.emplace_back();
+      for (int n = 1; n <= used; ++n) lines.push_back(view.decoding.Line(n).text);
+    }
+    std::vector<std::string> listing = DisplayListLines(view.decoding.listing);
+    if (!listing.empty()) {
+      if (!lines.empty()) lines.emplace_back();
+      for (std::string& line : listing) lines.push_back(std::move(line));
+    }
+  }
+  return JoinLines(lines);
 }
 
 }  // namespace taviron

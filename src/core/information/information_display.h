@@ -46,6 +46,12 @@ struct InformationDisplay {
 // reads the packet's words (or its OSK record) and decodes them.
 InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t index);
 
+// What Copy of the information window puts on the clipboard: the raw-words
+// grid (eight values to a line, tab-separated), then after an empty line the
+// decoded lines up to the last one used, then after an empty line the
+// listing rows.  "" when nothing is shown.
+std::string InformationCopyText(const InformationDisplay& view);
+
 // Load_Information: the words of an entry of a byte-packet file.
 InformationWords Load_Information(PacketReader& reader, const PacketEntry& entry);
 // Load_Osk_Information: the 136 values of the entry's lander packet record

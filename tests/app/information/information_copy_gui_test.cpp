@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <memory>
+#include <sstream>
 
 #include "app/information/information_form.h"
 #include "app/shell/egse_mdi.h"
+#include "cli/cli_commands.h"
 #include "support/information_fixture.h"
 
 namespace taviron {
@@ -110,6 +112,29 @@ TEST_F(InformationCopyTest, OskValuesOnlyAndNothingBeforeALoad) {
   ASSERT_EQ(lines.size(), 17);  // 136 values, eight to a row, no decoding
   EXPECT_EQ(lines[0].split('\t').size(), 8);
   EXPECT_EQ(lines[0].split('\t')[4], "1847");
+}
+
+// taviron-cli info --copy prints what Copy puts on the clipboard, for the
+// event, the dump with its listing and the empty rest of a lander packet.
+TEST_F(InformationCopyTest, TheCommandLinesCopyIsTheWindowsCopy) {
+  const std::string file =
+      LoadPackets({WithWords(sim::Event(0x0200, 0), {}).Sequence(0, 12).Time(70001),
+                   WithWords(sim::MemoryDump(),
+                             {{9, 0x9601}, {10, 0x1234}, {11, 0x5678}, {12, 1}, {13, 0xD00D}})},
+                  true);
+  for (std::int64_t n = 1; n <= 4; ++n) {
+    mdi_->CloseWindow(Information_Form::kId);
+    Information_Form* w = Open(n);
+    ASSERT_NE(w, nullptr);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunInfoCommand(
+                  {"--format", "CSS", "--base-dir", BaseDir(), "--copy", file, std::to_string(n)},
+                  out, err),
+              0)
+        << err.str();
+    EXPECT_FALSE(w->CopyText().isEmpty()) << n;
+    EXPECT_EQ(out.str(), w->CopyText().toStdString() + "\n") << n;
+  }
 }
 
 }  // namespace

@@ -98,6 +98,19 @@ TEST_F(ShortTestReport, SaveReportWritesTheBytesOfTheCommandLine) {
   EXPECT_TRUE(button->menu()->actions().contains(window_->PrintAction()));
 }
 
+TEST_F(ShortTestReport, TheCommandLinesCopyIsTheWindowsCopyAllPages) {
+  std::ostringstream o, e;
+  const int rc = RunShortTestCommand(
+      {"--format", "CSS", "--mode", test_.mode, "--base-dir", folder_.Dir().string(), "--test",
+       std::to_string(test_.number), "--copy", folder_.Path(test_.file)},
+      o, e, ReportTestTime);
+  EXPECT_EQ(rc, 1) << e.str();  // the test fails
+  EXPECT_EQ(e.str(), "");
+  const std::string window = window_->AllPagesText().toStdString();
+  EXPECT_NE(window.find("Test Result   -  Fail"), std::string::npos);
+  EXPECT_EQ(o.str(), window + "\n");
+}
+
 TEST_F(ShortTestReport, PrintPaintsThePagesOfTheSavedReport) {
   const QString printed = QString::fromStdString(folder_.Path("printed.pdf"));
   int asked = 0;

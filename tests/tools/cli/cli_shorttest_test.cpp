@@ -61,7 +61,8 @@ TEST_F(ShortTestCli, ListsAndEvaluatesTests) {
   EXPECT_EQ(lines[5], "Summary\tSensors\tPass");
   EXPECT_EQ(lines[13], "Sensors\tPressure Gauge 1\t0.01\t0.01\tbar\tPass");
   EXPECT_EQ(lines[23], "Valves\tV 1\t78.1\t78.1\tPass");
-  EXPECT_EQ(lines[44], "L-Reactors\tReactor 1\tn.m.  \tn.m.  \t43.4\t102.0\t58.6\tPass");
+  // Cells as the window copies them: the blanks that pad "n.m." are trimmed.
+  EXPECT_EQ(lines[44], "L-Reactors\tReactor 1\tn.m.\tn.m.\t43.4\t102.0\t58.6\tPass");
   EXPECT_EQ(lines[lines.size() - 2], "Result\tPassed");
   EXPECT_EQ(lines.back(), "Message\tAll 8 Science data packets were collected.");
 }
