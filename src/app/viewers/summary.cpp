@@ -175,12 +175,20 @@ void Summary::LayOutList(ListId list) {
   const QList<QLabel*> labels = captions->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
   for (int i = 0; i < labels.size() && i < static_cast<int>(specs.size()); ++i) {
     const ColumnCaption& c = specs[static_cast<size_t>(i)];
-    // A caption wider than its column may reach left over the column before
-    // it, but a word is never cut.
-    int width = (c.end - c.first) * cw;
+    // A caption is wrapped to its column less one character, so that the
+    // captions of neighbouring columns do not touch, unless it then needs
+    // more than its two lines; a caption wider than its column may reach
+    // left over the column before it, but a word is never cut.
+    int widestWord = 0;
     for (const QString& word : QString(c.text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-      width = std::max(width, fm.horizontalAdvance(word));
+      widestWord = std::max(widestWord, fm.horizontalAdvance(word));
     }
+    const auto lines = [&](int w) {
+      return fm.boundingRect(QRect(0, 0, w, 1 << 16), Qt::TextWordWrap, c.text).height() /
+             std::max(1, fm.lineSpacing());
+    };
+    int width = std::max((c.end - c.first - 1) * cw, widestWord);
+    if (lines(width) > 2) width = std::max((c.end - c.first) * cw, widestWord);
     const int left = c.right ? textLeft + c.end * cw - width : textLeft + c.first * cw;
     labels[i]->setGeometry(left, 0, width, fm.lineSpacing() * 2 + 2);
   }
