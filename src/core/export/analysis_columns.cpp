@@ -5,6 +5,8 @@
 
 #include "core/calibration/conversion.h"
 #include "core/display/number_format.h"
+#include "core/display/standard_fonts.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -23,47 +25,6 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-void AppendCodePoint(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Length of the valid UTF-8 sequence at s[i], or 0.
-size_t Utf8SequenceAt(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  size_t n = 0;
-  char32_t min = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  char32_t v = c & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b(i + k) & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  return n;
-}
-
 }  // namespace
 
 std::string ToUtf8(std::string_view text) {
@@ -74,12 +35,13 @@ std::string ToUtf8(std::string_view text) {
     if (c < 0x80) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const size_t n = Utf8SequenceAt(text, i); n > 0) {
+    } else if (const size_t n = Utf8SequenceLength(text, i); n > 0) {
       out.append(text.substr(i, n));
       i += n;
     } else {
       const char32_t cp = c < 0xA0 ? kCp1252High[c - 0x80] : c;
-      AppendCodePoint(out, cp != 0 ? cp : 0xFFFD);
+      const char32_t shown = cp != 0 ? cp : 0xFFFD;
+      out += Utf8Text(std::u32string_view(&shown, 1));
       ++i;
     }
   }

@@ -2,6 +2,7 @@
 
 #include "core/display/number_format.h"
 #include "core/information/memory_listing.h"
+#include "core/telemetry/operating_mode.h"
 
 namespace taviron {
 
@@ -34,49 +35,6 @@ class Decoder {
   InformationDecoding& out_;
 };
 
-const char* OperatingModeName(int mode) {
-  switch (mode) {
-    case 0:
-      return "Standby";
-    case 1:
-      return "Ground Test";
-    case 2:
-      return "Post Launch";
-    case 3:
-      return "Cruise Phase";
-    case 4:
-      return "Instrument Checkout";
-    case 5:
-      return "HTO Conditioning";
-    case 6:
-      return "MTO Conditioning";
-    case 7:
-      return "CASE Conditioning";
-    case 8:
-      return "Survival Evaluation";
-    case 9:
-      return "Helium Tank Rupture";
-    case 10:
-      return "Dynamic Pre-operations";
-    case 11:
-      return "Calibration";
-    case 12:
-      return "Ice Core Analysis (HTO)";
-    case 13:
-      return "Atmosphere Analysis";
-    case 14:
-      return "Silicate Analysis";
-    case 15:
-      return "Ice Core Analysis (MTO)";
-    case 16:
-      return "Additional Science";
-    case 255:
-      return "Safe";
-    default:
-      return "";
-  }
-}
-
 // Name of a telecommand by type and sub-type ("" when not known).
 std::string TelecommandName(int type, int subtype) {
   switch (type) {
@@ -88,7 +46,7 @@ std::string TelecommandName(int type, int subtype) {
     case 17:
       return subtype == 17 ? "Connection test" : "";
     case 193:
-      return OperatingModeName(subtype);
+      return std::string(OperatingModeName(subtype, ModeSpelling::Telecommand));
     case 194:
       return subtype == 1 ? "Hazardous Function" : "";
     case 195:

@@ -49,8 +49,11 @@ void Set(InputFault* out, InputFault f) {
   if (out) *out = std::move(f);
 }
 
-// Length of a valid UTF-8 sequence starting at s[i] (2..4), or 0.
-size_t Utf8Length(std::string_view s, size_t i) {
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
   size_t n = 0;
   unsigned min = 0;
@@ -76,10 +79,6 @@ size_t Utf8Length(std::string_view s, size_t i) {
   if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return n;
 }
-
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-}  // namespace
 
 std::string InputFault::Text(const std::string& path) const {
   return PrintablePath(path) + " " + what;
@@ -209,7 +208,7 @@ std::string Printable(std::string_view text, size_t maxChars) {
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const size_t n = c >= 0x80 ? Utf8Length(text, i) : 0; n > 0) {
+    } else if (const size_t n = c >= 0x80 ? Utf8SequenceLength(text, i) : 0; n > 0) {
       out.append(text.substr(i, n));
       i += n;
     } else {

@@ -57,6 +57,11 @@ std::optional<InputFault> ReadInputPrefix(const std::string& path, std::int64_t 
 bool StartsWithByteOrderMark(std::string_view text);
 inline constexpr size_t kByteOrderMarkSize = 3;
 
+// Length (2..4) of the valid multi-byte UTF-8 sequence at text[i], or 0 when
+// none starts there (an ASCII byte, a stray continuation byte, an overlong
+// form, a surrogate or a truncated sequence).
+size_t Utf8SequenceLength(std::string_view text, size_t i);
+
 // `text` as a message may quote it: control bytes, NUL and bytes that are
 // not UTF-8 shown as \xNN, and at most `maxChars` characters (a longer text
 // is cut and ends in "..." followed by its full length in bytes).

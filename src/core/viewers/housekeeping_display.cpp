@@ -4,6 +4,7 @@
 
 #include "core/calibration/conversion.h"
 #include "core/display/number_format.h"
+#include "core/telemetry/operating_mode.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/telemetry_file.h"
 
@@ -159,46 +160,8 @@ void StatusWord(DisplayList& page, double captionX, double hexX, double y, int k
 // ---------------------------------------------------------------------------
 
 std::string_view OperatingModeText(int code) {
-  switch (code) {
-    case 0:
-      return "Standby";
-    case 1:
-      return "Ground Test";
-    case 2:
-      return "Post Launch";
-    case 3:
-      return "Cruise Phase";
-    case 4:
-      return "Instrument Checkout";
-    case 5:
-      return "HTO Conditioning";
-    case 6:
-      return "MTO Conditioning";
-    case 7:
-      return "CASE Conditioning";
-    case 8:
-      return "Survival Evaluation";
-    case 9:
-      return "Helium Tank Rupture";
-    case 10:
-      return "Dynamic Pre-operations";
-    case 11:
-      return "Calibration";
-    case 12:
-      return "Ice Core Analysis(HTO)";
-    case 13:
-      return "Atmosphere Analysis";
-    case 14:
-      return "Silicate Analysis";
-    case 15:
-      return "Ice Core Analysis(MTO)";
-    case 16:
-      return "Additional Science";
-    case 255:
-      return "Safe";
-    default:
-      return "Unknown";
-  }
+  const std::string_view name = OperatingModeName(code, ModeSpelling::Housekeeping);
+  return name.empty() ? "Unknown" : name;
 }
 
 std::string Convert_to_Hex(std::uint16_t word) { return Hex4(word); }

@@ -211,11 +211,15 @@ TEST_F(ToldTest, PlacesStayInsideTheAreaAndTileKeepsFixedSizes) {
   mdi_->TileWindows();
   const auto subs = area->subWindowList();
   for (QMdiSubWindow* sub : subs) {
-    if (fixed.count(sub)) EXPECT_EQ(sub->size(), fixed[sub]) << "a fixed size is kept";
+    if (fixed.count(sub)) {
+      EXPECT_EQ(sub->size(), fixed[sub]) << "a fixed size is kept";
+    }
     EXPECT_GE(sub->x(), 0);
     EXPECT_GE(sub->y(), 0);
     for (QMdiSubWindow* other : subs) {
-      if (other != sub) EXPECT_FALSE(sub->geometry().intersects(other->geometry()));
+      if (other != sub) {
+        EXPECT_FALSE(sub->geometry().intersects(other->geometry()));
+      }
     }
   }
   mdi_->CascadeWindows();

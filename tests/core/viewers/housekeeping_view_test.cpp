@@ -417,6 +417,7 @@ TEST(HousekeepingViewTest, ModeBytesAndTexts) {
   EXPECT_EQ(ModeLabelText(ModeData{}), "  -  ");
   EXPECT_EQ(LineLabelText(ModeData{}), "0");
   EXPECT_EQ(OperatingModeText(16), "Additional Science");
+  EXPECT_EQ(OperatingModeText(15), "Ice Core Analysis(MTO)");
   EXPECT_EQ(OperatingModeText(254), "Unknown");
 }
 
