@@ -116,15 +116,6 @@ const std::vector<Migration>& Migrations() {
   return migrations;
 }
 
-std::string NowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
   for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) {
     s.replace(pos, from.size(), to);
@@ -132,6 +123,15 @@ void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
 }
 
 }  // namespace
+
+std::string ArchiveTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
 
 std::string EngineSql(const DbEngine& engine, std::string_view sql) {
   std::string s(sql);
@@ -186,7 +186,7 @@ void MigrateArchive(DbEngine& engine) {
           engine.Execute(EngineSql(engine, statement));
         }
         record->BindInt(1, m.version);
-        record->BindText(2, NowText());
+        record->BindText(2, ArchiveTimeNow());
         record->BindText(3, "Taviron EGSE");
         record->Step();
         record->Reset();

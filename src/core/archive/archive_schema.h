@@ -32,6 +32,9 @@ int ArchiveSchemaVersion(DbEngine& engine);
 // message says so.
 void MigrateArchive(DbEngine& engine);
 
+// The time now in UTC as the archive stores it: "2026-12-18T22:51:23Z".
+std::string ArchiveTimeNow();
+
 // The schema's SQL written for one engine: {ID}, {INT}, {REAL} and
 // {WITHOUT_ROWID} become the engine's spelling.
 std::string EngineSql(const DbEngine& engine, std::string_view sql);

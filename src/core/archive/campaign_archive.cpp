@@ -37,15 +37,6 @@ double Since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-std::string NowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -501,7 +492,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
           }
         }
         const std::int64_t calibrationId = StoreCalibration(*engine_, calibration);
-        const std::string now = NowText();
+        const std::string now = ArchiveTimeNow();
         std::int64_t recording = 0;
         std::int64_t firstLander = 1;
         const PacketCounts& counts = state.Counts();
