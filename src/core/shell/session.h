@@ -125,6 +125,9 @@ class Session {
   bool StoreByteReverse() const { return storeByteReverse_; }
   bool RealTimeOn() const { return realTimeOn_; }
   LoadedFileState FileState() const { return fileState_; }
+  // The size in bytes of the loaded file when the store was last built or
+  // grown from it: the bytes the store describes.
+  std::int64_t LoadedSize() const { return loadedSize_; }
   std::uint64_t Generation() const { return generation_; }
 
   // ---- configuration
