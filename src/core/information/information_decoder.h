@@ -35,6 +35,14 @@ struct InformationDecoding {
   const DecodedLine& Line(int n) const { return lines[static_cast<size_t>(n - 1)]; }
 };
 
+// Event identifiers (W9) of the instrument's own limit events, reported
+// as warning (anomalous) events.
+inline constexpr std::uint16_t kSafeLimitViolation = 55007;
+inline constexpr std::uint16_t kOperatingLimitExcursion = 55008;
+inline constexpr std::uint16_t kOperatingLimitReturn = 55009;
+// Whether a packet of `kind` with these words is one of those limit events.
+bool IsInstrumentLimitEvent(PacketKind kind, const InformationWords& words);
+
 // Decodes a packet of kind `kind` from its words.  Kinds without a rule
 // give five empty black lines.
 InformationDecoding Translate_Information(PacketKind kind, const InformationWords& words,

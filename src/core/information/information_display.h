@@ -52,6 +52,12 @@ InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t in
 // listing rows.  "" when nothing is shown.
 std::string InformationCopyText(const InformationDisplay& view);
 
+// The decoding of information entry `entry` of a byte-packet file as the
+// decoded-text area shows it: its words read with `reader` (returned in
+// `words`) and translated with the session's conversion tables.
+InformationDecoding DecodeInformationEntry(const Session& state, PacketReader& reader,
+                                           const PacketEntry& entry, InformationWords& words);
+
 // Load_Information: the words of an entry of a byte-packet file.
 InformationWords Load_Information(PacketReader& reader, const PacketEntry& entry);
 // Load_Osk_Information: the 136 values of the entry's lander packet record
