@@ -37,7 +37,8 @@ const Command kCommands[] = {
      "  taviron-cli archive query --db URL events|tests|housekeeping|spectra [--recording ID] "
      "[--kind K] [--text WORDS] [--sensor N...] [--from T] [--to T]"},
     {"watch", taviron::RunWatchCommand,
-     "watch [--base-dir DIR] [--log FILE] [--json] [--idle-exit SECONDS] [--stale SECONDS]"},
+     "watch [--base-dir DIR] [--log FILE] [--limits FILE] [--json] [--idle-exit SECONDS] [--stale "
+     "SECONDS]"},
 };
 
 void Usage(std::ostream& os) {
