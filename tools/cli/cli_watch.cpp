@@ -162,6 +162,7 @@ class Watch {
           break;
         case ChangeKind::FileTruncated:
         case ChangeKind::FileGone:
+        case ChangeKind::FileChanged:
         case ChangeKind::FileRestored:
           err_ << "taviron-cli watch: "
                << (c.kind == ChangeKind::FileRestored
@@ -180,7 +181,8 @@ class Watch {
         printedTransition_ = {0, 0};
       }
       PrintTransitions(transitions);
-      if (c.kind != ChangeKind::FileGone) {
+      // Nothing is read from a log that is not the one the store holds.
+      if (session_.FileReadable()) {
         events_.Apply(session_, c);
         PrintEvents();
       }
