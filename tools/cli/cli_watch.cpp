@@ -17,6 +17,7 @@
 #include "cli/cli_session.h"
 #include "core/display/number_format.h"
 #include "core/information/event_feed.h"
+#include "core/limits/limit_report.h"
 #include "core/limits/limit_table.h"
 #include "core/shell/link_watch.h"
 #include "core/telemetry/input_file.h"
@@ -229,15 +230,9 @@ class Watch {
       if (key <= printedTransition_) continue;
       printedTransition_ = key;
       if (IsRed(t.state)) wentRed_ = true;
-      if (options_.json) {
-        JsonLine line;
-        line.Text("type", "transition");
-        Line(AddTransitionKeys(line, t).Str());
-        continue;
-      }
-      Line("transition\t" + Dec(t.entry) + "\t" + Dec(t.landerTime) + "\t" + Dec(t.sensor) + "\t" +
-           t.label + "\t" + JsonNumber(t.value) + "\t" + std::string(LimitStateName(t.previous)) +
-           " -> " + std::string(LimitStateName(t.state)));
+      // The transition's own keys after the type.
+      Line(options_.json ? "{\"type\":\"transition\"," + TransitionJson(t).substr(1)
+                         : "transition\t" + TransitionText(t));
     }
   }
 
