@@ -255,7 +255,7 @@ class Watch {
                .Int("lander_time", row.landerTime)
                .Text("kind", row.KindName())
                .Text("category", EventCategoryName(row.category))
-               .Text("text", row.text)
+               .Text("text", row.Text())
                .Str());
     }
   }
