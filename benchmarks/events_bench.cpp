@@ -68,18 +68,11 @@ int main(int argc, char** argv) {
   std::printf("text filter              %.3f s (%zu match)\n", Since(t0), matches);
 
   // One new lander packet: the first record of the log again.
-  std::vector<char> record(282);
-  {
-    std::ifstream in(log, std::ios::binary);
-    in.read(record.data(), 282);
-  }
+  const taviron::bench::RecordAppender grow(log);
   double worst = 0, total = 0;
   const int rounds = 200;
   for (int i = 0; i < rounds; ++i) {
-    {
-      std::ofstream out(log, std::ios::binary | std::ios::app);
-      out.write(record.data(), 282);
-    }
+    grow.Append();
     const std::optional<taviron::ChangeRecord> poll = session.Poll();
     if (!poll) continue;
     t0 = std::chrono::steady_clock::now();
