@@ -265,7 +265,7 @@ class Watch {
     if (options_.json) {
       Line(JsonLine()
                .Text("type", "stale")
-               .Text("since", TimeOfDayText(s.lastPacket))
+               .Text("since", UtcTimestampText(s.lastPacket))
                .Number("seconds", Seconds(s.age))
                .Str());
       return;
@@ -313,6 +313,9 @@ int RunWatchCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
       "started again).  Ends after --idle-exit seconds without growth, or on SIGINT.  Exit 0 "
       "done, 1 when a sensor went red during the watch, 2 on an error.");
   parser.AddBaseDirOption(o.common);
+  parser.App().add_flag_callback(
+      "--no-byte-reverse", [&o] { o.common.byteReverse = false; },
+      "read the log's words high byte first (Byte Reverse off)");
   parser
       .AddOptional("--limits", o.limits,
                    "the limits file to watch with, instead of EGSE_info\\Limits.txt")

@@ -134,6 +134,7 @@ TEST_F(CliWatchTest, FollowsTheGrowingLog) {
           .starts_with("Safe limit violation | 28V supply current reading exceeded safe limit"))
       << lines[4];
   EXPECT_GE(std::stod(Field(lines[5], "seconds")), 0.7);
+  EXPECT_EQ(Field(lines[5], "since").size(), 20u) << lines[5];  // 2026-12-19T00:43:01Z
   EXPECT_GE(std::stod(Field(lines[6], "after_seconds")), 0.7);
   EXPECT_TRUE(lines[8].ends_with(R"(,"state":"GREEN","previous":"RED_HIGH"})")) << lines[8];
   // --idle-exit: it ended 2.6 s after the last growth, not much later.
