@@ -83,6 +83,12 @@ struct ChangeRecord {
   EntryRange landerPackets;
 
   const EntryRange& Added(ListId list) const { return added[static_cast<size_t>(list)]; }
+  // True when the store now describes another file (a load, the start of
+  // collection, a restarted log): selections start again from the top.
+  bool NewFile() const {
+    return kind == ChangeKind::FileLoaded || kind == ChangeKind::RealTimeStarted ||
+           kind == ChangeKind::LogRestarted;
+  }
   // True when a window that derived its picture from generation `shown`
   // must rebuild it.
   bool Outdates(std::uint64_t shown) const { return generation != shown; }
