@@ -402,6 +402,11 @@ TEST_P(SessionChangeTest, WindowShowsTheSessionAsItNowIs) {
       notice = notice || area->List().FindText(FileNoticeLinesOf(*session_).first);
     }
     EXPECT_TRUE(notice) << c.window << " shows no notice";
+    if (c.window == Spectra_Form::kId) {
+      const auto* bins = w->findChild<QLabel*>("lblNumberBins");
+      ASSERT_NE(bins, nullptr);
+      EXPECT_EQ(Text(bins), "") << "no header read from what is not the file read";
+    }
   }
 }
 
