@@ -579,17 +579,11 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
 }
 
 void EGSE_MDI::AdviseByteOrder() {
-  byteOrderDoubtful_ = false;
-  byteOrderAdvicePending_ = false;
-  if (!IsBinaryFormat(session_.Format())) return;
-  const ByteOrderCheck check =
-      CheckByteOrder(session_.DataFileName(), session_.Format(), session_.ByteReverse());
-  // Too few lander packets to judge yet: a log being written is looked at
-  // again after the polls that bring more.
-  byteOrderAdvicePending_ =
-      session_.RealTimeOn() && !check.otherOrderBetter && check.records < kByteOrderSettledRecords;
-  if (!check.otherOrderBetter) return;
-  byteOrderDoubtful_ = true;
+  const ByteOrderAdvice advice = taviron::AdviseByteOrder(session_);
+  const ByteOrderCheck& check = advice.check;
+  byteOrderDoubtful_ = advice.advise;
+  byteOrderAdvicePending_ = advice.askAgain;
+  if (!advice.advise) return;
   const bool other = !session_.ByteReverse();
   const std::string path = session_.DataFileName();
   const FileFormat format = session_.Format();

@@ -257,6 +257,15 @@ PacketReader OpenPacketReader(const Session& session) {
                       &session.Store().OskRecordOffsets);
 }
 
+ByteOrderAdvice AdviseByteOrder(const Session& session) {
+  ByteOrderAdvice a;
+  if (!IsBinaryFormat(session.Format()) || session.DataFileName().empty()) return a;
+  a.check = CheckByteOrder(session.DataFileName(), session.Format(), session.ByteReverse());
+  a.advise = a.check.otherOrderBetter;
+  a.askAgain = session.RealTimeOn() && !a.advise && a.check.records < kByteOrderSettledRecords;
+  return a;
+}
+
 std::string LoadedFileNotice(const Session& session) {
   if (session.DataFileName().empty()) return "";
   const std::string& path = session.DataFileName();

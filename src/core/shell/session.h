@@ -18,6 +18,7 @@
 
 #include "core/calibration/config_tables.h"
 #include "core/calibration/conversion.h"
+#include "core/telemetry/byte_order.h"
 #include "core/telemetry/loader.h"
 #include "core/telemetry/packet_reader.h"
 #include "core/telemetry/packet_store.h"
@@ -242,6 +243,19 @@ class Session {
 
 // A reader of the packets of the loaded file, in the byte order set now.
 PacketReader OpenPacketReader(const Session& session);
+
+// Whether the loaded file (or the real-time log) reads far better in the
+// other byte order, asked after a load, when collection starts, after a
+// restarted log and after the first polls.
+struct ByteOrderAdvice {
+  ByteOrderCheck check;
+  // Say so, and offer to read it again in the other order.
+  bool advise = false;
+  // The log has too few lander packets to judge yet: ask again after the
+  // next poll that brings more.
+  bool askAgain = false;
+};
+ByteOrderAdvice AdviseByteOrder(const Session& session);
 
 // What the windows and the main window say of the loaded file when it is
 // not as it was read: "" while it is.
