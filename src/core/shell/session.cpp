@@ -199,7 +199,8 @@ std::optional<ChangeRecord> Session::Poll() {
   if (PollGrowingFile(store_, file, format_, o) <= 0) return std::nullopt;
   Save_Packet_Counts(store_);
   identity_ = SourceIdentityOf(file, format_, PolledBytes(file.Size(), format_));
-  fileState_ = LoadedFileState::Present;
+  // A file back after it was missed is told by CheckLoadedFile, as a new
+  // generation.
   return Publish(ChangeKind::Polled, false, before);
 }
 
