@@ -540,14 +540,18 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       statusNote_.clear();
       AdviseByteOrder();
       break;
-    case ChangeKind::LogRestarted:
+    case ChangeKind::LogRestarted: {
       Reload_Open_Windows();
-      notice_->ShowNotice(
-          QString::fromUtf8(kLogRestartedText.data(), static_cast<int>(kLogRestartedText.size())) +
-          QString(" (%1).").arg(QString::fromStdString(session_.DataFileName())));
+      const QString restarted =
+          QString::fromUtf8(kLogRestartedText.data(), static_cast<int>(kLogRestartedText.size()));
+      notice_->ShowNotice(restarted +
+                          QString(" (%1).").arg(QString::fromStdString(session_.DataFileName())));
+      // The status bar says it too, until the next load or export.
+      statusNote_ = restarted;
       // The restarted log may be written in the other byte order.
       AdviseByteOrder();
       break;
+    }
     case ChangeKind::RealTimeStopped:
       Timer1.stop();
       mnuDisplayRealTimeDataCollection->setChecked(false);

@@ -353,6 +353,8 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
         mdi_->Poll();
         ASSERT_EQ(session_->Counts().LanderPacketCount, 50);
         EXPECT_TRUE(mdi_->Notice()->Text().toStdString().starts_with(kLogRestartedText));
+        EXPECT_NE(mdi_->StatusLabel()->text().toStdString().find(kLogRestartedText),
+                  std::string::npos);
         break;
       }
       case ChangeKind::FileChanged:
