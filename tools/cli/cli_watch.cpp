@@ -129,6 +129,11 @@ class Watch {
       Report();
       if (link_.Check() == LinkTransition::WentStale) PrintStale();
       out_.flush();
+      if (!out_) {
+        // A full disk or a reader that went away: nothing more can be told.
+        err_ << "taviron-cli watch: cannot write the output\n";
+        return 2;
+      }
       if (options_.idleExitSeconds &&
           Clock::now() - link_.LastGrowth() >= Millis(*options_.idleExitSeconds)) {
         break;

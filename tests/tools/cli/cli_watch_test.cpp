@@ -217,6 +217,13 @@ TEST_F(CliWatchTest, FaultsEndWithOneLineAndExitTwo) {
     EXPECT_EQ(err.str(), "taviron-cli watch: " + c.err + "\n");
     EXPECT_EQ(out.str(), "");
   }
+  {
+    // Output that cannot be written (a full disk): the watch ends at once.
+    std::ostream full(nullptr);
+    std::ostringstream err;
+    EXPECT_EQ(RunWatchCommand(Args({"--idle-exit", "30"}), full, err), 2);
+    EXPECT_EQ(err.str(), "taviron-cli watch: cannot write the output\n");
+  }
   std::ostringstream out, err;
   EXPECT_EQ(RunWatchCommand(Args({"--limits", tmp_.Path("bad limits.txt")}), out, err), 2);
   EXPECT_TRUE(err.str().starts_with("taviron-cli watch: ")) << err.str();
