@@ -21,6 +21,7 @@
 #include "core/display/number_format.h"
 #include "core/display/user_dialogs.h"
 #include "core/export/export_target.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
@@ -219,6 +220,12 @@ bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
   if (!range) {
     dialogs_.Message(rangeMessage_, MessageButtons::Ok);
     ResetRange();
+    return false;
+  }
+  // The housekeeping export writes the store's sensor bytes; the others
+  // read packets from the file, which must still be the one read.
+  if (kind_ != ExportKind::Housekeeping && !session_.FileReadable()) {
+    dialogs_.Message(LoadedFileNotice(session_), MessageButtons::Ok);
     return false;
   }
   const std::optional<std::string> path = dialogs_.SaveFile();
