@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_report_file.h"
@@ -90,7 +91,8 @@ TEST_P(SampleReports, HoldTheVerdictTheFailedRowsAndTheRecordingDigest) {
     EXPECT_TRUE(HasLine(lines, std::string("Test Result - ") + (t.passes ? "Passed" : "Fail")));
     EXPECT_TRUE(HasLine(lines, "Recording SHA-256" + gap + sha));
     EXPECT_TRUE(HasLine(lines, "Recording" + gap + fs::absolute(recording).string()));
-    EXPECT_TRUE(HasLine(lines, "Size" + gap + std::to_string(fs::file_size(recording)) + " bytes"));
+    EXPECT_TRUE(HasLine(lines, "Bytes judged" + gap + std::to_string(fs::file_size(recording)) +
+                                   " bytes from the start of the recording"));
     EXPECT_TRUE(HasLine(lines, "Byte order" + gap + byteOrder));
     EXPECT_TRUE(HasLine(lines, "Science packets" + gap + Message(t)));
     EXPECT_TRUE(HasLine(lines, "Range file SHA-256" + gap +
@@ -199,6 +201,60 @@ TEST_F(ReportRefusal, ARangeFileChangedSinceTheTestWasJudgedIsRefused) {
   ASSERT_TRUE(made.error);
   EXPECT_NE(made.error->find("has changed since the test was judged"), std::string::npos);
   EXPECT_NE(made.error->find("CSS Cruise Phase Mode.txt"), std::string::npos);
+}
+
+// The report signs the bytes the test was judged from: a file that grew
+// since is reported with the judged prefix (what `head -c N FILE | sha256sum`
+// gives), one that no longer starts with those bytes is refused.
+TEST_F(ReportRefusal, TheRecordingMustStillStartWithTheBytesThatWereJudged) {
+  const std::string recording = folder_.Path(test_.file);
+  const std::string original = ReadBytes(recording);
+  const std::int64_t judged = session_->LoadedSize();
+  ASSERT_EQ(judged, static_cast<std::int64_t>(original.size()));
+  ShortTestOrigin origin = run_.origin;
+  ASSERT_EQ(origin.recordingSize, judged);
+  origin.recordingSha256 = *JudgedRecordingDigest(origin).sha256;  // as the window does
+
+  auto write = [&](const std::string& bytes) {
+    std::ofstream(recording, std::ios::binary) << bytes;
+  };
+  std::string sameSize = original;
+  sameSize[sameSize.size() / 2] ^= 0x5A;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* refusal;  // nullptr: a report
+  };
+  const Case cases[] = {
+      {"unchanged", [] {}, nullptr},
+      {"grown", [&] { write(original + std::string(1000, '\x7F')); }, nullptr},
+      {"another file of the same size", [&] { write(sameSize); }, "no longer starts with"},
+      {"shorter", [&] { write(original.substr(0, original.size() - 1)); }, "no longer holds"},
+      {"gone", [&] { fs::remove(recording); }, "no longer holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(original);
+    c.change();
+    const TestReportOutcome made = MakeTestReport(*run_.result, origin, ReportTestTime());
+    if (c.refusal) {
+      EXPECT_FALSE(made.report);
+      ASSERT_TRUE(made.error);
+      EXPECT_NE(made.error->find(c.refusal), std::string::npos) << *made.error;
+      EXPECT_NE(made.error->find(std::to_string(judged) + " bytes"), std::string::npos);
+      EXPECT_NE(made.error->find(test_.file), std::string::npos) << *made.error;
+      continue;
+    }
+    ASSERT_TRUE(made.report) << made.error.value_or("");
+    const std::string pdf = folder_.Path("judged.pdf");
+    ASSERT_EQ(SaveTestReport(*made.report, pdf, PaperSize::A4), std::nullopt);
+    const std::string head = CommandOutput("head -c " + std::to_string(judged) + " " +
+                                           ShellQuoted(recording) + " | sha256sum");
+    const std::vector<std::string> lines = PdfLines(pdf);
+    EXPECT_TRUE(HasLine(lines, "Bytes judged " + std::to_string(judged) +
+                                   " bytes from the start of the recording"));
+    EXPECT_TRUE(HasLine(lines, "Recording SHA-256 " + head.substr(0, 64))) << head;
+  }
 }
 
 TEST_F(ReportRefusal, NeverWrittenOverTheRecordingOrTheRangeFile) {
