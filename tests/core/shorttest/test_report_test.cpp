@@ -53,6 +53,15 @@ void ExpectReadable(const ReportLayout& layout) {
   }
 }
 
+// `test` judged in `folder` and its report made.
+TestReportOutcome JudgeAndReport(const SampleFolder& folder, const SampleTest& test) {
+  std::optional<Session> session = folder.Open(test);
+  if (!session) return {std::nullopt, "the recording does not load"};
+  const ShortTestRun run = RunShortTest(*session);
+  if (!run.result) return {std::nullopt, run.error.value_or("no result")};
+  return MakeTestReport(*run.result, run.origin, ReportTestTime());
+}
+
 class SampleReports : public ::testing::TestWithParam<SampleTest> {
  protected:
   SampleFolder folder_;
@@ -60,11 +69,7 @@ class SampleReports : public ::testing::TestWithParam<SampleTest> {
 
 TEST_P(SampleReports, HoldTheVerdictTheFailedRowsAndTheRecordingDigest) {
   const SampleTest& t = GetParam();
-  std::optional<Session> session = folder_.Open(t);
-  ASSERT_TRUE(session);
-  const ShortTestRun run = RunShortTest(*session);
-  ASSERT_TRUE(run.result) << run.error.value_or("no result");
-  const TestReportOutcome made = MakeTestReport(*run.result, run.origin, ReportTestTime());
+  const TestReportOutcome made = JudgeAndReport(folder_, t);
   ASSERT_TRUE(made.report) << made.error.value_or("");
   const std::string pdf = folder_.Path("report.pdf");
   const std::string html = folder_.Path("report.html");
@@ -302,6 +307,25 @@ TEST_F(ReportRefusal, AnEarlierReportIsReplacedWhollyAndAFailureKeepsIt) {
       SaveTestReport(*made.report, folder_.Path("no such folder/report.html"), PaperSize::A4);
   ASSERT_TRUE(fault);
   EXPECT_NE(fault->find("Path not found"), std::string::npos) << *fault;
+}
+
+// Names in any script are drawn and read back as they are, in both paper
+// sizes (the PDF embeds the faces that have their characters).
+TEST(UnicodeReport, NamesReadBackFromThePdfExactly) {
+  SampleFolder folder;
+  SampleTest test = SampleTests("css_sample.dat", FileFormat::CSS, true)[0];
+  const char* name = "Pr\u00FCfung_\u0394_\u6D4B\u8BD5_\u0422\u0435\u0441\u0442.css";
+  fs::copy_file(folder.Path(test.file), folder.Path(name));
+  test.file = name;
+  const TestReportOutcome made = JudgeAndReport(folder, test);
+  ASSERT_TRUE(made.report) << made.error.value_or("");
+  for (const PaperSize paper : {PaperSize::A4, PaperSize::Letter}) {
+    const std::string pdf = folder.Path("unicode.pdf");
+    ASSERT_EQ(SaveTestReport(*made.report, pdf, paper), std::nullopt);
+    const std::vector<std::string> lines = PdfLines(pdf);
+    EXPECT_TRUE(HasLine(lines, "Recording " + fs::absolute(folder.Path(name)).string()))
+        << PaperSizeName(paper);
+  }
 }
 
 TEST(ReportFormat, ComesFromTheSuffix) {
