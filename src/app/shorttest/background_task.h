@@ -37,7 +37,7 @@ struct BackgroundProgress {
 
 // Waits until `ready` says so while the event loop runs; a progress dialog
 // saying `text` (window-modal over `parent`) follows `progress` after half a
-// second.  False when the user pressed Cancel.
+// second.  False when the user pressed Cancel or `parent` was closed.
 bool WaitWithProgress(QWidget* parent, const QString& text, const BackgroundProgress& progress,
                       const std::function<bool()>& ready);
 

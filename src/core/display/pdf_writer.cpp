@@ -173,6 +173,9 @@ std::uint16_t PdfWriter::Code(StandardFont style, size_t face, char32_t c, std::
   UsedFace& used = used_[{StyleIndex(style), face}];
   const auto it = used.codes.find(c);
   if (it != used.codes.end()) return it->second;
+  // Two-byte codes: past 65,535 characters in one face (text that no one
+  // reads), the rest share the first code.
+  if (used.characters.size() >= 0xFFFF) return 1;
   const auto code = static_cast<std::uint16_t>(used.characters.size() + 1);
   used.codes.emplace(c, code);
   used.characters.push_back(c);

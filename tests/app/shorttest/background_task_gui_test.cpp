@@ -1,6 +1,7 @@
 // Reading on a worker thread: the event loop (and with it the real-time
-// polls) goes on during the wait, Cancel ends the wait, dropping the task
-// stops the work, and a result is kept once it is in.
+// polls) goes on during the wait, Cancel or the window closing ends the
+// wait, dropping the task stops the work, and a result is kept once it is
+// in.
 #include "app/shorttest/background_task.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,17 @@ TEST(BackgroundTask, TimersRunDuringTheWaitAndCancelEndsIt) {
   EXPECT_FALSE(stopped) << "a cancelled wait leaves the work going";
   task.reset();
   EXPECT_TRUE(stopped);
+}
+
+TEST(BackgroundTask, AWindowClosedDuringTheWaitEndsIt) {
+  auto* parent = new QWidget();
+  BackgroundTask<int> task([](const DigestProgressFn& progress) {
+    while (progress(1, 100)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 7;
+  });
+  // The window that waits closes while the dialog stands over it.
+  QTimer::singleShot(600, [&] { delete parent; });
+  EXPECT_EQ(task.Wait(parent, "Reading"), std::nullopt);
 }
 
 TEST(BackgroundTask, TheResultIsKeptOnceItIsIn) {
