@@ -50,6 +50,7 @@ ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
 
   ShortTestOrigin& origin = run.origin;
   origin.recordingPath = state.DataFileName();
+  origin.recordingSize = state.LoadedSize();
   origin.format = state.Format();
   origin.byteReverse = state.ByteReverse();
   origin.firstEntry = state.SelectedTestEntry;
