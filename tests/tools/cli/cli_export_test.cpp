@@ -123,10 +123,10 @@ TEST_F(CliExportTest, FileWithoutSpectraIsRefused) {
   EXPECT_EQ(err_.str(), "The EGSE data file contains no spectra\n");
 }
 
-TEST_F(CliExportTest, OutputThatCannotBeWrittenExitsWithOne) {
+TEST_F(CliExportTest, OutputThatCannotBeWrittenExitsWithThree) {
   CliArgs args = {"hk",         "--format", "CSS",      "--no-byte-reverse",
                   "--base-dir", fx_.Base(), recording_, fx_.Path("missing/out.txt")};
-  EXPECT_EQ(RunExportCommand(args, out_, err_), 1);
+  EXPECT_EQ(RunExportCommand(args, out_, err_), 3);
   EXPECT_NE(err_.str().find("Error number 76"), std::string::npos) << err_.str();
 }
 
@@ -138,7 +138,7 @@ TEST_F(CliExportTest, NeverWritesOverTheRecording) {
     SCOPED_TRACE(target);
     EXPECT_EQ(RunArgs({"hk", "--format", "CSS", "--all", "--data", "1", "--no-byte-reverse",
                        "--base-dir", fx_.Base(), recording_, target}),
-              1);
+              3);
     EXPECT_NE(err_.str().find(" is the telemetry file " + recording_), std::string::npos)
         << err_.str();
   }
@@ -147,7 +147,7 @@ TEST_F(CliExportTest, NeverWritesOverTheRecording) {
   ASSERT_EQ(mkfifo(fx_.Path("pipe").c_str(), 0600), 0);
   EXPECT_EQ(RunArgs({"hk", "--format", "CSS", "--no-byte-reverse", "--base-dir", fx_.Base(),
                      recording_, fx_.Path("pipe")}),
-            1);
+            3);
   EXPECT_NE(err_.str().find("is a FIFO, not a regular file"), std::string::npos) << err_.str();
 }
 
@@ -264,7 +264,7 @@ TEST_F(CliExportTest, FileSizeLimitIsDiskFull) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(ReadFileBytes(errPath),
             "taviron-cli export: Disk full (" + out + "); Error number 61\n");
   EXPECT_EQ(ReadFileBytes(out), "earlier");
