@@ -294,7 +294,8 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   if (file.DataRows() == 0) {
     err << kPrefix << o.outPath << ": " << NoDataRowsMessage(*state, kind) << "\n";
   }
-  if (const std::string notice = SpreadsheetLimitNotice(file.Lines()); !notice.empty()) {
+  if (const std::string notice = SpreadsheetLimitNotice(file.Lines(), file.Columns());
+      !notice.empty()) {
     err << kPrefix << o.outPath << ": " << notice << "\n";
   }
   return 0;

@@ -17,6 +17,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_export.h"
+#include "core/export/export_settings.h"
 #include "support/export_fixture.h"
 
 namespace taviron {
@@ -121,6 +122,30 @@ TEST_F(CliExportTest, FileWithoutSpectraIsRefused) {
   ASSERT_TRUE(file.Write(recording_));
   EXPECT_EQ(Run({"spectra"}), 2);
   EXPECT_EQ(err_.str(), "The EGSE data file contains no spectra\n");
+}
+
+// One spectrum more than a spreadsheet has columns (with the bin column):
+// the sheet is written and the warning follows; the analysis table, one row
+// per spectrum and bin, has no such limit.
+TEST_F(CliExportTest, SpectraSheetPastTheSpreadsheetColumnsIsWarned) {
+  sim::LanderFile f(282);
+  for (std::int64_t n = 1; n <= kSpreadsheetColumnLimit; ++n) {
+    const sim::PacketBuilder p = sim::SpectrumPacket(3, 3, 0, {0x0010}).Time(1000 + n);
+    if (f.NextPosition() + p.SizeBytes() > f.RecordSize() + 1) f.NewRecord();
+    f.Add(p);
+  }
+  ASSERT_TRUE(f.Write(recording_));
+  ASSERT_EQ(Run({"spectra"}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "taviron-cli export: " + fx_.Path("out.txt") +
+                            ": The file has 16385 columns; spreadsheets show only the first "
+                            "16384 of them.\n");
+
+  ASSERT_EQ(Run({"spectra", "--layout", "analysis"}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  const std::string table = Written();
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), kSpreadsheetColumnLimit + 1);
+  EXPECT_EQ(table.substr(table.rfind("\r\n", table.size() - 3) + 2),
+            "16384,Isotope spectrum,17384,0,1\r\n");
 }
 
 TEST_F(CliExportTest, OutputThatCannotBeWrittenExitsWithThree) {
