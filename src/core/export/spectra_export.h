@@ -1,9 +1,9 @@
 #pragma once
 
 // Spectra export: a range of spectra (complete spectra first, then GC
-// spectra), one column per spectrum and one row per bin, as raw counts or
-// doubled rows for step charts.  GC spectra are not decoded and give empty
-// columns.
+// spectra), as raw counts or doubled rows for step charts.  The sheet has
+// one column per spectrum and one row per bin (GC spectra are not decoded
+// and give empty columns); the analysis table one row per spectrum and bin.
 
 #include <array>
 #include <cstdint>
