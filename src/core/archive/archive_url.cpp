@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/telemetry/input_file.h"
+
 namespace taviron {
 
 namespace {
@@ -183,7 +185,8 @@ bool UrlHoldsPassword(std::string_view text) { return !PasswordSpans(text).empty
 
 ArchiveUrlResult ParseArchiveUrl(std::string_view text) {
   if (text.empty()) return Refused("no archive URL is given (" + std::string(kUrlForms) + ")");
-  const std::string shown = DisplayUrl(text);
+  // Masked first: what is cut or escaped afterwards holds no password.
+  const std::string shown = Printable(DisplayUrl(text), 200);
   if (UrlHoldsPassword(text)) {
     return Refused("the archive URL " + shown +
                    " holds a password; leave it out (a PostgreSQL server's password is read "

@@ -66,6 +66,15 @@ TEST(ArchiveUrl, ParsesBothEnginesAndRefusesPasswordsAndMemory) {
   }
 }
 
+TEST(ArchiveUrl, RefusalsQuoteTheUrlOnOneLine) {
+  const ArchiveUrlResult r = ParseArchiveUrl("mysql://egse@db/\ncampaign?password=secret");
+  ASSERT_FALSE(r.url);
+  EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("mysql://egse@db/\\x0Acampaign?password=***"), std::string::npos)
+      << r.error;
+  EXPECT_LT(ParseArchiveUrl("ftp://" + std::string(5000, 'x')).error.size(), 400u);
+}
+
 TEST(ArchiveUrl, DisplayHidesEveryPassword) {
   const std::string longValue(300, 'a');
   const struct {
