@@ -34,6 +34,10 @@ bool CheckedStdout::Drain() {
       if (errno != EINTR) error_ = errno;
       continue;
     }
+    if (written == 0) {
+      error_ = EIO;  // a device that takes nothing
+      break;
+    }
     p += written;
     left -= static_cast<size_t>(written);
   }
