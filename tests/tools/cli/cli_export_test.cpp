@@ -128,13 +128,7 @@ TEST_F(CliExportTest, FileWithoutSpectraIsRefused) {
 // the sheet is written and the warning follows; the analysis table, one row
 // per spectrum and bin, has no such limit.
 TEST_F(CliExportTest, SpectraSheetPastTheSpreadsheetColumnsIsWarned) {
-  sim::LanderFile f(282);
-  for (std::int64_t n = 1; n <= kSpreadsheetColumnLimit; ++n) {
-    const sim::PacketBuilder p = sim::SpectrumPacket(3, 3, 0, {0x0010}).Time(1000 + n);
-    if (f.NextPosition() + p.SizeBytes() > f.RecordSize() + 1) f.NewRecord();
-    f.Add(p);
-  }
-  ASSERT_TRUE(f.Write(recording_));
+  ASSERT_TRUE(export_test::ManySpectraRecording(kSpreadsheetColumnLimit).Write(recording_));
   ASSERT_EQ(Run({"spectra"}), 0) << err_.str();
   EXPECT_EQ(err_.str(), "taviron-cli export: " + fx_.Path("out.txt") +
                             ": The file has 16385 columns; spreadsheets show only the first "
