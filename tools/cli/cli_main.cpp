@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_output.h"
 #include "core/export/export_temporaries.h"
 #include "core/telemetry/input_file.h"
 
@@ -44,9 +45,7 @@ void Usage(std::ostream& os) {
   os << "Run taviron-cli COMMAND --help for the options of a command.\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCli(int argc, char** argv) {
   // The user's locale gives the decimal separator of the exports, as the
   // regional settings do in the dialogs.  The core reads and writes numbers
   // without the C library's locale, so nothing else changes with it.
@@ -81,4 +80,13 @@ int main(int argc, char** argv) {
   }
   std::cerr << "taviron-cli: unknown command '" << taviron::Printable(name) << "'\n";
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever a command prints is checked to have been written.
+  taviron::CheckedStdout output;
+  const int rc = RunCli(argc, argv);
+  return output.Finish(rc, argc > 1 && argv[1][0] != '-' ? argv[1] : "", std::cerr);
 }

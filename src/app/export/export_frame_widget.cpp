@@ -264,7 +264,8 @@ bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
       note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
     dialogs_.Message(note + " (" + *path + ")", MessageButtons::Ok);
   }
-  if (const std::string notice = SpreadsheetLimitNotice(out.Lines()); !notice.empty()) {
+  if (const std::string notice = SpreadsheetLimitNotice(out.Lines(), out.Columns());
+      !notice.empty()) {
     dialogs_.Message(notice, MessageButtons::Ok);
   }
   return true;
