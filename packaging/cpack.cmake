@@ -10,12 +10,12 @@ set(CPACK_PACKAGE_VENDOR "Taviron EGSE developers")
 set(CPACK_PACKAGE_CONTACT "Taviron EGSE developers <egse@taviron.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ground-support workstation of the Taviron instrument")
 set(CPACK_PACKAGE_DESCRIPTION
-    "The ground-support workstation of the Taviron instrument, a gas chromatograph and
-mass spectrometer carried by a lander.  It opens telemetry files in the five
-formats of the lander's test equipment, classifies every instrument packet,
-shows the packets in viewer windows, converts the sensor readings to
-engineering units, follows a growing real-time log, judges short (air) tests
-against range files and exports delimited text for spreadsheets.
+    "The ground-support workstation of the Taviron instrument, a gas
+chromatograph and mass spectrometer carried by a lander.  It opens telemetry
+files in the five formats of the lander's test equipment, classifies every
+instrument packet, shows the packets in viewer windows, converts the sensor
+readings to engineering units, follows a growing real-time log, judges short
+(air) tests against range files and exports delimited text for spreadsheets.
 .
 The package holds the workstation (taviron-egse, in the desktop menu), its
 core from a terminal (taviron-cli), the telemetry simulator (taviron-sim), a
