@@ -9,6 +9,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
 #include "core/export/export_temporaries.h"
+#include "core/shell/program_version.h"
 #include "core/telemetry/input_file.h"
 
 namespace {
@@ -42,7 +43,8 @@ const Command kCommands[] = {
 void Usage(std::ostream& os) {
   os << "usage: taviron-cli COMMAND ...\n";
   for (const auto& c : kCommands) os << "  taviron-cli " << c.usage << "\n";
-  os << "Run taviron-cli COMMAND --help for the options of a command.\n";
+  os << "Run taviron-cli COMMAND --help for the options of a command,\n"
+        "taviron-cli --version for the version.\n";
 }
 
 int RunCli(int argc, char** argv) {
@@ -60,6 +62,10 @@ int RunCli(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "--help" || name == "-h") {
     Usage(std::cout);
+    return 0;
+  }
+  if (name == "--version") {
+    std::cout << taviron::VersionText("taviron-cli", taviron::BuildDescribe());
     return 0;
   }
   taviron::CliArgs args(argv + 2, argv + argc);
