@@ -60,6 +60,9 @@ def check_sheet(path, kind, delimiter, decimal):
     check_numeric(path, frame)
 
 
+SPECTRA_COLUMNS = ["Spectrum", "Kind", "Lander time [s]", "Bin", "Counts"]
+
+
 def check_analysis(path, kind):
     rows = rows_of(path, ",")
     for number, row in enumerate(rows[1:]):
@@ -67,7 +70,15 @@ def check_analysis(path, kind):
             fault(path, f"row {number} has {len(row)} cells under {len(rows[0])} names")
             break
     frame = pandas.read_csv(path)
-    first = ["Bin"] if kind == "spectra" else ["Entry", "Sequence count", "Lander time [s]", "Kind"]
+    if kind == "spectra":
+        # Long: one row per spectrum and bin, whole numbers throughout.
+        if list(frame.columns) != SPECTRA_COLUMNS:
+            fault(path, f"columns are {list(frame.columns)}")
+        for column in ("Spectrum", "Lander time [s]", "Bin", "Counts"):
+            if column in frame and not pandas.api.types.is_integer_dtype(frame[column]):
+                fault(path, f"column {column!r} is not whole numbers: {frame[column].dtype}")
+    first = SPECTRA_COLUMNS if kind == "spectra" else [
+        "Entry", "Sequence count", "Lander time [s]", "Kind"]
     if list(frame.columns[: len(first)]) != first:
         fault(path, f"first columns are {list(frame.columns[:len(first)])}")
     if any(str(c).startswith("Unnamed") for c in frame.columns):

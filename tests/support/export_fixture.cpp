@@ -101,6 +101,16 @@ sim::LanderFile GoldenRecording() {
   return f;
 }
 
+sim::LanderFile ManySpectraRecording(std::int64_t count) {
+  sim::LanderFile f(282);
+  for (std::int64_t n = 1; n <= count; ++n) {
+    const sim::PacketBuilder p = sim::SpectrumPacket(3, 3, 0, {0x0010}).Time(1000 + n);
+    if (f.NextPosition() + p.SizeBytes() > f.RecordSize() + 1) f.NewRecord();
+    f.Add(p);
+  }
+  return f;
+}
+
 ExportFixture::ExportFixture(int sensorCount) {
   fs::create_directories(dir_ / "EGSE_info");
   WriteFileBytes((dir_ / "EGSE_info" / "Sensors.txt").string(), SensorsText(sensorCount));

@@ -28,6 +28,10 @@ std::string PressureText();
 // spectrum, three docking-station sensor data events (the last with a zero
 // last sample) and two other progress events.
 sim::LanderFile GoldenRecording();
+// `count` complete spectra of one sub-packet each (bin 0 counts 1; spectrum
+// n at lander time 1000 + n), as many to a lander packet as fit: a spectra
+// sheet of count + 1 columns.
+sim::LanderFile ManySpectraRecording(std::int64_t count);
 // The file name written into the first line of the docking-station and
 // spectra exports of the expected files.
 inline constexpr const char* kGoldenSourceName = "C:\\EGSE\\golden.dat";

@@ -57,7 +57,7 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
 }
 
 ChildResult RunChild(const std::vector<std::string>& argv, double deadlineSeconds,
-                     const std::string& workingDirectory) {
+                     const std::string& workingDirectory, ChildStdout stdoutTo) {
   ChildResult r;
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0) return r;
@@ -69,13 +69,26 @@ ChildResult RunChild(const std::vector<std::string>& argv, double deadlineSecond
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  int openPipes = 2;
+  if (stdoutTo == ChildStdout::ClosedPipe) {
+    // No reader: the child's first write to the pipe meets EPIPE.
+    ::close(outPipe[0]);
+    outPipe[0] = -1;
+    openPipes = 1;
+  }
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) ::_exit(127);
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, 0);
-    ::dup2(outPipe[1], 1);
+    if (stdoutTo == ChildStdout::DevFull) {
+      const int full = ::open("/dev/full", O_WRONLY);
+      ::dup2(full, 1);
+    } else {
+      ::dup2(outPipe[1], 1);
+    }
+    if (stdoutTo == ChildStdout::ClosedPipe) ::signal(SIGPIPE, SIG_DFL);
     ::dup2(errPipe[1], 2);
     ::execv(args[0], args.data());
     ::_exit(127);
@@ -83,13 +96,17 @@ ChildResult RunChild(const std::vector<std::string>& argv, double deadlineSecond
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   if (pid < 0) {
-    ::close(outPipe[0]);
+    if (outPipe[0] >= 0) ::close(outPipe[0]);
     ::close(errPipe[0]);
     return r;
   }
+  if (stdoutTo == ChildStdout::DevFull) {
+    ::close(outPipe[0]);
+    outPipe[0] = -1;
+    openPipes = 1;
+  }
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&r.out, &r.err};
-  int openPipes = 2;
   const auto deadline = start + std::chrono::duration<double>(deadlineSeconds);
   while (openPipes > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -71,9 +71,15 @@ struct ChildResult {
   double seconds = 0;     // wall clock
   double cpuSeconds = 0;  // what the child spent itself, whatever else the machine does
 };
+// Where a child's standard output goes: collected in ChildResult::out, to
+// /dev/full (every write fails with "No space left on device"), or into a
+// pipe whose reader has gone (every write fails with EPIPE; the child starts
+// with SIGPIPE at its default action, as from a shell).
+enum class ChildStdout { Collected, DevFull, ClosedPipe };
 // Runs `argv` (argv[0] a path) in `workingDirectory` with standard input
 // closed, collects its output, and kills it after `deadlineSeconds`.
 ChildResult RunChild(const std::vector<std::string>& argv, double deadlineSeconds,
-                     const std::string& workingDirectory = "");
+                     const std::string& workingDirectory = "",
+                     ChildStdout stdoutTo = ChildStdout::Collected);
 
 }  // namespace taviron::hostile

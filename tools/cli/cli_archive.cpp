@@ -105,7 +105,10 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
   CLI::App* query = app.add_subcommand("query", "Prints what the recordings hold, as a table.");
   for (CLI::App* action : {add, list, query}) {
     action->add_option("--db", o.db, "archive: sqlite:PATH or postgresql://USER@HOST/DATABASE")
-        ->type_name("URL");
+        ->type_name("URL")
+        ->check(TextCheck([](const std::string& v) -> std::string {
+          return v.empty() ? "needs an archive URL; leave --db out for the default archive" : "";
+        }));
   }
   add->parse_complete_callback([&o] { o.action = ArchiveAction::Add; });
   list->parse_complete_callback([&o] { o.action = ArchiveAction::List; });

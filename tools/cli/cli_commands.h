@@ -3,7 +3,10 @@
 // Sub-commands of taviron-cli.  Each runs the same core code as the
 // windows.  `args` excludes the program and command names.  Exit codes:
 // 0 success (also after --help, which prints the command's options on
-// `out`), 2 bad input (one line on `err`); commands document others.
+// `out`), 1 done and the data says no (a failed short test), 2 bad input
+// (one line on `err`), 3 an output file could not be written.  Whether
+// `out` itself was written is checked once for every command, by the
+// program (cli_output.h): exit 3 when it was not.
 
 #include <chrono>
 #include <ostream>

@@ -31,6 +31,11 @@ int RunConvertCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
   const auto voltage = ParseNumber(voltageText);
   if (!voltage) return parser.OptionError(err, "VOLTAGE " + NumberFaultText(voltageText));
 
+  if (!HasConversionRule(static_cast<int>(*sensor))) {
+    err << "taviron-cli convert: sensor " << *sensor
+        << " has no conversion rule (the sensors are 1 to 36)\n";
+    return 2;
+  }
   std::optional<Session> state;
   if (int rc = StartSession(common, state, err, "convert"); rc != 0) return rc;
   const Converted c = ConvertSensor(state->Tables(), static_cast<int>(*sensor), *voltage);

@@ -12,10 +12,10 @@
 // (LC_ALL, LC_NUMERIC, LANG), as the dialogs take the user's, unless
 // --decimal says otherwise; it also reads --ad590.  --layout analysis writes
 // the analysis table (comma-separated, one header row).  An export that
-// writes no data row says so on stderr.  Exit codes: 0 written; 1 the output
-// file could not be written (the earlier file of that name is kept; a
-// telemetry file or a target that is not a regular file is refused); 2 bad
-// input, including an invalid range (the dialog's range message on stderr).
+// writes no data row says so on stderr.  Exit codes: 0 written; 2 bad
+// input, including an invalid range (the dialog's range message on stderr);
+// 3 the output file could not be written (the earlier file of that name is
+// kept; a telemetry file or a target that is not a regular file is refused).
 
 #include "cli/cli_export.h"
 
@@ -282,19 +282,20 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   if (std::optional<ExportError> e =
           file.Create(o.outPath, ProtectedFilesOf(TelemetryFilesOf(*state)))) {
     err << kPrefix << e->MessageText() << "\n";
-    return 1;
+    return 3;
   }
   const std::optional<ExportError> e = WriteExport(file, [&] {
     return WriteContent(*state, kind, o, settings.TextOptions(), *range, dsCalList, file);
   });
   if (e) {
     err << kPrefix << e->MessageText() << "\n";
-    return 1;
+    return 3;
   }
   if (file.DataRows() == 0) {
     err << kPrefix << o.outPath << ": " << NoDataRowsMessage(*state, kind) << "\n";
   }
-  if (const std::string notice = SpreadsheetLimitNotice(file.Lines()); !notice.empty()) {
+  if (const std::string notice = SpreadsheetLimitNotice(file.Lines(), file.Columns());
+      !notice.empty()) {
     err << kPrefix << o.outPath << ": " << notice << "\n";
   }
   return 0;

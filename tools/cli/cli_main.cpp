@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_output.h"
 #include "core/export/export_temporaries.h"
+#include "core/shell/program_version.h"
 #include "core/telemetry/input_file.h"
 
 namespace {
@@ -46,12 +48,11 @@ const Command kCommands[] = {
 void Usage(std::ostream& os) {
   os << "usage: taviron-cli COMMAND ...\n";
   for (const auto& c : kCommands) os << "  taviron-cli " << c.usage << "\n";
-  os << "Run taviron-cli COMMAND --help for the options of a command.\n";
+  os << "Run taviron-cli COMMAND --help for the options of a command,\n"
+        "taviron-cli --version for the version.\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCli(int argc, char** argv) {
   // The user's locale gives the decimal separator of the exports, as the
   // regional settings do in the dialogs.  The core reads and writes numbers
   // without the C library's locale, so nothing else changes with it.
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "--help" || name == "-h") {
     Usage(std::cout);
+    return 0;
+  }
+  if (name == "--version") {
+    std::cout << taviron::VersionText("taviron-cli", taviron::BuildDescribe());
     return 0;
   }
   taviron::CliArgs args(argv + 2, argv + argc);
@@ -86,4 +91,13 @@ int main(int argc, char** argv) {
   }
   std::cerr << "taviron-cli: unknown command '" << taviron::Printable(name) << "'\n";
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever a command prints is checked to have been written.
+  taviron::CheckedStdout output;
+  const int rc = RunCli(argc, argv);
+  return output.Finish(rc, argc > 1 && argv[1][0] != '-' ? argv[1] : "", std::cerr);
 }

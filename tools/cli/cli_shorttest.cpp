@@ -121,7 +121,8 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
     const TestReportOutcome made = MakeTestReport(*run.result, run.origin, clock());
     if (made.error) return Bad(err, *made.error);
     if (auto fault = SaveTestReport(*made.report, report.path, report.paper)) {
-      return Bad(err, *fault);
+      Bad(err, *fault);
+      return 3;  // the report could not be written
     }
   }
   if (copyText) {

@@ -39,7 +39,8 @@ int RunSummaryCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
     auto list = [&](const char* title, ListId id, const EntryList& l) {
       buffer += title;
       buffer += '\n';
-      for (std::int64_t k = 1; k <= l.Count(); ++k) {
+      // A failed write ends the listing (the exit code tells).
+      for (std::int64_t k = 1; k <= l.Count() && out; ++k) {
         buffer += SummaryRow(id, l[k], k);
         buffer += '\n';
         if (buffer.size() > (1 << 16)) flush();

@@ -129,11 +129,9 @@ class Watch {
       Report();
       if (link_.Check() == LinkTransition::WentStale) PrintStale();
       out_.flush();
-      if (!out_) {
-        // A full disk or a reader that went away: nothing more can be told.
-        err_ << "taviron-cli watch: cannot write the output\n";
-        return 2;
-      }
+      // A full disk or a reader that went away: nothing more can be told
+      // (the program's output says which, and gives the exit code).
+      if (!out_) break;
       if (options_.idleExitSeconds &&
           Clock::now() - link_.LastGrowth() >= Millis(*options_.idleExitSeconds)) {
         break;

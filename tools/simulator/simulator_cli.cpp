@@ -16,8 +16,9 @@ namespace taviron::sim {
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr,
+// To standard output when asked for, else with the error on standard error.
+void Usage(std::FILE* to = stderr) {
+  std::fprintf(to,
                "usage:\n"
                "  taviron-sim scenario --format CSS|QM|GRM|FM|OSK [--byte-reverse] [--seed N] OUT\n"
                "      writes the simulated ground-test session in a format\n"
@@ -31,7 +32,9 @@ void Usage() {
                "      writes about N bytes (whole lander packets) of the repeating session;\n"
                "      N may end in K, M or G\n"
                "  taviron-sim sample DIR\n"
-               "      writes the sample folder (configuration, range files, telemetry, README)\n");
+               "      writes the sample folder (configuration, range files, telemetry, README)\n"
+               "  taviron-sim --version\n"
+               "      prints the version\n");
 }
 
 std::optional<long long> ParseSize(const std::string& text) {
@@ -184,9 +187,10 @@ int RunSimulator(int argc, char** argv) {
   }
   std::string command = argv[1];
   if (command == "-h" || command == "--help" || command == "help") {
-    Usage();
+    Usage(stdout);
     return 0;
   }
+
   Args a = ParseArgs(argc, argv);
   if (!a.error.empty()) {
     Fail(a.error);

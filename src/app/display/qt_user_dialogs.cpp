@@ -5,8 +5,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -101,6 +104,35 @@ std::optional<std::string> QtUserDialogs::SaveFileAs(const SaveFileRequest& requ
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<std::string> QtUserDialogs::ChooseFolder(const std::string& caption,
+                                                       const std::string& suggestedPath) {
+  // A folder that does not exist yet cannot be picked in a folder dialog:
+  // the path is typed or edited, and Browse... picks a folder to start from.
+  QDialog dialog(parent_);
+  dialog.setWindowTitle(QStringLiteral("Taviron EGSE"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QLabel(QString::fromStdString(caption), &dialog);
+  text->setTextFormat(Qt::PlainText);
+  layout->addWidget(text);
+  auto* row = new QHBoxLayout();
+  auto* path = new QLineEdit(QString::fromStdString(suggestedPath), &dialog);
+  path->setMinimumWidth(360);
+  row->addWidget(path);
+  auto* browse = new QPushButton(QStringLiteral("Browse..."), &dialog);
+  row->addWidget(browse);
+  layout->addLayout(row);
+  QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, path] {
+    const QString folder = QFileDialog::getExistingDirectory(&dialog, QString(), path->text());
+    if (!folder.isEmpty()) path->setText(folder);
+  });
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted || path->text().trimmed().isEmpty()) return std::nullopt;
+  return path->text().trimmed().toStdString();
 }
 
 }  // namespace taviron

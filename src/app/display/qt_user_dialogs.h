@@ -17,6 +17,8 @@ class QtUserDialogs : public UserDialogs {
   std::optional<LoadChoice> ChooseLoad(const std::string& path,
                                        const LoadChoice& suggestion) override;
   std::optional<std::string> SaveFileAs(const SaveFileRequest& request) override;
+  std::optional<std::string> ChooseFolder(const std::string& caption,
+                                          const std::string& suggestedPath) override;
   void SetParent(QWidget* parent) { parent_ = parent; }
 
  private:

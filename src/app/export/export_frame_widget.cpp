@@ -21,6 +21,7 @@
 #include "core/display/number_format.h"
 #include "core/display/user_dialogs.h"
 #include "core/export/export_target.h"
+#include "core/shell/session.h"
 
 namespace taviron {
 
@@ -221,6 +222,12 @@ bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
     ResetRange();
     return false;
   }
+  // The housekeeping export writes the store's sensor bytes; the others
+  // read packets from the file, which must still be the one read.
+  if (kind_ != ExportKind::Housekeeping && !session_.FileReadable()) {
+    dialogs_.Message(LoadedFileNotice(session_), MessageButtons::Ok);
+    return false;
+  }
   const std::optional<std::string> path = dialogs_.SaveFile();
   if (!path) return false;  // cancelled: nothing happens
 
@@ -257,7 +264,8 @@ bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
       note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
     dialogs_.Message(note + " (" + *path + ")", MessageButtons::Ok);
   }
-  if (const std::string notice = SpreadsheetLimitNotice(out.Lines()); !notice.empty()) {
+  if (const std::string notice = SpreadsheetLimitNotice(out.Lines(), out.Columns());
+      !notice.empty()) {
     dialogs_.Message(notice, MessageButtons::Ok);
   }
   return true;

@@ -1,9 +1,12 @@
 #include "app/shell/egse_application.h"
 
+#include <QDir>
+#include <QSettings>
 #include <exception>
 #include <iostream>
 #include <new>
 
+#include "core/shell/first_start.h"
 #include "core/telemetry/input_file.h"
 
 namespace taviron {
@@ -20,6 +23,30 @@ std::string EscapedExceptionText(const std::exception_ptr& error) {
   }
   return "The last action stopped: " + what +
          ".\nThe workstation goes on with what it showed before.";
+}
+
+namespace {
+
+constexpr const char* kWorkingFolderSetting = "workingFolder";
+
+}  // namespace
+
+std::string EnterStartFolder(UserDialogs& dialogs, const QString& programDirectory) {
+  StartFolderInputs in;
+  in.currentFolder = QDir::currentPath().toStdString();
+  const QString last = QSettings().value(kWorkingFolderSetting).toString();
+  if (!last.isEmpty()) in.lastWorkingFolder = last.toStdString();
+  in.installedSample = InstalledSampleFolder(programDirectory.toStdString());
+  in.homeFolder = QDir::homePath().toStdString();
+  const StartFolder start = ChooseStartFolder(in, dialogs);
+  if (start.changed && !QDir::setCurrent(QString::fromStdString(start.folder))) {
+    return in.currentFolder;
+  }
+  return start.folder;
+}
+
+void RememberWorkingFolder(const std::string& folder) {
+  QSettings().setValue(kWorkingFolderSetting, QString::fromStdString(folder));
 }
 
 EgseApplication::EgseApplication(int& argc, char** argv) : QApplication(argc, argv) {}

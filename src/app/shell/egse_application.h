@@ -11,7 +11,17 @@
 #include <functional>
 #include <string>
 
+#include "core/display/user_dialogs.h"
+
 namespace taviron {
+
+// The folder the workstation starts in (core/shell/first_start.h), from the
+// current folder, the working folder of the last run (a setting) and the
+// sample installed beside `programDirectory`; the current folder is changed
+// to it, so that relative paths mean what they mean when started there.
+std::string EnterStartFolder(UserDialogs& dialogs, const QString& programDirectory);
+// Kept for the next run once the workstation started in `folder`.
+void RememberWorkingFolder(const std::string& folder);
 
 // The message shown for an exception that escaped an event handler.
 std::string EscapedExceptionText(const std::exception_ptr& error);

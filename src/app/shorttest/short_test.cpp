@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPageSize>
 #include <QPalette>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSettings>
@@ -28,6 +29,7 @@
 #include "core/shorttest/result_text.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_report_file.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -69,6 +71,12 @@ ShortTest* ShortTest::Open(EgseContext& context, QWidget* parent) {
 ShortTest::ShortTest(EgseContext& context, ShortTestResult result, ShortTestOrigin origin,
                      QWidget* parent)
     : ViewerWindow(kId, context, parent), result_(std::move(result)), origin_(std::move(origin)) {
+  if (!origin_.recordingPath.empty()) {
+    judged_ = std::make_shared<BackgroundTask<PrefixDigest>>(
+        [origin = origin_](const DigestProgressFn& progress) {
+          return JudgedRecordingDigest(origin, progress);
+        });
+  }
   setWindowTitle("Short (air) Test");
   auto* layout = new QVBoxLayout(this);
 
@@ -204,15 +212,29 @@ void ShortTest::SetPaper(PaperSize paper) {
 
 std::optional<TestReport> ShortTest::MakeReport() {
   const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
-  // The recording is read whole for its digest: a large one takes a while.
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  TestReportOutcome made = MakeTestReport(result_, origin_, now);
-  QApplication::restoreOverrideCursor();
-  if (made.error) {
-    ctx_.dialogs.Message(*made.error, MessageButtons::Ok);
+  const QPointer<ShortTest> self(this);
+  const QString recording = QString::fromStdString(PrintablePath(origin_.recordingPath));
+  ShortTestOrigin origin = origin_;
+  if (const std::shared_ptr<BackgroundTask<PrefixDigest>> judged = judged_) {
+    const std::optional<PrefixDigest> digest =
+        judged->Wait(this, "Reading the SHA-256 of " + recording + "...");
+    if (!self || !digest) return std::nullopt;
+    // Without it (the file was gone or shorter already), the report's own
+    // reading says why.
+    if (digest->sha256) origin.recordingSha256 = *digest->sha256;
+  }
+  BackgroundTask<TestReportOutcome> check(
+      [result = result_, origin, now](const DigestProgressFn& progress) {
+        return MakeTestReport(result, origin, now, progress);
+      });
+  std::optional<TestReportOutcome> made =
+      check.Wait(this, "Checking that " + recording + " still holds the bytes of the test...");
+  if (!self || !made || made->stopped) return std::nullopt;
+  if (made->error) {
+    ctx_.dialogs.Message(*made->error, MessageButtons::Ok);
     return std::nullopt;
   }
-  return std::move(made.report);
+  return std::move(made->report);
 }
 
 void ShortTest::Save_Report() {

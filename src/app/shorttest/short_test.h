@@ -9,9 +9,11 @@
 // shorttest --report) and prints it (Ctrl+P), on A4 or Letter paper.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/shell/viewer_window.h"
+#include "app/shorttest/background_task.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_evaluation.h"
 #include "core/shorttest/test_report.h"
@@ -32,6 +34,8 @@ class ShortTest : public ViewerWindow {
   // the entry is not valid or a fault was shown through the dialogs.
   static ShortTest* Open(EgseContext& context, QWidget* parent = nullptr);
 
+  // The bytes the test was judged from are read for their digest at once,
+  // on a worker thread.
   ShortTest(EgseContext& context, ShortTestResult result, ShortTestOrigin origin = {},
             QWidget* parent = nullptr);
 
@@ -60,7 +64,10 @@ class ShortTest : public ViewerWindow {
   void Save_Report();
   // "Print...": the system print dialog, then the report's pages.
   void Print_Report();
-  // The report of the test as of now, or nullopt after its fault was shown.
+  // The report of the test as of now, or nullopt after its fault was shown
+  // (or a Cancel).  It quotes the digest of the bytes the test was judged
+  // from and is refused when the file no longer starts with them; the file
+  // is read on a worker thread, with a progress dialog when that is long.
   std::optional<TestReport> MakeReport();
   QAction* SaveReportAction() const { return saveReportAction_; }
   QAction* PrintAction() const { return printAction_; }
@@ -81,6 +88,9 @@ class ShortTest : public ViewerWindow {
 
   ShortTestResult result_;
   ShortTestOrigin origin_;
+  // The digest of the judged bytes, computed once; shared with a report
+  // being made, which may outlive the window.
+  std::shared_ptr<BackgroundTask<PrefixDigest>> judged_;
   PaperSize paper_ = PaperSize::A4;
   ReportClock clock_ = nullptr;
   PrintDialogFn printDialog_;

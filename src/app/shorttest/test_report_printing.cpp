@@ -15,10 +15,12 @@ namespace {
 
 QColor ToQColor(PdfColor c) { return QColor(c.r, c.g, c.b); }
 
-// The system's face for Helvetica or Helvetica-Bold, `size` points high in
-// the painter's point coordinates.
+// The faces the saved report embeds (core/display/report_faces.h), regular
+// or bold, `size` points high in the painter's point coordinates.
 QFont ReportFont(const QPainter& painter, StandardFont font, double size) {
-  QFont f(QStringLiteral("Helvetica"));
+  QFont f;
+  f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+                 QStringLiteral("Droid Sans Fallback"), QStringLiteral("Helvetica")});
   f.setStyleHint(QFont::SansSerif);
   f.setBold(font == StandardFont::HelveticaBold);
   f.setKerning(false);

@@ -13,9 +13,9 @@ class QPrinter;
 namespace taviron {
 
 // Paints `page` with `painter`, whose coordinates are points from the
-// page's top-left corner.  Each text is set in the system's face for the
-// standard font and brought to the width the layout measured, so right
-// alignment and the columns hold whatever face stands in.
+// page's top-left corner.  Each text is set in the faces the saved report
+// embeds and brought to the width the layout measured, so right alignment
+// and the columns hold whatever face stands in.
 void PaintReportPage(QPainter& painter, const LaidOutPage& page);
 
 // Lays the report out for the printer's paper (Letter, otherwise A4) and

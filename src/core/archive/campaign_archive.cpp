@@ -786,7 +786,8 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
 
     AnalysisTableWriter t(out, query.delimiter);
     t.Header(header);
-    while (q->Step()) {
+    // Output that cannot be written ends the rows; the caller tells.
+    while (out && q->Step()) {
       switch (query.table) {
         case ArchiveTable::Events:
           for (int c = 0; c < 6; ++c) {

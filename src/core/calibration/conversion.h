@@ -70,6 +70,9 @@ Converted ConvertSensor(const ConversionTables& tables, int sensor, double volta
 
 // Units text of a sensor number ("" without a rule).
 std::string SensorUnits(int sensor);
+// Whether the conversion routines have a rule for the sensor number (1..36);
+// ConvertSensor gives 0 without units for any other.
+inline bool HasConversionRule(int sensor) { return !SensorUnits(sensor).empty(); }
 
 double Log10(double x);
 

@@ -1,12 +1,18 @@
 #pragma once
 
 // A small PDF 1.4 writer for documents of text, filled rectangles and
-// lines: the standard fonts Helvetica and Helvetica-Bold in the WinAnsi
-// encoding (nothing embedded), uncompressed page contents and a cross
-// reference table.  Positions are in points from the top-left corner of a
-// page, y growing downward; the writer turns them into PDF's coordinates.
+// lines.  Text is full Unicode, drawn and extractable: it is set in the
+// faces of report_faces.h, each embedded as a subset of the glyphs the
+// document uses (a CIDFontType2 font, Identity-H, with a ToUnicode map
+// that gives every character back as written).  Where no face is installed
+// the standard fonts Helvetica and Helvetica-Bold are named instead, in the
+// WinAnsi encoding.  Page contents are uncompressed, the font programs
+// compressed; a cross-reference table ends the file.  Positions are in
+// points from the top-left corner of a page, y growing downward; the
+// writer turns them into PDF's coordinates.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,10 +54,23 @@ class PdfWriter {
     double width = 0, height = 0;
     std::string content;
   };
+  // The characters of one embedded face in one style, numbered from 1 as
+  // they first appear (the character codes of the text).
+  struct UsedFace {
+    std::map<char32_t, std::uint16_t> codes;
+    std::vector<char32_t> characters;  // by code - 1
+    std::vector<std::uint32_t> glyphs;
+    std::vector<int> advances;
+  };
   Page& Current();
+  // The code of `c` in face `face` of `style`, numbered on first use.
+  std::uint16_t Code(StandardFont style, size_t face, char32_t c, std::uint32_t glyph, int advance);
+  // "F1".. for the face, the same on every page.
+  static std::string ResourceName(StandardFont style, size_t face);
 
   PdfInfo info_;
   std::vector<Page> pages_;
+  std::map<std::pair<int, size_t>, UsedFace> used_;  // by style and face
 };
 
 // A PDF date "D:YYYYMMDDHHmmSS+HH'mm'" from the broken-down local time and

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/display/report_faces.h"
+
 namespace taviron {
 
 namespace {
@@ -186,8 +188,12 @@ int WinAnsiCharWidth(StandardFont font, unsigned char code) {
 
 double TextWidth(StandardFont font, double size, std::string_view utf8) {
   long units = 0;
-  for (const char c : ToWinAnsi(utf8))
-    units += WinAnsiCharWidth(font, static_cast<unsigned char>(c));
+  if (!TextFaces(font).empty()) {
+    for (size_t i = 0; i < utf8.size();) units += ChooseGlyph(font, NextCodePoint(utf8, i)).advance;
+  } else {
+    for (const char c : ToWinAnsi(utf8))
+      units += WinAnsiCharWidth(font, static_cast<unsigned char>(c));
+  }
   return static_cast<double>(units) * size / 1000.0;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// The two standard PDF fonts that the reports use, Helvetica and
-// Helvetica-Bold, in the WinAnsi encoding: a reader has them built in, so a
-// document names them and embeds nothing.  Text is measured with the
-// fonts' published character widths, so a layout made here fits wherever
-// the document is shown or printed.
+// The two styles of the reports' text, regular and bold, named after the
+// standard PDF fonts Helvetica and Helvetica-Bold.  Text is set in the
+// faces of report_faces.h, embedded in the document, and measured with
+// their widths; only where none of those faces is installed, in the
+// standard fonts themselves (WinAnsi encoding, nothing embedded), measured
+// with their published widths.  Either way a layout made here fits
+// wherever the document is shown or printed.
 
 #include <string>
 #include <string_view>
@@ -35,7 +37,8 @@ char32_t WinAnsiCodePoint(unsigned char code);
 // for a code the encoding leaves undefined).
 int WinAnsiCharWidth(StandardFont font, unsigned char code);
 
-// Width in points of UTF-8 text set at `size` points.
+// Width in points of UTF-8 text set at `size` points, in the faces the
+// text is set in.
 double TextWidth(StandardFont font, double size, std::string_view utf8);
 
 }  // namespace taviron

@@ -46,6 +46,10 @@ class UserDialogs {
   virtual std::optional<LoadChoice> ChooseLoad(const std::string& path,
                                                const LoadChoice& suggestion) = 0;
   virtual std::optional<std::string> SaveFileAs(const SaveFileRequest& request) = 0;
+  // A folder, which need not exist yet, `suggestedPath` offered; nullopt
+  // when the user cancelled.
+  virtual std::optional<std::string> ChooseFolder(const std::string& caption,
+                                                  const std::string& suggestedPath) = 0;
 };
 
 // Answers from a script; records every message shown.
@@ -58,7 +62,9 @@ class ScriptedDialogs : public UserDialogs {
   // Default when empty: the suggestion.  nullopt = cancel.
   std::deque<std::optional<LoadChoice>> loadChoices;
   std::vector<LoadChoice> loadSuggestions;
-  std::vector<SaveFileRequest> saveRequests;  // every SaveFileAs asked
+  std::vector<SaveFileRequest> saveRequests;       // every SaveFileAs asked
+  std::deque<std::optional<std::string>> folders;  // ChooseFolder; nullopt = cancel
+  std::vector<std::string> folderSuggestions;      // every ChooseFolder's suggestion
 
   MessageAnswer Message(const std::string& text, MessageButtons buttons) override {
     messages.push_back(text);
@@ -81,6 +87,11 @@ class ScriptedDialogs : public UserDialogs {
   std::optional<std::string> SaveFileAs(const SaveFileRequest& request) override {
     saveRequests.push_back(request);
     return Pop(saveFiles);
+  }
+  std::optional<std::string> ChooseFolder(const std::string&,
+                                          const std::string& suggestedPath) override {
+    folderSuggestions.push_back(suggestedPath);
+    return Pop(folders);
   }
 
  private:

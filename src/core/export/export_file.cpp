@@ -94,6 +94,7 @@ std::optional<ExportError> ExportFile::Create(const std::string& path,
   flushed_ = 0;
   lines_ = 0;
   rows_ = 0;
+  columns_ = 0;
   chosen_ = path;
   target_.clear();
   temporary_.clear();

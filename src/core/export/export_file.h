@@ -9,6 +9,7 @@
 // export_temporaries.h).  Faults are reported as a description and an
 // error number, shown as "<description>; Error number <n>".
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -139,6 +140,10 @@ class ExportFile {
   // Lines, and the data rows among them, given so far.
   std::int64_t Lines() const { return lines_; }
   std::int64_t DataRows() const { return rows_; }
+  // The most columns of a line, as the writer that knows them notes them
+  // (the spectra sheet, one column per spectrum); 0 when none noted.
+  void NoteColumns(std::int64_t columns) { columns_ = std::max(columns_, columns); }
+  std::int64_t Columns() const { return columns_; }
   const std::string& TargetPath() const { return target_; }
   // The path as it was given to Create.
   const std::string& ChosenPath() const { return chosen_; }
@@ -154,6 +159,7 @@ class ExportFile {
   std::int64_t flushed_ = 0;
   std::int64_t lines_ = 0;
   std::int64_t rows_ = 0;
+  std::int64_t columns_ = 0;
   std::FILE* file_ = nullptr;
   std::string chosen_;      // the path as the user gave it (for messages)
   std::string target_;      // the file that the export replaces

@@ -41,10 +41,17 @@ char DecimalSeparatorOf(std::string_view decimalPoint) {
   return '.';
 }
 
-std::string SpreadsheetLimitNotice(std::int64_t lines) {
-  if (lines <= kSpreadsheetRowLimit) return "";
-  return "The file has " + std::to_string(lines) + " lines; spreadsheets show only the first " +
-         std::to_string(kSpreadsheetRowLimit) + " of them.";
+std::string SpreadsheetLimitNotice(std::int64_t lines, std::int64_t columns) {
+  std::string notice;
+  const auto add = [&notice](std::int64_t n, std::int64_t limit, const char* what) {
+    if (n <= limit) return;
+    if (!notice.empty()) notice += ' ';
+    notice += "The file has " + std::to_string(n) + " " + what +
+              "; spreadsheets show only the first " + std::to_string(limit) + " of them.";
+  };
+  add(lines, kSpreadsheetRowLimit, "lines");
+  add(columns, kSpreadsheetColumnLimit, "columns");
+  return notice;
 }
 
 namespace {

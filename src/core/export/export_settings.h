@@ -64,10 +64,13 @@ inline constexpr const char* kDecimalSeparatorNotice =
 // localeconv()'s); a full stop for a text that is not one ASCII character.
 char DecimalSeparatorOf(std::string_view decimalPoint);
 
-// Spreadsheets show the first 1,048,576 rows of a file and drop the rest.
+// Spreadsheets show the first 1,048,576 rows and 16,384 columns of a file
+// and drop the rest.
 inline constexpr std::int64_t kSpreadsheetRowLimit = 1048576;
-// The warning for a file of `lines` lines; "" when spreadsheets show all.
-std::string SpreadsheetLimitNotice(std::int64_t lines);
+inline constexpr std::int64_t kSpreadsheetColumnLimit = 16384;
+// The warning for a file of `lines` lines and at most `columns` columns; ""
+// when spreadsheets show all.
+std::string SpreadsheetLimitNotice(std::int64_t lines, std::int64_t columns);
 
 // What the main window's status bar says after an export:
 // "Exported 322 rows, 151,234 bytes: /data/hk.txt".

@@ -36,11 +36,48 @@ void WriteRow(ExportFile& out, std::int64_t first, const std::vector<SpectrumCol
   out.EndRow();
 }
 
-bool AnyCell(const std::vector<SpectrumColumn>& columns, size_t bin) {
-  for (const SpectrumColumn& column : columns) {
-    if (bin < column.size() && column[bin] != kEmptyCell) return true;
+// The analysis table: the rows of each complete spectrum as it is read.
+std::optional<ExportError> WriteSpectraAnalysis(const SpectraExportRequest& request,
+                                                const Session& state, const SpectrumIndex& index,
+                                                TelemetryFile& file, ExportFile& out,
+                                                const ProgressFn& progress) {
+  out.Append(kSpectraAnalysisHeader);
+  out.EndLine();
+  const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
+  const std::int64_t to = request.range.to;
+  const EntryList& science = state.Store().ScienceList;
+  const int rowsPerBin = request.format == SpectraDataFormat::Graphs ? 2 : 1;
+  SpectrumBins bins;
+  for (std::int64_t n = from; n <= to; ++n) {
+    if (progress && (n - from) % 64 == 63) {
+      if (out.Failed()) return out.Error();
+      if (!progress(static_cast<double>(n - from) / static_cast<double>(to - from + 1))) {
+        return CancelledExport();
+      }
+    }
+    const std::vector<std::int64_t>& slots = index.Slots(n);
+    if (!index.IsComplete(n) || slots.empty()) continue;
+    ReadCompleteSpectrum(file, state.ByteReverse(), state.Store(), index, n, bins);
+    const std::int64_t last = std::min(bins.LastWrittenBin(), bins.BinsRead);
+    const PacketEntry& first = science[slots.front()];
+    const std::string kind = AnalysisKind(first.KindLabel());
+    for (std::int64_t b = 0; b <= last; ++b) {
+      if (!bins.Written[static_cast<size_t>(b)]) continue;
+      for (int r = 0; r < rowsPerBin; ++r) {
+        out.AppendInt(n);
+        out.Put(',');
+        out.AppendField(kind, ',');
+        out.Put(',');
+        out.AppendInt(first.LanderTime);
+        out.Put(',');
+        out.AppendInt(b + r);
+        out.Put(',');
+        out.AppendInt(static_cast<std::int64_t>(bins.Counts[static_cast<size_t>(b)]));
+        out.EndRow();
+      }
+    }
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -49,7 +86,6 @@ std::optional<ExportError> WriteSpectraExport(const Session& state,
                                               const SpectraExportRequest& request, ExportFile& out,
                                               const ProgressFn& progress) {
   const char d = request.Delimiter();
-  const bool analysis = request.Analysis();
   const SpectrumIndex index = AssembleSpectrumIndex(state.Store());
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
   const std::int64_t to = request.range.to;
@@ -57,6 +93,13 @@ std::optional<ExportError> WriteSpectraExport(const Session& state,
 
   TelemetryFile file;
   if (!file.Open(state.DataFileName())) return FileNotFoundError(state.DataFileName());
+
+  if (request.Analysis()) {
+    if (auto e = WriteSpectraAnalysis(request, state, index, file, out, progress)) return e;
+    if (out.Failed()) return out.Error();
+    if (progress) progress(1.0);
+    return std::nullopt;
+  }
 
   // The cells of every column: a complete spectrum keeps the bins up to the
   // last one it wrote within its bins-read count; a GC spectrum, nothing.
@@ -78,39 +121,29 @@ std::optional<ExportError> WriteSpectraExport(const Session& state,
     }
   }
 
-  if (analysis) {
-    out.Append("Bin");
-    std::vector<std::string> names;
-    for (std::int64_t n = from; n <= to; ++n) {
-      const std::string name = "Spectrum " + std::to_string(n);
-      names.push_back(AnalysisColumnName(index.IsComplete(n) ? name : name + " (GC)", "counts"));
-    }
-    EndAnalysisHeader(out, names);
-  } else {
-    out.AppendField("Spectra acquired from " + request.sourceName, d);
-    out.EndLine();
-    out.Append(request.format == SpectraDataFormat::Raw
-                   ? "Spectra in raw data format"
-                   : "Spectra in format suitable for excel graphs");
-    out.EndLine();
-    out.EndLine();
-    out.Append("Bin No.");
-    for (std::int64_t n = from; n <= to; ++n) {
-      out.Put(d);
-      out.Append("Spec. ");
-      out.AppendInt(n);
-    }
-    out.EndLine();
-    out.EndLine();
+  // The bin number and one column per spectrum.
+  out.NoteColumns(static_cast<std::int64_t>(count) + 1);
+  out.AppendField("Spectra acquired from " + request.sourceName, d);
+  out.EndLine();
+  out.Append(request.format == SpectraDataFormat::Raw
+                 ? "Spectra in raw data format"
+                 : "Spectra in format suitable for excel graphs");
+  out.EndLine();
+  out.EndLine();
+  out.Append("Bin No.");
+  for (std::int64_t n = from; n <= to; ++n) {
+    out.Put(d);
+    out.Append("Spec. ");
+    out.AppendInt(n);
   }
+  out.EndLine();
+  out.EndLine();
   for (int b = 0; b < kSpectrumBins; ++b) {
     if (progress && b % 128 == 127) {
       if (out.Failed()) return out.Error();
       if (!progress(0.5 + 0.5 * b / kSpectrumBins)) return CancelledExport();
     }
     const size_t bin = static_cast<size_t>(b);
-    // The analysis table leaves out the bins that no spectrum has.
-    if (analysis && !AnyCell(columns, bin)) continue;
     WriteRow(out, b, columns, bin, d);
     if (request.format == SpectraDataFormat::Graphs) WriteRow(out, b + 1, columns, bin, d);
   }

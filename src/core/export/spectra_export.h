@@ -1,9 +1,9 @@
 #pragma once
 
 // Spectra export: a range of spectra (complete spectra first, then GC
-// spectra), one column per spectrum and one row per bin, as raw counts or
-// doubled rows for step charts.  GC spectra are not decoded and give empty
-// columns.
+// spectra), as raw counts or doubled rows for step charts.  The sheet has
+// one column per spectrum and one row per bin (GC spectra are not decoded
+// and give empty columns); the analysis table one row per spectrum and bin.
 
 #include <array>
 #include <cstdint>
@@ -37,15 +37,20 @@ struct SpectraExportRequest : ExportTextOptions {
   std::string sourceName;  // the file named in the first line
 };
 
+// The header of the analysis table of spectra.
+inline constexpr const char* kSpectraAnalysisHeader = "Spectrum,Kind,Lander time [s],Bin,Counts";
+
 // Builds the spectrum index afresh, reads the complete spectra of the range
-// from state.DataFileName() and writes the export.  Memory follows what is
-// written: each complete spectrum keeps the bins it read, a GC spectrum
-// nothing.
+// from state.DataFileName() and writes the export.  The sheet has one
+// column per spectrum (noted as the file's columns, so that the caller can
+// warn past a spreadsheet's columns); each complete spectrum keeps the bins
+// it read until the sheet is written, a GC spectrum nothing.
 //
-// The analysis table has the column "Bin" and one column per spectrum
-// ("Spectrum 2 [counts]", "Spectrum 3 (GC) [counts]"); a bin is a row when
-// at least one spectrum has a count for it (in the graphs format, two rows
-// beginning with b and b + 1).
+// The analysis table is long: one row per spectrum and bin that has a
+// count, "Spectrum,Kind,Lander time [s],Bin,Counts" (the kind and lander
+// time of the spectrum's first sub-packet; in the graphs format two rows,
+// for bins b and b + 1, per count), written spectrum by spectrum, so memory
+// stays the same at any size.  GC spectra are not decoded and have no rows.
 std::optional<ExportError> WriteSpectraExport(const Session& state,
                                               const SpectraExportRequest& request, ExportFile& out,
                                               const ProgressFn& progress = {});

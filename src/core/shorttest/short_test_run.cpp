@@ -8,9 +8,13 @@ namespace taviron {
 
 ShortTestList ListShortTests(const Session& state) {
   const auto mode = ParseTestMode(state.TestMode);
-  if (!mode || state.DataFileName().empty()) {
+  // No tests are looked for in a file that is not the one read: the first
+  // line says why.
+  if (!mode || state.DataFileName().empty() || !state.FileReadable()) {
     ShortTestList none;
-    none.FirstLine = ShortTestListFirstLine(0);
+    none.FirstLine = state.FileReadable() || state.DataFileName().empty()
+                         ? ShortTestListFirstLine(0)
+                         : LoadedFileNotice(state);
     none.SecondLine = ShortTestListSecondLine(0);
     return none;
   }
@@ -46,6 +50,7 @@ ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
 
   ShortTestOrigin& origin = run.origin;
   origin.recordingPath = state.DataFileName();
+  origin.recordingSize = state.LoadedSize();
   origin.format = state.Format();
   origin.byteReverse = state.ByteReverse();
   origin.firstEntry = state.SelectedTestEntry;

@@ -28,6 +28,12 @@ std::string TestRangePath(const Session& state);
 // were read from.  A report of the test quotes these.
 struct ShortTestOrigin {
   std::string recordingPath;
+  // The bytes the test was judged from: the first recordingSize bytes of
+  // the recording, the file state the store was built from when the test
+  // was judged.  Their digest once it has been computed ("" until then);
+  // a report quotes both, so `head -c N FILE | sha256sum` checks it.
+  std::int64_t recordingSize = 0;
+  std::string recordingSha256;
   FileFormat format = FileFormat::None;
   bool byteReverse = true;
   std::int64_t firstEntry = 0;  // SelectedTestEntry

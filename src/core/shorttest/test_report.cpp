@@ -8,6 +8,7 @@
 #include "core/display/pdf_writer.h"
 #include "core/shell/program_version.h"
 #include "core/shorttest/test_ranges.h"
+#include "core/telemetry/input_file.h"
 #include "core/telemetry/sha256.h"
 
 namespace taviron {
@@ -117,15 +118,35 @@ std::string_view PaperSizeName(PaperSize paper) {
   return paper == PaperSize::Letter ? "Letter" : "A4";
 }
 
+PrefixDigest JudgedRecordingDigest(const ShortTestOrigin& origin,
+                                   const DigestProgressFn& progress) {
+  return FilePrefixSha256(origin.recordingPath, origin.recordingSize, progress);
+}
+
 TestReportOutcome MakeTestReport(const ShortTestResult& result, const ShortTestOrigin& origin,
-                                 std::chrono::system_clock::time_point madeAt) {
+                                 std::chrono::system_clock::time_point madeAt,
+                                 const DigestProgressFn& progress) {
   TestReportOutcome outcome;
-  std::int64_t size = 0;
-  const std::optional<std::string> recordingSha = FileSha256Hex(origin.recordingPath, &size);
-  if (!recordingSha) {
-    outcome.error = "The telemetry file " + origin.recordingPath + " cannot be read";
+  const PrefixDigest now = JudgedRecordingDigest(origin, progress);
+  if (now.stopped) {
+    outcome.stopped = true;
     return outcome;
   }
+  const std::string judged = "the " + Dec(origin.recordingSize) + " bytes the test was judged from";
+  if (!now.sha256) {
+    outcome.error = "The telemetry file " + PrintablePath(origin.recordingPath) +
+                    " no longer holds " + judged + " (" + now.fault +
+                    "): load it again and judge the test again";
+    return outcome;
+  }
+  if (!origin.recordingSha256.empty() && *now.sha256 != origin.recordingSha256) {
+    outcome.error = "The telemetry file " + PrintablePath(origin.recordingPath) +
+                    " no longer starts with " + judged +
+                    ": it has changed since the test was judged; load it again and judge the "
+                    "test again";
+    return outcome;
+  }
+  const std::string& recordingSha = *now.sha256;
   // The limits in the result came from the range file as it was when the
   // test was judged; the report quotes that file, so it must still be the
   // same.
@@ -153,8 +174,8 @@ TestReportOutcome MakeTestReport(const ShortTestResult& result, const ShortTestO
       {"Recording", r.recordingPath},
       {"Format", std::string(FormatName(origin.format))},
       {"Byte order", ByteOrderText(origin)},
-      {"Size", Dec(size) + " bytes"},
-      {"Recording SHA-256", *recordingSha},
+      {"Bytes judged", Dec(origin.recordingSize) + " bytes from the start of the recording"},
+      {"Recording SHA-256", recordingSha},
       {"Range file", r.rangePath},
       {"Range file SHA-256", ranges.sha256},
       {"First entry", "science list entry " + Dec(origin.firstEntry)},

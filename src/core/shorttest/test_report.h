@@ -16,6 +16,7 @@
 
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_evaluation.h"
+#include "core/telemetry/sha256.h"
 
 namespace taviron {
 
@@ -104,15 +105,28 @@ using ReportClock = std::chrono::system_clock::time_point (*)();
 
 struct TestReportOutcome {
   std::optional<TestReport> report;
-  // Why no report can be made: the recording cannot be read, or the range
-  // file is missing, malformed or changed since the test was judged.
+  // Why no report can be made: the recording cannot be read or no longer
+  // starts with the bytes the test was judged from, or the range file is
+  // missing, malformed or changed since the test was judged.
   std::optional<std::string> error;
+  bool stopped = false;  // the progress callback said stop: neither is set
 };
 
+// The digest of the bytes a test was judged from (the first
+// origin.recordingSize bytes of its recording), as the report quotes it:
+// a fault when the file is gone or now shorter.
+PrefixDigest JudgedRecordingDigest(const ShortTestOrigin& origin,
+                                   const DigestProgressFn& progress = {});
+
 // The report of `result`, judged from `origin`, made at `madeAt`.  The
-// recording and the range file are read again for their digests; the range
-// file must still be the one the limits came from.
+// recording must still start with the bytes the test was judged from: when
+// origin.recordingSha256 is known, the prefix is read again and compared
+// with it, otherwise its digest is computed now.  The range file must still
+// be the one the limits came from.  `progress` follows reading the
+// recording, which takes a while for a large one; it may be called on
+// whatever thread runs this.
 TestReportOutcome MakeTestReport(const ShortTestResult& result, const ShortTestOrigin& origin,
-                                 std::chrono::system_clock::time_point madeAt);
+                                 std::chrono::system_clock::time_point madeAt,
+                                 const DigestProgressFn& progress = {});
 
 }  // namespace taviron

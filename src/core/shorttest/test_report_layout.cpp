@@ -458,11 +458,15 @@ void DrawFacts(Flow& flow, const std::vector<ReportFact>& facts) {
   const double lh = LineHeight(kBodySize);
   for (const ReportFact& f : facts) {
     const std::vector<std::string> lines = WrapText(f.value, kRegular, kBodySize, valueWidth);
+    // A fact stays on one page when it fits on one; a longer one (a path
+    // of thousands of characters) goes on over the next pages, line by
+    // line, never over the footer.
     flow.Need(lh * static_cast<double>(std::max<size_t>(1, lines.size())));
     flow.Text(flow.Left(), flow.y + Ascent(kBodySize), kBold, kBodySize, kBlack, f.label);
-    for (const std::string& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) flow.Need(lh);
       flow.Text(flow.Left() + labelWidth, flow.y + Ascent(kBodySize), kRegular, kBodySize,
-                f.red ? kRed : kBlack, line);
+                f.red ? kRed : kBlack, lines[i]);
       flow.y += lh;
     }
     if (lines.empty()) flow.y += lh;

@@ -1,7 +1,10 @@
 #include "core/telemetry/sha256.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/telemetry/input_file.h"
@@ -10,113 +13,58 @@ namespace taviron {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 64> kRound = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-inline std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-}  // namespace
-
-Sha256::Sha256()
-    : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
-
-void Sha256::Block(const std::uint8_t* p) {
-  std::uint32_t w[64];
-  for (int i = 0; i < 16; ++i) {
-    w[i] = (std::uint32_t{p[4 * i]} << 24) | (std::uint32_t{p[4 * i + 1]} << 16) |
-           (std::uint32_t{p[4 * i + 2]} << 8) | std::uint32_t{p[4 * i + 3]};
+EVP_MD_CTX* NewContext() {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(ctx);
+    throw std::bad_alloc();
   }
-  for (int i = 16; i < 64; ++i) {
-    const std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    const std::uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-  }
-  std::uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6],
-                h = h_[7];
-  for (int i = 0; i < 64; ++i) {
-    const std::uint32_t s1 = Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25);
-    const std::uint32_t ch = (e & f) ^ (~e & g);
-    const std::uint32_t t1 = h + s1 + ch + kRound[static_cast<size_t>(i)] + w[i];
-    const std::uint32_t s0 = Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22);
-    const std::uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
-    const std::uint32_t t2 = s0 + maj;
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  h_[0] += a;
-  h_[1] += b;
-  h_[2] += c;
-  h_[3] += d;
-  h_[4] += e;
-  h_[5] += f;
-  h_[6] += g;
-  h_[7] += h;
+  return ctx;
 }
 
-void Sha256::Update(const void* data, size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  length_ += size;
-  if (buffered_ > 0) {
-    const size_t take = std::min(size, buffer_.size() - buffered_);
-    std::memcpy(buffer_.data() + buffered_, p, take);
-    buffered_ += take;
-    p += take;
-    size -= take;
-    if (buffered_ < buffer_.size()) return;
-    Block(buffer_.data());
-    buffered_ = 0;
-  }
-  while (size >= 64) {
-    Block(p);
-    p += 64;
-    size -= 64;
-  }
-  std::memcpy(buffer_.data(), p, size);
-  buffered_ = size;
-}
+constexpr size_t kReadChunk = size_t{1} << 20;
 
-std::array<std::uint8_t, 32> Sha256::Finish() {
-  const std::uint64_t bits = length_ * 8;
-  const std::uint8_t one = 0x80;
-  Update(&one, 1);
-  const std::uint8_t zero = 0;
-  while (buffered_ != 56) Update(&zero, 1);
-  std::uint8_t tail[8];
-  for (int i = 0; i < 8; ++i) tail[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-  Update(tail, 8);
-  std::array<std::uint8_t, 32> out{};
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      out[static_cast<size_t>(4 * i + j)] =
-          static_cast<std::uint8_t>(h_[static_cast<size_t>(i)] >> (24 - 8 * j));
-    }
-  }
-  return out;
-}
-
-std::string Sha256::FinishHex() {
+std::string Hex(const std::array<std::uint8_t, 32>& digest) {
   static const char* kHex = "0123456789abcdef";
   std::string s;
-  for (std::uint8_t b : Finish()) {
+  s.reserve(64);
+  for (const std::uint8_t b : digest) {
     s += kHex[b >> 4];
     s += kHex[b & 15];
   }
   return s;
 }
+
+}  // namespace
+
+Sha256::Sha256() : ctx_(NewContext()) {}
+
+Sha256::Sha256(const Sha256& other) : ctx_(EVP_MD_CTX_new()) {
+  if (!ctx_ || EVP_MD_CTX_copy_ex(ctx_, other.ctx_) != 1) {
+    EVP_MD_CTX_free(ctx_);
+    throw std::bad_alloc();
+  }
+}
+
+Sha256& Sha256::operator=(const Sha256& other) {
+  if (this != &other && EVP_MD_CTX_copy_ex(ctx_, other.ctx_) != 1) throw std::bad_alloc();
+  return *this;
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
+
+void Sha256::Update(const void* data, size_t size) {
+  if (size > 0) EVP_DigestUpdate(ctx_, data, size);
+}
+
+std::array<std::uint8_t, 32> Sha256::Finish() {
+  std::array<std::uint8_t, 32> out{};
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx_, out.data(), &length);
+  return out;
+}
+
+std::string Sha256::FinishHex() { return Hex(Finish()); }
 
 std::string Sha256Hex(std::string_view bytes) {
   Sha256 h;
@@ -128,7 +76,7 @@ std::optional<std::string> FileSha256Hex(const std::string& path, std::int64_t* 
   std::FILE* f = OpenInputStream(path);
   if (!f) return std::nullopt;
   Sha256 h;
-  std::vector<char> buf(size_t{1} << 20);
+  std::vector<char> buf(kReadChunk);
   std::int64_t total = 0;
   size_t n = 0;
   while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
@@ -140,6 +88,45 @@ std::optional<std::string> FileSha256Hex(const std::string& path, std::int64_t* 
   if (failed) return std::nullopt;
   if (bytesRead) *bytesRead = total;
   return h.FinishHex();
+}
+
+PrefixDigest FilePrefixSha256(const std::string& path, std::int64_t length,
+                              const DigestProgressFn& progress) {
+  PrefixDigest result;
+  InputFault fault;
+  std::FILE* f = OpenInputStream(path, &fault);
+  if (!f) {
+    result.fault = fault.Text(path);
+    return result;
+  }
+  Sha256 h;
+  std::vector<char> buf(kReadChunk);
+  std::int64_t done = 0;
+  while (done < length) {
+    if (progress && !progress(done, length)) {
+      std::fclose(f);
+      result.stopped = true;
+      return result;
+    }
+    const size_t want = static_cast<size_t>(
+        std::min<std::int64_t>(length - done, static_cast<std::int64_t>(buf.size())));
+    const size_t n = std::fread(buf.data(), 1, want, f);
+    if (n == 0) break;
+    h.Update(buf.data(), n);
+    done += static_cast<std::int64_t>(n);
+  }
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    result.fault = PrintablePath(path) + " could not be read";
+  } else if (done < length) {
+    result.fault = PrintablePath(path) + " now holds " + std::to_string(done) +
+                   " bytes, fewer than the " + std::to_string(length) + " that were read before";
+  } else {
+    result.sha256 = h.FinishHex();
+    if (progress) progress(done, length);
+  }
+  return result;
 }
 
 }  // namespace taviron

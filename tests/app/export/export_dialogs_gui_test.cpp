@@ -26,6 +26,7 @@
 #include "app/shell/window_host.h"
 #include "cli/cli_commands.h"
 #include "core/display/user_dialogs.h"
+#include "core/export/export_settings.h"
 #include "core/shell/session.h"
 #include "support/export_fixture.h"
 
@@ -269,6 +270,23 @@ TEST_F(ExportDialogsTest, SpectraDialogExportsStepRows) {
   EXPECT_EQ(written.substr(written.find("\r\n")), expected.substr(expected.find("\r\n")));
   EXPECT_EQ(written.substr(0, written.find("\r\n")),
             "Spectra acquired from " + state_->DataFileName());
+}
+
+// The sheet is written, and the dialog says what a spreadsheet leaves out,
+// as it does for rows past a spreadsheet's last.
+TEST_F(ExportDialogsTest, SpectraSheetPastTheSpreadsheetColumnsIsWarned) {
+  const std::string recording = fx_.Path("many.dat");
+  ASSERT_TRUE(export_test::ManySpectraRecording(kSpreadsheetColumnLimit).Write(recording));
+  std::unique_ptr<Session> many = fx_.Load(recording, FileFormat::CSS);
+  ASSERT_TRUE(many);
+  EgseContext context{*many, dialogs_, host_};
+  Export_Spectra dialog(context);
+  dialog.Frame()->AllBox()->click();
+  AnswerSave();
+  ASSERT_TRUE(dialog.Export());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0],
+            "The file has 16385 columns; spreadsheets show only the first 16384 of them.");
 }
 
 TEST_F(ExportDialogsTest, AnalysisTableIsCommaSeparatedWithFullStops) {

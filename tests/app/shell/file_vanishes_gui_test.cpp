@@ -66,6 +66,33 @@ class FileVanishesTest : public ::testing::TestWithParam<const char*> {
     }
   }
 
+  // Exports of a file cut short or gone say so and write nothing: the
+  // housekeeping export needs only the store's sensor bytes; the others
+  // read packets from the file.
+  void ExpectExportsRefused(FileFormat format) {
+    for (WindowId id : {Export_HK::kId, Export_Aux::kId, Export_DS_Cal::kId, Export_Spectra::kId}) {
+      dialogs_.messages.clear();
+      mdi_->ShowFromMenu(*FindWindowRow(id));
+      ViewerWindow* w = mdi_->FindWindow(id);
+      if (!w) continue;
+      for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        if (b->text() == "Export" && b->isEnabled()) {
+          const std::string out = (dir_ / "export.txt").string();
+          fs::remove(out);
+          dialogs_.saveFiles.clear();
+          dialogs_.saveFiles.push_back(out);
+          b->click();
+          QApplication::processEvents();
+          if (format != FileFormat::OSK && id != Export_HK::kId) {
+            EXPECT_FALSE(fs::exists(out)) << id;
+            EXPECT_FALSE(dialogs_.messages.empty()) << id;
+          }
+        }
+      }
+      dialogs_.saveFiles.clear();
+    }
+  }
+
   test::TempDir tmp_{"vanish"};
   std::filesystem::path dir_ = tmp_.Path();
   ScriptedDialogs dialogs_;
@@ -89,6 +116,7 @@ TEST_P(FileVanishesTest, WindowsKeepWorking) {
   fs::resize_file(path, 1000);
   mdi_->CheckLoadedFile();
   Exercise();
+  ExpectExportsRefused(format);
   if (ViewerWindow* raw = mdi_->FindWindow(RawData::kId)) {
     // The bytes past the new end are not shown as zeros: the window says
     // the file is shorter.
@@ -103,29 +131,7 @@ TEST_P(FileVanishesTest, WindowsKeepWorking) {
   Exercise();
   mdi_->ToggleByteReverse();
   Exercise();
-  // Exports of a vanished file say so and write nothing.
-  for (WindowId id : {Export_HK::kId, Export_Aux::kId, Export_DS_Cal::kId, Export_Spectra::kId}) {
-    dialogs_.messages.clear();
-    mdi_->ShowFromMenu(*FindWindowRow(id));
-    ViewerWindow* w = mdi_->FindWindow(id);
-    if (!w) continue;
-    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-      if (b->text() == "Export" && b->isEnabled()) {
-        const std::string out = (dir_ / "export.txt").string();
-        fs::remove(out);
-        dialogs_.saveFiles.push_back(out);
-        b->click();
-        QApplication::processEvents();
-        // The housekeeping export needs only the store's sensor bytes; the
-        // others read packets from the file, so they say it is missing and
-        // write nothing.
-        if (format != FileFormat::OSK && id != Export_HK::kId) {
-          EXPECT_FALSE(fs::exists(out)) << id;
-          EXPECT_FALSE(dialogs_.messages.empty()) << id;
-        }
-      }
-    }
-  }
+  ExpectExportsRefused(format);
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleFiles, FileVanishesTest,

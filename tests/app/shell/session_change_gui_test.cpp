@@ -148,6 +148,9 @@ const std::map<WindowId, Probe>& Probes() {
          const ShortTestList tests = ListShortTests(s);
          EXPECT_EQ(w->Tests().Count(), tests.Count());
          EXPECT_EQ(w->List()->count(), static_cast<int>(tests.Items.size()));
+         if (!s.FileReadable()) {
+           EXPECT_EQ(w->Tests().Count(), 0) << "no tests looked for in what is not the file read";
+         }
        }},
       {ShortTest::kId,
        [](ViewerWindow* v, const Session& s) {

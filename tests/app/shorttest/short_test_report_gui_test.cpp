@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/shell/egse_mdi.h"
@@ -161,6 +162,23 @@ TEST_F(ShortTestReport, ThePaperIsASettingForReportsAndPrints) {
   });
   window_->PrintAction()->trigger();
   EXPECT_EQ(offered, QPageSize::Letter);
+}
+
+TEST_F(ShortTestReport, ARecordingReplacedSinceTheTestWasJudgedIsRefused) {
+  // The judged bytes are read once the window opens, on a worker thread;
+  // a report waits for that digest.
+  ASSERT_TRUE(window_->MakeReport());
+  const std::string recording = folder_.Path(test_.file);
+  std::string other = ReadBytes(recording);
+  other[other.size() / 3] ^= 0x11;  // another file of the same size
+  std::ofstream(recording, std::ios::binary | std::ios::trunc) << other;
+  Save(folder_.Path("replaced.pdf"));
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find("no longer starts with the " + std::to_string(other.size()) +
+                                      " bytes the test was judged from"),
+            std::string::npos)
+      << dialogs_.messages[0];
+  EXPECT_FALSE(fs::exists(folder_.Path("replaced.pdf")));
 }
 
 TEST_F(ShortTestReport, ARangeFileGoneSinceOpeningIsRefusedWithTheWindowsMessage) {

@@ -1,6 +1,7 @@
-// The PDF writer, read back by Debian's poppler-utils: WinAnsi text and its
-// escapes, the cross-reference table, the page sizes, and the character
-// widths that the layout measures with against those the reader uses.
+// The PDF writer, read back by Debian's poppler-utils: Unicode text in
+// embedded font subsets, the cross-reference table, the page sizes, and
+// the character widths that the layout measures with against those the
+// reader uses.
 #include "core/display/pdf_writer.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "core/display/report_faces.h"
 #include "support/report_text.h"
 #include "support/temp_dir.h"
 
@@ -26,26 +28,40 @@ class PdfWriterTest : public ::testing::Test {
   std::string path_ = tmp_.Path("out.pdf");
 };
 
-TEST_F(PdfWriterTest, TextReadsBackInTheWinAnsiEncoding) {
+TEST_F(PdfWriterTest, TextReadsBackAsWrittenInEmbeddedSubsets) {
+  ASSERT_FALSE(TextFaces(StandardFont::Helvetica).empty()) << "fonts-liberation2 is installed";
   PdfWriter pdf;
   pdf.BeginPage(595.28, 841.89);
-  const std::vector<std::string> texts = {"Temperatures (\u00B0C) and \u00B5A", "a (b) \\ c) (",
-                                          "\u20AC 5 \u2013 \u201Cquoted\u201D",
-                                          "Gr\u00FC\u00DFe \u00E9t\u00E9"};
+  const std::vector<std::string> texts = {
+      "Temperatures (\u00B0C) and \u00B5A", "a (b) \\ c) (", "\u20AC 5 \u2013 \u201Cquoted\u201D",
+      "Gr\u00FC\u00DFe \u00E9t\u00E9",
+      // Latin, Greek, Chinese and Cyrillic in one name: three faces.
+      "Pr\u00FCfung_\u0394_\u6D4B\u8BD5_\u0422\u0435\u0441\u0442.css",
+      "\u2713 \u2264 \u2265 \u65E5\u672C\u8A9E \uD55C\uAE00",
+      // In no face: the missing-glyph box, read back all the same.
+      "box \U0001F6F0 end"};
   double y = 100;
   for (const std::string& t : texts) {
     pdf.Text(50, y, StandardFont::Helvetica, 10, {}, t);
     y += 20;
   }
-  pdf.Text(50, y, StandardFont::HelveticaBold, 10, {255, 0, 0}, "Fail");
+  pdf.Text(50, y, StandardFont::HelveticaBold, 10, {255, 0, 0}, "Fail \u6D4B\u8BD5");
   Write(pdf.Finish());
   const std::vector<std::string> lines = PdfLines(path_);
   for (const std::string& t : texts) EXPECT_TRUE(HasLine(lines, t)) << t;
-  EXPECT_TRUE(HasLine(lines, "Fail"));
-  // The file itself stays ASCII: everything else is escaped.
-  for (const char c : ReadBytes(path_).substr(16)) {
-    ASSERT_LT(static_cast<unsigned char>(c), 128u);
+  EXPECT_TRUE(HasLine(lines, "Fail \u6D4B\u8BD5"));
+
+  // Every font is a TrueType subset in the file, with its Unicode map.
+  const std::string fonts = CommandOutput("pdffonts " + ShellQuoted(path_));
+  const std::regex font(R"(\n[A-Z]{6}\+(\S+) +CID TrueType +Identity-H +yes +yes +yes )");
+  std::vector<std::string> names;
+  for (auto it = std::sregex_iterator(fonts.begin(), fonts.end(), font);
+       it != std::sregex_iterator(); ++it) {
+    names.push_back((*it)[1]);
   }
+  EXPECT_EQ(names, (std::vector<std::string>{"LiberationSans", "DejaVuSans", "DroidSansFallback",
+                                             "LiberationSans-Bold", "DroidSansFallback"}))
+      << fonts;
 }
 
 TEST_F(PdfWriterTest, CharactersOutsideTheEncodingBecomeQuestionMarks) {
@@ -91,9 +107,10 @@ TEST_F(PdfWriterTest, CrossReferencePointsAtEveryObjectAndPagesKeepTheirSize) {
   EXPECT_EQ(PdfLines(path_, 2), (std::vector<std::string>{"second"}));
 }
 
-// The reader lays out the standard fonts with its own copy of their
-// metrics: the box of a word must be as wide as the layout measures it.
-// Every character of the encoding, in both fonts, between two x.
+// The reader places the glyphs by the widths the document gives: the box
+// of a word must be as wide as the layout measures it.  Every character of
+// the WinAnsi encoding and some of other scripts, in both styles, between
+// two x.
 TEST_F(PdfWriterTest, MeasuredWidthsAgreeWithTheReader) {
   struct Word {
     StandardFont font;
@@ -108,6 +125,9 @@ TEST_F(PdfWriterTest, MeasuredWidthsAgreeWithTheReader) {
       // no word, are left out.
       if (c == 0 || c == 0xA0 || c == 0xAD) continue;
       words.push_back({font, code, "x" + Utf8Text(std::u32string(1, c)) + "x"});
+    }
+    for (const char32_t c : {U'\u0394', U'\u0422', U'\u6D4B', U'\u2713', U'\uAE00'}) {
+      words.push_back({font, static_cast<int>(c), "x" + Utf8Text(std::u32string(1, c)) + "x"});
     }
   }
   PdfWriter pdf;

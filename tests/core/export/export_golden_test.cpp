@@ -128,6 +128,7 @@ const std::vector<GoldenCase>& Cases() {
        Aux({1, 6}, '\t', AuxDataFormat::CalibratedWithAd590, "25,5", ',', kAnalysis)},
       {"analysis_dscal_distance.csv", Ds({1, 3}, '\t', DsCalDataFormat::Distance, ',', kAnalysis)},
       {"analysis_spectra_graphs.csv", Spectra({1, 3}, '\t', SpectraDataFormat::Graphs, kAnalysis)},
+      {"analysis_spectra_raw_2_3.csv", Spectra({2, 3}, ';', SpectraDataFormat::Raw, kAnalysis)},
   };
   return cases;
 }

@@ -112,6 +112,23 @@ TEST(AnalysisColumnsTest, NamesCarryTheirUnitsInUtf8) {
 namespace taviron {
 namespace {
 
+TEST(SpreadsheetLimitNoticeTest, WarnsPastTheRowsOrColumnsASpreadsheetKeeps) {
+  const std::string rows =
+      "The file has 1048577 lines; spreadsheets show only the first 1048576 of them.";
+  const std::string columns =
+      "The file has 18845 columns; spreadsheets show only the first 16384 of them.";
+  const struct {
+    std::int64_t lines, columns;
+    std::string notice;
+  } cases[] = {
+      {1048576, 16384, ""},
+      {1048577, 0, rows},
+      {1030, 18845, columns},
+      {1048577, 18845, rows + " " + columns},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpreadsheetLimitNotice(c.lines, c.columns), c.notice);
+}
+
 TEST(ExportSummaryLineTest, RowsBytesAndPathAsTheStatusBarShowsThem) {
   struct Case {
     std::int64_t rows, bytes;

@@ -1,6 +1,7 @@
 // The report layout: a long table breaks between rows, under its heading
 // row again, on A4 and Letter; every page has its footer; text wraps at
-// spaces and path separators.
+// spaces and path separators, and a very long path never runs over the
+// footer.
 #include "core/shorttest/test_report_layout.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,47 @@ TEST(ReportTableWidth, AWideTableShrinksToThePaper) {
       EXPECT_LE(cells[i - 1]->x + cells[i - 1]->width, cells[i]->x);
     }
     EXPECT_LT(cells[i]->size, 8.5);  // a smaller type than a table that fits
+  }
+}
+
+// A recording path of 3,770 characters wraps inside the page, goes on over
+// the next pages when it is taller than one, never runs over the footer,
+// and its lines give the whole path back.
+TEST(LongPath, WrapsInsideThePageAndNeverOverTheFooter) {
+  auto path = [](const std::string& component) {
+    std::string p;
+    while (p.size() + component.size() + 1 <= 3770) p += "/" + component;
+    return p + std::string(3770 - p.size(), 'z');
+  };
+  const std::string cases[] = {
+      path("ab"),                              // many short folders
+      path(std::string(200, 'W')),             // wide letters, broken inside words
+      path("\u6D4B\u8BD5\u6D4B\u8BD5\u6D4B"),  // 3-byte characters as wide as the type
+      std::string(3770, 'M'),                  // no separator at all
+  };
+  for (const PaperSize paper : {PaperSize::A4, PaperSize::Letter}) {
+    for (const std::string& p : cases) {
+      SCOPED_TRACE(std::string(PaperSizeName(paper)) + " " + p.substr(0, 12));
+      TestReport r = LongReport(0);
+      r.sections.clear();
+      r.facts = {{"Recording", p}, {"Format", "CSS"}};
+      const ReportLayout layout = LayOutTestReport(r, paper);
+      std::string joined;
+      for (const LaidOutPage& page : layout.pages) {
+        for (const PageText& t : page.texts) {
+          const bool footer = t.baseline > layout.height - 40;
+          if (!footer) {
+            EXPECT_LE(t.baseline + 0.25 * t.size, layout.height - 40) << t.text;
+          }
+          EXPECT_GE(t.x, 48 - 0.01);
+          EXPECT_LE(t.x + t.width, layout.width - 48 + 0.01) << t.text;
+          if (t.font == StandardFont::Helvetica && t.size == 9 && t.text != "CSS") {
+            joined += t.text;
+          }
+        }
+      }
+      EXPECT_EQ(joined, p);
+    }
   }
 }
 

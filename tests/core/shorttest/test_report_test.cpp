@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_report_file.h"
@@ -52,6 +53,15 @@ void ExpectReadable(const ReportLayout& layout) {
   }
 }
 
+// `test` judged in `folder` and its report made.
+TestReportOutcome JudgeAndReport(const SampleFolder& folder, const SampleTest& test) {
+  std::optional<Session> session = folder.Open(test);
+  if (!session) return {std::nullopt, "the recording does not load"};
+  const ShortTestRun run = RunShortTest(*session);
+  if (!run.result) return {std::nullopt, run.error.value_or("no result")};
+  return MakeTestReport(*run.result, run.origin, ReportTestTime());
+}
+
 class SampleReports : public ::testing::TestWithParam<SampleTest> {
  protected:
   SampleFolder folder_;
@@ -59,11 +69,7 @@ class SampleReports : public ::testing::TestWithParam<SampleTest> {
 
 TEST_P(SampleReports, HoldTheVerdictTheFailedRowsAndTheRecordingDigest) {
   const SampleTest& t = GetParam();
-  std::optional<Session> session = folder_.Open(t);
-  ASSERT_TRUE(session);
-  const ShortTestRun run = RunShortTest(*session);
-  ASSERT_TRUE(run.result) << run.error.value_or("no result");
-  const TestReportOutcome made = MakeTestReport(*run.result, run.origin, ReportTestTime());
+  const TestReportOutcome made = JudgeAndReport(folder_, t);
   ASSERT_TRUE(made.report) << made.error.value_or("");
   const std::string pdf = folder_.Path("report.pdf");
   const std::string html = folder_.Path("report.html");
@@ -90,7 +96,8 @@ TEST_P(SampleReports, HoldTheVerdictTheFailedRowsAndTheRecordingDigest) {
     EXPECT_TRUE(HasLine(lines, std::string("Test Result - ") + (t.passes ? "Passed" : "Fail")));
     EXPECT_TRUE(HasLine(lines, "Recording SHA-256" + gap + sha));
     EXPECT_TRUE(HasLine(lines, "Recording" + gap + fs::absolute(recording).string()));
-    EXPECT_TRUE(HasLine(lines, "Size" + gap + std::to_string(fs::file_size(recording)) + " bytes"));
+    EXPECT_TRUE(HasLine(lines, "Bytes judged" + gap + std::to_string(fs::file_size(recording)) +
+                                   " bytes from the start of the recording"));
     EXPECT_TRUE(HasLine(lines, "Byte order" + gap + byteOrder));
     EXPECT_TRUE(HasLine(lines, "Science packets" + gap + Message(t)));
     EXPECT_TRUE(HasLine(lines, "Range file SHA-256" + gap +
@@ -201,6 +208,60 @@ TEST_F(ReportRefusal, ARangeFileChangedSinceTheTestWasJudgedIsRefused) {
   EXPECT_NE(made.error->find("CSS Cruise Phase Mode.txt"), std::string::npos);
 }
 
+// The report signs the bytes the test was judged from: a file that grew
+// since is reported with the judged prefix (what `head -c N FILE | sha256sum`
+// gives), one that no longer starts with those bytes is refused.
+TEST_F(ReportRefusal, TheRecordingMustStillStartWithTheBytesThatWereJudged) {
+  const std::string recording = folder_.Path(test_.file);
+  const std::string original = ReadBytes(recording);
+  const std::int64_t judged = session_->LoadedSize();
+  ASSERT_EQ(judged, static_cast<std::int64_t>(original.size()));
+  ShortTestOrigin origin = run_.origin;
+  ASSERT_EQ(origin.recordingSize, judged);
+  origin.recordingSha256 = *JudgedRecordingDigest(origin).sha256;  // as the window does
+
+  auto write = [&](const std::string& bytes) {
+    std::ofstream(recording, std::ios::binary) << bytes;
+  };
+  std::string sameSize = original;
+  sameSize[sameSize.size() / 2] ^= 0x5A;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* refusal;  // nullptr: a report
+  };
+  const Case cases[] = {
+      {"unchanged", [] {}, nullptr},
+      {"grown", [&] { write(original + std::string(1000, '\x7F')); }, nullptr},
+      {"another file of the same size", [&] { write(sameSize); }, "no longer starts with"},
+      {"shorter", [&] { write(original.substr(0, original.size() - 1)); }, "no longer holds"},
+      {"gone", [&] { fs::remove(recording); }, "no longer holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(original);
+    c.change();
+    const TestReportOutcome made = MakeTestReport(*run_.result, origin, ReportTestTime());
+    if (c.refusal) {
+      EXPECT_FALSE(made.report);
+      ASSERT_TRUE(made.error);
+      EXPECT_NE(made.error->find(c.refusal), std::string::npos) << *made.error;
+      EXPECT_NE(made.error->find(std::to_string(judged) + " bytes"), std::string::npos);
+      EXPECT_NE(made.error->find(test_.file), std::string::npos) << *made.error;
+      continue;
+    }
+    ASSERT_TRUE(made.report) << made.error.value_or("");
+    const std::string pdf = folder_.Path("judged.pdf");
+    ASSERT_EQ(SaveTestReport(*made.report, pdf, PaperSize::A4), std::nullopt);
+    const std::string head = CommandOutput("head -c " + std::to_string(judged) + " " +
+                                           ShellQuoted(recording) + " | sha256sum");
+    const std::vector<std::string> lines = PdfLines(pdf);
+    EXPECT_TRUE(HasLine(lines, "Bytes judged " + std::to_string(judged) +
+                                   " bytes from the start of the recording"));
+    EXPECT_TRUE(HasLine(lines, "Recording SHA-256 " + head.substr(0, 64))) << head;
+  }
+}
+
 TEST_F(ReportRefusal, NeverWrittenOverTheRecordingOrTheRangeFile) {
   const TestReportOutcome made = MakeTestReport(*run_.result, run_.origin, ReportTestTime());
   ASSERT_TRUE(made.report);
@@ -246,6 +307,25 @@ TEST_F(ReportRefusal, AnEarlierReportIsReplacedWhollyAndAFailureKeepsIt) {
       SaveTestReport(*made.report, folder_.Path("no such folder/report.html"), PaperSize::A4);
   ASSERT_TRUE(fault);
   EXPECT_NE(fault->find("Path not found"), std::string::npos) << *fault;
+}
+
+// Names in any script are drawn and read back as they are, in both paper
+// sizes (the PDF embeds the faces that have their characters).
+TEST(UnicodeReport, NamesReadBackFromThePdfExactly) {
+  SampleFolder folder;
+  SampleTest test = SampleTests("css_sample.dat", FileFormat::CSS, true)[0];
+  const char* name = "Pr\u00FCfung_\u0394_\u6D4B\u8BD5_\u0422\u0435\u0441\u0442.css";
+  fs::copy_file(folder.Path(test.file), folder.Path(name));
+  test.file = name;
+  const TestReportOutcome made = JudgeAndReport(folder, test);
+  ASSERT_TRUE(made.report) << made.error.value_or("");
+  for (const PaperSize paper : {PaperSize::A4, PaperSize::Letter}) {
+    const std::string pdf = folder.Path("unicode.pdf");
+    ASSERT_EQ(SaveTestReport(*made.report, pdf, paper), std::nullopt);
+    const std::vector<std::string> lines = PdfLines(pdf);
+    EXPECT_TRUE(HasLine(lines, "Recording " + fs::absolute(folder.Path(name)).string()))
+        << PaperSizeName(paper);
+  }
 }
 
 TEST(ReportFormat, ComesFromTheSuffix) {

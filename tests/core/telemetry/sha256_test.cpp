@@ -50,5 +50,47 @@ TEST(Sha256Test, FilesAndWhatIsNoFile) {
   EXPECT_FALSE(FileSha256Hex(dir.string())) << "a directory is not hashed";
 }
 
+TEST(Sha256Test, ACopyGoesOnFromWhereTheOriginalWas) {
+  Sha256 h;
+  h.Update("ab");
+  Sha256 copy = h;
+  copy.Update("c");
+  h.Update("x");
+  EXPECT_EQ(copy.FinishHex(), Sha256Hex("abc"));
+  EXPECT_EQ(h.FinishHex(), Sha256Hex("abx"));
+}
+
+TEST(Sha256Test, PrefixOfAFile) {
+  const test::TempDir tmp("sha256");
+  const std::string path = (tmp.Path() / "f.bin").string();
+  const std::string bytes(3 * (1 << 20) + 17, 'q');
+  std::ofstream(path, std::ios::binary) << bytes;
+  struct Case {
+    std::int64_t length;
+    bool digest;
+  };
+  for (const Case c : {Case{0, true}, Case{5, true}, Case{1 << 20, true},
+                       Case{static_cast<std::int64_t>(bytes.size()), true},
+                       Case{static_cast<std::int64_t>(bytes.size()) + 1, false}}) {
+    const PrefixDigest d = FilePrefixSha256(path, c.length);
+    ASSERT_EQ(d.sha256.has_value(), c.digest) << c.length;
+    if (c.digest) {
+      EXPECT_EQ(*d.sha256, Sha256Hex(std::string_view(bytes).substr(0, c.length)));
+    } else {
+      EXPECT_NE(d.fault.find("fewer than the " + std::to_string(c.length)), std::string::npos)
+          << d.fault;
+    }
+  }
+  EXPECT_NE(FilePrefixSha256((tmp.Path() / "gone").string(), 1).fault.find("gone"),
+            std::string::npos);
+
+  int calls = 0;
+  const PrefixDigest stopped =
+      FilePrefixSha256(path, static_cast<std::int64_t>(bytes.size()),
+                       [&](std::int64_t, std::int64_t) { return ++calls < 2; });
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_FALSE(stopped.sha256);
+}
+
 }  // namespace
 }  // namespace taviron

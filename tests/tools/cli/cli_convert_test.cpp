@@ -30,7 +30,7 @@ TEST(CliConvertTest, PrintsValueTabUnits) {
   } cases[] = {
       {"28", "3", "27\toC\n"},     {"29", "1.0", "5.2\tmm\n"},
       {"23", "2.6", "0.5\tbar\n"}, {"26", "5.5", "500\tmbar\n"},
-      {"40", "1", "0\t\n"},        {"35", "-0.002", "-2\tmA\n"},
+      {"30", "0.5", "50\tuA\n"},   {"35", "-0.002", "-2\tmA\n"},
       {"5", "0", "0\toC\n"},       {"22", "-32768", "-6826.708333333333\tbar\n"},
   };
   for (const auto& c : cases) {
@@ -63,6 +63,11 @@ TEST(CliConvertTest, BadArgumentsExitTwoWithOneLine) {
       {"--base-dir", base, "40000", "1"},
       {"--base-dir", base, "28", "volts"},
       {"--format", "CSS", "28", "1"},
+      // Sensors without a conversion rule.
+      {"--base-dir", base, "0", "1"},
+      {"--base-dir", base, "37", "1"},
+      {"--base-dir", base, "40", "1"},
+      {"--base-dir", base, "-3", "1"},
   };
   for (const auto& args : cases) {
     CliRun r = Convert(args);
@@ -72,6 +77,14 @@ TEST(CliConvertTest, BadArgumentsExitTwoWithOneLine) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     EXPECT_EQ(r.err.rfind("taviron-cli convert: ", 0), 0u) << r.err;
   }
+}
+
+TEST(CliConvertTest, SensorWithoutRuleIsNamed) {
+  calib_test::ConfigFolder folder;
+  const CliRun r = Convert({"--base-dir", folder.Base(), "40", "1"});
+  EXPECT_EQ(r.rc, 2);
+  EXPECT_EQ(r.err,
+            "taviron-cli convert: sensor 40 has no conversion rule (the sensors are 1 to 36)\n");
 }
 
 TEST(CliConvertTest, ConfigurationFaultIsReported) {

@@ -17,6 +17,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_export.h"
+#include "core/export/export_settings.h"
 #include "support/export_fixture.h"
 
 namespace taviron {
@@ -123,10 +124,28 @@ TEST_F(CliExportTest, FileWithoutSpectraIsRefused) {
   EXPECT_EQ(err_.str(), "The EGSE data file contains no spectra\n");
 }
 
-TEST_F(CliExportTest, OutputThatCannotBeWrittenExitsWithOne) {
+// One spectrum more than a spreadsheet has columns (with the bin column):
+// the sheet is written and the warning follows; the analysis table, one row
+// per spectrum and bin, has no such limit.
+TEST_F(CliExportTest, SpectraSheetPastTheSpreadsheetColumnsIsWarned) {
+  ASSERT_TRUE(export_test::ManySpectraRecording(kSpreadsheetColumnLimit).Write(recording_));
+  ASSERT_EQ(Run({"spectra"}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "taviron-cli export: " + fx_.Path("out.txt") +
+                            ": The file has 16385 columns; spreadsheets show only the first "
+                            "16384 of them.\n");
+
+  ASSERT_EQ(Run({"spectra", "--layout", "analysis"}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  const std::string table = Written();
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), kSpreadsheetColumnLimit + 1);
+  EXPECT_EQ(table.substr(table.rfind("\r\n", table.size() - 3) + 2),
+            "16384,Isotope spectrum,17384,0,1\r\n");
+}
+
+TEST_F(CliExportTest, OutputThatCannotBeWrittenExitsWithThree) {
   CliArgs args = {"hk",         "--format", "CSS",      "--no-byte-reverse",
                   "--base-dir", fx_.Base(), recording_, fx_.Path("missing/out.txt")};
-  EXPECT_EQ(RunExportCommand(args, out_, err_), 1);
+  EXPECT_EQ(RunExportCommand(args, out_, err_), 3);
   EXPECT_NE(err_.str().find("Error number 76"), std::string::npos) << err_.str();
 }
 
@@ -138,7 +157,7 @@ TEST_F(CliExportTest, NeverWritesOverTheRecording) {
     SCOPED_TRACE(target);
     EXPECT_EQ(RunArgs({"hk", "--format", "CSS", "--all", "--data", "1", "--no-byte-reverse",
                        "--base-dir", fx_.Base(), recording_, target}),
-              1);
+              3);
     EXPECT_NE(err_.str().find(" is the telemetry file " + recording_), std::string::npos)
         << err_.str();
   }
@@ -147,7 +166,7 @@ TEST_F(CliExportTest, NeverWritesOverTheRecording) {
   ASSERT_EQ(mkfifo(fx_.Path("pipe").c_str(), 0600), 0);
   EXPECT_EQ(RunArgs({"hk", "--format", "CSS", "--no-byte-reverse", "--base-dir", fx_.Base(),
                      recording_, fx_.Path("pipe")}),
-            1);
+            3);
   EXPECT_NE(err_.str().find("is a FIFO, not a regular file"), std::string::npos) << err_.str();
 }
 
@@ -264,7 +283,7 @@ TEST_F(CliExportTest, FileSizeLimitIsDiskFull) {
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(ReadFileBytes(errPath),
             "taviron-cli export: Disk full (" + out + "); Error number 61\n");
   EXPECT_EQ(ReadFileBytes(out), "earlier");

@@ -147,7 +147,7 @@ TEST_F(ShortTestCli, WritesTheReportOnThePaperAskedAndKeepsTheExitCode) {
   }
 }
 
-TEST_F(ShortTestCli, ReportFaultsExitTwoAndWriteNothing) {
+TEST_F(ShortTestCli, ReportFaultsExitTwoOrThreeAndWriteNothing) {
   const std::string file =
       LoadPackets(WholeTest(PassingReadings(ShortTestMode::CruisePhase)), FileFormat::CSS, true);
   const std::string before = testing_report::ReadBytes(file);
@@ -157,21 +157,23 @@ TEST_F(ShortTestCli, ReportFaultsExitTwoAndWriteNothing) {
   struct Case {
     std::vector<std::string> options;
     const char* says;
+    int rc;  // 2 a wrong command, 3 a report that cannot be written
   };
   const Case cases[] = {
       {{"--test", "1", "--paper", "a3", "--report", Path("r.pdf")},
-       "--paper: must be a4 or letter"},
-      {{"--report", Path("r.pdf")}, "--report needs --test N"},
-      {{"--test", "1", "--report", Path("r.txt")}, "ending in .pdf or .html"},
-      {{"--test", "1", "--report", Path("recording.pdf")}, "over the telemetry file"},
-      {{"--test", "1", "--report", Path("none/r.pdf")}, "Path not found"},
+       "--paper: must be a4 or letter",
+       2},
+      {{"--report", Path("r.pdf")}, "--report needs --test N", 2},
+      {{"--test", "1", "--report", Path("r.txt")}, "ending in .pdf or .html", 2},
+      {{"--test", "1", "--report", Path("recording.pdf")}, "over the telemetry file", 3},
+      {{"--test", "1", "--report", Path("none/r.pdf")}, "Path not found", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     CliArgs args = c.options;
     args.insert(args.end(), common.begin(), common.end());
     std::string out, err;
-    EXPECT_EQ(Cli(args, out, err), 2);
+    EXPECT_EQ(Cli(args, out, err), c.rc);
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_EQ(out, "");
   }

@@ -217,13 +217,6 @@ TEST_F(CliWatchTest, FaultsEndWithOneLineAndExitTwo) {
     EXPECT_EQ(err.str(), "taviron-cli watch: " + c.err + "\n");
     EXPECT_EQ(out.str(), "");
   }
-  {
-    // Output that cannot be written (a full disk): the watch ends at once.
-    std::ostream full(nullptr);
-    std::ostringstream err;
-    EXPECT_EQ(RunWatchCommand(Args({"--idle-exit", "30"}), full, err), 2);
-    EXPECT_EQ(err.str(), "taviron-cli watch: cannot write the output\n");
-  }
   std::ostringstream out, err;
   EXPECT_EQ(RunWatchCommand(Args({"--limits", tmp_.Path("bad limits.txt")}), out, err), 2);
   EXPECT_TRUE(err.str().starts_with("taviron-cli watch: ")) << err.str();
@@ -231,48 +224,75 @@ TEST_F(CliWatchTest, FaultsEndWithOneLineAndExitTwo) {
   EXPECT_NE(err.str().find("line 1"), std::string::npos) << err.str();
 }
 
-// The built program, as a user runs it: text lines, and Ctrl+C ends it
-// cleanly with exit 0.
-TEST_F(CliWatchTest, InterruptEndsItCleanly) {
-  ASSERT_TRUE(Append(Record(300)));
-  const std::string cli = TAVIRON_CLI_PATH;
-  const std::string outPath = tmp_.Path("out.txt");
-  const std::string errPath = tmp_.Path("err.txt");
-  const std::string base = tmp_.Path().string();
+// The built program, as a user runs it, its standard output and error
+// going to the files given.
+pid_t SpawnWatch(const std::vector<std::string>& args, const std::string& outPath,
+                 const std::string& errPath) {
+  std::vector<std::string> argv = {TAVIRON_CLI_PATH, "watch"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(err, 2);
-    execl(cli.c_str(), cli.c_str(), "watch", "--base-dir", base.c_str(), "--log", log_.c_str(),
-          static_cast<char*>(nullptr));
+    dup2(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    execv(raw[0], raw.data());
     _exit(127);
   }
+  return pid;
+}
+
+// The exit code of the child within `seconds`; -1 when it had to be killed
+// or ended by a signal.
+int WaitForExit(pid_t pid, double seconds) {
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Text lines, and Ctrl+C ends the watch cleanly with exit 0.
+TEST_F(CliWatchTest, InterruptEndsItCleanly) {
+  ASSERT_TRUE(Append(Record(300)));
+  const std::string out = tmp_.Path("out.txt");
+  const std::string err = tmp_.Path("err.txt");
+  const pid_t pid = SpawnWatch({"--base-dir", tmp_.Path().string(), "--log", log_}, out, err);
   ASSERT_GT(pid, 0);
-  auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   // Until the first poll is out (at most 10 s).
-  for (int i = 0; i < 200 && read(outPath).empty(); ++i) {
+  for (int i = 0; i < 200 && ReadFile(out).empty(); ++i) {
     std::this_thread::sleep_for(milliseconds(50));
   }
   kill(pid, SIGINT);
-  int status = 0;
-  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "SIGINT did not end the watch";
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << read(errPath);
-  EXPECT_EQ(read(outPath),
+  EXPECT_EQ(WaitForExit(pid, 5), 0) << ReadFile(err);
+  EXPECT_EQ(ReadFile(out),
             "poll\t+1 lander packets (1 in all)\thousekeeping +1\tscience +0\tinformation +1\n");
-  EXPECT_EQ(read(errPath), "");
+  EXPECT_EQ(ReadFile(err), "");
+}
+
+// Output that cannot be written (a full disk) ends the watch at once, with
+// the program's message and exit code.
+TEST_F(CliWatchTest, OutputThatCannotBeWrittenEndsIt) {
+  ASSERT_TRUE(Append(Record(300)));
+  const std::string err = tmp_.Path("err.txt");
+  const pid_t pid = SpawnWatch(
+      {"--base-dir", tmp_.Path().string(), "--log", log_, "--idle-exit", "30"}, "/dev/full", err);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitForExit(pid, 10), 3);
+  EXPECT_EQ(ReadFile(err),
+            "taviron-cli watch: the output could not be written: No space left on device\n");
 }
 
 }  // namespace
