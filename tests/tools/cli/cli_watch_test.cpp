@@ -95,12 +95,12 @@ TEST_F(CliWatchTest, FollowsTheGrowingLog) {
   int rc = -1;
   const auto start = std::chrono::steady_clock::now();
   std::thread watch([&] {
-    rc = RunWatchCommand(Args({"--json", "--stale", "0.7", "--idle-exit", "2.6"}), out, err);
+    rc = RunWatchCommand(Args({"--json", "--stale", "1", "--idle-exit", "3.2"}), out, err);
   });
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(Append(Record(1700, {SafeLimitViolation()})));
-  // Long enough for the link to go stale (0.7 s, seen at a poll).
-  std::this_thread::sleep_for(milliseconds(2000));
+  // Long enough for the link to go stale (1 s, seen at a poll).
+  std::this_thread::sleep_for(milliseconds(2600));
   EXPECT_TRUE(Append(Record(300)));
   watch.join();
   const double seconds =
@@ -133,12 +133,12 @@ TEST_F(CliWatchTest, FollowsTheGrowingLog) {
       Field(lines[4], "text")
           .starts_with("Safe limit violation | 28V supply current reading exceeded safe limit"))
       << lines[4];
-  EXPECT_GE(std::stod(Field(lines[5], "seconds")), 0.7);
+  EXPECT_GE(std::stod(Field(lines[5], "seconds")), 1.0);
   EXPECT_EQ(Field(lines[5], "since").size(), 20u) << lines[5];  // 2026-12-19T00:43:01Z
-  EXPECT_GE(std::stod(Field(lines[6], "after_seconds")), 0.7);
+  EXPECT_GE(std::stod(Field(lines[6], "after_seconds")), 1.0);
   EXPECT_TRUE(lines[8].ends_with(R"(,"state":"GREEN","previous":"RED_HIGH"})")) << lines[8];
-  // --idle-exit: it ended 2.6 s after the last growth, not much later.
-  EXPECT_LT(seconds, 2.3 + 2.6 + 2.0);
+  // --idle-exit: it ended 3.2 s after the last growth, not much later.
+  EXPECT_LT(seconds, 2.9 + 3.2 + 2.0);
 }
 
 // Another log moved over the one followed: it is read from its first
