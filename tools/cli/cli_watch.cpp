@@ -319,9 +319,9 @@ int RunWatchCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
       "what arrives, one line each: 'poll' (the new packet counts; the log's content at the start "
       "is the first), 'transition' (a sensor's limit state changed), 'event' (an information "
       "packet with its decoded text), 'stale' (no lander packet for the --stale time), 'resumed' "
-      "(packets again) and 'restarted' (the log was "
-      "started again).  Ends after --idle-exit seconds without growth, or on SIGINT.  Exit 0 "
-      "done, 1 when a sensor went red during the watch, 2 on an error.");
+      "(packets again) and 'restarted' (the log was started again).  Ends after --idle-exit "
+      "seconds without growth, or on SIGINT.  Exit 0 done, 1 when a sensor went red during the "
+      "watch, 2 on an error, 3 when the output could not be written.");
   parser.AddBaseDirOption(o.common);
   parser.App().add_flag_callback(
       "--no-byte-reverse", [&o] { o.common.byteReverse = false; },
