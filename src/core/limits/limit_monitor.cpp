@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <limits>
 #include <mutex>
 #include <queue>
 #include <string>
@@ -97,7 +96,6 @@ LimitTransition Transition(const ConvertedReadings& r, const LimitStateTables::S
   x.entry = h;
   x.landerTime = e.LanderTime;
   x.sensor = t.sensor;
-  x.label = t.label;
   x.value = r.Value(t.sensor, byte, ad590, t.corrected);
   x.state = state;
   x.previous = previous;
@@ -108,23 +106,16 @@ LimitTransition Transition(const ConvertedReadings& r, const LimitStateTables::S
 // lengths and the offsets of their sensor bytes, found once for every
 // sensor of the block.
 struct BlockSamples {
-  std::int64_t from = 0;
-  std::int64_t to = -1;
-  // Every entry of the block carries readings, the shortest being minLength
-  // bytes: the rows are then read in order, without the lists.
-  bool dense = false;
-  std::int32_t minLength = 0;
   std::vector<std::int64_t> entry;
   std::vector<std::int32_t> length;
   std::array<bool, 256> ad590Seen{};
+  std::vector<std::uint8_t> ad590Bytes;  // those seen, each once
 
   void Collect(const PacketStore& store, std::int64_t first, std::int64_t last, bool anyCorrected) {
-    from = first;
-    to = last;
     entry.clear();
     length.clear();
     ad590Seen.fill(false);
-    minLength = std::numeric_limits<std::int32_t>::max();
+    ad590Bytes.clear();
     const size_t width = static_cast<size_t>(store.SensorBytes.SensorCount());
     const std::uint8_t* rows = store.SensorBytes.Row(1);
     for (std::int64_t h = first; h <= last; ++h) {
@@ -132,11 +123,12 @@ struct BlockSamples {
       if (!CarriesSensorReadings(e)) continue;
       entry.push_back(h);
       length.push_back(e.PacketLength);
-      minLength = std::min(minLength, e.PacketLength);
-      if (anyCorrected)
-        ad590Seen[rows[static_cast<size_t>(h - 1) * width + kAd590Sensor - 1]] = true;
+      if (anyCorrected) {
+        const std::uint8_t a = rows[static_cast<size_t>(h - 1) * width + kAd590Sensor - 1];
+        if (!ad590Seen[a]) ad590Bytes.push_back(a);
+        ad590Seen[a] = true;
+      }
     }
-    dense = static_cast<std::int64_t>(entry.size()) == last - first + 1;
   }
 };
 
@@ -166,19 +158,12 @@ void EvaluateBlock(const PacketStore& store, const ConvertedReadings& r,
     }
   };
   std::int64_t samples = 0, last = 0;
-  if (b.dense && t.lastByte < b.minLength) {
-    const std::uint8_t* row = rows + static_cast<size_t>(b.from - 1) * width;
-    for (std::int64_t h = b.from; h <= b.to; ++h, row += width) take(h, row);
-    samples = b.to - b.from + 1;
-    last = b.to;
-  } else {
-    for (size_t k = 0; k < b.entry.size(); ++k) {
-      if (t.lastByte >= b.length[k]) continue;
-      const std::int64_t h = b.entry[k];
-      take(h, rows + static_cast<size_t>(h - 1) * width);
-      ++samples;
-      last = h;
-    }
+  for (size_t k = 0; k < b.entry.size(); ++k) {
+    if (t.lastByte >= b.length[k]) continue;
+    const std::int64_t h = b.entry[k];
+    take(h, rows + static_cast<size_t>(h - 1) * width);
+    ++samples;
+    last = h;
   }
   w.filter = filter;
   w.samples += samples;
@@ -205,9 +190,7 @@ void EvaluateStretch(const PacketStore& store, const ConvertedReadings& r, Limit
       if (t.lastByte >= ConvertedReadings::kNeverReadable) continue;
       if (t.corrected) {
         // The rows of the AD590 bytes of this block are filled first.
-        for (int a = 0; a < 256; ++a) {
-          if (samples.ad590Seen[static_cast<size_t>(a)]) t.Row(r, static_cast<std::uint8_t>(a));
-        }
+        for (std::uint8_t a : samples.ad590Bytes) t.Row(r, a);
         EvaluateBlock<true>(store, r, t, samples, works[i]);
       } else {
         EvaluateBlock<false>(store, r, t, samples, works[i]);
@@ -431,6 +414,7 @@ void LimitMonitor::EvaluateRange(const LimitInputs& inputs, std::int64_t from, s
     heads.pop();
     bySensor_[i].push_back(transitions_.size());
     transitions_.push_back(std::move(list(i)[cursors[i].next++]));
+    transitions_.back().label = sensors_[i].label;
     if (settleCursor(i)) heads.emplace(list(i)[cursors[i].next].entry, i);
   }
 }
