@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <queue>
 #include <string>
@@ -108,6 +109,7 @@ LimitTransition Transition(const ConvertedReadings& r, const LimitStateTables::S
 struct BlockSamples {
   std::vector<std::int64_t> entry;
   std::vector<std::int32_t> length;
+  std::int32_t shortest = 0;  // the least of the lengths
   std::array<bool, 256> ad590Seen{};
   std::vector<std::uint8_t> ad590Bytes;  // those seen, each once
 
@@ -116,6 +118,7 @@ struct BlockSamples {
     length.clear();
     ad590Seen.fill(false);
     ad590Bytes.clear();
+    shortest = std::numeric_limits<std::int32_t>::max();
     const size_t width = static_cast<size_t>(store.SensorBytes.SensorCount());
     const std::uint8_t* rows = store.SensorBytes.Row(1);
     for (std::int64_t h = first; h <= last; ++h) {
@@ -123,6 +126,7 @@ struct BlockSamples {
       if (!CarriesSensorReadings(e)) continue;
       entry.push_back(h);
       length.push_back(e.PacketLength);
+      shortest = std::min(shortest, e.PacketLength);
       if (anyCorrected) {
         const std::uint8_t a = rows[static_cast<size_t>(h - 1) * width + kAd590Sensor - 1];
         if (!ad590Seen[a]) ad590Bytes.push_back(a);
@@ -131,6 +135,18 @@ struct BlockSamples {
     }
   }
 };
+
+// A sample that may change the sensor's state, kept out of the loop that
+// reads the others.
+[[gnu::noinline]] void TakeChange(const PacketStore& store, const ConvertedReadings& r,
+                                  const LimitStateTables::Sensor& t, std::int64_t h,
+                                  std::uint8_t byte, std::uint8_t ad590, LimitState raw,
+                                  PersistenceFilter& filter, std::vector<LimitTransition>& found) {
+  LimitState previous{};
+  if (filter.Take(raw, &previous)) {
+    found.push_back(Transition(r, t, h, store.HousekeepingList[h], byte, ad590, raw, previous));
+  }
+}
 
 // One sensor over the samples of a block, its state kept in locals.
 template <bool kCorrected>
@@ -152,18 +168,22 @@ void EvaluateBlock(const PacketStore& store, const ConvertedReadings& r,
     if (raw == filter.Reported() && filter.RunState() == raw) [[likely]] {
       return;
     }
-    LimitState previous{};
-    if (filter.Take(raw, &previous)) {
-      w.found.push_back(Transition(r, t, h, store.HousekeepingList[h], byte, ad590, raw, previous));
-    }
+    TakeChange(store, r, t, h, byte, ad590, raw, filter, w.found);
   };
   std::int64_t samples = 0, last = 0;
-  for (size_t k = 0; k < b.entry.size(); ++k) {
-    if (t.lastByte >= b.length[k]) continue;
-    const std::int64_t h = b.entry[k];
-    take(h, rows + static_cast<size_t>(h - 1) * width);
-    ++samples;
-    last = h;
+  if (t.lastByte < b.shortest) {
+    // Every entry of the block holds the sensor's byte.
+    for (const std::int64_t h : b.entry) take(h, rows + static_cast<size_t>(h - 1) * width);
+    samples = static_cast<std::int64_t>(b.entry.size());
+    if (samples > 0) last = b.entry.back();
+  } else {
+    for (size_t k = 0; k < b.entry.size(); ++k) {
+      if (t.lastByte >= b.length[k]) continue;
+      const std::int64_t h = b.entry[k];
+      take(h, rows + static_cast<size_t>(h - 1) * width);
+      ++samples;
+      last = h;
+    }
   }
   w.filter = filter;
   w.samples += samples;
@@ -379,44 +399,49 @@ void LimitMonitor::EvaluateRange(const LimitInputs& inputs, std::int64_t from, s
     settle(0, step);
   }
 
-  // Entry order, sensor order within an entry: a merge of the sensors'
-  // lists, each in entry order already (stretch after stretch).
-  struct Cursor {
-    size_t stretch = 0;
-    size_t next = 0;
-  };
-  std::vector<Cursor> cursors(sensors_.size());
-  const auto list = [&](size_t i) -> std::vector<LimitTransition>& {
-    return works[cursors[i].stretch][i].found;
-  };
-  // Moves sensor i's cursor to its next transition; false after its last.
-  const auto settleCursor = [&](size_t i) {
-    while (cursors[i].stretch < works.size() && cursors[i].next >= list(i).size()) {
-      ++cursors[i].stretch;
-      cursors[i].next = 0;
-    }
-    return cursors[i].stretch < works.size();
-  };
-  using Head = std::pair<std::int64_t, size_t>;  // entry, sensor index (= sensor order)
-  std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
-  size_t total = 0;
-  for (const auto& stretch : works) {
-    for (const Work& w : stretch) total += w.found.size();
+  // Entry order, sensor order within an entry.  The transitions of a
+  // stretch lie inside it, so each stretch merges its sensors' lists (each
+  // in entry order) into its own part of the list, on a thread of its own.
+  std::vector<size_t> offsets(works.size() + 1, transitions_.size());
+  for (size_t c = 0; c < works.size(); ++c) {
+    size_t count = 0;
+    for (const Work& w : works[c]) count += w.found.size();
+    offsets[c + 1] = offsets[c] + count;
   }
-  for (size_t i = 0; i < sensors_.size(); ++i) {
-    if (settleCursor(i)) heads.emplace(list(i)[cursors[i].next].entry, i);
-  }
+  const size_t first = offsets.front(), end = offsets.back();
   // Grown as a vector grows: a reserve of the exact size on every poll would
   // move every transition each time.
-  if (transitions_.empty()) transitions_.reserve(total);
-  while (!heads.empty()) {
-    const size_t i = heads.top().second;
-    heads.pop();
-    bySensor_[i].push_back(transitions_.size());
-    transitions_.push_back(std::move(list(i)[cursors[i].next++]));
-    transitions_.back().label = sensors_[i].label;
-    if (settleCursor(i)) heads.emplace(list(i)[cursors[i].next].entry, i);
+  if (transitions_.capacity() < end) {
+    transitions_.reserve(std::max(end, 2 * transitions_.capacity()));
   }
+  transitions_.resize(end);
+  std::vector<std::uint32_t> owner(end - first);  // index into sensors_
+  const auto merge = [&](size_t c) {
+    std::vector<Work>& lists = works[c];
+    using Head = std::pair<std::int64_t, size_t>;  // entry, sensor index (= sensor order)
+    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+    std::vector<size_t> next(lists.size(), 0);
+    for (size_t i = 0; i < lists.size(); ++i) {
+      if (!lists[i].found.empty()) heads.emplace(lists[i].found.front().entry, i);
+    }
+    for (size_t k = offsets[c]; !heads.empty(); ++k) {
+      const size_t i = heads.top().second;
+      heads.pop();
+      LimitTransition& t = transitions_[k];
+      t = std::move(lists[i].found[next[i]++]);
+      t.label = sensors_[i].label;
+      owner[k - first] = static_cast<std::uint32_t>(i);
+      if (next[i] < lists[i].found.size()) heads.emplace(lists[i].found[next[i]].entry, i);
+    }
+  };
+  if (works.size() == 1 || end - first < 4096) {
+    for (size_t c = 0; c < works.size(); ++c) merge(c);
+  } else {
+    std::vector<std::jthread> workers;
+    for (size_t c = 1; c < works.size(); ++c) workers.emplace_back(merge, c);
+    merge(0);
+  }
+  for (size_t k = first; k < end; ++k) bySensor_[owner[k - first]].push_back(k);
 }
 
 std::span<const LimitTransition> LimitMonitor::LastAdded() const {
