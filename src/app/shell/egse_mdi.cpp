@@ -573,6 +573,7 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       if (byteOrderAdvicePending_ && session_.RealTimeOn()) AdviseByteOrder();
       break;
     case ChangeKind::CalibrationChanged:
+    case ChangeKind::LimitsChanged:
       break;
   }
   if (session_.DataFileName().empty()) {
