@@ -552,6 +552,7 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       break;
     case ChangeKind::Polled:
     case ChangeKind::CalibrationChanged:
+    case ChangeKind::LogRestarted:
       break;
   }
   if (session_.DataFileName().empty()) {

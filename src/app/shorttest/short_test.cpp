@@ -117,6 +117,7 @@ void ShortTest::SessionChanged(const ChangeRecord& change) {
   switch (change.kind) {
     case ChangeKind::FileLoaded:
     case ChangeKind::RealTimeStarted:
+    case ChangeKind::LogRestarted:
       ctx_.host.CloseWindow(kId);
       return;
     case ChangeKind::ByteOrderChanged:

@@ -12,28 +12,6 @@
 
 namespace taviron {
 
-void VisitInformationFacts(const Session& state, std::int64_t from,
-                           const std::function<bool(const InformationFact&)>& visit) {
-  const EntryList& list = state.Store().InformationList;
-  // Information packets of the byte-packet formats are decoded; an OSK
-  // packet is shown raw only.
-  const bool decode = IsBinaryFormat(state.Format());
-  PacketReader reader = OpenPacketReader(state);
-  const ConversionTables tables = state.Tables();
-  InformationWords words;
-  InformationFact fact;
-  for (std::int64_t k = std::max<std::int64_t>(from, 1); k <= list.Count(); ++k) {
-    fact.entry = k;
-    fact.packet = &list[k];
-    if (decode) {
-      words.Clear();
-      words.Load(reader, list[k]);
-      fact.decoding = Translate_Information(list[k].Kind, words, tables);
-    }
-    if (!visit(fact)) return;
-  }
-}
-
 struct HousekeepingValues::Block {
   std::vector<double> values;  // thermocouple sensor x byte
   std::vector<std::uint8_t> ready;

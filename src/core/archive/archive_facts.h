@@ -18,21 +18,10 @@
 
 #include "core/archive/archive_schema.h"
 #include "core/information/information_decoder.h"
+#include "core/information/information_display.h"
 #include "core/shell/session.h"
 
 namespace taviron {
-
-struct InformationFact {
-  std::int64_t entry = 0;
-  const PacketEntry* packet = nullptr;
-  // Five empty black lines for packets that are not decoded (OSK files).
-  InformationDecoding decoding;
-};
-
-// Decodes information entries from..Count() of the loaded file in order,
-// reading the file once.  `visit` returns false to stop.
-void VisitInformationFacts(const Session& state, std::int64_t from,
-                           const std::function<bool(const InformationFact&)>& visit);
 
 // The engineering values of housekeeping entries.  A value depends only on
 // the sensor, its byte and, for thermocouples, the AD590 byte of the same

@@ -170,19 +170,19 @@ void Decoder::LimitEvent(std::uint16_t event) {
       tables_.sensors ? Get_Sensor_Name(*tables_.sensors, channel) : std::string("Unknown sensor");
   auto value = [&](int k) { return get_line_result(tables_, channel, W(k)); };
   switch (event) {
-    case 55007:
+    case kSafeLimitViolation:
       L(2).text = name + " reading exceeded safe limit";
       L(3).text = "Sensor ADC reading " + H(11) + "    -   " + value(11);
       L(4).text = "Maximum safe limit " + H(12) + "(hex)  -   " + value(12);
       L(5).text = "Minimum safe limit " + H(13) + "(hex)  -   " + value(13);
       break;
-    case 55008:
+    case kOperatingLimitExcursion:
       L(2).text = name + " reading exceeded normal operating limit";
       L(3).text = "Sensor ADC reading " + H(11) + "(hex)    -   " + value(11);
       L(4).text = "Maximum operating limit " + H(12) + "(hex)  -   " + value(12);
       L(5).text = "Minimum operating limit  " + H(13) + "(hex)  -   " + value(13);
       break;
-    default:  // 55009
+    default:  // kOperatingLimitReturn
       L(2).text = name + " reading returned to normal operating range";
       L(3).text = "Sensor ADC reading " + H(11) + "    -   " + value(11);
       L(4).text = "Maximum operating limit " + H(12) + "(hex)  -   " + value(12);
@@ -215,15 +215,15 @@ void Decoder::WarningAnomalousEvent() {
     case 55006:
       L(1).text = "Memory check failure";
       break;
-    case 55007:
+    case kSafeLimitViolation:
       L(1).text = "Safe limit violation";
       LimitEvent(event);
       break;
-    case 55008:
+    case kOperatingLimitExcursion:
       L(1).text = "Operating limit excursion";
       LimitEvent(event);
       break;
-    case 55009:
+    case kOperatingLimitReturn:
       L(1).text = "Operating limit return";
       LimitEvent(event);
       break;
@@ -310,6 +310,12 @@ void Decoder::MemoryChecksum() {
 }
 
 }  // namespace
+
+bool IsInstrumentLimitEvent(PacketKind kind, std::uint16_t eventId) {
+  return kind == PacketKind::WarningAnomalousEvent &&
+         (eventId == kSafeLimitViolation || eventId == kOperatingLimitExcursion ||
+          eventId == kOperatingLimitReturn);
+}
 
 std::string Get_Sensor_Name(const SensorTable& sensors, std::uint16_t channel) {
   const int sensor = Get_Sensor_ID(sensors, channel);

@@ -40,8 +40,9 @@ struct InformationDecoding {
 inline constexpr std::uint16_t kSafeLimitViolation = 55007;
 inline constexpr std::uint16_t kOperatingLimitExcursion = 55008;
 inline constexpr std::uint16_t kOperatingLimitReturn = 55009;
-// Whether a packet of `kind` with these words is one of those limit events.
-bool IsInstrumentLimitEvent(PacketKind kind, const InformationWords& words);
+// Whether a packet of `kind` whose event identifier (W9) is `eventId` is
+// one of those limit events.
+bool IsInstrumentLimitEvent(PacketKind kind, std::uint16_t eventId);
 
 // Decodes a packet of kind `kind` from its words.  Kinds without a rule
 // give five empty black lines.

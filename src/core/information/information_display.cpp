@@ -1,5 +1,7 @@
 #include "core/information/information_display.h"
 
+#include <algorithm>
+
 #include "core/display/plain_text.h"
 
 #include "core/display/number_format.h"
@@ -18,6 +20,28 @@ std::vector<OskValue> Load_Osk_Information(PacketReader& reader, const PacketEnt
   return reader.Record(entry);
 }
 
+InformationDecoding DecodeInformationEntry(const Session& state, PacketReader& reader,
+                                           const PacketEntry& entry, InformationWords& words) {
+  words.Load(reader, entry);
+  return Translate_Information(entry.Kind, words, state.Tables());
+}
+
+void VisitInformationFacts(const Session& state, std::int64_t from,
+                           const std::function<bool(const InformationFact&)>& visit) {
+  const EntryList& list = state.Store().InformationList;
+  // Information packets of the byte-packet formats are decoded; an OSK
+  // packet is shown raw only.
+  const bool decode = IsBinaryFormat(state.Format());
+  PacketReader reader = OpenPacketReader(state);
+  InformationFact fact;
+  for (std::int64_t k = std::max<std::int64_t>(from, 1); k <= list.Count(); ++k) {
+    fact.entry = k;
+    fact.packet = &list[k];
+    if (decode) fact.decoding = DecodeInformationEntry(state, reader, list[k], fact.words);
+    if (!visit(fact)) return;
+  }
+}
+
 InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t index) {
   InformationDisplay view;
   const EntryList& list = state.Store().InformationList;
@@ -34,11 +58,10 @@ InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t in
   // shows the values of its record only.
   PacketReader reader = OpenPacketReader(state);
   if (IsBinaryFormat(state.Format())) {
-    view.words = Load_Information(reader, entry);
+    view.decoding = DecodeInformationEntry(state, reader, entry, view.words);
     view.rawShown = true;
     view.rawWords = RawWordsDisplay(view.words);
     view.decoded = true;
-    view.decoding = Translate_Information(entry.Kind, view.words, state.Tables());
     view.decodedText = DecodedTextDisplay(view.decoding);
   } else if (state.Format() == FileFormat::OSK) {
     view.rawShown = true;

@@ -6,6 +6,7 @@
 // way.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,20 @@ std::string InformationCopyText(const InformationDisplay& view);
 // `words`) and translated with the session's conversion tables.
 InformationDecoding DecodeInformationEntry(const Session& state, PacketReader& reader,
                                            const PacketEntry& entry, InformationWords& words);
+
+struct InformationFact {
+  std::int64_t entry = 0;
+  const PacketEntry* packet = nullptr;
+  // The packet's words (byte-packet formats; none for OSK files).
+  InformationWords words;
+  // Five empty black lines for packets that are not decoded (OSK files).
+  InformationDecoding decoding;
+};
+
+// Decodes information entries from..Count() of the loaded file in order,
+// reading the file once.  `visit` returns false to stop.
+void VisitInformationFacts(const Session& state, std::int64_t from,
+                           const std::function<bool(const InformationFact&)>& visit);
 
 // Load_Information: the words of an entry of a byte-packet file.
 InformationWords Load_Information(PacketReader& reader, const PacketEntry& entry);

@@ -30,6 +30,8 @@ std::string_view ChangeKindName(ChangeKind kind) {
       return "file gone";
     case ChangeKind::FileRestored:
       return "file restored";
+    case ChangeKind::LogRestarted:
+      return "log restarted";
   }
   return "";
 }

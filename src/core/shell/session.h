@@ -47,8 +47,9 @@ enum class ChangeKind : std::uint8_t {
   FileTruncated,       // the loaded file is now shorter than when it was read
   FileGone,            // the loaded file no longer exists
   FileRestored,        // the loaded file is back at (at least) its size
+  LogRestarted,        // the real-time log was started again: a new store from its packet 1
 };
-inline constexpr int kChangeKindCount = 9;
+inline constexpr int kChangeKindCount = 10;
 std::string_view ChangeKindName(ChangeKind kind);
 
 // Entries first..last of a list (1-based); empty when last < first.

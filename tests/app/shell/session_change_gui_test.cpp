@@ -339,6 +339,8 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
         mdi_->CheckLoadedFile();
         break;
       }
+      case ChangeKind::LogRestarted:
+        break;
     }
   }
 
@@ -352,6 +354,7 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
 TEST_P(SessionChangeTest, WindowShowsTheSessionAsItNowIs) {
   const Case c = GetParam();
   ASSERT_EQ(Probes().count(c.window), 1u) << "no probe for " << c.window;
+  if (c.change == ChangeKind::LogRestarted) GTEST_SKIP() << "the session does not restart a log";
   if (!Prepare(c)) GTEST_SKIP() << c.window << " does not open before this change";
   const std::uint64_t serialBefore = session_->LastSerial();
   Change(c.change);

@@ -1,0 +1,149 @@
+#include "core/information/event_feed.h"
+
+#include <algorithm>
+
+#include "core/display/number_format.h"
+#include "core/information/information_display.h"
+
+namespace taviron {
+
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `needle` occurs in `hay`, ASCII letters compared without case.
+bool ContainsNoCase(std::string_view hay, std::string_view needle) {
+  if (needle.empty()) return true;
+  const auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
+                              [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+  return it != hay.end();
+}
+
+// The used decoded lines, first to last used.
+std::string DecodedText(const InformationDecoding& decoding) {
+  int used = 0;
+  for (int n = 1; n <= kDecodedLineCount; ++n) {
+    if (!decoding.Line(n).text.empty()) used = n;
+  }
+  std::string text;
+  for (int n = 1; n <= used; ++n) {
+    if (n > 1) text += kEventLineSeparator;
+    text += decoding.Line(n).text;
+  }
+  return text;
+}
+
+// The instrument's limit events first; then what the information window
+// writes in red (warning events, rejected telecommands, start-up
+// anomalies); an OSK packet, which is not decoded, by its kind.
+EventCategory CategoryOf(const InformationFact& fact, bool decoded) {
+  const PacketKind kind = fact.packet->Kind;
+  if (decoded) {
+    if (IsInstrumentLimitEvent(kind, fact.words.Word(9))) return EventCategory::Limit;
+    for (const DecodedLine& line : fact.decoding.lines) {
+      if (!line.text.empty() && line.color == kRed) return EventCategory::Warning;
+    }
+    return EventCategory::Normal;
+  }
+  return kind == PacketKind::WarningAnomalousEvent || kind == PacketKind::AcceptanceFailure
+             ? EventCategory::Warning
+             : EventCategory::Normal;
+}
+
+}  // namespace
+
+std::string_view EventCategoryName(EventCategory category) {
+  switch (category) {
+    case EventCategory::Normal:
+      return "normal";
+    case EventCategory::Warning:
+      return "warning";
+    case EventCategory::Limit:
+      return "limit";
+  }
+  return "";
+}
+
+std::string_view EventRow::KindName() const {
+  std::string_view label = KindLabel();
+  while (!label.empty() && label.front() == ' ') label.remove_prefix(1);
+  while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+  return label;
+}
+
+EventFeedUpdate EventFeed::Apply(const Session& session, const ChangeRecord& change) {
+  if (change.Outdates(generation_)) return Rebuild(session);
+  const EntryRange added = change.Added(ListId::Information);
+  EventFeedUpdate update;
+  update.first = rows_.size();
+  // Entries already read (a change that repeats a range) are not read again.
+  const std::int64_t first = std::max(added.first, lastEntry_ + 1);
+  if (added.last >= first) Append(session, first, added.last);
+  update.count = rows_.size() - update.first;
+  return update;
+}
+
+EventFeedUpdate EventFeed::Rebuild(const Session& session) {
+  rows_.clear();
+  lastEntry_ = 0;
+  generation_ = session.Generation();
+  Append(session, 1, session.Store().InformationList.Count());
+  return {true, 0, rows_.size()};
+}
+
+void EventFeed::Append(const Session& session, std::int64_t first, std::int64_t last) {
+  const bool decoded = IsBinaryFormat(session.Format());
+  VisitInformationFacts(session, first, [&](const InformationFact& fact) {
+    if (fact.entry > last) return false;
+    lastEntry_ = fact.entry;
+    const PacketEntry& p = *fact.packet;
+    if (p.Kind == PacketKind::Empty) return true;
+    EventRow row;
+    row.entry = fact.entry;
+    row.landerPacket = p.LanderPacketNumber;
+    row.landerTime = p.LanderTime;
+    row.sequenceCount = p.SequenceCount;
+    row.kind = p.Kind;
+    row.category = CategoryOf(fact, decoded);
+    if (decoded) row.text = DecodedText(fact.decoding);
+    rows_.push_back(std::move(row));
+    return true;
+  });
+}
+
+std::int64_t EventFeed::RowOfEntry(std::int64_t entry) const {
+  const auto it = std::lower_bound(rows_.begin(), rows_.end(), entry,
+                                   [](const EventRow& r, std::int64_t e) { return r.entry < e; });
+  if (it == rows_.end() || it->entry != entry) return -1;
+  return it - rows_.begin();
+}
+
+bool EventFilter::Matches(const EventRow& row) const {
+  if (!anyKind && row.kind != kind) return false;
+  if (!anyCategory && row.category != category) return false;
+  return text.empty() || ContainsNoCase(row.text, text) || ContainsNoCase(row.KindLabel(), text);
+}
+
+std::vector<std::size_t> FilterEvents(const std::vector<EventRow>& rows, const EventFilter& filter,
+                                      std::size_t from) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = from; i < rows.size(); ++i) {
+    if (filter.Matches(rows[i])) out.push_back(i);
+  }
+  return out;
+}
+
+std::string EventLine(const EventRow& row) {
+  std::string line = Dec(row.entry);
+  line += '\t';
+  line += Dec(row.landerTime);
+  line += '\t';
+  line += row.KindName();
+  line += '\t';
+  line += EventCategoryName(row.category);
+  line += '\t';
+  line += row.text;
+  return line;
+}
+
+}  // namespace taviron
