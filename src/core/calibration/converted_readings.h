@@ -70,6 +70,12 @@ class ConvertedReadings {
   // AD590 byte as well).  The analysis export leaves the other cells empty
   // and the limits take no sample there.
   bool Readable(const PacketStore& store, int sensor, std::int64_t h, bool corrected = true) const;
+  // The rule of Readable for many entries: the highest packet byte offset a
+  // reading of sensor s needs (an entry that carries readings holds one
+  // when this is below its PacketLength), or kNeverReadable when the store
+  // keeps no byte of s (`bytesPerEntry` = store.SensorBytes.SensorCount()).
+  static constexpr std::int64_t kNeverReadable = std::int64_t{1} << 40;
+  std::int64_t LastByteNeeded(int sensor, int bytesPerEntry, bool corrected = true) const;
 
  private:
   struct CorrectedBlock;
