@@ -17,6 +17,7 @@ class QtUserDialogs : public UserDialogs {
   std::optional<LoadChoice> ChooseLoad(const std::string& path,
                                        const LoadChoice& suggestion) override;
   std::optional<std::string> SaveFileAs(const SaveFileRequest& request) override;
+  std::optional<double> AskNumber(const NumberRequest& request) override;
   void SetParent(QWidget* parent) { parent_ = parent; }
 
  private:

@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "app/display/fonts.h"
+#include "app/display/picture_area_widget.h"
 #include "app/display/twips.h"
+#include "core/limits/limit_marks.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -56,7 +58,15 @@ Concise_Form::Concise_Form(EgseContext& context, QWidget* parent)
         QFontMetrics(kind->font()).horizontalAdvance(QString(27, QLatin1Char('M'))));
     kinds_[static_cast<size_t>(r - 1)] = kind;
     grid->addWidget(kind, r - 1, 1);
+    auto* limit = new QLabel(this);
+    limit->setObjectName(QString("lblLimit%1").arg(r));
+    limit->setTextFormat(Qt::PlainText);
+    limit->setAutoFillBackground(true);
+    limit->hide();
+    limits_[static_cast<size_t>(r - 1)] = limit;
+    grid->addWidget(limit, r - 1, 2);
   }
+  grid->setColumnStretch(2, 1);
   left->addLayout(grid);
   auto* buttons = new QHBoxLayout();
   pause_ = new QPushButton(this);
@@ -112,8 +122,20 @@ void Concise_Form::Show_Lander_Packet(std::int64_t L) {
     rows_ = {};
     rows_[0] = "(the file is not there any more)";
   }
+  limitRows_ = ConciseLimitMarks(s, L, rows_);
   for (int r = 0; r < kConciseRows; ++r) {
     kinds_[static_cast<size_t>(r)]->setText(QString::fromStdString(rows_[static_cast<size_t>(r)]));
+    const ConciseLimitRow& mark = limitRows_[static_cast<size_t>(r)];
+    QLabel* limit = limits_[static_cast<size_t>(r)];
+    limit->setText(QString::fromStdString(mark.text));
+    limit->setVisible(!mark.text.empty());
+    const LimitMark colours = LimitStateMark(mark.worst);
+    QPalette p = palette();
+    if (colours.background) {
+      p.setColor(QPalette::Window, ToQColor(*colours.background));
+      p.setColor(QPalette::WindowText, ToQColor(colours.text));
+    }
+    limit->setPalette(p);
   }
   packetNumber_->setText(QString::number(L));
 }

@@ -12,7 +12,6 @@
 
 namespace taviron {
 
-
 HousekeepingValues::HousekeepingValues(const Session& state)
     : state_(state), sensors_(std::min(state.Sensors().Count(), kArchiveSensors)) {}
 

@@ -33,6 +33,17 @@ struct SaveFileRequest {
   std::string suggestedPath;  // folder and name offered; "" = none
 };
 
+// A question for one number (a setting).
+struct NumberRequest {
+  std::string caption;
+  std::string prompt;
+  double value = 0;
+  double minimum = 0;
+  double maximum = 0;
+  int decimals = 0;
+  std::string suffix;  // " s"
+};
+
 class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
@@ -46,6 +57,9 @@ class UserDialogs {
   virtual std::optional<LoadChoice> ChooseLoad(const std::string& path,
                                                const LoadChoice& suggestion) = 0;
   virtual std::optional<std::string> SaveFileAs(const SaveFileRequest& request) = 0;
+  // A number between `minimum` and `maximum` with `decimals` decimals,
+  // `value` offered; nullopt when the user cancelled.
+  virtual std::optional<double> AskNumber(const NumberRequest& request) = 0;
 };
 
 // Answers from a script; records every message shown.
@@ -59,6 +73,9 @@ class ScriptedDialogs : public UserDialogs {
   std::deque<std::optional<LoadChoice>> loadChoices;
   std::vector<LoadChoice> loadSuggestions;
   std::vector<SaveFileRequest> saveRequests;  // every SaveFileAs asked
+  // Default when empty: the value offered.  nullopt = cancel.
+  std::deque<std::optional<double>> numbers;
+  std::vector<NumberRequest> numberRequests;  // every AskNumber asked
 
   MessageAnswer Message(const std::string& text, MessageButtons buttons) override {
     messages.push_back(text);
@@ -81,6 +98,13 @@ class ScriptedDialogs : public UserDialogs {
   std::optional<std::string> SaveFileAs(const SaveFileRequest& request) override {
     saveRequests.push_back(request);
     return Pop(saveFiles);
+  }
+  std::optional<double> AskNumber(const NumberRequest& request) override {
+    numberRequests.push_back(request);
+    if (numbers.empty()) return request.value;
+    auto v = numbers.front();
+    numbers.pop_front();
+    return v;
   }
 
  private:
