@@ -27,6 +27,8 @@ int RunArchiveCommand(const CliArgs& args, std::ostream& out, std::ostream& err)
 // an error.  Exit 0 done, 1 when a sensor went red during the watch, 2 on
 // an error.
 int RunWatchCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+// Exit codes: 0 no sensor went red, 1 some sensor did, 2 an error.
+int RunLimitsCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // Options shared by the commands that load a file:
 //   --format FMT [--no-byte-reverse] [--base-dir DIR] FILE
