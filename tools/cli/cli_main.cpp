@@ -38,6 +38,8 @@ const Command kCommands[] = {
      "[--kind K] [--text WORDS] [--sensor N...] [--from T] [--to T]"},
     {"limits", taviron::RunLimitsCommand,
      "limits --format FMT [--no-byte-reverse] [--base-dir DIR] [--limits FILE] [--json] FILE"},
+    {"watch", taviron::RunWatchCommand,
+     "watch [--base-dir DIR] [--log FILE] [--json] [--idle-exit SECONDS] [--stale SECONDS]"},
 };
 
 void Usage(std::ostream& os) {

@@ -30,10 +30,10 @@ std::string_view ChangeKindName(ChangeKind kind) {
       return "file gone";
     case ChangeKind::FileRestored:
       return "file restored";
-    case ChangeKind::LogRestarted:
-      return "log restarted";
     case ChangeKind::LimitsChanged:
       return "limits changed";
+    case ChangeKind::LogRestarted:
+      return "log restarted";
   }
   return "";
 }

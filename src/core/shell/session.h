@@ -53,8 +53,8 @@ enum class ChangeKind : std::uint8_t {
   FileTruncated,       // the loaded file is now shorter than when it was read
   FileGone,            // the loaded file no longer exists
   FileRestored,        // the loaded file is back at (at least) its size
-  LogRestarted,        // the real-time log was started again: a new store from its packet 1
   LimitsChanged,       // the limits table was replaced: every state is evaluated again
+  LogRestarted,        // the real-time log was started again: a new store from its packet 1
 };
 inline constexpr int kChangeKindCount = 11;
 std::string_view ChangeKindName(ChangeKind kind);

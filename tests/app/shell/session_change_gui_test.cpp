@@ -363,8 +363,6 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
         mdi_->CheckLoadedFile();
         break;
       }
-      case ChangeKind::LogRestarted:
-        break;
       case ChangeKind::LimitsChanged: {
         // The limits dialog's save: the 28 V supply current gets a red band.
         LimitTable limits = session_->Limits();
@@ -372,6 +370,8 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
         session_->SetLimitTable(limits);
         break;
       }
+      case ChangeKind::LogRestarted:
+        break;
     }
   }
 
