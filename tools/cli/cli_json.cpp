@@ -56,14 +56,6 @@ std::string JsonQuoted(std::string_view text) {
   return out;
 }
 
-std::string JsonNumber(double v) {
-  if (!std::isfinite(v)) return "null";
-  char buf[64];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  if (ec != std::errc()) return "null";
-  return std::string(buf, end);
-}
-
 JsonLine& JsonLine::Key(std::string_view key) {
   if (body_.size() > 1) body_ += ',';
   body_ += JsonQuoted(key);

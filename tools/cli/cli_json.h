@@ -14,7 +14,8 @@ namespace taviron {
 
 // `text` as a JSON string, with its quotes.
 std::string JsonQuoted(std::string_view text);
-// `v` in the shortest form that reads back as the same double.
+// `v` in the shortest form that reads back as the same double (the limits
+// report's, core/limits/limit_report.h).
 std::string JsonNumber(double v);
 
 class JsonLine {
