@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <cmath>
+#include <algorithm>
 
 #include "app/information/information_form.h"
 #include "app/limits/mark_roles.h"
@@ -25,6 +25,7 @@ QString Q(std::string_view text) {
 }
 
 enum Column { kEntryColumn, kTimeColumn, kKindColumn, kCategoryColumn, kTextColumn, kColumns };
+constexpr int kMeasuredRows = 500;
 constexpr const char* kCaptions[kColumns] = {"Entry", "Lander time", "Kind", "Category", "Text"};
 
 // Warnings marked as yellow states are, the limit events as red ones; the
@@ -182,9 +183,25 @@ Events_Form::Events_Form(EgseContext& context, QWidget* parent)
           [this](const QModelIndex& index) { OpenEvent(index.row()); });
 
   Take(feed_.Rebuild(ctx_.session));
-  view_->resizeColumnsToContents();
+  FitColumns();
   view_->scrollToBottom();
 }
+
+void Events_Form::FitColumns() {
+  view_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  // The widths of the first rows do for a long list (measuring every row
+  // would take long); the text column takes the rest.
+  const int rows = model_->rowCount();
+  for (int c = 0; c + 1 < model_->columnCount(); ++c) {
+    int width = view_->horizontalHeader()->sectionSizeHint(c);
+    for (int r = 0; r < std::min(rows, kMeasuredRows); ++r) {
+      width = std::max(width, view_->sizeHintForIndex(model_->index(r, c)).width());
+    }
+    view_->setColumnWidth(c, width);
+  }
+}
+
+void Events_Form::ScaleChanged() { FitColumns(); }
 
 QSize Events_Form::sizeHint() const { return ZoomedSize(900, 480); }
 
@@ -197,8 +214,9 @@ void Events_Form::Take(const EventFeedUpdate& update) {
   if (update.Empty()) return;
   const QScrollBar* bar = view_->verticalScrollBar();
   const bool atEnd = bar->value() >= bar->maximum();
+  const bool wasEmpty = model_->rowCount() == 0;
   model_->Take(update);
-  if (update.rebuilt) view_->resizeColumnsToContents();
+  if (update.rebuilt || wasEmpty) FitColumns();
   // Newest last, in sight while nobody scrolled back.
   if (update.rebuilt || atEnd) view_->scrollToBottom();
   ShowCount();

@@ -67,7 +67,11 @@ class Events_Form : public ViewerWindow {
   QLabel* CountLabel() const { return count_; }
   QSize sizeHint() const override;
 
+ protected:
+  void ScaleChanged() override;
+
  private:
+  void FitColumns();
   void ShowCount();
   void Take(const EventFeedUpdate& update);
 

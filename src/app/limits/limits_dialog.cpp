@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "app/display/twips.h"
 #include "core/display/user_dialogs.h"
@@ -84,8 +83,13 @@ void Limits_Dialog::ShowRows(const std::vector<LimitEditRow>& rows) {
       table_->setItem(r, kFirstField + f, box);
     }
   }
-  table_->resizeColumnsToContents();
+  ScaleChanged();
   filling_ = false;
+}
+
+void Limits_Dialog::ScaleChanged() {
+  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  table_->resizeColumnsToContents();
 }
 
 std::vector<LimitEditRow> Limits_Dialog::Rows() const {

@@ -38,6 +38,9 @@ class Limits_Dialog : public ViewerWindow {
   QLabel* Status() const { return status_; }
   QSize sizeHint() const override;
 
+ protected:
+  void ScaleChanged() override;
+
  private:
   void ShowRows(const std::vector<LimitEditRow>& rows);
 

@@ -11,7 +11,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "app/display/picture_area_widget.h"
 #include "app/limits/mark_roles.h"
@@ -41,6 +40,7 @@ constexpr int kStateColumn = 2;
 constexpr int kWorstColumn = 4;
 constexpr int kValueColumn = 3;
 constexpr int kChangeColumn = 4;
+constexpr int kMeasuredRows = 5000;
 
 }  // namespace
 
@@ -170,6 +170,7 @@ Limits_Form::Limits_Form(EgseContext& context, QWidget* parent)
   transitions_->setSelectionMode(QAbstractItemView::SingleSelection);
   transitions_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   transitions_->verticalHeader()->hide();
+  transitions_->setWordWrap(false);
   transitions_->horizontalHeader()->setStretchLastSection(true);
   transitionColumn->addWidget(transitions_, 1);
   splitter->setStretchFactor(0, 2);
@@ -187,9 +188,21 @@ Limits_Form::Limits_Form(EgseContext& context, QWidget* parent)
   ShowSummary();
   ShowStates();
   ShowAlarms();
-  transitions_->resizeColumnsToContents();
+  FitColumns();
   transitions_->scrollToBottom();
 }
+
+void Limits_Form::FitColumns() {
+  const int row = fontMetrics().height() + 6;
+  states_->verticalHeader()->setDefaultSectionSize(row);
+  transitions_->verticalHeader()->setDefaultSectionSize(row);
+  states_->resizeColumnsToContents();
+  // Measuring every cell of a long list would take long; its first
+  // thousands show the widths well enough.
+  if (model_->rowCount() <= kMeasuredRows) transitions_->resizeColumnsToContents();
+}
+
+void Limits_Form::ScaleChanged() { FitColumns(); }
 
 QSize Limits_Form::sizeHint() const { return ZoomedSize(820, 640); }
 
@@ -198,7 +211,7 @@ void Limits_Form::SessionChanged(const ChangeRecord& change) {
   const QScrollBar* bar = transitions_->verticalScrollBar();
   const bool atEnd = bar->value() >= bar->maximum();
   if (model_->Sync()) {
-    if (fresh) transitions_->resizeColumnsToContents();
+    FitColumns();
     // Following real time: the newest transition stays in sight, unless
     // someone scrolled back to look at older ones.
     if (fresh || atEnd) transitions_->scrollToBottom();

@@ -70,7 +70,11 @@ class Limits_Form : public ViewerWindow {
   QLabel* Summary() const { return summary_; }
   QSize sizeHint() const override;
 
+ protected:
+  void ScaleChanged() override;
+
  private:
+  void FitColumns();
   void ShowStates();
   void ShowAlarms();
   void ShowSummary();

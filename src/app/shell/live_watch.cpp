@@ -87,8 +87,9 @@ LiveWatch::LiveWatch(const Session& session, NoticeBar* notice, AlarmBanner* ban
   alarmLabel_ = new QLabel(statusBar);
   alarmLabel_->setObjectName("lblAlarms");
   alarmLabel_->setStyleSheet(kAlertStyle);
-  statusBar->addPermanentWidget(alarmLabel_);
-  statusBar->addPermanentWidget(linkLabel_);
+  // First in the bar: what must not be missed is never cut off.
+  statusBar->insertWidget(0, alarmLabel_);
+  statusBar->insertWidget(1, linkLabel_);
   const QVariant kept = QSettings().value(kStaleSetting);
   if (kept.isValid() && kept.toDouble() > 0) {
     link_.SetStaleAfter(
@@ -174,7 +175,8 @@ void LiveWatch::HideStaleNotice() {
 
 void LiveWatch::ShowAlarms() {
   const int n = alarms_.UnacknowledgedCount();
-  alarmLabel_->setText(QString("ALARMS: %1 unacknowledged").arg(n));
+  alarmLabel_->setText(QString("ALARMS: %1").arg(n));
+  alarmLabel_->setToolTip(QString("%1 unacknowledged limit alarms").arg(n));
   alarmLabel_->setVisible(n > 0);
   banner_->Show(alarms_);
 }
