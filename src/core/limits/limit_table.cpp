@@ -184,6 +184,7 @@ LimitTableResult ParseLimitTable(const std::string& path, const std::string& tex
   };
   LimitTable table;
   std::string_view rest = text;
+  if (StartsWithByteOrderMark(rest)) rest.remove_prefix(kByteOrderMarkSize);
   int lineNumber = 0;
   while (!rest.empty()) {
     ++lineNumber;
