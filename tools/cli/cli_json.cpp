@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/limits/limit_monitor.h"
 #include "core/telemetry/input_file.h"
 
 namespace taviron {
@@ -81,6 +82,16 @@ JsonLine& JsonLine::Number(std::string_view key, double value) {
 JsonLine& JsonLine::Bool(std::string_view key, bool value) {
   Key(key).body_ += value ? "true" : "false";
   return *this;
+}
+
+JsonLine& AddTransitionKeys(JsonLine& line, const LimitTransition& t) {
+  return line.Int("entry", t.entry)
+      .Int("lander_time", t.landerTime)
+      .Int("sensor", t.sensor)
+      .Text("label", t.label)
+      .Number("value", t.value)
+      .Text("state", LimitStateName(t.state))
+      .Text("previous", LimitStateName(t.previous));
 }
 
 }  // namespace taviron

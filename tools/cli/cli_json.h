@@ -32,4 +32,9 @@ class JsonLine {
   std::string body_ = "{";
 };
 
+struct LimitTransition;
+// The keys of a limit transition, in this order: entry, lander_time,
+// sensor, label, value, state, previous (states spelled as LimitStateName).
+JsonLine& AddTransitionKeys(JsonLine& line, const LimitTransition& t);
+
 }  // namespace taviron

@@ -4,6 +4,7 @@
 // events with their decoded text, the link going stale and coming back,
 // and the log being started again.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -16,7 +17,9 @@
 #include "cli/cli_session.h"
 #include "core/display/number_format.h"
 #include "core/information/event_feed.h"
+#include "core/limits/limit_table.h"
 #include "core/shell/link_watch.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -29,6 +32,8 @@ using std::chrono::milliseconds;
 constexpr milliseconds kPollInterval{500};
 // How often a sleep between polls looks for SIGINT.
 constexpr milliseconds kSignalSlice{20};
+// The longest --idle-exit and --stale: a day.
+constexpr double kMaxSeconds = 86400;
 
 volatile std::sig_atomic_t gStopRequested = 0;
 void RequestStop(int) { gStopRequested = 1; }
@@ -70,6 +75,17 @@ milliseconds Millis(double seconds) {
   return milliseconds(static_cast<std::int64_t>(seconds * 1000 + 0.5));
 }
 
+// A number of seconds between `low` and `high` (decimals allowed).
+CLI::Validator SecondsBetween(double low, double high) {
+  return TextCheck([low, high](const std::string& v) -> std::string {
+    double x = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
+    if (ec == std::errc() && end == v.data() + v.size() && x >= low && x <= high) return "";
+    return "'" + Printable(v) + "' is not a number of seconds from " + JsonNumber(low) + " to " +
+           JsonNumber(high);
+  });
+}
+
 double Seconds(milliseconds ms) { return static_cast<double>(ms.count()) / 1000; }
 
 class Watch {
@@ -80,7 +96,12 @@ class Watch {
   }
 
   int Run() {
-    const int id = session_.Subscribe([this](const ChangeRecord& c) { pending_.push_back(c); });
+    // The monitor is up to date when a listener is told: the transitions
+    // this change brought are taken with it.
+    const int id = session_.Subscribe([this](const ChangeRecord& c) {
+      const auto added = session_.Monitor().LastAdded();
+      pending_.push_back({c, {added.begin(), added.end()}});
+    });
     const int rc = Follow();
     session_.Unsubscribe(id);
     return rc;
@@ -89,8 +110,9 @@ class Watch {
  private:
   int Follow() {
     if (const LoadOutcome r = session_.StartRealTime(); r.Failed()) {
-      err_ << "taviron-cli watch: " << (r.error ? r.Message() : "real-time collection failed")
-           << "\n";
+      std::string message = r.error ? r.Message() : "real-time collection failed";
+      std::replace(message.begin(), message.end(), '\n', ' ');
+      err_ << "taviron-cli watch: " << message << "\n";
       return 2;
     }
     Report();
@@ -126,9 +148,9 @@ class Watch {
 
   // Everything the changes published since the last report brought.
   void Report() {
-    std::vector<ChangeRecord> changes;
+    std::vector<Pending> changes;
     changes.swap(pending_);
-    for (const ChangeRecord& c : changes) {
+    for (const auto& [c, transitions] : changes) {
       if (link_.Observe(c) == LinkTransition::Resumed) PrintResumed();
       switch (c.kind) {
         case ChangeKind::RealTimeStarted:
@@ -140,6 +162,7 @@ class Watch {
           break;
         case ChangeKind::FileTruncated:
         case ChangeKind::FileGone:
+        case ChangeKind::FileChanged:
         case ChangeKind::FileRestored:
           err_ << "taviron-cli watch: "
                << (c.kind == ChangeKind::FileRestored
@@ -155,8 +178,11 @@ class Watch {
       // again, and only those past the ones printed are new.
       if (c.kind == ChangeKind::RealTimeStarted || c.kind == ChangeKind::LogRestarted) {
         printedEntry_ = 0;
+        printedTransition_ = {0, 0};
       }
-      if (c.kind != ChangeKind::FileGone) {
+      PrintTransitions(transitions);
+      // Nothing is read from a log that is not the one the store holds.
+      if (session_.FileReadable()) {
         events_.Apply(session_, c);
         PrintEvents();
       }
@@ -194,6 +220,25 @@ class Watch {
     }
     Line("restarted\tthe real-time log was started again (" + Dec(c.landerPackets.Size()) +
          " lander packets)");
+  }
+
+  // The transitions past the last one printed (entry, then sensor).
+  void PrintTransitions(const std::vector<LimitTransition>& transitions) {
+    for (const LimitTransition& t : transitions) {
+      const std::pair<std::int64_t, int> key{t.entry, t.sensor};
+      if (key <= printedTransition_) continue;
+      printedTransition_ = key;
+      if (IsRed(t.state)) wentRed_ = true;
+      if (options_.json) {
+        JsonLine line;
+        line.Text("type", "transition");
+        Line(AddTransitionKeys(line, t).Str());
+        continue;
+      }
+      Line("transition\t" + Dec(t.entry) + "\t" + Dec(t.landerTime) + "\t" + Dec(t.sensor) + "\t" +
+           t.label + "\t" + JsonNumber(t.value) + "\t" + std::string(LimitStateName(t.previous)) +
+           " -> " + std::string(LimitStateName(t.state)));
+    }
   }
 
   // The events of the feed past the last one printed.
@@ -247,10 +292,15 @@ class Watch {
   const WatchOptions& options_;
   std::ostream& out_;
   std::ostream& err_;
-  std::vector<ChangeRecord> pending_;
+  struct Pending {
+    ChangeRecord change;
+    std::vector<LimitTransition> transitions;
+  };
+  std::vector<Pending> pending_;
   LinkWatch link_;
   EventFeed events_;
   std::int64_t printedEntry_ = 0;
+  std::pair<std::int64_t, int> printedTransition_{0, 0};
   bool wentRed_ = false;
 };
 
@@ -262,33 +312,51 @@ int RunWatchCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
       "watch",
       "Follows the real-time log as switching Real Time on does (a poll every 500 ms) and prints "
       "what arrives, one line each: 'poll' (the new packet counts; the log's content at the start "
-      "is the first), 'event' (an information packet with its decoded text), 'stale' (no lander "
-      "packet for the --stale time), 'resumed' (packets again) and 'restarted' (the log was "
+      "is the first), 'transition' (a sensor's limit state changed), 'event' (an information "
+      "packet with its decoded text), 'stale' (no lander packet for the --stale time), 'resumed' "
+      "(packets again) and 'restarted' (the log was "
       "started again).  Ends after --idle-exit seconds without growth, or on SIGINT.  Exit 0 "
       "done, 1 when a sensor went red during the watch, 2 on an error.");
   parser.AddBaseDirOption(o.common);
-  parser.AddOptional("--log", o.log,
-                     "the real-time log to follow, instead of line 3 of Taviron_Files.txt");
+  parser
+      .AddOptional("--limits", o.limits,
+                   "the limits file to watch with, instead of EGSE_info\\Limits.txt")
+      ->type_name("FILE");
+  parser
+      .AddOptional("--log", o.log,
+                   "the real-time log to follow, instead of line 3 of Taviron_Files.txt")
+      ->type_name("FILE");
   parser.App()
       .add_flag("--json", o.json,
-                "JSON Lines: one object a line with a 'type' key (poll, event, stale, resumed, "
-                "restarted)")
+                "JSON Lines: one object a line with a 'type' key (poll, transition, event, stale, "
+                "resumed, restarted); a transition has the keys entry, lander_time, sensor, "
+                "label, value, state and previous")
       ->default_str("");
   parser.App()
       .add_option("--idle-exit", o.idleExitSeconds,
-                  "end after SECONDS without growth of the log (decimals allowed)")
+                  "end after SECONDS without growth of the log (0.1 to 86400, decimals allowed)")
       ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
+      ->check(SecondsBetween(0.1, kMaxSeconds));
   parser.App()
       .add_option("--stale", o.staleSeconds,
-                  "the link is stale after SECONDS without growth (default 10, at least 0.1)")
+                  "the link is stale after SECONDS without growth (default 10; 0.1 to 86400)")
       ->type_name("SECONDS")
-      ->check(CLI::Range(0.1, 86400.0));
+      ->check(SecondsBetween(0.1, kMaxSeconds));
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
 
   std::optional<Session> session;
   if (int rc = StartSession(o.common, session, err, "watch"); rc != 0) return rc;
   if (o.log) session->SetRealTimeLogPath(*o.log);
+  if (o.limits) {
+    const LimitTableResult limits = LoadLimitTable(*o.limits, &session->Sensors());
+    if (!limits.table || limits.missing) {
+      err << "taviron-cli watch: "
+          << (limits.error ? limits.error->message : PrintablePath(*o.limits) + ": file not found")
+          << "\n";
+      return 2;
+    }
+    session->SetLimitTable(*limits.table);
+  }
   const StopSignals signals;
   return Watch(*session, o, out, err).Run();
 }

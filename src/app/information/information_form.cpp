@@ -178,7 +178,7 @@ void Information_Form::ShowPacket(int value) {
   Session& state = ctx_.session;
   state.InformationIndex = value;
   ShowStepButtons();
-  if (ShowFileGoneNotice(raw_)) {
+  if (ShowFileNotice(raw_)) {
     view_ = InformationDisplay{};
     decoded_->Clear();
     return;

@@ -379,6 +379,9 @@ void EGSE_MDI::UpdateStatusBar() {
       case LoadedFileState::Truncated:
         parts << "FILE SHORTENED";
         break;
+      case LoadedFileState::Changed:
+        parts << "FILE CHANGED";
+        break;
       case LoadedFileState::Present:
         break;
     }
@@ -571,7 +574,16 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       Timer1.start();
       mnuDisplayRealTimeDataCollection->setChecked(true);
       notice_->HideNotice();
-      byteOrderDoubtful_ = false;
+      statusNote_.clear();
+      AdviseByteOrder();
+      break;
+    case ChangeKind::LogRestarted:
+      Reload_Open_Windows();
+      notice_->ShowNotice(
+          QString::fromUtf8(kLogRestartedText.data(), static_cast<int>(kLogRestartedText.size())) +
+          QString(" (%1).").arg(QString::fromStdString(session_.DataFileName())));
+      // The restarted log may be written in the other byte order.
+      AdviseByteOrder();
       break;
     case ChangeKind::RealTimeStopped:
       Timer1.stop();
@@ -584,12 +596,16 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       break;
     case ChangeKind::FileTruncated:
     case ChangeKind::FileGone:
+    case ChangeKind::FileChanged:
     case ChangeKind::FileRestored:
       ReportFileState();
       break;
     case ChangeKind::Polled:
+      // The first polls of a log that was empty or nearly so: the advice
+      // once they give enough lander packets to judge.
+      if (byteOrderAdvicePending_ && session_.RealTimeOn()) AdviseByteOrder();
+      break;
     case ChangeKind::CalibrationChanged:
-    case ChangeKind::LogRestarted:
     case ChangeKind::LimitsChanged:
       break;
   }
@@ -604,14 +620,26 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
 
 void EGSE_MDI::AdviseByteOrder() {
   byteOrderDoubtful_ = false;
+  byteOrderAdvicePending_ = false;
   if (!IsBinaryFormat(session_.Format())) return;
   const ByteOrderCheck check =
       CheckByteOrder(session_.DataFileName(), session_.Format(), session_.ByteReverse());
+  // Too few lander packets to judge yet: a log being written is looked at
+  // again after the polls that bring more.
+  byteOrderAdvicePending_ =
+      session_.RealTimeOn() && !check.otherOrderBetter && check.records < kByteOrderSettledRecords;
   if (!check.otherOrderBetter) return;
   byteOrderDoubtful_ = true;
   const bool other = !session_.ByteReverse();
   const std::string path = session_.DataFileName();
   const FileFormat format = session_.Format();
+  const auto reload = [this, path, format, other] {
+    if (session_.RealTimeOn()) {
+      ReloadRealTimeLog(other);
+    } else {
+      LoadFileAs(path, format, other);
+    }
+  };
   notice_->ShowNotice(
       QString("%1 reads almost only unknown packets with Byte Reverse %2: %3 of %4 lander "
               "packets start with a known packet identifier, against %5 in the other byte "
@@ -621,15 +649,11 @@ void EGSE_MDI::AdviseByteOrder() {
           .arg(check.knownAsRead)
           .arg(check.records)
           .arg(check.knownReversed),
-      QString("Reload with Byte Reverse %1").arg(other ? "on" : "off"),
-      [this, path, format, other] { LoadFileAs(path, format, other); });
+      QString("Reload with Byte Reverse %1").arg(other ? "on" : "off"), reload);
 }
 
 void EGSE_MDI::OfferReloadInThisOrder() {
-  if (session_.DataFileName().empty() || !IsBinaryFormat(session_.Format()) ||
-      session_.RealTimeOn()) {
-    return;
-  }
+  if (session_.DataFileName().empty() || !IsBinaryFormat(session_.Format())) return;
   if (session_.ByteReverse() == session_.StoreByteReverse()) {
     notice_->HideNotice();
     return;
@@ -643,7 +667,15 @@ void EGSE_MDI::OfferReloadInThisOrder() {
           .arg(QString::fromStdString(path))
           .arg(session_.StoreByteReverse() ? "on" : "off"),
       QString("Reload with Byte Reverse %1").arg(session_.ByteReverse() ? "on" : "off"),
-      [this, path, format] { LoadFile(path, format); });
+      [this, path, format] {
+        // During collection the log is read again from its first packet
+        // and collection goes on.
+        if (session_.RealTimeOn()) {
+          ReloadRealTimeLog(session_.ByteReverse());
+        } else {
+          LoadFile(path, format);
+        }
+      });
 }
 
 void EGSE_MDI::ReportFileState() {
@@ -900,6 +932,17 @@ void EGSE_MDI::ToggleRealTimeCollection() {
     session_.StopRealTime();
     return;
   }
+  StartCollection();
+}
+
+bool EGSE_MDI::ReloadRealTimeLog(bool byteReverse) {
+  if (loading_ || !session_.RealTimeOn()) return false;
+  if (session_.ByteReverse() != byteReverse) session_.SetByteReverse(byteReverse);
+  return StartCollection();
+}
+
+bool EGSE_MDI::StartCollection() {
+  if (loading_) return false;
   const bool wasPolling = Timer1.isActive();
   Timer1.stop();
   loading_ = true;
@@ -912,10 +955,12 @@ void EGSE_MDI::ToggleRealTimeCollection() {
   }
   loading_ = false;
   if (r.Failed()) {
-    mnuDisplayRealTimeDataCollection->setChecked(false);
+    mnuDisplayRealTimeDataCollection->setChecked(session_.RealTimeOn());
     if (wasPolling) Timer1.start();
     if (r.error && !r.error->cancelled) dialogs_.Message(r.Message(), MessageButtons::Ok);
+    return false;
   }
+  return true;
 }
 
 void EGSE_MDI::Poll() {

@@ -64,6 +64,10 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   bool AddToArchive();
   void ToggleByteReverse();
   void ToggleRealTimeCollection();
+  // During collection: reads the log again from lander packet 1 with Byte
+  // Reverse set as given, and goes on collecting (the byte-order notice's
+  // reload button).  False when nothing was read (a fault or a cancel).
+  bool ReloadRealTimeLog(bool byteReverse);
   // The windows of the registry that a load reopens, in order: each open
   // one is closed and shown again at its place.
   void Reload_Open_Windows();
@@ -126,9 +130,15 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   // The main window's part of a change: caption, check marks, the timer
   // and the windows a load reopens (before the windows are told).
   void SessionChanging(const ChangeRecord& change);
-  // After a load: says so when the file reads far better in the other
-  // byte order, and offers to reload it that way.
+  // After a load, the start of collection and a restarted log: says so
+  // when the file reads far better in the other byte order, and offers to
+  // read it again that way (during collection, from its first packet, and
+  // collection goes on).  A log too short to judge is looked at again
+  // after each poll until it can be.
   void AdviseByteOrder();
+  // Switching collection on (or reading the log again while it is on),
+  // with progress and Cancel.
+  bool StartCollection();
   // After Byte Reverse with a file loaded: offers to read the file again in
   // the new order.
   void OfferReloadInThisOrder();
@@ -143,6 +153,7 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   AlarmBanner* banner_ = nullptr;
   LiveWatch* live_ = nullptr;
   bool byteOrderDoubtful_ = false;
+  bool byteOrderAdvicePending_ = false;
   // The last export's line; cleared by a load.
   QString statusNote_;
   SessionRelay* relay_ = nullptr;

@@ -73,14 +73,14 @@ bool ViewerWindow::FollowsRealTime() const {
   return row && row->followsRealTime;
 }
 
-bool ViewerWindow::ShowFileGoneNotice(PictureAreaWidget* area) const {
-  if (ctx_.session.FileState() != LoadedFileState::Gone || ctx_.session.DataFileName().empty()) {
-    return false;
-  }
+bool ViewerWindow::ShowFileNotice(PictureAreaWidget* area) const {
+  const Session& s = ctx_.session;
+  if (s.FileReadable() || s.DataFileName().empty()) return false;
+  const FileNoticeLines lines = FileNoticeLinesOf(s);
   DisplayList notice;
-  notice.Text(120, 120, "The loaded file is not there any more:", kRed);
-  notice.Text(120, 360, ctx_.session.DataFileName(), kRed);
-  notice.Text(120, 600, "nothing more can be read from it.", kRed);
+  notice.Text(120, 120, lines.first, kRed);
+  notice.Text(120, 360, s.DataFileName(), kRed);
+  notice.Text(120, 600, lines.last, kRed);
   if (area) area->SetDisplayList(std::move(notice));
   return true;
 }

@@ -31,8 +31,9 @@ class ViewerWindow : public QWidget {
 
   // Called by the summary window after it has set the window's index.
   virtual void Update() {}
-  // Every change of the session (load, real time, poll, byte order,
-  // calibration, the file gone) reaches the window here.
+  // Every change of the session (load, real time, poll, a restarted log,
+  // byte order, calibration, the file gone or changed) reaches the window
+  // here.
   virtual void SessionChanged(const ChangeRecord& change);
 
   // Whether a real-time poll moves the window to the newest data (its row
@@ -65,9 +66,10 @@ class ViewerWindow : public QWidget {
   QAction* AddWindowAction(const QString& text, const QKeySequence& keys, const char* name);
   // Marks the picture as built from the session's current generation.
   void MarkShown();
-  // While the loaded file is not there, what the window would read from
-  // it is a notice instead of zeros: true when `area` now shows it.
-  bool ShowFileGoneNotice(PictureAreaWidget* area) const;
+  // While the loaded file is not the one the store was built from (gone,
+  // shorter, replaced or written), what the window would read from it is a
+  // notice instead of zeros or other bytes: true when `area` now shows it.
+  bool ShowFileNotice(PictureAreaWidget* area) const;
 
   EgseContext& ctx_;
 

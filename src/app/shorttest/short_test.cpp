@@ -122,8 +122,8 @@ void ShortTest::SessionChanged(const ChangeRecord& change) {
       return;
     case ChangeKind::ByteOrderChanged:
     case ChangeKind::CalibrationChanged:
-    case ChangeKind::FileTruncated:
     case ChangeKind::FileRestored: {
+      if (!ctx_.session.FileReadable()) break;
       // Evaluated again by a new window at this place.
       WindowHost& host = ctx_.host;
       const QPoint place = host.WindowPosition(this);
@@ -131,7 +131,11 @@ void ShortTest::SessionChanged(const ChangeRecord& change) {
       if (ViewerWindow* again = host.ShowWindow(kId, false)) host.MoveWindow(again, place);
       return;
     }
+    // A test judged before its file went, shrank or changed stays as it
+    // was judged.
     case ChangeKind::FileGone:
+    case ChangeKind::FileTruncated:
+    case ChangeKind::FileChanged:
     case ChangeKind::Polled:
     case ChangeKind::RealTimeStopped:
       break;

@@ -249,7 +249,7 @@ void Spectra_Form::Update_Graph() {
   lblYMaximum_->setText(Q(view.YMaximumText()));
   lblMinimum_->setText(Q(view.MinimumText()));
   lblMaximum_->setText(Q(view.MaximumText()));
-  if (ShowFileGoneNotice(picGraph_)) return;
+  if (ShowFileNotice(picGraph_)) return;
   picGraph_->SetDisplayList(browser_.Graph());
 }
 

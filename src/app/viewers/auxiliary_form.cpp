@@ -135,7 +135,7 @@ void Auxiliary_form::SessionChanged(const ChangeRecord& change) {
 
 void Auxiliary_form::Update_Auxiliary_Packet_Info() {
   Session& state = ctx_.session;
-  if (ShowFileGoneNotice(picture_)) {
+  if (ShowFileNotice(picture_)) {
     snapshot_ = AuxiliarySnapshot{};
     return;
   }

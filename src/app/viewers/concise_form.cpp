@@ -117,10 +117,10 @@ void Concise_Form::SetButtonCaption() {
 void Concise_Form::Show_Lander_Packet(std::int64_t L) {
   const Session& s = ctx_.session;
   rows_ = ConciseKinds(s.DataFileName(), s.Format(), s.ByteReverse(), L);
-  if (s.FileState() == LoadedFileState::Gone) {
+  if (!s.FileReadable()) {
     // Nothing can be read: no kinds, and the first row says why.
     rows_ = {};
-    rows_[0] = "(the file is not there any more)";
+    rows_[0] = FileNoticeLinesOf(s).row;
   }
   limitRows_ = ConciseLimitMarks(s, L, rows_);
   for (int r = 0; r < kConciseRows; ++r) {

@@ -103,7 +103,7 @@ void RawData::SetCountAndRange() {
 void RawData::Display_Lander_Packet(std::int64_t n) {
   shown_ = n;
   packetLabel_->setText(QString("Lander packet number %1").arg(n));
-  if (ShowFileGoneNotice(picture_)) return;
+  if (ShowFileNotice(picture_)) return;
   const Session& s = ctx_.session;
   picture_->SetDisplayList(RawLanderPacketDisplay(s.DataFileName(), s.Format(), s.ByteReverse(),
                                                   s.Store().OskRecordOffsets, n));

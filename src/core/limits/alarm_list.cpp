@@ -19,7 +19,8 @@ bool SameTransition(const LimitTransition& a, const LimitTransition& b) {
 
 std::vector<Alarm> AlarmList::Apply(const LimitMonitor& monitor, const ChangeRecord& change) {
   std::vector<Alarm> raised;
-  if (change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted) {
+  if (change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted ||
+      change.kind == ChangeKind::LogRestarted) {
     std::erase_if(alarms_, [](const Alarm& a) { return a.acknowledged; });
     ++recording_;
   }

@@ -35,7 +35,7 @@ class AlarmList {
   // transition (sensor, entry, state) already raised one in this recording,
   // so evaluating a recording again after a calibration or a change of the
   // limits raises nothing twice.  A change that brings another recording
-  // (a load, collection switched on) forgets the acknowledged alarms; the
+  // (a load, collection switched on, a restarted log) forgets the acknowledged alarms; the
   // unacknowledged ones stay for someone to see.  Returns the alarms raised.
   std::vector<Alarm> Apply(const LimitMonitor& monitor, const ChangeRecord& change);
 

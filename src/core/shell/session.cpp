@@ -34,6 +34,8 @@ std::string_view ChangeKindName(ChangeKind kind) {
       return "limits changed";
     case ChangeKind::LogRestarted:
       return "log restarted";
+    case ChangeKind::FileChanged:
+      return "file changed";
   }
   return "";
 }
@@ -132,13 +134,8 @@ ChangeRecord Session::Publish(ChangeKind kind, bool newGeneration, const PacketC
 // ---------------------------------------------------------------------------
 // Loading
 
-void Session::RememberFile() {
-  loadedSize_ = FileLength(dataFileName_);
-  fileState_ = loadedSize_ < 0 ? LoadedFileState::Gone : LoadedFileState::Present;
-  if (loadedSize_ < 0) loadedSize_ = 0;
-}
-
-void Session::TakeStore(PacketStore store, const std::string& path, FileFormat format) {
+void Session::TakeStore(PacketStore store, const std::string& path, FileFormat format,
+                        SourceIdentity identity, LoadedFileState state) {
   store_ = std::move(store);
   dataFileName_ = path;
   format_ = format;
@@ -147,23 +144,43 @@ void Session::TakeStore(PacketStore store, const std::string& path, FileFormat f
   HousekeepingIndex = 1;
   AuxiliaryIndex = 0;
   InformationIndex = 0;
-  RememberFile();
+  identity_ = std::move(identity);
+  fileState_ = state;
 }
 
 LoadOutcome Session::Load(const std::string& path, FileFormat format, ProgressFn progress) {
   LoadResult r = LoadTelemetryFile(path, format, MakeClassifyOptions(std::move(progress)));
   if (!r.store) return {std::nullopt, r.error ? *r.error : LoadError{"Cannot load " + path}};
   Save_Packet_Counts(*r.store);
-  TakeStore(std::move(*r.store), path, format);
+  TakeStore(std::move(*r.store), path, format, std::move(r.identity));
   realTimeOn_ = false;
   return {Publish(ChangeKind::FileLoaded, true, {}), std::nullopt};
 }
 
 ChangeRecord Session::Adopt(PacketStore store, const std::string& path, FileFormat format) {
   Save_Packet_Counts(store);
-  TakeStore(std::move(store), path, format);
+  // The file as it stands now is taken for what the store was built from.
+  const PositionedFile file(path);
+  TakeStore(std::move(store), path, format, SourceIdentityOf(file, format, file.Size()),
+            file.IsOpen() ? LoadedFileState::Present : LoadedFileState::Gone);
   realTimeOn_ = false;
   return Publish(ChangeKind::FileLoaded, true, {});
+}
+
+bool Session::ReadLogAfresh(const PositionedFile& file, const ProgressFn& progress) {
+  PacketStore fresh;
+  bool cancelled = false;
+  const ClassifyOptions o = MakeClassifyOptions([&](double f) {
+    if (progress && !progress(f)) cancelled = true;
+    return !cancelled;
+  });
+  fresh.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
+  PollGrowingFile(fresh, file, FileFormat::CSS, o);
+  if (cancelled) return false;
+  Save_Packet_Counts(fresh);
+  TakeStore(std::move(fresh), config_.RealTimeLogPath, FileFormat::CSS,
+            SourceIdentityOf(file, FileFormat::CSS, PolledBytes(file.Size(), FileFormat::CSS)));
+  return true;
 }
 
 LoadOutcome Session::StartRealTime(ProgressFn progress) {
@@ -185,17 +202,13 @@ LoadOutcome Session::StartRealTime(ProgressFn progress) {
     if (!f) return {std::nullopt, LoadError{"Cannot open the real-time log " + PrintablePath(log)}};
     std::fclose(f);
   }
-  PacketStore fresh;
-  bool cancelled = false;
-  const ClassifyOptions o = MakeClassifyOptions([&](double f) {
-    if (progress && !progress(f)) cancelled = true;
-    return !cancelled;
-  });
-  fresh.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
-  PollGrowingFile(fresh, log, FileFormat::CSS, o);
-  if (cancelled) return {std::nullopt, LoadError{"", true}};
-  Save_Packet_Counts(fresh);
-  TakeStore(std::move(fresh), log, FileFormat::CSS);
+  InputFault fault;
+  PositionedFile file;
+  if (!file.Open(log, &fault)) {
+    return {std::nullopt, LoadError{"Cannot read the real-time log " + fault.Text(log) +
+                                    "\nReal-time data collection stays off."}};
+  }
+  if (!ReadLogAfresh(file, progress)) return {std::nullopt, LoadError{"", true}};
   realTimeOn_ = true;
   return {Publish(ChangeKind::RealTimeStarted, true, {}), std::nullopt};
 }
@@ -208,12 +221,24 @@ std::optional<ChangeRecord> Session::StopRealTime() {
 
 std::optional<ChangeRecord> Session::Poll() {
   if (!IsBinaryFormat(format_) || dataFileName_.empty()) return std::nullopt;
-  const PacketCounts before = store_.Counts;
-  if (PollGrowingFile(store_, dataFileName_, format_, MakeClassifyOptions()) <= 0) {
-    return std::nullopt;
+  // One open file for the identity check and the read: what is compared is
+  // what is read.
+  const PositionedFile file(dataFileName_);
+  if (!file.IsOpen()) return std::nullopt;
+  if (!IsStillTheFileRead(CompareWithIdentity(identity_, file))) {
+    // Never spliced: a restarted log is read again from its first packet.
+    if (!realTimeOn_ || dataFileName_ != config_.RealTimeLogPath) return std::nullopt;
+    ReadLogAfresh(file, {});
+    return Publish(ChangeKind::LogRestarted, true, {});
   }
+  const PacketCounts before = store_.Counts;
+  ClassifyOptions o = MakeClassifyOptions();
+  // The new packets join lists classified in the store's byte order.
+  o.byteReverse = storeByteReverse_;
+  if (PollGrowingFile(store_, file, format_, o) <= 0) return std::nullopt;
   Save_Packet_Counts(store_);
-  RememberFile();
+  identity_ = SourceIdentityOf(file, format_, PolledBytes(file.Size(), format_));
+  fileState_ = LoadedFileState::Present;
   return Publish(ChangeKind::Polled, false, before);
 }
 
@@ -239,12 +264,22 @@ ChangeRecord Session::SetLimitTable(LimitTable table) {
 
 std::optional<ChangeRecord> Session::CheckLoadedFile() {
   if (dataFileName_.empty()) return std::nullopt;
-  const std::int64_t size = FileLength(dataFileName_);
-  LoadedFileState now = LoadedFileState::Present;
-  if (size < 0) {
-    now = LoadedFileState::Gone;
-  } else if (size < loadedSize_) {
-    now = LoadedFileState::Truncated;
+  const PositionedFile file(dataFileName_);
+  LoadedFileState now = LoadedFileState::Gone;
+  if (file.IsOpen()) {
+    switch (CompareWithIdentity(identity_, file)) {
+      case FileMatch::Same:
+      case FileMatch::Grown:
+        now = LoadedFileState::Present;
+        break;
+      case FileMatch::Shorter:
+        now = LoadedFileState::Truncated;
+        break;
+      case FileMatch::Replaced:
+      case FileMatch::Rewritten:
+        now = LoadedFileState::Changed;
+        break;
+    }
   }
   if (now == fileState_) return std::nullopt;
   fileState_ = now;
@@ -253,6 +288,8 @@ std::optional<ChangeRecord> Session::CheckLoadedFile() {
       return Publish(ChangeKind::FileGone, true, {});
     case LoadedFileState::Truncated:
       return Publish(ChangeKind::FileTruncated, true, {});
+    case LoadedFileState::Changed:
+      return Publish(ChangeKind::FileChanged, true, {});
     case LoadedFileState::Present:
       break;
   }
@@ -266,18 +303,41 @@ PacketReader OpenPacketReader(const Session& session) {
 
 std::string LoadedFileNotice(const Session& session) {
   if (session.DataFileName().empty()) return "";
+  const std::string& path = session.DataFileName();
   switch (session.FileState()) {
     case LoadedFileState::Gone:
-      return "The loaded file " + session.DataFileName() +
+      return "The loaded file " + path +
              " is not there any more: nothing more can be read from it.";
     case LoadedFileState::Truncated:
-      return "The loaded file " + session.DataFileName() + " is shorter than when it was loaded (" +
-             std::to_string(std::max<std::int64_t>(FileLength(session.DataFileName()), 0)) +
-             " bytes now): packets past its end read as zeros.";
+      return "The loaded file " + path + " is shorter than when it was loaded (" +
+             std::to_string(std::max<std::int64_t>(FileLength(path), 0)) + " bytes now, " +
+             std::to_string(session.LoadedSize()) +
+             " then): its packets are not read until it is loaded again.";
+    case LoadedFileState::Changed:
+      return "The loaded file " + path +
+             " was replaced or written since it was loaded: its packets are not read until it "
+             "is loaded again.";
     case LoadedFileState::Present:
       break;
   }
   return "";
+}
+
+FileNoticeLines FileNoticeLinesOf(const Session& session) {
+  switch (session.FileState()) {
+    case LoadedFileState::Gone:
+      return {"The loaded file is not there any more:", "nothing more can be read from it.",
+              "(the file is not there any more)"};
+    case LoadedFileState::Truncated:
+      return {"The loaded file is shorter than when it was loaded:",
+              "load it again to see its packets.", "(the file is shorter than when loaded)"};
+    case LoadedFileState::Changed:
+      return {"The loaded file was replaced or written since it was loaded:",
+              "load it again to see its packets.", "(the file was changed since it was loaded)"};
+    case LoadedFileState::Present:
+      break;
+  }
+  return {};
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "core/telemetry/loader.h"
 #include "core/telemetry/packet_reader.h"
 #include "core/telemetry/packet_store.h"
+#include "core/telemetry/source_identity.h"
 
 namespace taviron {
 
@@ -54,10 +55,14 @@ enum class ChangeKind : std::uint8_t {
   FileGone,            // the loaded file no longer exists
   FileRestored,        // the loaded file is back at (at least) its size
   LimitsChanged,       // the limits table was replaced: every state is evaluated again
-  LogRestarted,        // the real-time log was started again: a new store from its packet 1
+  LogRestarted,        // the real-time log is another file now: read again from lander packet 1
+  FileChanged,         // the loaded file was replaced or written since it was read
 };
-inline constexpr int kChangeKindCount = 11;
+inline constexpr int kChangeKindCount = 12;
 std::string_view ChangeKindName(ChangeKind kind);
+// What the windows and the notice say of a LogRestarted change.
+inline constexpr std::string_view kLogRestartedText =
+    "The real-time log restarted: read again from its first packet";
 
 // Entries first..last of a list (1-based); empty when last < first.
 struct EntryRange {
@@ -111,9 +116,10 @@ struct LoadOutcome {
   std::string Message() const { return error ? error->message : std::string(); }
 };
 
-// What the loaded file was when it was read, to notice it shrinking or
-// disappearing later.
-enum class LoadedFileState : std::uint8_t { Present, Truncated, Gone };
+// How the file at the loaded path compares with what the store was built
+// from: still that file (perhaps grown), shorter, gone, or another file or
+// other bytes (replaced, or written without growing).
+enum class LoadedFileState : std::uint8_t { Present, Truncated, Gone, Changed };
 
 class Session {
  public:
@@ -134,9 +140,15 @@ class Session {
   bool StoreByteReverse() const { return storeByteReverse_; }
   bool RealTimeOn() const { return realTimeOn_; }
   LoadedFileState FileState() const { return fileState_; }
-  // The size in bytes of the loaded file when the store was last built or
-  // grown from it: the bytes the store describes.
-  std::int64_t LoadedSize() const { return loadedSize_; }
+  // True while the file at the loaded path is the one the store was built
+  // from: only then may a window read packets from it.
+  bool FileReadable() const { return fileState_ == LoadedFileState::Present; }
+  // The size in bytes of the file state the store was last built or grown
+  // from.
+  std::int64_t LoadedSize() const { return identity_.stamp.size; }
+  // What the store was built from: the file's stamp, the bytes read and
+  // its first and last lander packets.
+  const SourceIdentity& LoadedIdentity() const { return identity_; }
   std::uint64_t Generation() const { return generation_; }
 
   // ---- configuration
@@ -180,13 +192,19 @@ class Session {
   ChangeRecord Adopt(PacketStore store, const std::string& path, FileFormat format);
   // Switching collection on: loads RealTimeLogPath() as CSS from lander
   // packet 1 (a missing log is created empty; a missing folder is an
-  // error).
+  // error).  While collection is on, the same reads the log again from
+  // lander packet 1 in the Byte Reverse set now and goes on collecting.
   LoadOutcome StartRealTime(ProgressFn progress = {});
   // Switching collection off (no change when it is off).
   std::optional<ChangeRecord> StopRealTime();
   // One poll of the growing file: the new complete lander packets are
-  // classified and appended, and the counts saved.  Nothing is published
-  // when the file has not grown.
+  // classified (in the byte order of the store) and appended, and the
+  // counts saved.  Nothing is published when the file has not grown.  A
+  // file that is no longer the one read (shorter, another inode or device,
+  // or its first or last lander packet read changed) is never appended to:
+  // while collecting, the log is read again from lander packet 1 as a new
+  // generation (LogRestarted); otherwise nothing is read and
+  // CheckLoadedFile tells.
   std::optional<ChangeRecord> Poll();
   ChangeRecord SetByteReverse(bool byteReverse);
   ChangeRecord SetColdJunctionEmf(double microvolts);
@@ -195,8 +213,8 @@ class Session {
   // generation, published as LimitsChanged.
   ChangeRecord SetLimitTable(LimitTable table);
   // Looks at the loaded file: the first time it is found shorter than when
-  // it was read, or gone, that is published; so is its coming back at (at
-  // least) that size.
+  // it was read, gone, or changed (replaced by another file, or written
+  // without growing), that is published; so is its coming back as it was.
   std::optional<ChangeRecord> CheckLoadedFile();
 
   // ---- listeners, called in the order they subscribed.  A listener
@@ -209,8 +227,11 @@ class Session {
 
  private:
   ChangeRecord Publish(ChangeKind kind, bool newGeneration, const PacketCounts& before);
-  void TakeStore(PacketStore store, const std::string& path, FileFormat format);
-  void RememberFile();
+  void TakeStore(PacketStore store, const std::string& path, FileFormat format,
+                 SourceIdentity identity, LoadedFileState state = LoadedFileState::Present);
+  // The log read from lander packet 1 through `file`, in the byte order
+  // set now; false when cancelled.
+  bool ReadLogAfresh(const PositionedFile& file, const ProgressFn& progress);
   LimitInputs MakeLimitInputs() const;
 
   SessionConfiguration config_;
@@ -224,7 +245,7 @@ class Session {
 
   // The loaded file as it was read.
   LoadedFileState fileState_ = LoadedFileState::Present;
-  std::int64_t loadedSize_ = 0;
+  SourceIdentity identity_;
 
   std::uint64_t serial_ = 0;
   std::uint64_t generation_ = 0;
@@ -242,6 +263,16 @@ PacketReader OpenPacketReader(const Session& session);
 // What the windows and the main window say of the loaded file when it is
 // not as it was read: "" while it is.
 std::string LoadedFileNotice(const Session& session);
+
+// What a window shows instead of a packet while the loaded file is not as
+// it was read: a first line, the path, a last line; and a short form for a
+// single row.  Empty while it is.
+struct FileNoticeLines {
+  std::string first;
+  std::string last;
+  std::string row;
+};
+FileNoticeLines FileNoticeLinesOf(const Session& session);
 
 // ---------------------------------------------------------------------------
 struct StartupResult {

@@ -52,6 +52,11 @@ struct ByteOrderCheck {
   bool otherOrderBetter = false;
 };
 
+// Lander packets (empty slots left out) after which the byte order of a
+// log being written is taken as settled: its first polls are looked at
+// until it has this many.
+inline constexpr std::int64_t kByteOrderSettledRecords = 64;
+
 // Looks at up to `maxRecords` lander packets of `path` (a binary format).
 ByteOrderCheck CheckByteOrder(const std::string& path, FileFormat format, bool byteReverse,
                               std::int64_t maxRecords = 2000);

@@ -126,7 +126,7 @@ namespace {
 
 // The serial pass: lander packets PreviousCounts.LanderPacketCount + 1 ..
 // Counts.LanderPacketCount, read a block of them at a time.
-bool ClassifyBinarySerially(PacketStore& s, const std::string& path, int R,
+bool ClassifyBinarySerially(PacketStore& s, const PositionedFile& file, int R,
                             const ClassifyOptions& o) {
   const std::int64_t first = s.PreviousCounts.LanderPacketCount + 1;
   const std::int64_t last = s.Counts.LanderPacketCount;
@@ -136,13 +136,13 @@ bool ClassifyBinarySerially(PacketStore& s, const std::string& path, int R,
   if (last < first) return true;
   const int flagBit = R == 282 ? 2 : 1;
   const SensorLayout layout(o.sensorOffsets, o.byteReverse);
-  const PositionedFile file(path);
   RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
   const std::int64_t hk0 = s.Counts.HousekeepingCount;
   const std::int64_t sci0 = s.Counts.ScienceCount;
   const std::int64_t info0 = s.Counts.InformationCount;
   const std::int64_t total = last - first + 1;
   const std::int64_t sample = std::min<std::int64_t>(total, 4096);
+  const std::int64_t every = o.progressEvery > 0 ? o.progressEvery : kProgressEvery;
   for (std::int64_t from = first; from <= last; from += kPassBlockRecords) {
     const std::int64_t to = std::min(from + kPassBlockRecords - 1, last);
     block.Read(from, to);
@@ -161,7 +161,7 @@ bool ClassifyBinarySerially(PacketStore& s, const std::string& path, int R,
       if (done == sample && total > sample * 2) {
         ReserveByEstimate(s, done, total, hk0, sci0, info0);
       }
-      if (o.progress && done % kProgressEvery == 0) {
+      if (o.progress && done % every == 0) {
         if (!o.progress(static_cast<double>(done) / static_cast<double>(total))) return false;
       }
     }
@@ -171,9 +171,9 @@ bool ClassifyBinarySerially(PacketStore& s, const std::string& path, int R,
 
 }  // namespace
 
-bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
+bool Classify_Binary_Packets(PacketStore& s, const PositionedFile& file, int R,
                              const ClassifyOptions& o) {
-  switch (ClassifyBinaryInParallel(s, path, R, o)) {
+  switch (ClassifyBinaryInParallel(s, file, R, o)) {
     case ParallelPass::Done:
       return true;
     case ParallelPass::Cancelled:
@@ -181,7 +181,13 @@ bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
     case ParallelPass::NotRun:
       break;
   }
-  return ClassifyBinarySerially(s, path, R, o);
+  return ClassifyBinarySerially(s, file, R, o);
+}
+
+bool Classify_Binary_Packets(PacketStore& s, const std::string& path, int R,
+                             const ClassifyOptions& o) {
+  const PositionedFile file(path);
+  return Classify_Binary_Packets(s, file, R, o);
 }
 
 bool Classify_282_Byte_Packets(PacketStore& store, const std::string& path,
@@ -211,8 +217,16 @@ std::string OskValuePlace(std::int64_t valueNumber, std::int64_t offset = -1) {
 
 std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const std::string& path,
                                               const ClassifyOptions& o) {
-  const std::int64_t length = FileLength(path);
-  OskTokenizer tok(path, static_cast<size_t>(std::clamp<std::int64_t>(length + 1, 256, 1 << 20)));
+  InputFault fault;
+  PositionedFile file;
+  if (!file.Open(path, &fault)) return LoadError{fault.Text(path)};
+  return Classify_OSK_Packets(s, file, path, o);
+}
+
+std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const PositionedFile& file,
+                                              const std::string& path, const ClassifyOptions& o) {
+  const std::int64_t length = file.Size();
+  OskTokenizer tok(file, static_cast<size_t>(std::clamp<std::int64_t>(length + 1, 256, 1 << 20)));
   if (!tok.IsOpen()) return LoadError{tok.OpenFault().Text(path)};
   const std::string where = PrintablePath(path) + ": ";
   const int S = static_cast<int>(o.sensorOffsets.size());
@@ -302,6 +316,12 @@ std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const std::string&
 
 void Load_Sensor_Bytes(PacketStore& s, const std::string& path, FileFormat format,
                        const ClassifyOptions& o) {
+  const PositionedFile file(path);
+  Load_Sensor_Bytes(s, file, format, o);
+}
+
+void Load_Sensor_Bytes(PacketStore& s, const PositionedFile& file, FileFormat format,
+                       const ClassifyOptions& o) {
   const int S = static_cast<int>(o.sensorOffsets.size());
   if (s.SensorBytes.SensorCount() != S) s.SensorBytes.Reset(S);
   const std::int64_t count = s.Counts.HousekeepingCount;
@@ -310,17 +330,19 @@ void Load_Sensor_Bytes(PacketStore& s, const std::string& path, FileFormat forma
   const std::int64_t from = s.SensorBytes.FilledEntries() + 1;
   if (from > count) return;
   if (IsBinaryFormat(format)) {
-    TelemetryFile f(path, static_cast<size_t>(
-                              std::min<std::int64_t>(kPassBlock, (count - from + 1) * 512 + 4096)));
+    TelemetryFile f;
+    f.Open(file, static_cast<size_t>(
+                     std::min<std::int64_t>(kPassBlock, (count - from + 1) * 512 + 4096)));
     const SensorLayout layout(o.sensorOffsets, o.byteReverse);
     for (std::int64_t k = from; k <= count; ++k) {
       FillSensorRow(s.SensorBytes.MutableRow(k), s.HousekeepingList[k].FilePosition, f, layout);
     }
   } else if (format == FileFormat::OSK) {
     std::vector<OskValue> rec;
+    OskTokenizer tok(file, size_t{1} << 14);
     for (std::int64_t k = from; k <= count; ++k) {
       const auto& e = s.HousekeepingList[k];
-      if (!ReadOskRecord(path, s.OskRecordOffsets, e.LanderPacketNumber, rec)) break;
+      if (!ReadOskRecord(tok, s.OskRecordOffsets, e.LanderPacketNumber, rec)) break;
       std::uint8_t* row = s.SensorBytes.MutableRow(k);
       for (int j = 0; j < S && row; ++j) {
         row[j] = OskPacketByte(rec, o.sensorOffsets[static_cast<size_t>(j)]);
@@ -337,32 +359,29 @@ void Reset_Packet_Counts(PacketStore& s) {
 
 void Save_Packet_Counts(PacketStore& s) { s.PreviousCounts = s.Counts; }
 
-LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
-                             const ClassifyOptions& options) {
+namespace {
+
+// One load of the open file: every pass reads `file`.
+LoadResult LoadOnce(const PositionedFile& file, const std::string& path, FileFormat format,
+                    const ClassifyOptions& options) {
   LoadResult r;
-  // A directory, FIFO or device is no recording: refused before any pass.
-  if (std::optional<InputFault> fault = CheckInputFile(path)) {
-    r.error = LoadError{fault->Text(path)};
-    return r;
-  }
   PacketStore s;
   s.SensorBytes.Reset(static_cast<int>(options.sensorOffsets.size()));
   if (format == FileFormat::OSK) {
-    if (auto err = Classify_OSK_Packets(s, path, options)) {
+    if (auto err = Classify_OSK_Packets(s, file, path, options)) {
       r.error = std::move(err);
       return r;
     }
   } else if (IsBinaryFormat(format)) {
-    if (FileLength(path) > kMaxFilePosition) {
+    if (file.Size() > kMaxFilePosition) {
       r.error = LoadError{PrintablePath(path) +
                           ": the file is larger than 256 GiB, the largest the packet "
                           "index can address"};
       return r;
     }
-    s.Counts.LanderPacketCount = Count_Lander_Packets(path, format);
-    const auto classify =
-        RecordSize(format) == 282 ? Classify_282_Byte_Packets : Classify_280_Byte_Packets;
-    if (s.Counts.LanderPacketCount > 0 && !classify(s, path, options)) {
+    s.Counts.LanderPacketCount = CountBinaryLanderPackets(file.Size(), RecordSize(format));
+    if (s.Counts.LanderPacketCount > 0 &&
+        !Classify_Binary_Packets(s, file, RecordSize(format), options)) {
       r.error = LoadError{"", true};
       return r;
     }
@@ -370,30 +389,92 @@ LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
     r.error = LoadError{"Unknown file format"};
     return r;
   }
-  Load_Sensor_Bytes(s, path, format, options);
+  Load_Sensor_Bytes(s, file, format, options);
   TrimLists(s);
   Save_Packet_Counts(s);
   r.store = std::move(s);
   return r;
 }
 
+// Whether the file read through `file` stayed the state `before` says
+// while the passes ran, and still stands at `path`.
+bool StayedAsRead(const PositionedFile& file, const std::string& path, FileFormat format,
+                  const SourceIdentity& before) {
+  if (file.ShortRead()) return false;
+  const FileStamp now = file.StampNow();
+  const std::optional<FileStamp> atPath = StampOfPath(path);
+  if (!atPath || !atPath->SameFile(now)) return false;
+  // Grown only: the bytes read are still there, unchanged at both ends.
+  if (!now.SameState(before.stamp) &&
+      (now.size <= before.stamp.size || now.modifiedNs == before.stamp.modifiedNs)) {
+    return false;
+  }
+  return SourceIdentityOf(file, format, before.readEnd) == before;
+}
+
+}  // namespace
+
+LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
+                             const ClassifyOptions& options) {
+  for (int attempt = 1; attempt <= kLoadAttempts; ++attempt) {
+    // A directory, FIFO or device is no recording: refused before any pass.
+    InputFault fault;
+    PositionedFile file;
+    if (!file.Open(path, &fault)) {
+      LoadResult r;
+      r.error = LoadError{fault.Text(path)};
+      return r;
+    }
+    const SourceIdentity before = SourceIdentityOf(file, format, file.Size());
+    // The first step of the progress: a caller that shows it may run its
+    // event loop here, as it does at every later step.
+    if (options.progress && !options.progress(0)) {
+      LoadResult r;
+      r.error = LoadError{"", true};
+      return r;
+    }
+    LoadResult r = LoadOnce(file, path, format, options);
+    if (!r.store) return r;
+    if (StayedAsRead(file, path, format, before)) {
+      r.identity = before;
+      return r;
+    }
+  }
+  LoadResult r;
+  r.error = LoadError{PrintablePath(path) + " changed while it was read, " +
+                      std::to_string(kLoadAttempts) +
+                      " times in a row (written, cut short or replaced): it was not loaded"};
+  return r;
+}
+
+std::int64_t PolledBytes(std::int64_t size, FileFormat format) {
+  if (!IsBinaryFormat(format) || size <= 0) return 0;
+  return std::min(size, kMaxFilePosition) / RecordSize(format) * RecordSize(format);
+}
+
 std::int64_t PollGrowingFile(PacketStore& s, const std::string& path, FileFormat format,
                              const ClassifyOptions& options) {
   if (!IsBinaryFormat(format)) return 0;
-  const std::int64_t length = FileLength(path);
-  if (length < 0) return 0;
+  const PositionedFile file(path);
+  if (!file.IsOpen()) return 0;
+  return PollGrowingFile(s, file, format, options);
+}
+
+std::int64_t PollGrowingFile(PacketStore& s, const PositionedFile& file, FileFormat format,
+                             const ClassifyOptions& options) {
+  if (!IsBinaryFormat(format) || !file.IsOpen()) return 0;
   // Only complete lander packets: a partly written one waits for the tick
-  // that completes it.  The index addresses 256 GiB.
-  const std::int64_t n = std::min(length, kMaxFilePosition) / RecordSize(format);
+  // that completes it.
+  const std::int64_t n = PolledBytes(file.Size(), format) / RecordSize(format);
   if (n <= s.Counts.LanderPacketCount) return 0;
   const std::int64_t before = s.Counts.LanderPacketCount;
   s.Counts.LanderPacketCount = n;
   // The pass starts after the lander packets already classified.
   const std::int64_t savedPrevious = s.PreviousCounts.LanderPacketCount;
   s.PreviousCounts.LanderPacketCount = before;
-  ClassifyBinarySerially(s, path, RecordSize(format), options);
+  ClassifyBinarySerially(s, file, RecordSize(format), options);
   s.PreviousCounts.LanderPacketCount = savedPrevious;
-  Load_Sensor_Bytes(s, path, format, options);
+  Load_Sensor_Bytes(s, file, format, options);
   return n - before;
 }
 

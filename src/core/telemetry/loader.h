@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/telemetry/packet_store.h"
+#include "core/telemetry/positioned_file.h"
+#include "core/telemetry/source_identity.h"
 
 namespace taviron {
 
@@ -43,6 +45,9 @@ struct ClassifyOptions {
   int threads = 0;
   // Lander packets per chunk of the parallel load; 0 takes the default.
   std::int64_t chunkRecords = 0;
+  // Lander packets between two progress reports of the serial pass; 0
+  // takes the default.
+  std::int64_t progressEvery = 0;
 };
 
 // Binary classification of lander packets PreviousCounts.LanderPacketCount+1
@@ -52,6 +57,9 @@ struct ClassifyOptions {
 // threads when the options allow more than one thread; the result is the
 // same.  Returns false only when cancelled.
 bool Classify_Binary_Packets(PacketStore& store, const std::string& path, int recordSize,
+                             const ClassifyOptions& options);
+// The same through the file a load opened.
+bool Classify_Binary_Packets(PacketStore& store, const PositionedFile& file, int recordSize,
                              const ClassifyOptions& options);
 bool Classify_282_Byte_Packets(PacketStore& store, const std::string& path,
                                const ClassifyOptions& options);
@@ -65,21 +73,35 @@ bool Classify_280_Byte_Packets(PacketStore& store, const std::string& path,
 // where one starts is known only by reading every value before it.
 std::optional<LoadError> Classify_OSK_Packets(PacketStore& store, const std::string& path,
                                               const ClassifyOptions& options);
+// The same through the file a load opened; messages name `path`.
+std::optional<LoadError> Classify_OSK_Packets(PacketStore& store, const PositionedFile& file,
+                                              const std::string& path,
+                                              const ClassifyOptions& options);
 
 // Fills SensorBytes for housekeeping entries after those already filled.
 void Load_Sensor_Bytes(PacketStore& store, const std::string& path, FileFormat format,
+                       const ClassifyOptions& options);
+void Load_Sensor_Bytes(PacketStore& store, const PositionedFile& file, FileFormat format,
                        const ClassifyOptions& options);
 
 void Reset_Packet_Counts(PacketStore& store);
 void Save_Packet_Counts(PacketStore& store);
 
 // A full load into a fresh store: reset, count, classify, sensor bytes.
-struct LoadedFile {
-  PacketStore store;
-};
+// The file is opened once and every pass reads that open file, as it was
+// when it was opened.  After the passes its size and times, and its first
+// and last lander packets, are compared with what they were before: a file
+// written, cut short or replaced at its path meanwhile is loaded again
+// (at most kLoadAttempts times in all), and a file that keeps changing
+// fails with a message naming it.  A file that only grew meanwhile is the
+// state read, its first Size() bytes.  So a store always holds one file
+// state, never a mix.
+inline constexpr int kLoadAttempts = 3;
 struct LoadResult {
   std::optional<PacketStore> store;
   std::optional<LoadError> error;
+  // What the store was built from.
+  SourceIdentity identity;
 };
 LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
                              const ClassifyOptions& options);
@@ -90,5 +112,12 @@ LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
 // lander packets classified.
 std::int64_t PollGrowingFile(PacketStore& store, const std::string& path, FileFormat format,
                              const ClassifyOptions& options);
+// The same through a file opened for the poll: its complete lander packets
+// as it was when opened.
+std::int64_t PollGrowingFile(PacketStore& store, const PositionedFile& file, FileFormat format,
+                             const ClassifyOptions& options);
+// The bytes of the complete lander packets of a binary file of `size`
+// bytes that a poll reads (the index addresses 256 GiB).
+std::int64_t PolledBytes(std::int64_t size, FileFormat format);
 
 }  // namespace taviron

@@ -1,9 +1,13 @@
 #include "core/telemetry/osk_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "core/telemetry/positioned_file.h"
 
 namespace taviron {
 
@@ -15,6 +19,25 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 OskTokenizer::OskTokenizer(const std::string& path, size_t bufferSize)
     : buf_(std::max<size_t>(bufferSize, 4 * kMaxOskValueLength)) {
   file_ = OpenInputStream(path, &fault_);
+  SkipByteOrderMark();
+}
+
+OskTokenizer::OskTokenizer(const PositionedFile& file, size_t bufferSize)
+    : buf_(std::max<size_t>(bufferSize, 4 * kMaxOskValueLength)), limit_(file.Size()) {
+  const int fd = file.IsOpen() ? ::dup(file.Descriptor()) : -1;
+  if (fd >= 0) {
+    ::lseek(fd, 0, SEEK_SET);
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) ::close(fd);
+  }
+  if (!file_) {
+    fault_.kind = InputFaultKind::Unreadable;
+    fault_.what = "cannot be read again";
+  }
+  SkipByteOrderMark();
+}
+
+void OskTokenizer::SkipByteOrderMark() {
   // A byte-order mark before the first value is no part of it.
   char mark[kByteOrderMarkSize];
   if (file_ && std::fread(mark, 1, sizeof mark, file_) == sizeof mark &&
@@ -39,7 +62,12 @@ bool OskTokenizer::Fill() {
   bufLen_ -= bufPos_;
   bufPos_ = 0;
   if (bufLen_ == buf_.size()) return false;
-  const size_t got = std::fread(buf_.data() + bufLen_, 1, buf_.size() - bufLen_, file_);
+  size_t want = buf_.size() - bufLen_;
+  if (limit_ >= 0) {
+    const std::int64_t left = limit_ - bufStart_ - static_cast<std::int64_t>(bufLen_);
+    want = static_cast<size_t>(std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(want)));
+  }
+  const size_t got = want > 0 ? std::fread(buf_.data() + bufLen_, 1, want, file_) : 0;
   bufLen_ += got;
   return got > 0;
 }
@@ -195,8 +223,13 @@ std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& val
 
 bool ReadOskRecord(const std::string& path, const std::vector<std::int64_t>& recordOffsets,
                    std::int64_t n, std::vector<OskValue>& out) {
-  out.assign(kOskRecordValuesPlusOne, OskValue{});
   OskTokenizer tok(path, size_t{1} << 14);
+  return ReadOskRecord(tok, recordOffsets, n, out);
+}
+
+bool ReadOskRecord(OskTokenizer& tok, const std::vector<std::int64_t>& recordOffsets,
+                   std::int64_t n, std::vector<OskValue>& out) {
+  out.assign(kOskRecordValuesPlusOne, OskValue{});
   if (!tok.IsOpen()) return false;
   if (n >= 0 && n < static_cast<std::int64_t>(recordOffsets.size())) {
     tok.Seek(recordOffsets[static_cast<size_t>(n)]);

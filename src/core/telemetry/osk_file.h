@@ -15,6 +15,8 @@
 
 namespace taviron {
 
+class PositionedFile;
+
 inline constexpr size_t kOskRecordValuesPlusOne = 137;
 // The longest value text read.  A number that fits any field of a record
 // (a 16-bit word, a sequence count, a 32-bit lander time) is at most a few
@@ -34,6 +36,9 @@ struct OskValue {
 class OskTokenizer {
  public:
   explicit OskTokenizer(const std::string& path, size_t bufferSize = size_t{1} << 16);
+  // Reads the file a load opened, through a descriptor of its own, and
+  // only its first file.Size() bytes: the file state the load reads.
+  explicit OskTokenizer(const PositionedFile& file, size_t bufferSize = size_t{1} << 16);
   bool IsOpen() const { return file_ != nullptr; }
   // Why the file could not be opened.
   const InputFault& OpenFault() const { return fault_; }
@@ -61,6 +66,7 @@ class OskTokenizer {
 
  private:
   bool Fill();
+  void SkipByteOrderMark();
   static Status Parse(const char* first, const char* last, double& value);
   std::FILE* file_ = nullptr;
   InputFault fault_;
@@ -69,6 +75,8 @@ class OskTokenizer {
   size_t bufPos_ = 0;
   size_t bufLen_ = 0;
   std::int64_t valuesRead_ = 0;
+  // Bytes past this offset are not read (-1: to the end of the file).
+  std::int64_t limit_ = -1;
 };
 
 // What a status other than Value says of the value, for messages: "is not a
@@ -101,6 +109,9 @@ std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& val
 // offsets built at load.  Values missing at the end of the file read as 0
 // with an empty text.  Returns false when the file cannot be opened.
 bool ReadOskRecord(const std::string& path, const std::vector<std::int64_t>& recordOffsets,
+                   std::int64_t n, std::vector<OskValue>& out);
+// The same through a tokenizer already open on the file.
+bool ReadOskRecord(OskTokenizer& tokenizer, const std::vector<std::int64_t>& recordOffsets,
                    std::int64_t n, std::vector<OskValue>& out);
 
 // The 16-bit word that holds packet byte f in an OSK record (values 1-based

@@ -156,6 +156,12 @@ int ClassifyThreadCount(const ClassifyOptions& o, std::int64_t records) {
 
 ParallelPass ClassifyBinaryInParallel(PacketStore& s, const std::string& path, int R,
                                       const ClassifyOptions& o) {
+  const PositionedFile file(path);
+  return ClassifyBinaryInParallel(s, file, R, o);
+}
+
+ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file, int R,
+                                      const ClassifyOptions& o) {
   const std::int64_t records = s.Counts.LanderPacketCount;
   const int threads = ClassifyThreadCount(o, records);
   const int sensors = static_cast<int>(o.sensorOffsets.size());
@@ -163,7 +169,6 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const std::string& path, i
       s.SensorBytes.EntryCount() != 0) {
     return ParallelPass::NotRun;
   }
-  const PositionedFile file(path);
   if (!file.IsOpen()) return ParallelPass::NotRun;
   if (s.SensorBytes.SensorCount() != sensors) s.SensorBytes.Reset(sensors);
 

@@ -14,6 +14,7 @@
 
 #include "core/telemetry/loader.h"
 #include "core/telemetry/packet_store.h"
+#include "core/telemetry/positioned_file.h"
 
 namespace taviron {
 
@@ -38,5 +39,8 @@ enum class ParallelPass : std::uint8_t {
 // entries, as Classify_Binary_Packets does.
 ParallelPass ClassifyBinaryInParallel(PacketStore& store, const std::string& path, int recordSize,
                                       const ClassifyOptions& options);
+// The same through the file a load opened.
+ParallelPass ClassifyBinaryInParallel(PacketStore& store, const PositionedFile& file,
+                                      int recordSize, const ClassifyOptions& options);
 
 }  // namespace taviron

@@ -1,11 +1,13 @@
 #include "core/telemetry/telemetry_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/telemetry/input_file.h"
+#include "core/telemetry/positioned_file.h"
 
 namespace taviron {
 
@@ -37,6 +39,20 @@ bool TelemetryFile::Open(const std::string& path, size_t blockSize) {
   file_ = OpenInputStream(path);
   if (!file_) return false;
   RefreshSize();
+  return true;
+}
+
+bool TelemetryFile::Open(const PositionedFile& file, size_t blockSize) {
+  Close();
+  blockSize_ = std::max<size_t>(blockSize, 4096);
+  const int fd = file.IsOpen() ? ::dup(file.Descriptor()) : -1;
+  if (fd < 0) return false;
+  file_ = ::fdopen(fd, "rb");
+  if (!file_) {
+    ::close(fd);
+    return false;
+  }
+  size_ = file.Size();
   return true;
 }
 

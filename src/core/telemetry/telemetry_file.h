@@ -15,6 +15,8 @@
 
 namespace taviron {
 
+class PositionedFile;
+
 class TelemetryFile {
  public:
   static constexpr size_t kDefaultBlock = size_t{1} << 16;
@@ -28,6 +30,9 @@ class TelemetryFile {
   TelemetryFile& operator=(TelemetryFile&& other) noexcept;
 
   bool Open(const std::string& path, size_t blockSize = kDefaultBlock);
+  // Reads the file a load opened, through a descriptor of its own, as it
+  // was then: Size() is its size at that open.
+  bool Open(const PositionedFile& file, size_t blockSize = kDefaultBlock);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
   // Length of the file in bytes when opened (0 when not open).

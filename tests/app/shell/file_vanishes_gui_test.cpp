@@ -1,5 +1,6 @@
 // The telemetry file truncated or deleted after the load: every window
-// redraws, scrolls and updates without a crash, reading missing bytes as 0.
+// redraws, scrolls and updates without a crash, and shows that the file is
+// not as it was read instead of reading missing bytes as 0.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -89,13 +90,12 @@ TEST_P(FileVanishesTest, WindowsKeepWorking) {
   mdi_->CheckLoadedFile();
   Exercise();
   if (ViewerWindow* raw = mdi_->FindWindow(RawData::kId)) {
-    // Lander packets past the end show zeros.
+    // The bytes past the new end are not shown as zeros: the window says
+    // the file is shorter.
     auto* area = raw->findChild<PictureAreaWidget*>();
-    if (area && format != FileFormat::OSK) {
-      bool zeros = false;
-      for (const std::string& t : area->List().Texts()) zeros = zeros || t == "0000";
-      EXPECT_TRUE(zeros);
-    }
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->List().FindText("The loaded file is shorter than when it was loaded:"));
+    for (const std::string& t : area->List().Texts()) EXPECT_NE(t, "0000");
   }
 
   fs::remove(path);

@@ -30,6 +30,7 @@
 #include "app/limits/limits_dialog.h"
 #include "app/limits/limits_form.h"
 #include "app/shell/egse_mdi.h"
+#include "app/shell/notice_bar.h"
 #include "app/shell/window_registry.h"
 #include "app/shorttest/short_message_load.h"
 #include "app/shorttest/short_test.h"
@@ -109,8 +110,8 @@ const std::map<WindowId, Probe>& Probes() {
          auto* w = static_cast<Information_Form*>(v);
          const EntryList& list = s.Store().InformationList;
          EXPECT_EQ(w->ScrollBar()->maximum(), Max1(list.Count()));
-         if (s.FileState() == LoadedFileState::Gone) {
-           EXPECT_FALSE(w->View().valid) << "nothing is read from a file that is gone";
+         if (!s.FileReadable()) {
+           EXPECT_FALSE(w->View().valid) << "nothing is read from a file not as it was read";
            return;
          }
          if (list.Count() < 1) {
@@ -131,7 +132,7 @@ const std::map<WindowId, Probe>& Probes() {
          EXPECT_EQ(Text(w->PacketCountLabel()), std::to_string(n));
          EXPECT_LE(w->Position(), n);
          EXPECT_EQ(w->ScrollBar()->maximum(), Max1(n));
-         EXPECT_EQ(w->Snapshot().valid, n >= 1 && s.FileState() != LoadedFileState::Gone);
+         EXPECT_EQ(w->Snapshot().valid, n >= 1 && s.FileReadable());
        }},
       {Spectra_Form::kId,
        [](ViewerWindow* v, const Session& s) {
@@ -154,8 +155,9 @@ const std::map<WindowId, Probe>& Probes() {
       {ShortTest::kId,
        [](ViewerWindow* v, const Session& s) {
          auto* w = static_cast<ShortTest*>(v);
-         // A test judged before its file went stays as it was judged.
-         if (s.FileState() == LoadedFileState::Gone) return;
+         // A test judged before its file went, shrank or changed stays as
+         // it was judged.
+         if (!s.FileReadable()) return;
          const ShortTestRun run = RunShortTest(s);
          ASSERT_TRUE(run.result);
          EXPECT_EQ(w->Result().resultText, run.result->resultText);
@@ -304,6 +306,7 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
     switch (c.change) {
       case ChangeKind::Polled:
       case ChangeKind::RealTimeStopped:
+      case ChangeKind::LogRestarted:
         WriteLog(120);
         mdi_->ToggleRealTimeCollection();
         EXPECT_TRUE(session_->RealTimeOn());
@@ -356,10 +359,11 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
         mdi_->CheckLoadedFile();
         break;
       case ChangeKind::FileRestored: {
-        const std::string bytes = ReadAll(loaded);
-        fs::remove(loaded);
+        // Moved away and back: the very file that was read.
+        const fs::path away = loaded.string() + ".away";
+        fs::rename(loaded, away);
         mdi_->CheckLoadedFile();
-        WriteAll(loaded, bytes);
+        fs::rename(away, loaded);
         mdi_->CheckLoadedFile();
         break;
       }
@@ -370,7 +374,23 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
         session_->SetLimitTable(limits);
         break;
       }
-      case ChangeKind::LogRestarted:
+      case ChangeKind::LogRestarted: {
+        // Another log moved over the one collected: 50 lander packets from
+        // further on in the recording.
+        const std::string bytes = ReadAll(dir_ / "css.dat");
+        const fs::path other = dir_ / "other.dat";
+        WriteAll(other, bytes.substr(60 * kRecord, 50 * kRecord));
+        fs::rename(other, loaded);
+        mdi_->Poll();
+        ASSERT_EQ(session_->Counts().LanderPacketCount, 50);
+        EXPECT_TRUE(mdi_->Notice()->Text().toStdString().starts_with(kLogRestartedText));
+        break;
+      }
+      case ChangeKind::FileChanged:
+        // The QM recording copied over the loaded file.
+        fs::copy_file(dir_ / "qm.dat", loaded, fs::copy_options::overwrite_existing);
+        mdi_->CheckLoadedFile();
+        EXPECT_EQ(session_->FileState(), LoadedFileState::Changed);
         break;
     }
   }
@@ -385,7 +405,6 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
 TEST_P(SessionChangeTest, WindowShowsTheSessionAsItNowIs) {
   const Case c = GetParam();
   ASSERT_EQ(Probes().count(c.window), 1u) << "no probe for " << c.window;
-  if (c.change == ChangeKind::LogRestarted) GTEST_SKIP() << "the session does not restart a log";
   if (!Prepare(c)) GTEST_SKIP() << c.window << " does not open before this change";
   const std::uint64_t serialBefore = session_->LastSerial();
   Change(c.change);
@@ -393,7 +412,8 @@ TEST_P(SessionChangeTest, WindowShowsTheSessionAsItNowIs) {
 
   ViewerWindow* w = mdi_->FindWindow(c.window);
   if (c.window == ShortTest::kId &&
-      (c.change == ChangeKind::FileLoaded || c.change == ChangeKind::RealTimeStarted)) {
+      (c.change == ChangeKind::FileLoaded || c.change == ChangeKind::RealTimeStarted ||
+       c.change == ChangeKind::LogRestarted)) {
     // The test of another file: the window closes.
     EXPECT_EQ(w, nullptr);
     return;
@@ -401,13 +421,16 @@ TEST_P(SessionChangeTest, WindowShowsTheSessionAsItNowIs) {
   ASSERT_NE(w, nullptr) << c.window << " is no longer open";
   EXPECT_EQ(w->ShownGeneration(), session_->Generation()) << c.window << " was not told";
   Probes().at(c.window)(w, *session_);
-  // The windows that read the file say it is gone instead of showing zeros.
-  if (c.change == ChangeKind::FileGone &&
-      (c.window == RawData::kId || c.window == Information_Form::kId ||
-       c.window == Auxiliary_form::kId || c.window == Spectra_Form::kId)) {
+  // The windows that read the file say it is gone, shorter or changed
+  // instead of showing zeros or other bytes.
+  const bool readsFile = c.window == RawData::kId || c.window == Information_Form::kId ||
+                         c.window == Auxiliary_form::kId || c.window == Spectra_Form::kId;
+  if (readsFile && (c.change == ChangeKind::FileGone || c.change == ChangeKind::FileTruncated ||
+                    c.change == ChangeKind::FileChanged)) {
+    ASSERT_FALSE(session_->FileReadable());
     bool notice = false;
     for (const PictureAreaWidget* area : w->findChildren<PictureAreaWidget*>()) {
-      notice = notice || area->List().FindText("The loaded file is not there any more:");
+      notice = notice || area->List().FindText(FileNoticeLinesOf(*session_).first);
     }
     EXPECT_TRUE(notice) << c.window << " shows no notice";
   }

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <filesystem>
+#include <fstream>
 
 #include "app/display/picture_area_widget.h"
 #include "app/export/export_frame_widget.h"
@@ -91,6 +92,80 @@ TEST_F(ToldTest, ByteReverseWithAFileLoadedOffersTheReload) {
   mdi_->Notice()->ActionButton()->click();
   EXPECT_FALSE(session_->StoreByteReverse());
   EXPECT_EQ(session_->Counts().HousekeepingCount, 0) << "the CSS sample read high byte first";
+}
+
+// The first `records` lander packets of a sample as the real-time log
+// (appended to what it holds).
+void AppendToLog(const fs::path& sample, const fs::path& log, std::int64_t from,
+                 std::int64_t records) {
+  std::ifstream in(sample, std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  std::ofstream(log, std::ios::binary | std::ios::app)
+      << bytes.substr(static_cast<size_t>(from * 282), static_cast<size_t>(records * 282));
+}
+
+TEST_F(ToldTest, RealTimeInTheOtherByteOrderIsToldAtTheStartOrAtTheFirstPolls) {
+  // The QM sample is stored high byte first; Byte Reverse is on.  The log
+  // holds its first lander packets when collection starts, or nothing yet.
+  for (const std::int64_t atStart : {std::int64_t{100}, std::int64_t{0}}) {
+    SCOPED_TRACE(atStart);
+    const fs::path log = dir_ / ("tmlog" + std::to_string(atStart) + ".dat");
+    session_->SetRealTimeLogPath(log.string());
+    std::ofstream(log, std::ios::binary).close();
+    AppendToLog(dir_ / "qm_sample.dat", log, 0, atStart);
+    if (!session_->ByteReverse()) mdi_->ToggleByteReverse();
+    mdi_->ToggleRealTimeCollection();
+    ASSERT_TRUE(session_->RealTimeOn());
+    if (atStart == 0) {
+      EXPECT_TRUE(mdi_->Notice()->Text().isEmpty()) << "nothing to judge yet";
+      AppendToLog(dir_ / "qm_sample.dat", log, 0, 100);
+      mdi_->Poll();
+    }
+    EXPECT_NE(mdi_->Notice()->Text().indexOf("reads almost only unknown packets"), -1);
+    QPushButton* reload = mdi_->Notice()->ActionButton();
+    ASSERT_TRUE(reload->isVisibleTo(mdi_->Notice()));
+    EXPECT_EQ(reload->text(), "Reload with Byte Reverse off");
+    reload->click();
+    // Read again from its first packet in the other order, still collecting.
+    EXPECT_FALSE(session_->ByteReverse());
+    EXPECT_TRUE(session_->RealTimeOn());
+    EXPECT_TRUE(mdi_->RealTimeTimerEnabled());
+    EXPECT_EQ(session_->Counts().LanderPacketCount, 100);
+    EXPECT_GT(session_->Counts().HousekeepingCount, 0);
+    EXPECT_TRUE(mdi_->Notice()->Text().isEmpty());
+    mdi_->ToggleRealTimeCollection();
+  }
+}
+
+TEST_F(ToldTest, ByteReverseDuringCollectionOffersTheReloadFromTheFirstPacket) {
+  const fs::path log = dir_ / "tmlog.dat";
+  session_->SetRealTimeLogPath(log.string());
+  AppendToLog(dir_ / "css_sample.dat", log, 0, 100);
+  mdi_->ToggleRealTimeCollection();
+  ASSERT_TRUE(session_->RealTimeOn());
+  EXPECT_TRUE(mdi_->Notice()->Text().isEmpty()) << "the CSS sample reads well as it is";
+  const PacketCounts before = session_->Counts();
+  mdi_->ToggleByteReverse();
+  EXPECT_NE(mdi_->Notice()->Text().indexOf("classified with it on"), -1);
+  // Polls meanwhile go on in the order of the store: no flood of unknown
+  // packets.
+  AppendToLog(dir_ / "css_sample.dat", log, 100, 50);
+  mdi_->Poll();
+  EXPECT_EQ(session_->Counts().LanderPacketCount, 150);
+  EXPECT_EQ(session_->Counts().UnknownCount, before.UnknownCount);
+  EXPECT_GT(session_->Counts().HousekeepingCount, before.HousekeepingCount);
+  QPushButton* reload = mdi_->Notice()->ActionButton();
+  ASSERT_TRUE(reload->isVisibleTo(mdi_->Notice()));
+  EXPECT_EQ(reload->text(), "Reload with Byte Reverse off");
+  reload->click();
+  EXPECT_TRUE(session_->RealTimeOn());
+  EXPECT_TRUE(mdi_->RealTimeTimerEnabled());
+  EXPECT_FALSE(session_->StoreByteReverse());
+  EXPECT_EQ(session_->Counts().LanderPacketCount, 150);
+  EXPECT_EQ(session_->Counts().HousekeepingCount, 0) << "the CSS sample read high byte first";
+  // ... which the advice then tells, with the way back.
+  EXPECT_NE(mdi_->Notice()->Text().indexOf("reads almost only unknown packets"), -1);
+  EXPECT_EQ(mdi_->Notice()->ActionButton()->text(), "Reload with Byte Reverse on");
 }
 
 TEST_F(ToldTest, RecentFilesAndDroppedFilesKeepTheByteOrder) {
@@ -186,10 +261,16 @@ TEST_F(ToldTest, ALoadedFileThatGoesIsToldOnceAndWindowsShowIt) {
   raw->ScrollBar()->setValue(5);
   EXPECT_NE(raw->Picture()->List().FindText("The loaded file is not there any more:"), nullptr)
       << "no zeros for a packet read after the file went";
+  // A copy put back is another file: its bytes are not taken for those read
+  // until it is loaded again.
   fs::copy(fs::path(TAVIRON_SOURCE_DIR) / "sample" / "css_sample.dat", File("css_sample.dat"));
   mdi_->CheckLoadedFile();
   EXPECT_FALSE(StatusSays("FILE GONE"));
+  EXPECT_TRUE(StatusSays("FILE CHANGED"));
   EXPECT_EQ(raw->Picture()->List().FindText("The loaded file is not there any more:"), nullptr);
+  EXPECT_NE(raw->Picture()->List().FindText(FileNoticeLinesOf(*session_).first), nullptr);
+  ASSERT_TRUE(mdi_->LoadFile(File("css_sample.dat"), FileFormat::CSS));
+  EXPECT_TRUE(session_->FileReadable());
 }
 
 TEST_F(ToldTest, PlacesStayInsideTheAreaAndTileKeepsFixedSizes) {

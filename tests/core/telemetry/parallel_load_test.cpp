@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -276,57 +278,103 @@ TEST_F(ParallelLoadTest, ProgressAndCancelStayOnTheCallingThread) {
   }
 }
 
-TEST_F(ParallelLoadTest, FileChangedDuringTheLoadIsClassifiedAsItIsRead) {
-  LanderFile before(282), after(282);
-  for (int n = 0; n < 40; ++n) {
-    before.NewRecord();
-    before.Add(PacketBuilder(sim::kHousekeepingId, 96).Word(16, 2).Sequence(0, n));
-    after.NewRecord();
-    after.Add(PacketBuilder(sim::kScienceId, 40).Word(16, 1).Sequence(1, n));
-    after.Add(PacketBuilder(sim::kEventId, 40).Word(14, 0x0200).Sequence(0, n));
-  }
+TEST_F(ParallelLoadTest, FileChangedDuringTheLoadIsLoadedAgainAsItNowIs) {
+  // Housekeeping in every lander packet; the rewrite keeps every packet
+  // kind and changes only sensor words, which no count can see.
+  const auto recording = [](int records, std::uint16_t reading) {
+    LanderFile f(282);
+    for (int n = 0; n < records; ++n) {
+      f.NewRecord();
+      f.Add(PacketBuilder(sim::kHousekeepingId, 96).Word(16, 2).Sequence(0, n).Word(30, reading));
+    }
+    return f.Bytes(true);
+  };
   const std::vector<std::int32_t> sensors = {30, 31, 300};
-  // Rewritten in place or cut short by the first progress report, which
-  // comes after the entries were counted and before they are filed.
   struct Change {
     const char* name;
     std::function<void(const std::string&)> apply;
+    // The bytes the store must hold: those of the file once changed, or
+    // (a file that only grew) those it had when the load began.
+    bool asAtStart;
   };
   const Change changes[] = {
-      {"rewritten",
+      {"rewritten in place, same kinds",
        [&](const std::string& p) {
          std::fstream out(p, std::ios::in | std::ios::out | std::ios::binary);
-         const std::vector<std::uint8_t> b = after.Bytes(true);
+         const std::vector<std::uint8_t> b = recording(40, 0x7777);
          out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-       }},
-      {"cut", [](const std::string& p) { fs::resize_file(p, 282 * 15 + 100); }},
+       },
+       false},
+      {"cut short", [](const std::string& p) { fs::resize_file(p, 282 * 15 + 100); }, false},
+      {"replaced by rename",
+       [&](const std::string& p) { fs::rename(Write("other.dat", recording(25, 0x1234)), p); },
+       false},
+      {"grown",
+       [&](const std::string& p) {
+         const std::vector<std::uint8_t> b = recording(10, 0x5555);
+         std::ofstream(p, std::ios::binary | std::ios::app)
+             .write(reinterpret_cast<const char*>(b.data()),
+                    static_cast<std::streamsize>(b.size()));
+       },
+       true},
   };
-  for (const Change& change : changes) {
-    const std::string path = Write("changing.dat", before.Bytes(true));
-    ClassifyOptions o;
-    o.threads = 4;
-    o.chunkRecords = 5;
-    o.sensorOffsets = sensors;
-    bool changed = false;
-    o.progress = [&](double) {
-      if (!changed) change.apply(path);
-      changed = true;
-      return true;
-    };
-    const PacketStore s = Load(path, FileFormat::CSS, o);
-    ASSERT_TRUE(changed);
-    // What the serial pass makes of the file as it is now, over the lander
-    // packets counted when the load began.
-    ClassifyOptions serial;
-    serial.threads = 1;
-    serial.sensorOffsets = sensors;
-    PacketStore expected;
-    expected.Counts.LanderPacketCount = 40;
-    ASSERT_TRUE(Classify_Binary_Packets(expected, path, 282, serial));
-    Load_Sensor_Bytes(expected, path, FileFormat::CSS, serial);
-    Save_Packet_Counts(expected);
-    EXPECT_EQ(FirstDifference(s, expected), "") << change.name;
+  // The change comes at the first progress report within the passes: in
+  // the parallel load after the entries were counted and before they are
+  // filed, in the serial one after lander packet 10 of 40.
+  for (const int threads : {1, 4}) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(change.name) + ", threads " + std::to_string(threads));
+      const std::string path = Write("changing.dat", recording(40, 0x0101));
+      // An hour old, so that a change within the clock's tick still shows.
+      fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+      ClassifyOptions o;
+      o.threads = threads;
+      o.chunkRecords = 5;
+      o.progressEvery = 10;
+      o.sensorOffsets = sensors;
+      bool changed = false;
+      o.progress = [&](double f) {
+        if (!changed && f > 0) {
+          change.apply(path);
+          changed = true;
+        }
+        return true;
+      };
+      const LoadResult r = LoadTelemetryFile(path, FileFormat::CSS, o);
+      ASSERT_TRUE(changed);
+      ASSERT_TRUE(r.store) << (r.error ? r.error->message : "");
+      ClassifyOptions serial;
+      serial.threads = 1;
+      serial.sensorOffsets = sensors;
+      const std::string now = change.asAtStart ? Write("start.dat", recording(40, 0x0101)) : path;
+      EXPECT_EQ(FirstDifference(*r.store, Load(now, FileFormat::CSS, serial)), "");
+      // The identity is that of the state read.
+      EXPECT_EQ(r.identity.readEnd, static_cast<std::int64_t>(fs::file_size(now)));
+    }
   }
+}
+
+TEST_F(ParallelLoadTest, FileThatKeepsChangingIsNotLoaded) {
+  LanderFile f(282);
+  for (int n = 0; n < 40; ++n) f.NewRecord().Add(PacketBuilder(sim::kHousekeepingId, 96));
+  const std::string path = Write("restless.dat", f.Bytes(true));
+  fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+  ClassifyOptions o;
+  o.threads = 4;
+  o.chunkRecords = 5;
+  int writes = 0;
+  o.progress = [&](double) {
+    // Every report writes the file again, a second later each time.
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(1));
+    ++writes;
+    return true;
+  };
+  const LoadResult r = LoadTelemetryFile(path, FileFormat::CSS, o);
+  EXPECT_FALSE(r.store);
+  ASSERT_TRUE(r.error);
+  EXPECT_NE(r.error->message.find(path), std::string::npos) << r.error->message;
+  EXPECT_NE(r.error->message.find("changed while it was read"), std::string::npos);
+  EXPECT_GE(writes, kLoadAttempts);
 }
 
 TEST(ClassifyThreadCountTest, FollowsTheMachineUpToOnePerChunk) {
