@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -49,5 +52,22 @@ inline std::string BigCssFile() {
   }
   return path;
 }
+
+// Grows a log by one lander packet at a time: its first record again.
+class RecordAppender {
+ public:
+  explicit RecordAppender(std::string path) : path_(std::move(path)), record_(282) {
+    std::ifstream in(path_, std::ios::binary);
+    in.read(record_.data(), static_cast<std::streamsize>(record_.size()));
+  }
+  void Append() const {
+    std::ofstream out(path_, std::ios::binary | std::ios::app);
+    out.write(record_.data(), static_cast<std::streamsize>(record_.size()));
+  }
+
+ private:
+  std::string path_;
+  std::vector<char> record_;
+};
 
 }  // namespace taviron::bench

@@ -44,18 +44,11 @@ int main(int argc, char** argv) {
               static_cast<long long>(added));
 
   // One new lander packet: the first record of the log again.
-  std::vector<char> record(282);
-  {
-    std::ifstream in(log, std::ios::binary);
-    in.read(record.data(), 282);
-  }
+  const taviron::bench::RecordAppender grow(log);
   double worst = 0, total = 0;
   const int rounds = 200;
   for (int i = 0; i < rounds; ++i) {
-    {
-      std::ofstream out(log, std::ios::binary | std::ios::app);
-      out.write(record.data(), 282);
-    }
+    grow.Append();
     t0 = std::chrono::steady_clock::now();
     const auto n = taviron::PollGrowingFile(store, log, taviron::FileFormat::CSS, o);
     taviron::Save_Packet_Counts(store);

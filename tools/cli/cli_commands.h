@@ -23,12 +23,12 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
                         std::chrono::system_clock::time_point (*clock)());
 int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunArchiveCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+// Exit codes: 0 no sensor went red, 1 some sensor did, 2 an error.
+int RunLimitsCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 // taviron-cli watch: follows the real-time log until --idle-exit, SIGINT or
 // an error.  Exit 0 done, 1 when a sensor went red during the watch, 2 on
 // an error.
 int RunWatchCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
-// Exit codes: 0 no sensor went red, 1 some sensor did, 2 an error.
-int RunLimitsCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // Options shared by the commands that load a file:
 //   --format FMT [--no-byte-reverse] [--base-dir DIR] FILE

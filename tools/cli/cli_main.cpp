@@ -39,7 +39,8 @@ const Command kCommands[] = {
     {"limits", taviron::RunLimitsCommand,
      "limits --format FMT [--no-byte-reverse] [--base-dir DIR] [--limits FILE] [--json] FILE"},
     {"watch", taviron::RunWatchCommand,
-     "watch [--base-dir DIR] [--log FILE] [--limits FILE] [--json] [--idle-exit SECONDS] [--stale "
+     "watch [--no-byte-reverse] [--base-dir DIR] [--log FILE] [--limits FILE] [--json] "
+     "[--idle-exit SECONDS] [--stale "
      "SECONDS]"},
 };
 

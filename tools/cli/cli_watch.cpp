@@ -17,6 +17,7 @@
 #include "cli/cli_session.h"
 #include "core/display/number_format.h"
 #include "core/information/event_feed.h"
+#include "core/limits/limit_report.h"
 #include "core/limits/limit_table.h"
 #include "core/shell/link_watch.h"
 #include "core/telemetry/input_file.h"
@@ -229,15 +230,9 @@ class Watch {
       if (key <= printedTransition_) continue;
       printedTransition_ = key;
       if (IsRed(t.state)) wentRed_ = true;
-      if (options_.json) {
-        JsonLine line;
-        line.Text("type", "transition");
-        Line(AddTransitionKeys(line, t).Str());
-        continue;
-      }
-      Line("transition\t" + Dec(t.entry) + "\t" + Dec(t.landerTime) + "\t" + Dec(t.sensor) + "\t" +
-           t.label + "\t" + JsonNumber(t.value) + "\t" + std::string(LimitStateName(t.previous)) +
-           " -> " + std::string(LimitStateName(t.state)));
+      // The transition's own keys after the type.
+      Line(options_.json ? "{\"type\":\"transition\"," + TransitionJson(t).substr(1)
+                         : "transition\t" + TransitionText(t));
     }
   }
 
@@ -260,7 +255,7 @@ class Watch {
                .Int("lander_time", row.landerTime)
                .Text("kind", row.KindName())
                .Text("category", EventCategoryName(row.category))
-               .Text("text", row.text)
+               .Text("text", row.Text())
                .Str());
     }
   }
@@ -270,7 +265,7 @@ class Watch {
     if (options_.json) {
       Line(JsonLine()
                .Text("type", "stale")
-               .Text("since", TimeOfDayText(s.lastPacket))
+               .Text("since", UtcTimestampText(s.lastPacket))
                .Number("seconds", Seconds(s.age))
                .Str());
       return;
@@ -318,6 +313,9 @@ int RunWatchCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
       "started again).  Ends after --idle-exit seconds without growth, or on SIGINT.  Exit 0 "
       "done, 1 when a sensor went red during the watch, 2 on an error.");
   parser.AddBaseDirOption(o.common);
+  parser.App().add_flag_callback(
+      "--no-byte-reverse", [&o] { o.common.byteReverse = false; },
+      "read the log's words high byte first (Byte Reverse off)");
   parser
       .AddOptional("--limits", o.limits,
                    "the limits file to watch with, instead of EGSE_info\\Limits.txt")

@@ -36,16 +36,16 @@ std::string DecodedText(const InformationDecoding& decoding) {
 // The instrument's limit events first; then what the information window
 // writes in red (warning events, rejected telecommands, start-up
 // anomalies); an OSK packet, which is not decoded, by its kind.
-EventCategory CategoryOf(const InformationFact& fact, bool decoded) {
-  const PacketKind kind = fact.packet->Kind;
+EventCategory CategoryOf(const PacketEntry& p, const InformationWords& words,
+                         const InformationDecoding& decoding, bool decoded) {
   if (decoded) {
-    if (IsInstrumentLimitEvent(kind, fact.words.Word(9))) return EventCategory::Limit;
-    for (const DecodedLine& line : fact.decoding.lines) {
+    if (IsInstrumentLimitEvent(p.Kind, words.Word(9))) return EventCategory::Limit;
+    for (const DecodedLine& line : decoding.lines) {
       if (!line.text.empty() && line.color == kRed) return EventCategory::Warning;
     }
     return EventCategory::Normal;
   }
-  return kind == PacketKind::WarningAnomalousEvent || kind == PacketKind::AcceptanceFailure
+  return p.Kind == PacketKind::WarningAnomalousEvent || p.Kind == PacketKind::AcceptanceFailure
              ? EventCategory::Warning
              : EventCategory::Normal;
 }
@@ -62,6 +62,11 @@ std::string_view EventCategoryName(EventCategory category) {
       return "limit";
   }
   return "";
+}
+
+const std::string& EventText::Empty() {
+  static const std::string empty;
+  return empty;
 }
 
 std::string_view EventRow::KindName() const {
@@ -85,6 +90,7 @@ EventFeedUpdate EventFeed::Apply(const Session& session, const ChangeRecord& cha
 
 EventFeedUpdate EventFeed::Rebuild(const Session& session) {
   rows_.clear();
+  texts_.clear();
   lastEntry_ = 0;
   generation_ = session.Generation();
   Append(session, 1, session.Store().InformationList.Count());
@@ -92,23 +98,35 @@ EventFeedUpdate EventFeed::Rebuild(const Session& session) {
 }
 
 void EventFeed::Append(const Session& session, std::int64_t first, std::int64_t last) {
+  const EntryList& list = session.Store().InformationList;
+  last = std::min(last, list.Count());
+  // Packets of the byte-packet formats are decoded; an OSK packet is not.
   const bool decoded = IsBinaryFormat(session.Format());
-  VisitInformationFacts(session, first, [&](const InformationFact& fact) {
-    if (fact.entry > last) return false;
-    lastEntry_ = fact.entry;
-    const PacketEntry& p = *fact.packet;
-    if (p.Kind == PacketKind::Empty) return true;
+  PacketReader reader = OpenPacketReader(session);
+  InformationWords words;
+  InformationDecoding decoding;
+  for (std::int64_t k = std::max<std::int64_t>(first, 1); k <= last; ++k) {
+    lastEntry_ = k;
+    const PacketEntry& p = list[k];
+    // Empty slots (the unused rest of a lander packet) are not read.
+    if (p.Kind == PacketKind::Empty) continue;
     EventRow row;
-    row.entry = fact.entry;
+    row.entry = k;
     row.landerPacket = p.LanderPacketNumber;
     row.landerTime = p.LanderTime;
-    row.sequenceCount = p.SequenceCount;
+    row.sequenceCount = static_cast<std::int16_t>(p.SequenceCount);
     row.kind = p.Kind;
-    row.category = CategoryOf(fact, decoded);
-    if (decoded) row.text = DecodedText(fact.decoding);
-    rows_.push_back(std::move(row));
-    return true;
-  });
+    if (decoded) {
+      decoding = DecodeInformationEntry(session, reader, p, words);
+      row.text = Keep(DecodedText(decoding));
+    }
+    row.category = CategoryOf(p, words, decoding, decoded);
+    rows_.push_back(row);
+  }
+}
+
+EventText EventFeed::Keep(std::string text) {
+  return EventText(&*texts_.insert(std::move(text)).first);
 }
 
 std::int64_t EventFeed::RowOfEntry(std::int64_t entry) const {
@@ -121,7 +139,7 @@ std::int64_t EventFeed::RowOfEntry(std::int64_t entry) const {
 bool EventFilter::Matches(const EventRow& row) const {
   if (!anyKind && row.kind != kind) return false;
   if (!anyCategory && row.category != category) return false;
-  return text.empty() || ContainsNoCase(row.text, text) || ContainsNoCase(row.KindLabel(), text);
+  return text.empty() || ContainsNoCase(row.Text(), text) || ContainsNoCase(row.KindLabel(), text);
 }
 
 std::vector<std::size_t> FilterEvents(const std::vector<EventRow>& rows, const EventFilter& filter,
@@ -142,7 +160,7 @@ std::string EventLine(const EventRow& row) {
   line += '\t';
   line += EventCategoryName(row.category);
   line += '\t';
-  line += row.text;
+  line += row.Text();
   return line;
 }
 

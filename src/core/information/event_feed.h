@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/shell/session.h"
@@ -47,19 +48,38 @@ inline constexpr std::array<PacketKind, 10> kEventKinds = {
 // Between the decoded lines of an event's text.
 inline constexpr std::string_view kEventLineSeparator = " | ";
 
+// The decoded text of an event.  The feed keeps each distinct text once
+// (the same event comes many times in a long recording), and a row refers
+// to it: it is valid while the feed lives and until it is built again.
+class EventText {
+ public:
+  EventText() = default;
+  explicit EventText(const std::string* text) : text_(text) {}
+  const std::string& str() const { return text_ ? *text_ : Empty(); }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return str().empty(); }
+  bool operator==(const EventText& o) const { return str() == o.str(); }
+
+ private:
+  static const std::string& Empty();
+  const std::string* text_ = nullptr;
+};
+
 struct EventRow {
   std::int64_t entry = 0;  // information entry number (1-based)
-  std::int32_t landerPacket = 0;
-  std::int32_t landerTime = -1;  // seconds; -1 when the packet has none
-  std::int64_t sequenceCount = -1;
-  PacketKind kind = PacketKind::Unknown;
-  EventCategory category = EventCategory::Normal;
   // The used decoded lines of the information window, first to last used,
   // joined with kEventLineSeparator (an empty line between two used ones
   // stays as an empty part).  "" for an OSK file, whose packets are not
   // decoded, and for kinds without a rule.
-  std::string text;
+  EventText text;
+  std::int32_t landerPacket = 0;
+  std::int32_t landerTime = -1;     // seconds; -1 when the packet has none
+  std::int16_t sequenceCount = -1;  // 0..16383; -1 when the packet has none
+  PacketKind kind = PacketKind::Unknown;
+  EventCategory category = EventCategory::Normal;
 
+  // The text as a string (the same as `text`).
+  const std::string& Text() const { return text.str(); }
   // The kind label as the summary shows it, with its padding.
   std::string_view KindLabel() const { return taviron::KindLabel(kind); }
   // The kind label without its padding ("Warning Anomalous Event").
@@ -77,6 +97,13 @@ struct EventFeedUpdate {
 
 class EventFeed {
  public:
+  EventFeed() = default;
+  // The rows refer to the feed's texts: a feed is moved, never copied.
+  EventFeed(const EventFeed&) = delete;
+  EventFeed& operator=(const EventFeed&) = delete;
+  EventFeed(EventFeed&&) = default;
+  EventFeed& operator=(EventFeed&&) = default;
+
   // Brings the feed up to `change`: when the change outdates the feed's
   // generation every information entry of the session is read again,
   // otherwise only the entries the change added.  A change that adds
@@ -99,7 +126,12 @@ class EventFeed {
   // Appends the events among information entries first..last.
   void Append(const Session& session, std::int64_t first, std::int64_t last);
 
+  // The text kept for `text`.
+  EventText Keep(std::string text);
+
   std::vector<EventRow> rows_;
+  // Each distinct text once; its elements stay where they are as it grows.
+  std::unordered_set<std::string> texts_;
   std::uint64_t generation_ = 0;
   std::int64_t lastEntry_ = 0;
 };

@@ -112,6 +112,16 @@ std::string TimeOfDayText(std::chrono::system_clock::time_point t) {
   return buf;
 }
 
+std::string UtcTimestampText(std::chrono::system_clock::time_point t) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return buf;
+}
+
 std::string LinkStatusText(const LinkStatus& status) {
   switch (status.state) {
     case LinkState::Off:

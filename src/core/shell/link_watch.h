@@ -106,6 +106,8 @@ class LinkWatch {
 std::string AgeText(std::chrono::milliseconds age);
 // A time of day in local time, "HH:MM:SS".
 std::string TimeOfDayText(std::chrono::system_clock::time_point t);
+// A moment for machines: UTC, ISO 8601, whole seconds ("2026-12-19T00:43:01Z").
+std::string UtcTimestampText(std::chrono::system_clock::time_point t);
 
 // The status bar's link field: "" when off, "last packet 3 s ago" while
 // live, "STALE: last packet 40 s ago" when stale.

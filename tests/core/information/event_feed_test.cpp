@@ -50,7 +50,7 @@ void ExpectFeedIsTheWindowsDecoding(const Session& session, const EventFeed& fee
     EXPECT_EQ(r.entry, k);
     EXPECT_EQ(r.landerTime, list[k].LanderTime);
     EXPECT_EQ(r.KindLabel(), view.kindLabel) << "entry " << k;
-    EXPECT_EQ(r.text, WindowText(view)) << "entry " << k;
+    EXPECT_EQ(r.Text(), WindowText(view)) << "entry " << k;
   }
   EXPECT_EQ(row, feed.Size());
 }
@@ -81,7 +81,7 @@ TEST(EventFeedSampleTest, EveryEventReadsAsTheInformationWindowShowsIt) {
   for (std::size_t i : rows) {
     const EventRow& r = feed.Rows()[i];
     EXPECT_EQ(r.kind, PacketKind::WarningAnomalousEvent);
-    safe = safe || r.text.starts_with("Safe limit violation");
+    safe = safe || r.Text().starts_with("Safe limit violation");
   }
   EXPECT_TRUE(safe);
 }
@@ -91,13 +91,14 @@ class EventFeedTest : public InformationTest {
   static sim::PacketBuilder Warning(std::uint16_t event) {
     return WithWords(sim::Event(0x0200, event), {{10, kHeaterChannel}, {11, 0x8000}});
   }
+  // The one event of a file of that packet (valid until the next call).
   EventRow RowOf(const sim::PacketBuilder& packet) {
     LoadPackets({packet});
-    EventFeed feed;
-    feed.Rebuild(State());
-    EXPECT_EQ(feed.Size(), 1u);
-    return feed.Size() == 1 ? feed.Rows()[0] : EventRow{};
+    feed_.Rebuild(State());
+    EXPECT_EQ(feed_.Size(), 1u);
+    return feed_.Size() == 1 ? feed_.Rows()[0] : EventRow{};
   }
+  EventFeed feed_;
 };
 
 TEST_F(EventFeedTest, CategoryOfEachKindOfEvent) {
@@ -130,7 +131,7 @@ TEST_F(EventFeedTest, CategoryOfEachKindOfEvent) {
     SCOPED_TRACE(c.what);
     const EventRow r = RowOf(c.packet);
     EXPECT_EQ(r.category, c.category);
-    EXPECT_TRUE(r.text.starts_with(c.start)) << r.text;
+    EXPECT_TRUE(r.Text().starts_with(c.start)) << r.Text();
   }
 }
 
@@ -143,7 +144,7 @@ TEST_F(EventFeedTest, OskEventsAreListedByKindWithoutText) {
   EXPECT_EQ(feed.Rows()[0].category, EventCategory::Warning);
   EXPECT_EQ(feed.Rows()[1].category, EventCategory::Normal);
   EXPECT_EQ(feed.Rows()[2].category, EventCategory::Normal);
-  for (const EventRow& r : feed.Rows()) EXPECT_EQ(r.text, "");
+  for (const EventRow& r : feed.Rows()) EXPECT_EQ(r.Text(), "");
 }
 
 // A poll appends only the new entries, and the feed is then what a feed

@@ -129,5 +129,12 @@ TEST(LinkTextTest, Ages) {
   for (const auto& [age, text] : cases) EXPECT_EQ(AgeText(age), text) << age.count();
 }
 
+TEST(LinkTextTest, UtcTimestamp) {
+  // 2026-12-19 00:43:01 UTC, and a moment before 1970.
+  EXPECT_EQ(UtcTimestampText(std::chrono::system_clock::from_time_t(1797640981)),
+            "2026-12-19T00:43:01Z");
+  EXPECT_EQ(UtcTimestampText(std::chrono::system_clock::from_time_t(-1)), "1969-12-31T23:59:59Z");
+}
+
 }  // namespace
 }  // namespace taviron

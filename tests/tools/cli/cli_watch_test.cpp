@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -133,10 +134,44 @@ TEST_F(CliWatchTest, FollowsTheGrowingLog) {
           .starts_with("Safe limit violation | 28V supply current reading exceeded safe limit"))
       << lines[4];
   EXPECT_GE(std::stod(Field(lines[5], "seconds")), 0.7);
+  EXPECT_EQ(Field(lines[5], "since").size(), 20u) << lines[5];  // 2026-12-19T00:43:01Z
   EXPECT_GE(std::stod(Field(lines[6], "after_seconds")), 0.7);
   EXPECT_TRUE(lines[8].ends_with(R"(,"state":"GREEN","previous":"RED_HIGH"})")) << lines[8];
   // --idle-exit: it ended 2.6 s after the last growth, not much later.
   EXPECT_LT(seconds, 2.3 + 2.6 + 2.0);
+}
+
+// Another log moved over the one followed: it is read from its first
+// packet, and its events and transitions are told again from there.
+TEST_F(CliWatchTest, TellsARestartedLog) {
+  ASSERT_TRUE(Append(Record(300, {sim::Event(0x0100, 55107).Word(18, 4)})));
+  std::ostringstream out, err;
+  int rc = -1;
+  std::thread watch([&] { rc = RunWatchCommand(Args({"--idle-exit", "1.2"}), out, err); });
+  std::this_thread::sleep_for(milliseconds(300));
+  const std::string other = tmp_.Path("other.dat");
+  sim::LanderFile again = Record(1700, {sim::Event(0x0200, 55003)});
+  ASSERT_TRUE(again.Write(other, true));
+  ASSERT_TRUE(Record(1700).Append(other, true));
+  std::filesystem::rename(other, log_);
+  watch.join();
+
+  EXPECT_EQ(rc, 1) << err.str();
+  EXPECT_EQ(err.str(), "");
+  std::vector<std::string> lines = Lines(out.str());
+  ASSERT_EQ(lines.size(), 5u) << out.str();
+  // The value as the limits report writes it.
+  const size_t value = lines[3].find("current\t") + 8;
+  lines[3].replace(value, lines[3].find('\t', value) - value, "V");
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "poll\t+1 lander packets (1 in all)\thousekeeping +1\tscience +0\t"
+                       "information +2",
+                       "event\t1\t40852\tNormal Progress Event\tnormal\tMode 4 execution just "
+                       "completed",
+                       "restarted\tthe real-time log was started again (2 lander packets)",
+                       "transition\t1\t40852\t35\t28V supply current\tV\tRED_HIGH\tGREEN",
+                       "event\t1\t40852\tWarning Anomalous Event\twarning\tTaviron Timeout",
+                   }));
 }
 
 TEST_F(CliWatchTest, FaultsEndWithOneLineAndExitTwo) {
