@@ -105,7 +105,7 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const {
         case kCategoryColumn:
           return CategoryText(row->category);
         case kTextColumn:
-          return QString::fromStdString(row->text);
+          return QString::fromStdString(row->Text());
         default:
           return {};
       }
@@ -116,7 +116,7 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       return MarkRoleData(CategoryMark(row->category), role);
     case Qt::ToolTipRole:
-      return QString::fromStdString(row->text);
+      return QString::fromStdString(row->Text());
     default:
       return {};
   }

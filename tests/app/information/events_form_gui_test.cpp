@@ -37,7 +37,7 @@ TEST_F(EventsFormTest, EveryEventWithItsTextAndWarningsMarkedInColourAndWords) {
   int warnings = 0;
   for (int r = 0; r < m->rowCount(); ++r) {
     const EventRow& e = w->Feed().Rows()[static_cast<size_t>(r)];
-    EXPECT_EQ(m->index(r, kTextColumn).data().toString().toStdString(), e.text);
+    EXPECT_EQ(m->index(r, kTextColumn).data().toString().toStdString(), e.Text());
     const bool marked = m->index(r, 0).data(Qt::BackgroundRole).isValid();
     const QString word = m->index(r, kCategoryColumn).data().toString();
     EXPECT_EQ(marked, e.category != EventCategory::Normal) << "entry " << e.entry;
@@ -66,7 +66,7 @@ TEST_F(EventsFormTest, FiltersByKindCategoryAndText) {
   ASSERT_EQ(w->Model()->rowCount(), 1);
   const EventRow* row = w->Model()->RowAt(0);
   EXPECT_EQ(row->kind, PacketKind::AcceptanceSuccess);
-  EXPECT_NE(row->text.find("C02B"), std::string::npos);
+  EXPECT_NE(row->Text().find("C02B"), std::string::npos);
   w->TextBox()->setText("no such words");
   EXPECT_EQ(w->Model()->rowCount(), 0);
 }
