@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/display/picture_area_widget.h"
 #include "app/limits/mark_roles.h"
@@ -197,6 +198,10 @@ void Limits_Form::FitColumns() {
   states_->verticalHeader()->setDefaultSectionSize(row);
   transitions_->verticalHeader()->setDefaultSectionSize(row);
   states_->resizeColumnsToContents();
+  // The states take no more height than their rows; the transitions the rest.
+  states_->setMaximumHeight(states_->horizontalHeader()->sizeHint().height() +
+                            row * std::max(1, states_->rowCount()) + 2 * states_->frameWidth() +
+                            states_->horizontalScrollBar()->sizeHint().height());
   // Measuring every cell of a long list would take long; its first
   // thousands show the widths well enough.
   if (model_->rowCount() <= kMeasuredRows) transitions_->resizeColumnsToContents();
@@ -218,6 +223,7 @@ void Limits_Form::SessionChanged(const ChangeRecord& change) {
   }
   ShowSummary();
   ShowStates();
+  if (fresh) FitColumns();
   ShowAlarms();
   MarkShown();
 }

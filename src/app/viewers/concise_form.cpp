@@ -94,10 +94,22 @@ Concise_Form::Concise_Form(EgseContext& context, QWidget* parent)
     scroll_->setValue(1);
   }
   SetButtonCaption();
+  FitLimitColumn();
   Show_Lander_Packet(1);
 }
 
+void Concise_Form::FitLimitColumn() {
+  // Room for one sensor's mark where the session has limits.
+  const bool any = !ctx_.session.Limits().Empty();
+  for (QLabel* limit : limits_) {
+    limit->setMinimumWidth(
+        any ? QFontMetrics(limit->font()).horizontalAdvance(QString(36, QLatin1Char('x'))) : 0);
+    limit->setVisible(any);
+  }
+}
+
 void Concise_Form::ScaleChanged() {
+  FitLimitColumn();
   for (QLabel* kind : kinds_) {
     kind->setMinimumWidth(
         QFontMetrics(kind->font()).horizontalAdvance(QString(27, QLatin1Char('M'))));
@@ -127,8 +139,12 @@ void Concise_Form::Show_Lander_Packet(std::int64_t L) {
     kinds_[static_cast<size_t>(r)]->setText(QString::fromStdString(rows_[static_cast<size_t>(r)]));
     const ConciseLimitRow& mark = limitRows_[static_cast<size_t>(r)];
     QLabel* limit = limits_[static_cast<size_t>(r)];
-    limit->setText(QString::fromStdString(mark.text));
-    limit->setVisible(!mark.text.empty());
+    // Several sensors may be out at once: what the column cannot hold is
+    // cut short with an ellipsis and the whole text is the tooltip.
+    const QString text = QString::fromStdString(mark.text);
+    const int room = std::max(limit->width(), limit->minimumWidth()) - 2 * limit->margin() - 2;
+    limit->setText(limit->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    limit->setToolTip(text);
     const LimitMark colours = LimitStateMark(mark.worst);
     QPalette p = palette();
     if (colours.background) {
@@ -152,6 +168,7 @@ void Concise_Form::Update_Concise_Form() {
 }
 
 void Concise_Form::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::LimitsChanged) FitLimitColumn();
   if (change.kind == ChangeKind::Polled && FollowsRealTime()) {
     Update_Concise_Form();
   } else if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {

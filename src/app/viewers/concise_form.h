@@ -51,6 +51,7 @@ class Concise_Form : public ViewerWindow {
 
  private:
   void SetButtonCaption();
+  void FitLimitColumn();
 
   QLabel* packetNumber_ = nullptr;
   std::array<QLabel*, kConciseRows> kinds_{};
