@@ -40,8 +40,7 @@ const Command kCommands[] = {
      "limits --format FMT [--no-byte-reverse] [--base-dir DIR] [--limits FILE] [--json] FILE"},
     {"watch", taviron::RunWatchCommand,
      "watch [--no-byte-reverse] [--base-dir DIR] [--log FILE] [--limits FILE] [--json] "
-     "[--idle-exit SECONDS] [--stale "
-     "SECONDS]"},
+     "[--new-only] [--idle-exit SECONDS] [--stale SECONDS]"},
 };
 
 void Usage(std::ostream& os) {

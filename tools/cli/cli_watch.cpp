@@ -68,6 +68,7 @@ struct WatchOptions {
   std::optional<std::string> log;
   std::optional<std::string> limits;
   bool json = false;
+  bool newOnly = false;
   std::optional<double> idleExitSeconds;
   double staleSeconds = 10;
 };
@@ -181,12 +182,18 @@ class Watch {
         printedEntry_ = 0;
         printedTransition_ = {0, 0};
       }
-      PrintTransitions(transitions);
       // Nothing is read from a log that is not the one the store holds.
-      if (session_.FileReadable()) {
-        events_.Apply(session_, c);
-        PrintEvents();
+      if (session_.FileReadable()) events_.Apply(session_, c);
+      if (c.kind == ChangeKind::RealTimeStarted && options_.newOnly) {
+        // What the log held at the start counts as told.
+        if (!transitions.empty()) {
+          printedTransition_ = {transitions.back().entry, transitions.back().sensor};
+        }
+        printedEntry_ = events_.LastEntry();
+        continue;
       }
+      PrintTransitions(transitions);
+      if (session_.FileReadable()) PrintEvents();
     }
   }
 
@@ -329,6 +336,11 @@ int RunWatchCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
                 "JSON Lines: one object a line with a 'type' key (poll, transition, event, stale, "
                 "resumed, restarted); a transition has the keys entry, lander_time, sensor, "
                 "label, value, state and previous")
+      ->default_str("");
+  parser.App()
+      .add_flag("--new-only", o.newOnly,
+                "what the log holds at the start is only counted (the first poll line): "
+                "transitions and events from what arrives after")
       ->default_str("");
   parser.App()
       .add_option("--idle-exit", o.idleExitSeconds,

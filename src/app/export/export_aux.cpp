@@ -45,9 +45,7 @@ Export_Aux::Export_Aux(EgseContext& context, QWidget* parent) : ViewerWindow(kId
 
 void Export_Aux::SessionChanged(const ChangeRecord& change) {
   if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
-    frame_->CountChanged(
-        ctx_.session.Store().ScienceList.Count(),
-        change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted);
+    frame_->CountChanged(ctx_.session.Store().ScienceList.Count(), change.NewFile());
   }
   MarkShown();
 }

@@ -49,9 +49,7 @@ void Export_DS_Cal::SessionChanged(const ChangeRecord& change) {
   // The list holds entry numbers of the file as it now is.
   if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
     BuildList();
-    frame_->CountChanged(
-        static_cast<std::int64_t>(list_.size()),
-        change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted);
+    frame_->CountChanged(static_cast<std::int64_t>(list_.size()), change.NewFile());
     ShowListState();
   }
   MarkShown();

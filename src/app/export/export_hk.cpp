@@ -46,9 +46,7 @@ Export_HK::Export_HK(EgseContext& context, QWidget* parent) : ViewerWindow(kId, 
 
 void Export_HK::SessionChanged(const ChangeRecord& change) {
   if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
-    frame_->CountChanged(
-        ctx_.session.Store().HousekeepingList.Count(),
-        change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted);
+    frame_->CountChanged(ctx_.session.Store().HousekeepingList.Count(), change.NewFile());
   }
   MarkShown();
 }

@@ -29,9 +29,7 @@ Export_Spectra::Export_Spectra(EgseContext& context, QWidget* parent)
 
 void Export_Spectra::SessionChanged(const ChangeRecord& change) {
   if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
-    frame_->CountChanged(
-        SpectraCount(ctx_.session.Store()),
-        change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted);
+    frame_->CountChanged(SpectraCount(ctx_.session.Store()), change.NewFile());
   }
   MarkShown();
 }

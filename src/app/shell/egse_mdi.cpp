@@ -577,14 +577,18 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       statusNote_.clear();
       AdviseByteOrder();
       break;
-    case ChangeKind::LogRestarted:
+    case ChangeKind::LogRestarted: {
       Reload_Open_Windows();
-      notice_->ShowNotice(
-          QString::fromUtf8(kLogRestartedText.data(), static_cast<int>(kLogRestartedText.size())) +
-          QString(" (%1).").arg(QString::fromStdString(session_.DataFileName())));
+      const QString restarted =
+          QString::fromUtf8(kLogRestartedText.data(), static_cast<int>(kLogRestartedText.size()));
+      notice_->ShowNotice(restarted +
+                          QString(" (%1).").arg(QString::fromStdString(session_.DataFileName())));
+      // The status bar says it too, until the next load or export.
+      statusNote_ = restarted;
       // The restarted log may be written in the other byte order.
       AdviseByteOrder();
       break;
+    }
     case ChangeKind::RealTimeStopped:
       Timer1.stop();
       mnuDisplayRealTimeDataCollection->setChecked(false);
@@ -619,17 +623,11 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
 }
 
 void EGSE_MDI::AdviseByteOrder() {
-  byteOrderDoubtful_ = false;
-  byteOrderAdvicePending_ = false;
-  if (!IsBinaryFormat(session_.Format())) return;
-  const ByteOrderCheck check =
-      CheckByteOrder(session_.DataFileName(), session_.Format(), session_.ByteReverse());
-  // Too few lander packets to judge yet: a log being written is looked at
-  // again after the polls that bring more.
-  byteOrderAdvicePending_ =
-      session_.RealTimeOn() && !check.otherOrderBetter && check.records < kByteOrderSettledRecords;
-  if (!check.otherOrderBetter) return;
-  byteOrderDoubtful_ = true;
+  const ByteOrderAdvice advice = taviron::AdviseByteOrder(session_);
+  const ByteOrderCheck& check = advice.check;
+  byteOrderDoubtful_ = advice.advise;
+  byteOrderAdvicePending_ = advice.askAgain;
+  if (!advice.advise) return;
   const bool other = !session_.ByteReverse();
   const std::string path = session_.DataFileName();
   const FileFormat format = session_.Format();

@@ -276,7 +276,8 @@ void Spectra_Form::ShowSpectrumInformation() {
   }
   if (complete) lblSubPacket_->setText(Q(browser_.SubPacketLabel()));
 
-  const SubPacketPanel panel = browser_.Panel();
+  // Nothing of a header read from a file that is not the one read.
+  const SubPacketPanel panel = ctx_.session.FileReadable() ? browser_.Panel() : SubPacketPanel{};
   lblFirstBin_->setText(Q(panel.FirstBin));
   lblNumberBins_->setText(Q(panel.NumberBins));
   lblDeuTermination_->setText(Q(panel.DeuTermination));

@@ -122,8 +122,7 @@ void Auxiliary_form::SessionChanged(const ChangeRecord& change) {
     SetScrollRange();
     if (!hadPackets && list_.size() > 1) Update_Auxiliary_Packet_Info();
   } else if (change.Outdates(ShownGeneration())) {
-    const bool newFile =
-        change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted;
+    const bool newFile = change.NewFile();
     BuildList();
     const std::int64_t count = static_cast<std::int64_t>(list_.size()) - 1;
     position_ = count < 1 ? 0 : std::clamp<std::int64_t>(newFile ? 1 : position_, 1, count);

@@ -121,7 +121,7 @@ void TrendWindow::SetSensorChecked(int sensor, bool checked) {
 }
 
 void TrendWindow::SessionChanged(const ChangeRecord& change) {
-  if (change.kind == ChangeKind::FileLoaded || change.kind == ChangeKind::RealTimeStarted) {
+  if (change.NewFile()) {
     // Another file: the chosen sensors stay, the view fits the new data.
     Reload();
   } else if (change.Outdates(ShownGeneration()) || series_.Stale(ctx_.session)) {

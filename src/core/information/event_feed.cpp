@@ -77,6 +77,10 @@ std::string_view EventRow::KindName() const {
 }
 
 EventFeedUpdate EventFeed::Apply(const Session& session, const ChangeRecord& change) {
+  // Nothing is read from a file that is not the one the store was built
+  // from (gone, cut short, replaced): the rows stay as they were read, and
+  // are read again when it is back.
+  if (!session.FileReadable()) return {};
   if (change.Outdates(generation_)) return Rebuild(session);
   const EntryRange added = change.Added(ListId::Information);
   EventFeedUpdate update;
@@ -126,7 +130,10 @@ void EventFeed::Append(const Session& session, std::int64_t first, std::int64_t 
 }
 
 EventText EventFeed::Keep(std::string text) {
-  return EventText(&*texts_.insert(std::move(text)).first);
+  if (const auto it = texts_.find(text); it != texts_.end()) return EventText(it->second);
+  auto kept = std::make_shared<const std::string>(std::move(text));
+  texts_.emplace(*kept, kept);
+  return EventText(std::move(kept));
 }
 
 std::int64_t EventFeed::RowOfEntry(std::int64_t entry) const {

@@ -12,9 +12,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/shell/session.h"
@@ -49,12 +50,12 @@ inline constexpr std::array<PacketKind, 10> kEventKinds = {
 inline constexpr std::string_view kEventLineSeparator = " | ";
 
 // The decoded text of an event.  The feed keeps each distinct text once
-// (the same event comes many times in a long recording), and a row refers
-// to it: it is valid while the feed lives and until it is built again.
+// (the same event comes many times in a long recording) and the rows share
+// it; a row's text lives as long as the row, whatever becomes of the feed.
 class EventText {
  public:
   EventText() = default;
-  explicit EventText(const std::string* text) : text_(text) {}
+  explicit EventText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
   const std::string& str() const { return text_ ? *text_ : Empty(); }
   operator const std::string&() const { return str(); }
   bool empty() const { return str().empty(); }
@@ -62,7 +63,7 @@ class EventText {
 
  private:
   static const std::string& Empty();
-  const std::string* text_ = nullptr;
+  std::shared_ptr<const std::string> text_;
 };
 
 struct EventRow {
@@ -97,17 +98,12 @@ struct EventFeedUpdate {
 
 class EventFeed {
  public:
-  EventFeed() = default;
-  // The rows refer to the feed's texts: a feed is moved, never copied.
-  EventFeed(const EventFeed&) = delete;
-  EventFeed& operator=(const EventFeed&) = delete;
-  EventFeed(EventFeed&&) = default;
-  EventFeed& operator=(EventFeed&&) = default;
-
   // Brings the feed up to `change`: when the change outdates the feed's
   // generation every information entry of the session is read again,
   // otherwise only the entries the change added.  A change that adds
-  // nothing (collection off, a file gone) leaves the rows as they are.
+  // nothing (collection off) leaves the rows as they are, and so does any
+  // change while the loaded file is not the one the store was built from
+  // (gone, cut short, replaced): its rows are read again when it is back.
   EventFeedUpdate Apply(const Session& session, const ChangeRecord& change);
   // Builds the feed from every information entry of the session.
   EventFeedUpdate Rebuild(const Session& session);
@@ -130,8 +126,8 @@ class EventFeed {
   EventText Keep(std::string text);
 
   std::vector<EventRow> rows_;
-  // Each distinct text once; its elements stay where they are as it grows.
-  std::unordered_set<std::string> texts_;
+  // Each distinct text of this generation once, by its content.
+  std::unordered_map<std::string_view, std::shared_ptr<const std::string>> texts_;
   std::uint64_t generation_ = 0;
   std::int64_t lastEntry_ = 0;
 };

@@ -238,7 +238,8 @@ std::optional<ChangeRecord> Session::Poll() {
   if (PollGrowingFile(store_, file, format_, o) <= 0) return std::nullopt;
   Save_Packet_Counts(store_);
   identity_ = SourceIdentityOf(file, format_, PolledBytes(file.Size(), format_));
-  fileState_ = LoadedFileState::Present;
+  // A file back after it was missed is told by CheckLoadedFile, as a new
+  // generation.
   return Publish(ChangeKind::Polled, false, before);
 }
 
@@ -299,6 +300,15 @@ std::optional<ChangeRecord> Session::CheckLoadedFile() {
 PacketReader OpenPacketReader(const Session& session) {
   return PacketReader(session.DataFileName(), session.Format(), session.ByteReverse(),
                       &session.Store().OskRecordOffsets);
+}
+
+ByteOrderAdvice AdviseByteOrder(const Session& session) {
+  ByteOrderAdvice a;
+  if (!IsBinaryFormat(session.Format()) || session.DataFileName().empty()) return a;
+  a.check = CheckByteOrder(session.DataFileName(), session.Format(), session.ByteReverse());
+  a.advise = a.check.otherOrderBetter;
+  a.askAgain = session.RealTimeOn() && !a.advise && a.check.records < kByteOrderSettledRecords;
+  return a;
 }
 
 std::string LoadedFileNotice(const Session& session) {

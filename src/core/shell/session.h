@@ -22,6 +22,7 @@
 #include "core/calibration/converted_readings.h"
 #include "core/limits/limit_monitor.h"
 #include "core/limits/limit_table.h"
+#include "core/telemetry/byte_order.h"
 #include "core/telemetry/loader.h"
 #include "core/telemetry/packet_reader.h"
 #include "core/telemetry/packet_store.h"
@@ -90,6 +91,12 @@ struct ChangeRecord {
   EntryRange landerPackets;
 
   const EntryRange& Added(ListId list) const { return added[static_cast<size_t>(list)]; }
+  // True when the store now describes another file (a load, the start of
+  // collection, a restarted log): selections start again from the top.
+  bool NewFile() const {
+    return kind == ChangeKind::FileLoaded || kind == ChangeKind::RealTimeStarted ||
+           kind == ChangeKind::LogRestarted;
+  }
   // True when a window that derived its picture from generation `shown`
   // must rebuild it.
   bool Outdates(std::uint64_t shown) const { return generation != shown; }
@@ -259,6 +266,19 @@ class Session {
 
 // A reader of the packets of the loaded file, in the byte order set now.
 PacketReader OpenPacketReader(const Session& session);
+
+// Whether the loaded file (or the real-time log) reads far better in the
+// other byte order, asked after a load, when collection starts, after a
+// restarted log and after the first polls.
+struct ByteOrderAdvice {
+  ByteOrderCheck check;
+  // Say so, and offer to read it again in the other order.
+  bool advise = false;
+  // The log has too few lander packets to judge yet: ask again after the
+  // next poll that brings more.
+  bool askAgain = false;
+};
+ByteOrderAdvice AdviseByteOrder(const Session& session);
 
 // What the windows and the main window say of the loaded file when it is
 // not as it was read: "" while it is.

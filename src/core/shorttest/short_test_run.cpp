@@ -62,6 +62,11 @@ ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
     return run;
   }
 
+  // A file that is not the one read would give other words (or zeros).
+  if (!state.FileReadable()) {
+    run.error = LoadedFileNotice(state);
+    return run;
+  }
   PacketReader reader = OpenPacketReader(state);
   if (!reader.IsOpen()) {
     run.error = "The telemetry file " + PrintablePath(state.DataFileName()) + " cannot be opened";

@@ -178,8 +178,12 @@ ModeData ModeFromBytes(std::uint8_t mode, std::uint8_t lineHigh, std::uint8_t li
 }
 
 ModeData LoadModeData(const Session& state, std::int64_t h) {
-  // The mode of OSK packets is not read.
-  if (!IsBinaryFormat(state.Format()) || !state.Store().HousekeepingList.Valid(h)) return {};
+  // The mode of OSK packets is not read, nor that of a file that is not
+  // the one read.
+  if (!IsBinaryFormat(state.Format()) || !state.Store().HousekeepingList.Valid(h) ||
+      !state.FileReadable()) {
+    return {};
+  }
   const PacketEntry& e = state.Store().HousekeepingList[h];
   PacketReader reader = OpenPacketReader(state);
   if (!reader.IsOpen()) return {};
@@ -309,6 +313,10 @@ HkRegisterRead ReadHkRegisters(const Session& state, std::int64_t h) {
   }
   if (state.DataFileName().empty()) {
     out.error = "No telemetry file is loaded.";
+    return out;
+  }
+  if (!state.FileReadable()) {
+    out.error = LoadedFileNotice(state);
     return out;
   }
   PacketReader reader = OpenPacketReader(state);

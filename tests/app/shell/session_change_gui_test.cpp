@@ -384,6 +384,8 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
         mdi_->Poll();
         ASSERT_EQ(session_->Counts().LanderPacketCount, 50);
         EXPECT_TRUE(mdi_->Notice()->Text().toStdString().starts_with(kLogRestartedText));
+        EXPECT_NE(mdi_->StatusLabel()->text().toStdString().find(kLogRestartedText),
+                  std::string::npos);
         break;
       }
       case ChangeKind::FileChanged:
@@ -433,6 +435,11 @@ TEST_P(SessionChangeTest, WindowShowsTheSessionAsItNowIs) {
       notice = notice || area->List().FindText(FileNoticeLinesOf(*session_).first);
     }
     EXPECT_TRUE(notice) << c.window << " shows no notice";
+    if (c.window == Spectra_Form::kId) {
+      const auto* bins = w->findChild<QLabel*>("lblNumberBins");
+      ASSERT_NE(bins, nullptr);
+      EXPECT_EQ(Text(bins), "") << "no header read from what is not the file read";
+    }
   }
 }
 

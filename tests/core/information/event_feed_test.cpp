@@ -190,6 +190,25 @@ TEST_F(EventFeedTest, PollAppendsAndNewGenerationRebuilds) {
   EXPECT_NE(feed.Rows(), fresh.Rows());
 }
 
+// While the loaded file is away nothing is read from it: the rows stay as
+// they were, and are read again when it is back.
+TEST_F(EventFeedTest, RowsStayWhileTheFileIsAway) {
+  const std::string file = LoadPackets({Warning(55007), sim::Acceptance(0x0100)});
+  EventFeed feed;
+  feed.Rebuild(State());
+  const std::vector<EventRow> read = feed.Rows();
+  fs::rename(file, file + ".away");
+  const std::optional<ChangeRecord> gone = State().CheckLoadedFile();
+  ASSERT_TRUE(gone && gone->kind == ChangeKind::FileGone);
+  EXPECT_TRUE(feed.Apply(State(), *gone).Empty());
+  EXPECT_EQ(feed.Rows(), read);
+  fs::rename(file + ".away", file);
+  const std::optional<ChangeRecord> back = State().CheckLoadedFile();
+  ASSERT_TRUE(back && back->kind == ChangeKind::FileRestored);
+  EXPECT_TRUE(feed.Apply(State(), *back).rebuilt);
+  EXPECT_EQ(feed.Rows(), read);
+}
+
 TEST_F(EventFeedTest, FilterByKindCategoryAndTextWithoutCase) {
   LoadPackets({Warning(55007), Warning(55003), sim::Acceptance(0x0100),
                WithWords(sim::Event(0x0100, 55107), {{10, 4}})});

@@ -119,7 +119,9 @@ TEST_F(SessionIdentityTest, ARestartedLogIsReadAgainFromItsFirstPacket) {
     EXPECT_EQ(poll->landerPackets, (EntryRange{1, r.records}));
     EXPECT_EQ(session_.Counts().LanderPacketCount, r.records) << "not spliced onto the old log";
     EXPECT_EQ(session_.Counts().HousekeepingCount, r.records);
-    if (r.records > 0) EXPECT_EQ(FirstSequence(), 1000);
+    if (r.records > 0) {
+      EXPECT_EQ(FirstSequence(), 1000);
+    }
     EXPECT_EQ(session_.LoadedSize(), static_cast<std::int64_t>(fs::file_size(log_)));
     EXPECT_TRUE(session_.RealTimeOn());
     EXPECT_EQ(kinds_, std::vector<ChangeKind>{ChangeKind::LogRestarted});

@@ -174,6 +174,25 @@ TEST_F(CliWatchTest, TellsARestartedLog) {
                    }));
 }
 
+// --new-only: the log's content at the start is only counted; its red
+// excursion and its event are not told, and do not make the exit code 1.
+TEST_F(CliWatchTest, NewOnlyTellsWhatArrivesAfterTheStart) {
+  ASSERT_TRUE(Append(Record(1700, {sim::Event(0x0200, 55003)})));
+  std::ostringstream out, err;
+  int rc = -1;
+  std::thread watch([&] {
+    rc = RunWatchCommand(Args({"--new-only", "--idle-exit", "1.2"}), out, err);
+  });
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(Append(Record(1700, {sim::Event(0x0100, 55107).Word(18, 4)})));
+  watch.join();
+  EXPECT_EQ(rc, 0) << err.str();
+  EXPECT_EQ(out.str(),
+            "poll\t+1 lander packets (1 in all)\thousekeeping +1\tscience +0\tinformation +2\n"
+            "poll\t+1 lander packets (2 in all)\thousekeeping +1\tscience +0\tinformation +2\n"
+            "event\t3\t40852\tNormal Progress Event\tnormal\tMode 4 execution just completed\n");
+}
+
 TEST_F(CliWatchTest, FaultsEndWithOneLineAndExitTwo) {
   std::ofstream(tmp_.Path("bad limits.txt")) << "35,,x\n";
   struct Case {
