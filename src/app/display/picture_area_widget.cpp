@@ -16,8 +16,6 @@ namespace taviron {
 
 namespace {
 
-QColor ToQColor(const Rgb& c) { return QColor(c.r, c.g, c.b); }
-
 // Maps list coordinates (twips or user units) to widget pixels.
 struct Mapper {
   double sx = 1, sy = 1;  // pixels per unit
@@ -105,6 +103,8 @@ std::vector<PlacedText> PlaceTexts(const PictureAreaWidget* w, const DisplayList
 }
 
 }  // namespace
+
+QColor ToQColor(const Rgb& c) { return QColor(c.r, c.g, c.b); }
 
 PictureAreaWidget::PictureAreaWidget(QWidget* parent) : QWidget(parent), base_(font()) {
   setAutoFillBackground(true);
@@ -198,8 +198,11 @@ void PictureAreaWidget::paintEvent(QPaintEvent* event) {
     if (next >= texts.size() || texts[next].index != i) continue;
     const PlacedText& p = texts[next++];
     painter.setFont(p.font);
-    painter.setPen(p.color);
     const QFontMetricsF fm(p.font, this);
+    if (item.background) {
+      painter.fillRect(QRectF(p.topLeft, QSizeF(p.width, fm.height())), ToQColor(*item.background));
+    }
+    painter.setPen(p.color);
     painter.drawText(QPointF(p.topLeft.x(), p.topLeft.y() + fm.ascent()), p.text);
   }
 }

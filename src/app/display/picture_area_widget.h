@@ -6,6 +6,7 @@
 // design size in twips to its own size instead.  A list with a user scale is
 // mapped onto the widget's current size, so it scales with the window.
 
+#include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QRectF>
@@ -16,6 +17,9 @@
 #include "core/display/display_list.h"
 
 namespace taviron {
+
+// A display-list colour as Qt's.
+QColor ToQColor(const Rgb& c);
 
 class PictureAreaWidget : public QWidget {
   Q_OBJECT

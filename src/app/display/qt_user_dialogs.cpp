@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -133,6 +134,26 @@ std::optional<std::string> QtUserDialogs::ChooseFolder(const std::string& captio
   layout->addWidget(buttons);
   if (dialog.exec() != QDialog::Accepted || path->text().trimmed().isEmpty()) return std::nullopt;
   return path->text().trimmed().toStdString();
+}
+
+std::optional<double> QtUserDialogs::AskNumber(const NumberRequest& request) {
+  QDialog dialog(parent_);
+  dialog.setWindowTitle(QString::fromStdString(request.caption));
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(QString::fromStdString(request.prompt), &dialog));
+  auto* box = new QDoubleSpinBox(&dialog);
+  box->setObjectName("numberBox");
+  box->setDecimals(request.decimals);
+  box->setRange(request.minimum, request.maximum);
+  box->setSuffix(QString::fromStdString(request.suffix));
+  box->setValue(request.value);
+  layout->addWidget(box);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return box->value();
 }
 
 }  // namespace taviron

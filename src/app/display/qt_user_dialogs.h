@@ -19,6 +19,7 @@ class QtUserDialogs : public UserDialogs {
   std::optional<std::string> SaveFileAs(const SaveFileRequest& request) override;
   std::optional<std::string> ChooseFolder(const std::string& caption,
                                           const std::string& suggestedPath) override;
+  std::optional<double> AskNumber(const NumberRequest& request) override;
   void SetParent(QWidget* parent) { parent_ = parent; }
 
  private:

@@ -62,6 +62,11 @@ void ApplyOne(QWidget* w) {
 
 double ViewZoom() { return g_zoom; }
 
+QSize ZoomedSize(int width, int height) {
+  return {static_cast<int>(std::lround(width * g_zoom)),
+          static_cast<int>(std::lround(height * g_zoom))};
+}
+
 void SetViewZoom(double zoom) {
   if (!std::isfinite(zoom)) return;
   g_zoom = std::clamp(zoom, kMinimumZoom, kMaximumZoom);

@@ -20,6 +20,9 @@ inline constexpr double kMinimumZoom = 0.75;
 inline constexpr double kMaximumZoom = 2.0;
 
 double ViewZoom();
+// A size in pixels at 100 %, at the View zoom (the size a window laid out
+// by layouts asks for).
+QSize ZoomedSize(int width, int height);
 // Clamped to the steps' range; the windows are not told (the main window
 // applies the zoom to each).
 void SetViewZoom(double zoom);

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -25,6 +26,8 @@
 #include "app/archive/archive_setting.h"
 #include "app/archive/campaign.h"
 #include "app/display/picture_area_widget.h"
+#include "app/limits/limits_form.h"
+#include "app/shell/live_watch.h"
 #include "app/shell/notice_bar.h"
 #include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
@@ -109,6 +112,8 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  banner_ = new AlarmBanner(central);
+  column->addWidget(banner_);
   notice_ = new NoticeBar(central);
   column->addWidget(notice_);
   area_ = new QMdiArea(central);
@@ -134,6 +139,12 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
   setAcceptDrops(true);
   statusLabel_ = new QLabel(this);
   statusBar()->addWidget(statusLabel_, 1);
+  live_ = new LiveWatch(session_, notice_, banner_, statusBar(), this);
+  connect(live_, &LiveWatch::AlarmsChanged, this, [this] {
+    if (ViewerWindow* limits = FindWindow(Limits_Form::kId)) limits->Update();
+  });
+  connect(banner_->ShowLimitsButton(), &QPushButton::clicked, this,
+          [this] { ShowWindow(Limits_Form::kId, true); });
   QSettings settings;
   std::vector<std::string> lines;
   for (const QString& l : settings.value("recentFiles").toStringList())
@@ -147,6 +158,7 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
 EGSE_MDI::~EGSE_MDI() {
   Timer1.stop();
   fileWatch_.stop();
+  live_->Timer().stop();
   // No change reaches the windows from here on.
   delete relay_;
   relay_ = nullptr;
@@ -202,11 +214,17 @@ void EGSE_MDI::BuildMenus() {
   display->addSeparator();
   AddEntry(display, "Sensor &Trend", "mnuDisplaySensorTrend");
   AddEntry(display, "C&ampaign", "mnuDisplayCampaign");
+  AddEntry(display, "&Limits", "mnuDisplayLimits");
+  AddEntry(display, "&Events", "mnuDisplayEvents");
+  display->addSeparator();
+  connect(AddEntry(display, "Stale Link T&ime...", "mnuDisplayStaleTime"), &QAction::triggered,
+          this, [this] { AskStaleTime(); });
 
   QMenu* calibration = menuBar()->addMenu("&Calibration          ");
   calibration->setObjectName("mnuCalibration");
   AddEntry(calibration, "&Aux AD590 Temp", "mnuAuxAD590Temp");
   AddEntry(calibration, "&Pressure Sensors", "mnuCalibrate_Pressure_Sensors");
+  AddEntry(calibration, "&Limits...", "mnuCalibrateLimits");
 
   QMenu* test = menuBar()->addMenu("&Test          ");
   test->setObjectName("mnuTest");
@@ -376,6 +394,25 @@ void EGSE_MDI::UpdateStatusBar() {
   }
   if (!statusNote_.isEmpty()) parts << statusNote_;
   statusLabel_->setText(parts.join("   |   "));
+}
+
+const AlarmList* EGSE_MDI::Alarms() const { return &live_->Alarms(); }
+bool EGSE_MDI::AcknowledgeAlarm(std::uint64_t id) { return live_->Acknowledge(id); }
+int EGSE_MDI::AcknowledgeAllAlarms() { return live_->AcknowledgeAll(); }
+
+void EGSE_MDI::AskStaleTime() {
+  NumberRequest request;
+  request.caption = "Stale Link Time";
+  request.prompt =
+      "During real-time collection the link shows STALE when no lander packet has come for";
+  request.value = static_cast<double>(live_->StaleAfter().count()) / 1000.0;
+  request.minimum = static_cast<double>(kMinStaleAfter.count()) / 1000.0;
+  request.maximum = static_cast<double>(kMaxStaleAfter.count()) / 1000.0;
+  request.decimals = 1;
+  request.suffix = " s";
+  const std::optional<double> seconds = dialogs_.AskNumber(request);
+  if (!seconds) return;
+  live_->SetStaleAfter(std::chrono::milliseconds(std::llround(*seconds * 1000)));
 }
 
 void EGSE_MDI::ShowStatusNote(const std::string& note) {
@@ -581,6 +618,8 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
   } else if (!fileWatch_.isActive()) {
     fileWatch_.start();
   }
+  // After the notices of a load, so that a stale notice goes with them.
+  live_->Observe(change);
 }
 
 void EGSE_MDI::AdviseByteOrder() {

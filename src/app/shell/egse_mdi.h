@@ -22,6 +22,8 @@ class QMenu;
 
 namespace taviron {
 
+class AlarmBanner;
+class LiveWatch;
 class NoticeBar;
 class SessionRelay;
 
@@ -48,6 +50,9 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   void SetRealTimeTimerEnabled(bool enabled) override;
   bool LoadRecording(const std::string& path, FileFormat format, bool byteReverse) override;
   void ShowStatusNote(const std::string& note) override;
+  const AlarmList* Alarms() const override;
+  bool AcknowledgeAlarm(std::uint64_t id) override;
+  int AcknowledgeAllAlarms() override;
 
   // ---- menu actions (public so that tests can drive them)
   void Open_EGSE_File(FileFormat format);
@@ -90,6 +95,12 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   // The notice across the top of the work area (tests read it).
   NoticeBar* Notice() const { return notice_; }
   QLabel* StatusLabel() const { return statusLabel_; }
+  // The link's age and STALE, the alarms (tests read and drive them).
+  LiveWatch* Live() const { return live_; }
+  AlarmBanner* Banner() const { return banner_; }
+  // Display > Stale Link Time...: asks for the time without packets after
+  // which the link is stale.
+  void AskStaleTime();
 
   QAction* Action(const QString& objectName) const;
   bool RealTimeOn() const { return session_.RealTimeOn(); }
@@ -139,6 +150,8 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   EgseContext ctx_;
   QMdiArea* area_ = nullptr;
   NoticeBar* notice_ = nullptr;
+  AlarmBanner* banner_ = nullptr;
+  LiveWatch* live_ = nullptr;
   bool byteOrderDoubtful_ = false;
   bool byteOrderAdvicePending_ = false;
   // The last export's line; cleared by a load.

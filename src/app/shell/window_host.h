@@ -5,6 +5,7 @@
 // implements it; each window gets it through its EgseContext.
 
 #include <QPoint>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 
 namespace taviron {
 
+class AlarmList;
 class Session;
 class UserDialogs;
 class ViewerWindow;
@@ -48,6 +50,14 @@ class WindowHost {
   // A line for the status bar that stays until the next one or the next
   // load ("Exported 322 rows, ...").
   virtual void ShowStatusNote(const std::string& note) { (void)note; }
+  // The alarms of the run (nullptr where nothing keeps them) and their
+  // acknowledgement; the open Limits window is told through Update.
+  virtual const AlarmList* Alarms() const { return nullptr; }
+  virtual bool AcknowledgeAlarm(std::uint64_t id) {
+    (void)id;
+    return false;
+  }
+  virtual int AcknowledgeAllAlarms() { return 0; }
 };
 
 struct EgseContext {

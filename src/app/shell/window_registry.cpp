@@ -8,7 +8,10 @@
 #include "app/export/export_ds_cal.h"
 #include "app/export/export_hk.h"
 #include "app/export/export_spectra.h"
+#include "app/information/events_form.h"
 #include "app/information/information_form.h"
+#include "app/limits/limits_dialog.h"
+#include "app/limits/limits_form.h"
 #include "app/shorttest/short_message_load.h"
 #include "app/shorttest/short_test.h"
 #include "app/spectra/spectra_form.h"
@@ -56,6 +59,8 @@ const std::vector<WindowRow>& WindowRegistry() {
     {Concise_Form::kId,     "Concise Data",                      Make<Concise_Form>,      true,  true,  "mnuDisplayConciseData"},
     {Housekeeping_form::kId, "Housekeeping",                     Make<Housekeeping_form>, true,  true,  nullptr},
     {TrendWindow::kId,      "Sensor Trend",                      Make<TrendWindow>,       false, true,  "mnuDisplaySensorTrend"},
+    {Limits_Form::kId,      "Limits",                            Make<Limits_Form>,       false, true,  "mnuDisplayLimits"},
+    {Events_Form::kId,      "Events",                            Make<Events_Form>,       false, true,  "mnuDisplayEvents"},
     {Campaign::kId,         "Campaign",                          Make<Campaign>,          false, false, "mnuDisplayCampaign"},
     {Information_Form::kId, "Information Packet",                Make<Information_Form>,  false, false, nullptr},
     {Auxiliary_form::kId,   "Auxiliary Data",                    Make<Auxiliary_form>,    false, false, nullptr},
@@ -63,6 +68,7 @@ const std::vector<WindowRow>& WindowRegistry() {
     {ShortMessageLoad::kId, "Short form tests",                  Make<ShortMessageLoad>,  false, false, nullptr},
     {ShortTest::kId,        "Short (air) Test",                  OpenShortTest,           false, false, nullptr},
     {Calibration::kId,      "Calibration",                       Make<Calibration>,       false, false, "mnuCalibrate_Pressure_Sensors"},
+    {Limits_Dialog::kId,    "Sensor Limits",                     Make<Limits_Dialog>,     false, false, "mnuCalibrateLimits"},
     {AD590_Cal::kId,        "AD590 Calibration",                 Make<AD590_Cal>,         false, false, "mnuAuxAD590Temp"},
     {TestForm::kId,         "Test Form",                         Make<TestForm>,          false, false, "mnuGeneraltests", false},
     {Export_HK::kId,        "Export housekeeping data to excel", Make<Export_HK>,         false, false, "mnuExportHousekeeping", true, ExportCheck},

@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 #include "app/display/fonts.h"
+#include "app/display/picture_area_widget.h"
 #include "app/display/twips.h"
+#include "core/limits/limit_marks.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -56,7 +58,15 @@ Concise_Form::Concise_Form(EgseContext& context, QWidget* parent)
         QFontMetrics(kind->font()).horizontalAdvance(QString(27, QLatin1Char('M'))));
     kinds_[static_cast<size_t>(r - 1)] = kind;
     grid->addWidget(kind, r - 1, 1);
+    auto* limit = new QLabel(this);
+    limit->setObjectName(QString("lblLimit%1").arg(r));
+    limit->setTextFormat(Qt::PlainText);
+    limit->setAutoFillBackground(true);
+    limit->hide();
+    limits_[static_cast<size_t>(r - 1)] = limit;
+    grid->addWidget(limit, r - 1, 2);
   }
+  grid->setColumnStretch(2, 1);
   left->addLayout(grid);
   auto* buttons = new QHBoxLayout();
   pause_ = new QPushButton(this);
@@ -84,10 +94,22 @@ Concise_Form::Concise_Form(EgseContext& context, QWidget* parent)
     scroll_->setValue(1);
   }
   SetButtonCaption();
+  FitLimitColumn();
   Show_Lander_Packet(1);
 }
 
+void Concise_Form::FitLimitColumn() {
+  // Room for one sensor's mark where the session has limits.
+  const bool any = !ctx_.session.Limits().Empty();
+  for (QLabel* limit : limits_) {
+    limit->setMinimumWidth(
+        any ? QFontMetrics(limit->font()).horizontalAdvance(QString(36, QLatin1Char('x'))) : 0);
+    limit->setVisible(any);
+  }
+}
+
 void Concise_Form::ScaleChanged() {
+  FitLimitColumn();
   for (QLabel* kind : kinds_) {
     kind->setMinimumWidth(
         QFontMetrics(kind->font()).horizontalAdvance(QString(27, QLatin1Char('M'))));
@@ -112,8 +134,24 @@ void Concise_Form::Show_Lander_Packet(std::int64_t L) {
     rows_ = {};
     rows_[0] = FileNoticeLinesOf(s).row;
   }
+  limitRows_ = ConciseLimitMarks(s, L, rows_);
   for (int r = 0; r < kConciseRows; ++r) {
     kinds_[static_cast<size_t>(r)]->setText(QString::fromStdString(rows_[static_cast<size_t>(r)]));
+    const ConciseLimitRow& mark = limitRows_[static_cast<size_t>(r)];
+    QLabel* limit = limits_[static_cast<size_t>(r)];
+    // Several sensors may be out at once: what the column cannot hold is
+    // cut short with an ellipsis and the whole text is the tooltip.
+    const QString text = QString::fromStdString(mark.text);
+    const int room = std::max(limit->width(), limit->minimumWidth()) - 2 * limit->margin() - 2;
+    limit->setText(limit->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    limit->setToolTip(text);
+    const LimitMark colours = LimitStateMark(mark.worst);
+    QPalette p = palette();
+    if (colours.background) {
+      p.setColor(QPalette::Window, ToQColor(*colours.background));
+      p.setColor(QPalette::WindowText, ToQColor(colours.text));
+    }
+    limit->setPalette(p);
   }
   packetNumber_->setText(QString::number(L));
 }
@@ -130,6 +168,7 @@ void Concise_Form::Update_Concise_Form() {
 }
 
 void Concise_Form::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::LimitsChanged) FitLimitColumn();
   if (change.kind == ChangeKind::Polled && FollowsRealTime()) {
     Update_Concise_Form();
   } else if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {

@@ -10,6 +10,7 @@
 
 #include "app/shell/viewer_window.h"
 #include "core/viewers/concise_decoder.h"
+#include "core/viewers/concise_limits.h"
 
 class QLabel;
 class QPushButton;
@@ -40,6 +41,9 @@ class Concise_Form : public ViewerWindow {
   // Kind label of row r (1..8).
   QLabel* KindLabel(int r) const { return kinds_[static_cast<size_t>(r - 1)]; }
   const ConciseRows& Rows() const { return rows_; }
+  // Beside a housekeeping row: the sensors out of their limits there.
+  QLabel* LimitLabel(int r) const { return limits_[static_cast<size_t>(r - 1)]; }
+  const ConciseLimitRows& LimitRows() const { return limitRows_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -47,12 +51,15 @@ class Concise_Form : public ViewerWindow {
 
  private:
   void SetButtonCaption();
+  void FitLimitColumn();
 
   QLabel* packetNumber_ = nullptr;
   std::array<QLabel*, kConciseRows> kinds_{};
+  std::array<QLabel*, kConciseRows> limits_{};
   QScrollBar* scroll_ = nullptr;
   QPushButton* pause_ = nullptr;
   ConciseRows rows_;
+  ConciseLimitRows limitRows_;
 };
 
 }  // namespace taviron

@@ -224,7 +224,8 @@ void TrendWindow::ScaleChanged() {
 void TrendWindow::Redraw() {
   layout_.width = std::max(1, plot_->width());
   layout_.height = std::max(1, plot_->height());
-  TrendPlot plot = BuildTrendPlot(series_.Series(), view_, layout_, series_.ConvertedEntries() > 0);
+  TrendPlot plot = BuildTrendPlot(series_.Series(), view_, layout_, series_.ConvertedEntries() > 0,
+                                  &ctx_.session.Limits());
   plotT0_ = plot.t0;
   plotT1_ = plot.t1;
   plotV0_ = plot.v0;

@@ -41,6 +41,9 @@ struct DisplayItem {
   double fontSize = 0;  // points; 0 = the area's default font
   Anchor anchor = Anchor::Left;
   std::string text;  // UTF-8
+  // Text only: the box the text takes is filled with this colour first (a
+  // value marked by its limit state).
+  std::optional<Rgb> background;
 };
 
 // Mapping of user coordinates onto the area: (left, top) is the top-left

@@ -33,6 +33,17 @@ struct SaveFileRequest {
   std::string suggestedPath;  // folder and name offered; "" = none
 };
 
+// A question for one number (a setting).
+struct NumberRequest {
+  std::string caption;
+  std::string prompt;
+  double value = 0;
+  double minimum = 0;
+  double maximum = 0;
+  int decimals = 0;
+  std::string suffix;  // " s"
+};
+
 class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
@@ -50,6 +61,9 @@ class UserDialogs {
   // when the user cancelled.
   virtual std::optional<std::string> ChooseFolder(const std::string& caption,
                                                   const std::string& suggestedPath) = 0;
+  // A number between `minimum` and `maximum` with `decimals` decimals,
+  // `value` offered; nullopt when the user cancelled.
+  virtual std::optional<double> AskNumber(const NumberRequest& request) = 0;
 };
 
 // Answers from a script; records every message shown.
@@ -65,6 +79,9 @@ class ScriptedDialogs : public UserDialogs {
   std::vector<SaveFileRequest> saveRequests;       // every SaveFileAs asked
   std::deque<std::optional<std::string>> folders;  // ChooseFolder; nullopt = cancel
   std::vector<std::string> folderSuggestions;      // every ChooseFolder's suggestion
+  // Default when empty: the value offered.  nullopt = cancel.
+  std::deque<std::optional<double>> numbers;
+  std::vector<NumberRequest> numberRequests;  // every AskNumber asked
 
   MessageAnswer Message(const std::string& text, MessageButtons buttons) override {
     messages.push_back(text);
@@ -92,6 +109,13 @@ class ScriptedDialogs : public UserDialogs {
                                           const std::string& suggestedPath) override {
     folderSuggestions.push_back(suggestedPath);
     return Pop(folders);
+  }
+  std::optional<double> AskNumber(const NumberRequest& request) override {
+    numberRequests.push_back(request);
+    if (numbers.empty()) return request.value;
+    auto v = numbers.front();
+    numbers.pop_front();
+    return v;
   }
 
  private:

@@ -4,6 +4,7 @@
 
 #include "core/calibration/conversion.h"
 #include "core/display/number_format.h"
+#include "core/limits/limit_marks.h"
 #include "core/telemetry/operating_mode.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/telemetry_file.h"
@@ -217,16 +218,17 @@ double ConvertHousekeepingReadings(const Session& state, std::int64_t h, SensorT
   return converted.ColdJunctionEmf(ad590) / 1000000.0;
 }
 
-void xPrint_Line(DisplayList& page, const SensorRecord& sensor, int line, int column,
-                 int decimals) {
+void xPrint_Line(DisplayList& page, const SensorRecord& sensor, int line, int column, int decimals,
+                 LimitState state) {
   if (decimals < 0) decimals = 0;
   if (decimals > 3) decimals = 3;
   const double left = kColumnWidth * column;
   const double y = kLineHeight * line;
   const std::string value = FormatFixed(sensor.Value, decimals);
   const std::string step = FormatFixed(std::fabs(sensor.Value - sensor.ValueHigh), decimals);
+  const LimitMark mark = LimitStateMark(state, kPageColour);
   page.Text(left + 100, y, sensor.Label, kPageColour);
-  page.Text(left + 1800, y, value, kPageColour, Anchor::Right);
+  page.Text(left + 1800, y, value, mark.text, Anchor::Right).background = mark.background;
   page.ContinueText("  +/-  ", kPageColour);
   page.ContinueText(step, kPageColour);
   page.ContinueText("  ", kPageColour);
@@ -236,19 +238,45 @@ void xPrint_Line(DisplayList& page, const SensorRecord& sensor, int line, int co
   } else if (!sensor.Units.empty()) {
     page.ContinueText(sensor.Units, kPageColour);
   }
+  if (!mark.word.empty()) {
+    page.ContinueText(" ", kPageColour);
+    page.ContinueText(" " + std::string(mark.word) + " ", mark.text).background = mark.background;
+  }
 }
 
 void xPrint_Line(DisplayList& page, const SensorTable& sensors, int line, int column, int sensor,
-                 int decimals) {
+                 int decimals, LimitState state) {
   if (!sensors.Valid(sensor)) return;
-  xPrint_Line(page, sensors[sensor], line, column, decimals);
+  xPrint_Line(page, sensors[sensor], line, column, decimals, state);
 }
 
-DisplayList BuildSensorPage(const SensorTable& sensors, const PressureCalibrationTable& pressure) {
+SensorPageStates LimitStatesAt(const Session& state, std::int64_t h) {
+  SensorPageStates states(static_cast<size_t>(kHkPageSensors) + 1, LimitState::GREEN);
+  for (const SensorLimitStatus& s : state.Monitor().Sensors()) {
+    if (s.sensor < 1) continue;
+    if (static_cast<size_t>(s.sensor) >= states.size()) {
+      states.resize(static_cast<size_t>(s.sensor) + 1, LimitState::GREEN);
+    }
+    states[static_cast<size_t>(s.sensor)] = state.Monitor().StateAt(s.sensor, h);
+  }
+  return states;
+}
+
+int HousekeepingDecimals(int sensor) {
+  for (const PageLine& l : kSensorLines) {
+    if (l.sensor == sensor) return l.decimals;
+  }
+  return 2;
+}
+
+DisplayList BuildSensorPage(const SensorTable& sensors, const PressureCalibrationTable& pressure,
+                            const SensorPageStates& states) {
   DisplayList page;
   for (const Heading& h : kSensorHeadings) page.Text(h.x, h.y, h.text, kPageColour);
   for (const PageLine& l : kSensorLines) {
-    xPrint_Line(page, sensors, l.line, l.column, l.sensor, l.decimals);
+    const auto at = static_cast<size_t>(l.sensor);
+    xPrint_Line(page, sensors, l.line, l.column, l.sensor, l.decimals,
+                at < states.size() ? states[at] : LimitState::GREEN);
   }
 
   double noteY = kNoteTop;
@@ -362,7 +390,7 @@ HousekeepingSnapshot Update_Sensor_readings(const Session& state, std::int64_t h
   snap.RegisterPageAvailable = e.Kind == PacketKind::Complete;
 
   snap.ColdJunctionVoltage = ConvertHousekeepingReadings(state, h, snap.Readings);
-  snap.Page = BuildSensorPage(snap.Readings, state.Pressure());
+  snap.Page = BuildSensorPage(snap.Readings, state.Pressure(), LimitStatesAt(state, h));
 
   if (IsBinaryFormat(state.Format())) snap.Mode = LoadModeData(state, h);
   snap.ModeText = ModeLabelText(snap.Mode);

@@ -15,6 +15,7 @@
 
 #include "core/calibration/config_tables.h"
 #include "core/display/display_list.h"
+#include "core/limits/limit_table.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -76,15 +77,29 @@ double ConvertHousekeepingReadings(const Session& state, std::int64_t h, SensorT
 // Draws one sensor line: label at x = 3200 col + 100, value right-aligned at
 // 3200 col + 1800, then "  +/-  ", the step, "  " and the units ("oC" as a
 // raised "o" and a "C").  The line is at y = 200 line.  `decimals` 0..3.
-void xPrint_Line(DisplayList& page, const SensorRecord& sensor, int line, int column, int decimals);
+// A value outside its limits is marked: its box filled amber (yellow
+// states) or red (red states), and the state's word after the units.
+void xPrint_Line(DisplayList& page, const SensorRecord& sensor, int line, int column, int decimals,
+                 LimitState state = LimitState::GREEN);
 // The same for sensor number s of the table (nothing when s is not in it).
 void xPrint_Line(DisplayList& page, const SensorTable& sensors, int line, int column, int sensor,
-                 int decimals);
+                 int decimals, LimitState state = LimitState::GREEN);
+
+// The limit state of each sensor (index = sensor number) that the sensor
+// page marks; a sensor beyond the end is GREEN.
+using SensorPageStates = std::vector<LimitState>;
+// The reported states of every sensor right after housekeeping entry h.
+SensorPageStates LimitStatesAt(const Session& state, std::int64_t h);
+
+// The decimals sensor s is shown with on the sensor page (2 for a sensor
+// the page does not show).
+int HousekeepingDecimals(int sensor);
 
 // The sensor page from the converted readings in `sensors`.  Sensors that
 // the table does not hold are left out and a note says so; so does a
 // pressure table with fewer than five rows.
-DisplayList BuildSensorPage(const SensorTable& sensors, const PressureCalibrationTable& pressure);
+DisplayList BuildSensorPage(const SensorTable& sensors, const PressureCalibrationTable& pressure,
+                            const SensorPageStates& states = {});
 
 // ---------------------------------------------------------------------------
 // Register page.

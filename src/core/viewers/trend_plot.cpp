@@ -152,6 +152,34 @@ void DrawLegend(DisplayList& list, const Frame& f, const TrendPlotLayout& layout
   }
 }
 
+// Every limit of the plotted sensors as a level line, named at its right end
+// just above it (colour is not the only cue).
+void DrawLimitLines(DisplayList& list, const Frame& f, const TrendPlotLayout& layout,
+                    const std::vector<SensorTrend>& series, const LimitTable& limits) {
+  for (const SensorTrend& s : series) {
+    const SensorLimits* l = limits.Find(s.sensor);
+    if (!l) continue;
+    const struct {
+      const std::optional<double>& value;
+      const char* name;
+      Rgb colour;
+    } lines[] = {
+        {l->redHigh, "red high", kTrendRedLimit},
+        {l->yellowHigh, "yellow high", kTrendYellowLimit},
+        {l->yellowLow, "yellow low", kTrendYellowLimit},
+        {l->redLow, "red low", kTrendRedLimit},
+    };
+    for (const auto& line : lines) {
+      if (!line.value || *line.value < f.v0 || *line.value > f.v1) continue;
+      const double v = *line.value;
+      list.Line(f.t0, v, f.t1, v, line.colour);
+      list.Line(f.t0, v + f.vpp, f.t1, v + f.vpp, line.colour);
+      list.Text(f.X(f.Right() - 4), v + (layout.textHeight + 2) * f.vpp, s.label + " " + line.name,
+                line.colour, Anchor::Right);
+    }
+  }
+}
+
 }  // namespace
 
 Rgb TrendColour(int index) {
@@ -211,7 +239,7 @@ TrendValueRange FitTrendValues(const std::vector<DecimatedTrend>& decimated) {
 }
 
 TrendPlot BuildTrendPlot(const std::vector<SensorTrend>& series, const TrendViewport& view,
-                         const TrendPlotLayout& layout, bool haveData) {
+                         const TrendPlotLayout& layout, bool haveData, const LimitTable* limits) {
   TrendPlot plot;
   plot.t0 = view.T0();
   plot.t1 = view.T1();
@@ -240,6 +268,7 @@ TrendPlot BuildTrendPlot(const std::vector<SensorTrend>& series, const TrendView
   DisplayList& list = plot.list;
   list.SetUserScale({f.X(0), f.Y(0), f.X(layout.width), f.Y(layout.height)});
   DrawAxes(list, f, layout);
+  if (limits) DrawLimitLines(list, f, layout, series, *limits);
   for (size_t i = 0; i < series.size(); ++i) {
     DrawSeries(list, f, plot.decimated[i], TrendColour(series[i].colour));
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/display/display_list.h"
+#include "core/limits/limit_table.h"
 #include "core/viewers/trend_series.h"
 #include "core/viewers/trend_viewport.h"
 
@@ -75,8 +76,15 @@ struct TrendPlot {
 TrendValueRange FitTrendValues(const std::vector<DecimatedTrend>& decimated);
 
 // Builds the plot of `series` for the view and the layout.  With no series
-// or no data the axes are drawn with a note in the middle.
+// or no data the axes are drawn with a note in the middle.  With `limits`,
+// each limit of a plotted sensor is a level line across the plot (amber for
+// yellow, red for red) named at its right end ("Oven heater red high").
 TrendPlot BuildTrendPlot(const std::vector<SensorTrend>& series, const TrendViewport& view,
-                         const TrendPlotLayout& layout, bool haveData);
+                         const TrendPlotLayout& layout, bool haveData,
+                         const LimitTable* limits = nullptr);
+
+// Colours of the limit lines.
+inline constexpr Rgb kTrendYellowLimit{214, 150, 0};
+inline constexpr Rgb kTrendRedLimit{200, 0, 0};
 
 }  // namespace taviron

@@ -25,7 +25,10 @@
 #include "app/export/export_frame_widget.h"
 #include "app/export/export_hk.h"
 #include "app/export/export_spectra.h"
+#include "app/information/events_form.h"
 #include "app/information/information_form.h"
+#include "app/limits/limits_dialog.h"
+#include "app/limits/limits_form.h"
 #include "app/shell/egse_mdi.h"
 #include "app/shell/notice_bar.h"
 #include "app/shell/window_registry.h"
@@ -180,6 +183,27 @@ const std::map<WindowId, Probe>& Probes() {
                    Ad590TemperatureText(s.Thermocouple(), s.ColdJunctionEmf()));
        }},
       {TestForm::kId, [](ViewerWindow*, const Session&) {}},
+      {Limits_Form::kId,
+       [](ViewerWindow* v, const Session& s) {
+         auto* w = static_cast<Limits_Form*>(v);
+         EXPECT_EQ(w->Transitions()->rowCount(),
+                   static_cast<int>(s.Monitor().Transitions().size()));
+         EXPECT_EQ(w->States()->rowCount(), static_cast<int>(s.Monitor().Sensors().size()));
+       }},
+      {Events_Form::kId,
+       [](ViewerWindow* v, const Session& s) {
+         auto* w = static_cast<Events_Form*>(v);
+         EventFeed fresh;
+         fresh.Rebuild(s);
+         EXPECT_EQ(w->Feed().Size(), fresh.Size());
+         EXPECT_EQ(w->Model()->rowCount(), static_cast<int>(w->Feed().Size()));
+       }},
+      {Limits_Dialog::kId,
+       [](ViewerWindow* v, const Session& s) {
+         auto* w = static_cast<Limits_Dialog*>(v);
+         ASSERT_EQ(w->Table()->rowCount(), s.Sensors().Count());
+         EXPECT_EQ(LimitTableFromRows(w->Rows(), s.Sensors()).table, s.Limits());
+       }},
       // The campaign window shows the archive, whatever the session does.
       {Campaign::kId,
        [](ViewerWindow* v, const Session&) {

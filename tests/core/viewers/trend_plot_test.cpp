@@ -264,3 +264,37 @@ TEST(TrendPlotTest, TicksAreRoundSteps) {
 
 }  // namespace
 }  // namespace taviron
+
+namespace taviron {
+namespace {
+
+TEST(TrendPlotTest, EachLimitOfAPlottedSensorIsANamedLevelLineInsideTheRange) {
+  // Values 10..20: the yellow high (18) and the red low (11) are inside the
+  // plotted range, the red high (50) is not; sensor 2 is not plotted.
+  const std::vector<SensorTrend> series = {Trend(1, "R1", "oC", 0, Ramp(101, 10, 20))};
+  LimitTable limits;
+  limits.Set({.sensor = 1, .yellowHigh = 18, .redLow = 11, .redHigh = 50});
+  limits.Set({.sensor = 2, .yellowHigh = 15});
+  const TrendPlot plot =
+      BuildTrendPlot(series, WholeView(0, 100), TrendPlotLayout{}, true, &limits);
+  const std::vector<DisplayItem> yellow = LinesIn(plot.list, kTrendYellowLimit);
+  const std::vector<DisplayItem> red = LinesIn(plot.list, kTrendRedLimit);
+  ASSERT_FALSE(yellow.empty());
+  ASSERT_FALSE(red.empty());
+  for (const DisplayItem& l : yellow) {
+    EXPECT_NEAR(l.y, 18, 0.1);
+    EXPECT_EQ(l.y, l.y2) << "a level line";
+    EXPECT_EQ(l.x, plot.t0);
+    EXPECT_EQ(l.x2, plot.t1);
+  }
+  for (const DisplayItem& l : red) EXPECT_NEAR(l.y, 11, 0.1);
+  EXPECT_NE(plot.list.FindText("R1 yellow high"), nullptr);
+  EXPECT_NE(plot.list.FindText("R1 red low"), nullptr);
+  EXPECT_EQ(plot.list.FindText("R1 red high"), nullptr) << "outside the range";
+  // Without limits nothing of the kind is drawn.
+  const TrendPlot plain = BuildTrendPlot(series, WholeView(0, 100), TrendPlotLayout{}, true);
+  EXPECT_TRUE(LinesIn(plain.list, kTrendYellowLimit).empty());
+}
+
+}  // namespace
+}  // namespace taviron
