@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdlib>
@@ -13,6 +14,9 @@ namespace taviron {
 namespace {
 
 constexpr size_t kCopyChunkBytes = size_t{1} << 20;
+// The longest a statement may run on the server (a bulk copy of a large
+// recording takes a minute or two).
+constexpr long kStatementTimeoutMs = 900000;
 
 bool StartsWith(const char* text, const char* prefix) {
   return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -268,11 +272,29 @@ std::string NumberedParameters(const std::string& sql) {
   return out;
 }
 
-PostgresEngine::PostgresEngine(const std::string& url) {
+PostgresEngine::PostgresEngine(const std::string& url, DbOpenMode mode, const DbWaitPolicy& wait) {
+  // A server that stops answering is noticed: the connection is given up
+  // after kConnectTimeout, a dead peer by the keepalives, and a statement
+  // the server cannot finish (or a lock it cannot get) by its timeouts.
   // The URL's own settings come last and win; the encoding is always ours.
-  const char* keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
+  const long lockMs = std::max(1L, static_cast<long>(wait.lockWaitSeconds * 1000));
+  std::string options = "-c statement_timeout=" + std::to_string(kStatementTimeoutMs) +
+                        " -c lock_timeout=" + std::to_string(lockMs);
+  if (mode == DbOpenMode::Read) options += " -c default_transaction_read_only=on";
+  const char* keys[] = {"connect_timeout",
+                        "keepalives",
+                        "keepalives_idle",
+                        "keepalives_interval",
+                        "keepalives_count",
+                        "tcp_user_timeout",
+                        "options",
+                        "application_name",
+                        "dbname",
+                        "client_encoding",
                         nullptr};
-  const char* values[] = {"10", "taviron-egse", url.c_str(), "UTF8", nullptr};
+  const char* values[] = {
+      "10",           "1",         "30",   "10",   "3", "60000", options.c_str(),
+      "taviron-egse", url.c_str(), "UTF8", nullptr};
   conn_ = PQconnectdbParams(keys, values, 1);
   if (!conn_) throw DbError(DbFault::Other, "out of memory while connecting");
   if (PQstatus(conn_) != CONNECTION_OK) {
@@ -300,6 +322,14 @@ DbError PostgresEngine::ErrorOf(const PGresult* result, const std::string& doing
   DbFault fault = DbFault::Other;
   if (PQstatus(conn_) == CONNECTION_BAD) {
     fault = DbFault::Unreachable;
+  } else if (StartsWith(state, "55P03") && Contains(message, "lock timeout")) {
+    fault = DbFault::Locked;
+    message = "another program held the archive locked longer than the lock wait allows (" +
+              message + ")";
+  } else if (StartsWith(state, "57014") && Contains(message, "statement timeout")) {
+    fault = DbFault::Unreachable;
+    message = "the server did not finish a statement within " +
+              std::to_string(kStatementTimeoutMs / 1000) + " s (" + message + ")";
   } else if (StartsWith(state, "40001") || StartsWith(state, "40P01") ||
              StartsWith(state, "23505") || StartsWith(state, "55P03") ||
              StartsWith(state, "42P07")) {

@@ -16,8 +16,11 @@ namespace taviron {
 class PostgresEngine : public DbEngine {
  public:
   // Connects with a postgresql:// URL (libpq reads the password from
-  // PGPASSWORD or the password file).  Throws DbError.
-  explicit PostgresEngine(const std::string& url);
+  // PGPASSWORD or the password file), with TCP keepalives, a connect
+  // timeout, a statement timeout and the wait policy's lock timeout; Read
+  // makes every transaction read-only.  Throws DbError.
+  explicit PostgresEngine(const std::string& url, DbOpenMode mode = DbOpenMode::Create,
+                          const DbWaitPolicy& wait = {});
   ~PostgresEngine() override;
   PostgresEngine(const PostgresEngine&) = delete;
   PostgresEngine& operator=(const PostgresEngine&) = delete;
