@@ -450,47 +450,57 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
     }
     return std::nullopt;
   };
-  if (auto failed = load(path)) return *failed;
-  const bool whole =
-      FileLength(path) == size && (!IsBinaryFormat(request.format) ||
-                                   state.Counts().LanderPacketCount ==
-                                       CountBinaryLanderPackets(size, RecordSize(request.format)));
-  if (!whole) {
-    if (!IsBinaryFormat(request.format)) {
-      return fail(DbFault::Other, shown + " kept changing while it was read; add it again");
-    }
-    const std::int64_t record = RecordSize(request.format);
-    size = atStart / record * record;
-    if (size == 0) return fail(DbFault::Other, shown + " held no complete lander packet yet");
-    snapshot.emplace(path, size);
-    if (!snapshot->Ok()) {
-      return fail(DbFault::Other,
-                  shown +
-                      " changed while it was read (it no longer holds the bytes it began "
-                      "with); add it again");
-    }
-    source = snapshot->Path();
-    if (auto failed = load(source)) return *failed;
-    outcome.note = shown + " grew while it was added: its first " + GroupedNumber(size / record) +
-                   " lander packets (" + GroupedNumber(size) +
-                   " bytes), complete when the add began, were added";
-  }
-  outcome.bytes = size;
-  outcome.loadSeconds = Since(l0);
-
   try {
-    // The file's content index, and the prefix digests of recordings that
-    // only their whole digest knows.
-    const auto h0 = Clock::now();
-    const std::vector<std::int64_t> prefixSizes =
-        PrefixSizesWanted(*engine_, size, UnitKindOf(request.format), path);
-    const ContentIndexResult indexed = BuildContentIndex(
-        source, size, request.format, prefixSizes,
-        [&](double f) { return !progress || progress(kLoadShare + kHashShare * f); });
-    if (indexed.cancelled) throw DbError(DbFault::Cancelled, "cancelled");
-    if (!indexed.index) return fail(DbFault::Other, shown + " cannot be read");
-    const ContentIndex& index = *indexed.index;
-    outcome.hashSeconds = Since(h0);
+    // Loaded and indexed from the file, and once more from the copy when it
+    // grew meanwhile and what was read is not exactly what it held at the
+    // start (a lander packet then incomplete, or packets read beyond).
+    std::optional<ContentIndex> indexed;
+    for (int pass = 1; !indexed; ++pass) {
+      if (auto failed = load(source)) return *failed;
+      const bool loadedAtStart = !IsBinaryFormat(request.format) ||
+                                 state.Counts().LanderPacketCount ==
+                                     CountBinaryLanderPackets(size, RecordSize(request.format));
+      outcome.loadSeconds = Since(l0);
+      // The file's content index, and the prefix digests of recordings
+      // that only their whole digest knows.
+      const auto h0 = Clock::now();
+      const std::vector<std::int64_t> prefixSizes =
+          PrefixSizesWanted(*engine_, size, UnitKindOf(request.format), path);
+      ContentIndexResult r = BuildContentIndex(
+          source, size, request.format, prefixSizes,
+          [&](double f) { return !progress || progress(kLoadShare + kHashShare * f); });
+      if (r.cancelled) throw DbError(DbFault::Cancelled, "cancelled");
+      if (!r.index) return fail(DbFault::Other, shown + " cannot be read");
+      outcome.hashSeconds = Since(h0);
+      if (pass > 1 || FileLength(path) == atStart) {
+        if (loadedAtStart) indexed = std::move(r.index);
+        if (!indexed) return fail(DbFault::Other, shown + " kept changing while it was read");
+        continue;
+      }
+      if (!IsBinaryFormat(request.format)) {
+        return fail(DbFault::Other, shown + " kept changing while it was read; add it again");
+      }
+      const std::int64_t record = RecordSize(request.format);
+      const std::int64_t complete = atStart / record * record;
+      if (complete == 0) return fail(DbFault::Other, shown + " held no complete lander packet yet");
+      outcome.note = shown + " grew while it was added: its first " +
+                     GroupedNumber(complete / record) + " lander packets (" +
+                     GroupedNumber(complete) + " bytes), complete when the add began, were added";
+      if (loadedAtStart && complete == size) {
+        indexed = std::move(r.index);
+        continue;
+      }
+      size = complete;
+      snapshot.emplace(path, size);
+      if (!snapshot->Ok()) {
+        return fail(DbFault::Other, shown +
+                                        " changed while it was read (it no longer holds the "
+                                        "bytes it began with); add it again");
+      }
+      source = snapshot->Path();
+    }
+    outcome.bytes = size;
+    const ContentIndex& index = *indexed;
     const CalibrationText calibration = CalibrationOf(state);
     const std::string wanted = Reading(FormatName(request.format), request.byteReverse);
 

@@ -96,7 +96,9 @@ TEST_P(ArchiveContentTest, SnapshotsOfOneLogAreOneRecordingAndLookalikesAreNot) 
     EXPECT_EQ(AddKindName(r.kind), AddKindName(s.kind));
     EXPECT_EQ(r.recordingId, s.recording);
     EXPECT_EQ(r.note, s.note);
-    if (s.kind == ArchiveAddKind::Unchanged) EXPECT_EQ(r.informationRows + r.housekeepingRows, 0);
+    if (s.kind == ArchiveAddKind::Unchanged) {
+      EXPECT_EQ(r.informationRows + r.housekeepingRows, 0);
+    }
   }
   // Each packet counted once; the lookalikes hold their own bytes.
   ExpectHolds(archive, 1, log, FileFormat::CSS);

@@ -185,17 +185,8 @@ TEST_P(ArchiveFaultTest, ReadOnlyArchiveRefusesTheAddAndKeepsItsRecordings) {
     CampaignArchive archive = Open();
     ASSERT_FALSE(archive.Add(Request(first, FileFormat::CSS)).Failed());
   }
-  std::string url = Url();
-  if (Postgres()) {
-    url += "&options=-c%20default_transaction_read_only%3Don";
-  } else {
-    std::filesystem::permissions(Path("campaign.sqlite"), std::filesystem::perms::owner_read |
-                                                              std::filesystem::perms::group_read |
-                                                              std::filesystem::perms::others_read);
-  }
-  const int code = InChild([&] {
-    // Root writes whatever the permissions say: the child drops it.
-    if (!Postgres() && ::geteuid() == 0 && ::setuid(65534) != 0) return 3;
+  const std::string url = ReadOnlyUrl(Path("campaign.sqlite"));
+  const int code = InChildNotRoot([&] {
     CampaignArchive::OpenResult r = CampaignArchive::Open(url);
     if (!r.archive) {
       std::fprintf(stderr, "%s\n", r.error->message.c_str());
