@@ -26,6 +26,12 @@ QTableWidgetItem* Cell(const QString& text, bool number = false) {
 
 QTableWidgetItem* Number(std::int64_t v) { return Cell(QString::number(v), true); }
 
+DbWaitPolicy LockWait() {
+  DbWaitPolicy wait;
+  wait.lockWaitSeconds = ArchiveLockWaitSetting();
+  return wait;
+}
+
 }  // namespace
 
 Campaign::Campaign(EgseContext& context, QWidget* parent) : ViewerWindow(kId, context, parent) {
@@ -53,13 +59,19 @@ Campaign::Campaign(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   layout->addWidget(table_, 1);
+  auto* bottom = new QHBoxLayout;
   status_ = new QLabel(this);
   status_->setObjectName("lblStatus");
   status_->setWordWrap(true);
-  layout->addWidget(status_);
+  bottom->addWidget(status_, 1);
+  remove_ = new QPushButton("Remove", this);
+  remove_->setObjectName("cmdRemoveRecording");
+  bottom->addWidget(remove_);
+  layout->addLayout(bottom);
 
   connect(open_, &QPushButton::clicked, this, [this] { OpenUrl(); });
   connect(url_, &QLineEdit::returnPressed, this, [this] { OpenUrl(); });
+  connect(remove_, &QPushButton::clicked, this, [this] { Remove_Recording(); });
   connect(table_, &QTableWidget::cellDoubleClicked, this,
           [this](int r, int) { Load_Recording(r); });
   Refresh();
@@ -83,7 +95,8 @@ void Campaign::OpenUrl() {
 void Campaign::Refresh() {
   table_->setRowCount(0);
   recordings_.clear();
-  CampaignArchive::OpenResult opened = CampaignArchive::Open(ArchiveUrlSetting());
+  CampaignArchive::OpenResult opened =
+      CampaignArchive::Open(ArchiveUrlSetting(), DbOpenMode::Read, LockWait());
   if (!opened.archive) {
     status_->setText(QString::fromStdString(opened.error->message));
     return;
@@ -127,7 +140,34 @@ void Campaign::Load_Recording(int row) {
   const ArchivedRecording& a = recordings_[static_cast<size_t>(row)];
   const auto format = ParseFormat(a.format);
   if (!format) return;
+  // The file at the path may have been replaced since it was archived.
+  if (const std::string changed = CheckArchivedFile(a); !changed.empty()) {
+    ctx_.dialogs.Message(changed + ".\nIt is not loaded: it is not what the archive holds.",
+                         MessageButtons::Ok);
+    return;
+  }
   ctx_.host.LoadRecording(a.path, *format, a.byteReverse);
+}
+
+void Campaign::Remove_Recording() {
+  const QList<QTableWidgetItem*> selected = table_->selectedItems();
+  if (selected.isEmpty()) {
+    ctx_.dialogs.Message("Please select the recording to remove", MessageButtons::Ok);
+    return;
+  }
+  const ArchivedRecording a = recordings_.at(static_cast<size_t>(selected.front()->row()));
+  const std::string url = ArchiveUrlSetting();
+  if (ctx_.dialogs.Message("Remove recording " + std::to_string(a.id) + " (" + a.path +
+                               ") and everything archived of it from the archive " +
+                               DisplayUrl(url) + "?",
+                           MessageButtons::YesNo) != MessageAnswer::Yes) {
+    return;
+  }
+  CampaignArchive::OpenResult opened = CampaignArchive::Open(url, DbOpenMode::Change, LockWait());
+  std::optional<ArchiveError> error = opened.error;
+  if (opened.archive) error = opened.archive->Remove(a.id);
+  if (error) ctx_.dialogs.Message(error->message, MessageButtons::Ok);
+  Refresh();
 }
 
 }  // namespace taviron

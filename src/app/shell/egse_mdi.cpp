@@ -29,6 +29,7 @@
 #include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
 #include "app/shorttest/short_message_load.h"
+#include "core/archive/archive_add_job.h"
 #include "core/archive/archive_facts.h"
 #include "core/archive/campaign_archive.h"
 #include "core/shell/paths.h"
@@ -93,6 +94,10 @@ class ProgressScope {
     return !dialog_.wasCanceled();
   }
   void Close() { dialog_.close(); }
+  void SetText(const std::string& text) {
+    if (dialog_.labelText().toStdString() != text)
+      dialog_.setLabelText(QString::fromStdString(text));
+  }
 
  private:
   QProgressDialog dialog_;
@@ -757,35 +762,34 @@ bool EGSE_MDI::LoadRecording(const std::string& path, FileFormat format, bool by
 }
 
 bool EGSE_MDI::AddToArchive() {
-  if (loading_) return false;
+  if (loading_ || archiving_) return false;
   if (session_.DataFileName().empty()) {
     dialogs_.Message("Please load an EGSE data file", MessageButtons::Ok);
     return false;
   }
   const std::string url = ArchiveUrlSetting();
-  // The add reads the file as it is now, beside the session.
-  const bool wasPolling = Timer1.isActive();
-  Timer1.stop();
-  loading_ = true;
-  ArchiveAddOutcome r;
-  std::optional<ArchiveError> openError;
+  // The add reads the file itself, on a worker thread with its own
+  // connection; the session is left alone there and the polls go on.
+  archiving_ = true;
+  ArchiveAddJob job(url,
+                    ArchiveAddRequest{session_.DataFileName(), session_.Format(),
+                                      session_.ByteReverse(), ConfigurationOf(session_)},
+                    ArchiveLockWaitSetting());
   {
-    ProgressScope progress(this, "Adding " + session_.DataFileName() + " to the archive",
-                           progressDelayMs_, progressHook);
-    CampaignArchive::OpenResult opened = CampaignArchive::Open(url);
-    if (opened.archive) {
-      const ArchiveAddRequest request{session_.DataFileName(), session_.Format(),
-                                      session_.ByteReverse(), ConfigurationOf(session_)};
-      r = opened.archive->Add(request, [&](double f) { return progress.Step(f); });
-    } else {
-      openError = opened.error;
-    }
+    const std::string text = "Adding " + session_.DataFileName() + " to the archive";
+    ProgressScope progress(this, text, progressDelayMs_, progressHook);
+    job.Wait([&](double f, bool waitingForLock) {
+      progress.SetText(waitingForLock
+                           ? text + "\nWaiting for the archive, locked by another program\u2026"
+                           : text);
+      return progress.Step(f);
+    });
     progress.Close();
   }
-  loading_ = false;
-  if (wasPolling && session_.RealTimeOn()) Timer1.start();
-  if (openError) {
-    dialogs_.Message(openError->message, MessageButtons::Ok);
+  archiving_ = false;
+  const ArchiveAddOutcome& r = job.Outcome();
+  if (job.OpenError()) {
+    dialogs_.Message(job.OpenError()->message, MessageButtons::Ok);
     return false;
   }
   if (r.Failed()) {
@@ -806,6 +810,11 @@ bool EGSE_MDI::AddToArchive() {
     case ArchiveAddKind::Unchanged:
       text = "The file is already in the archive " + name + " as recording " +
              std::to_string(r.recordingId);
+      if (!r.note.empty()) text = "The file is already in the archive " + name + ": " + r.note;
+      break;
+    case ArchiveAddKind::Replaced:
+      text = "Recording " + std::to_string(r.recordingId) + " of the archive " + name +
+             " was read again from the file";
       break;
   }
   if (r.kind != ArchiveAddKind::Unchanged) {
@@ -814,6 +823,7 @@ bool EGSE_MDI::AddToArchive() {
             std::to_string(r.shortTests) + " short tests, " + std::to_string(r.spectra) +
             " spectra)";
   }
+  if (r.kind != ArchiveAddKind::Unchanged && !r.note.empty()) text += "\n" + r.note;
   if (ViewerWindow* campaign = FindWindow(Campaign::kId)) campaign->Update();
   dialogs_.Message(text, MessageButtons::Ok);
   return r.kind != ArchiveAddKind::Unchanged;
