@@ -23,6 +23,8 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
                         std::chrono::system_clock::time_point (*clock)());
 int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 int RunArchiveCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
+// Exit codes: 0 no sensor went red, 1 some sensor did, 2 an error.
+int RunLimitsCommand(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // Options shared by the commands that load a file:
 //   --format FMT [--no-byte-reverse] [--base-dir DIR] FILE

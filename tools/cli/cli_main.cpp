@@ -36,6 +36,8 @@ const Command kCommands[] = {
      "  taviron-cli archive list --db URL\n"
      "  taviron-cli archive query --db URL events|tests|housekeeping|spectra [--recording ID] "
      "[--kind K] [--text WORDS] [--sensor N...] [--from T] [--to T]"},
+    {"limits", taviron::RunLimitsCommand,
+     "limits --format FMT [--no-byte-reverse] [--base-dir DIR] [--limits FILE] [--json] FILE"},
 };
 
 void Usage(std::ostream& os) {

@@ -18,15 +18,14 @@ int StartSession(const CommonOptions& common, std::optional<Session>& state, std
   return 0;
 }
 
-int OpenSession(const CommonOptions& common, const std::string& file, std::optional<Session>& state,
-                std::ostream& err, const std::string& command) {
+int LoadIntoSession(const std::string& file, const CommonOptions& common, Session& state,
+                    std::ostream& err, const std::string& command) {
   const auto format = ParseFormat(common.format);
   if (!format) {
     err << "taviron-cli " << command << ": unknown format '" << Printable(common.format)
         << "' (CSS, QM, GRM, FM or OSK)\n";
     return 2;
   }
-  if (int rc = StartSession(common, state, err, command); rc != 0) return rc;
   // Only a regular file is a recording; a FIFO, a device or a folder is
   // refused here, at once.
   if (const std::optional<InputFault> fault = CheckInputFile(file)) {
@@ -36,11 +35,22 @@ int OpenSession(const CommonOptions& common, const std::string& file, std::optio
         << "\n";
     return 2;
   }
-  if (const LoadOutcome r = state->Load(file, *format); r.Failed()) {
+  if (const LoadOutcome r = state.Load(file, *format); r.Failed()) {
     err << "taviron-cli " << command << ": " << r.Message() << "\n";
     return 2;
   }
   return 0;
+}
+
+int OpenSession(const CommonOptions& common, const std::string& file, std::optional<Session>& state,
+                std::ostream& err, const std::string& command) {
+  if (!ParseFormat(common.format)) {
+    err << "taviron-cli " << command << ": unknown format '" << Printable(common.format)
+        << "' (CSS, QM, GRM, FM or OSK)\n";
+    return 2;
+  }
+  if (int rc = StartSession(common, state, err, command); rc != 0) return rc;
+  return LoadIntoSession(file, common, *state, err, command);
 }
 
 }  // namespace taviron

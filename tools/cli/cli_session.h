@@ -18,6 +18,11 @@ namespace taviron {
 int OpenSession(const CommonOptions& common, const std::string& file, std::optional<Session>& state,
                 std::ostream& err, const std::string& command);
 
+// Loads `file` in the format of `common` into a started session; on
+// failure the same message and 2.
+int LoadIntoSession(const std::string& file, const CommonOptions& common, Session& state,
+                    std::ostream& err, const std::string& command);
+
 // Start-up only (no file loaded).
 int StartSession(const CommonOptions& common, std::optional<Session>& state, std::ostream& err,
                  const std::string& command);

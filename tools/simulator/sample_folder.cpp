@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/calibration/config_tables.h"
+#include "core/limits/limit_table.h"
 #include "simulator/ntype_reference.h"
 #include "simulator/scenario.h"
 #include "simulator/sensor_layout.h"
@@ -119,6 +121,27 @@ std::string PressureSensorsText(bool makersDefault) {
   return out;
 }
 
+std::string LimitsText() {
+  LimitTable limits;
+  // The supply current rises past 1 A while the oven and the pipe heat;
+  // two samples in a row make a change, so one spike is not an alarm.
+  limits.Set({.sensor = sensor::kCurrent28V,
+              .yellowLow = 100,
+              .yellowHigh = 1000,
+              .redHigh = 1500,
+              .persistence = 2});
+  // The oven's set point is 405 degC: above 350 it is hot, above 400 too hot.
+  limits.Set({.sensor = sensor::kOven, .yellowHigh = 350, .redHigh = 400});
+  // The 28 V supply sags to 25 V under the heaters' load.
+  limits.Set({.sensor = sensor::kSupply28V,
+              .yellowLow = 26,
+              .yellowHigh = 29,
+              .redLow = 24,
+              .redHigh = 30});
+  const SensorTableResult sensors = ParseSensorTable("Sensors.txt", SensorsText());
+  return FormatLimitTable(limits, sensors.table ? &*sensors.table : nullptr);
+}
+
 std::string TestRangesText(SimFormat /*format*/, ShortTestKind kind) {
   std::string out;
   for (const RangeRow& r : RangeRows(kind)) {
@@ -169,6 +192,12 @@ std::string SampleReadme() {
     << "- `EGSE_info/Pressure Sensors.txt` and `EGSE_info/Default_Pressure Sensors.txt`: "
        "calibration of gauges 22..26 in use, and the maker's default (50 mV atmosphere, "
        "2 mV vacuum).\n"
+    << "- `EGSE_info/Limits.txt`: the sensor limits (yellow and red bands, persistence): the "
+       "28 V supply current (yellow above 1000 mA, red above 1500 mA, two samples in a row), "
+       "the oven heater (yellow above 350 degC, red above 400 degC) and the 28 V supply "
+       "voltage (yellow below 26 V or above 29 V, red below 24 V or above 30 V). The session "
+       "below crosses the yellow and red bands of the current and the oven, and the yellow "
+       "band of the voltage.\n"
     << "- `EGSE_info/Test Ranges/<FMT> <Mode> Mode.txt`: the ten short-test range files "
        "(38 records each). The limits are the same for every format; the EAFT files allow "
        "somewhat wider AD590 and supply voltage ranges.\n\n"
@@ -287,6 +316,7 @@ bool WriteSampleFolder(const std::string& directory, std::string* error) {
   if (!write(info / "Sensors.txt", SensorsText())) return false;
   if (!write(info / "Pressure Sensors.txt", PressureSensorsText(false))) return false;
   if (!write(info / "Default_Pressure Sensors.txt", PressureSensorsText(true))) return false;
+  if (!write(info / "Limits.txt", LimitsText())) return false;
   for (SimFormat f :
        {SimFormat::CSS, SimFormat::QM, SimFormat::GRM, SimFormat::FM, SimFormat::OSK}) {
     for (ShortTestKind k : {ShortTestKind::CruisePhase, ShortTestKind::Eaft}) {

@@ -34,27 +34,10 @@ void VisitInformationFacts(const Session& state, std::int64_t from,
   }
 }
 
-struct HousekeepingValues::Block {
-  std::vector<double> values;  // thermocouple sensor x byte
-  std::vector<std::uint8_t> ready;
-  double emf = 0;
-};
-
 HousekeepingValues::HousekeepingValues(const Session& state)
-    : state_(state), sensors_(std::min(state.Sensors().Count(), kArchiveSensors)) {
-  plain_.assign(static_cast<size_t>(sensors_) * 256, 0.0);
-  for (int s = 1; s <= sensors_; ++s) {
-    if (IsThermocoupleSensor(s)) continue;
-    for (int b = 0; b < 256; ++b) {
-      plain_[static_cast<size_t>(s - 1) * 256 + static_cast<size_t>(b)] =
-          HousekeepingSensorValue(state_, s, static_cast<std::uint8_t>(b), false, 0.0);
-    }
-  }
-}
+    : state_(state), sensors_(std::min(state.Sensors().Count(), kArchiveSensors)) {}
 
-HousekeepingValues::~HousekeepingValues() = default;
-
-void HousekeepingValues::Values(std::int64_t k, std::array<double, kArchiveSensors>& out) {
+void HousekeepingValues::Values(std::int64_t k, std::array<double, kArchiveSensors>& out) const {
   const SensorByteTable& bytes = state_.Store().SensorBytes;
   const std::uint8_t* row = bytes.Row(k);
   const int filled = bytes.SensorCount();
@@ -62,25 +45,8 @@ void HousekeepingValues::Values(std::int64_t k, std::array<double, kArchiveSenso
     return (row != nullptr && s <= filled) ? row[s - 1] : 0;
   };
   const std::uint8_t ad590 = byteOf(kAd590Sensor);
-  std::unique_ptr<Block>& block = blocks_[ad590];
   for (int s = 1; s <= sensors_; ++s) {
-    const std::uint8_t b = byteOf(s);
-    if (!IsThermocoupleSensor(s)) {
-      out[static_cast<size_t>(s - 1)] = plain_[static_cast<size_t>(s - 1) * 256 + b];
-      continue;
-    }
-    if (!block) {
-      block = std::make_unique<Block>();
-      block->values.assign(static_cast<size_t>(sensors_) * 256, 0.0);
-      block->ready.assign(block->values.size(), 0);
-      block->emf = HousekeepingColdJunctionEmf(state_, ad590);
-    }
-    const size_t i = static_cast<size_t>(s - 1) * 256 + b;
-    if (!block->ready[i]) {
-      block->values[i] = HousekeepingSensorValue(state_, s, b, true, block->emf);
-      block->ready[i] = 1;
-    }
-    out[static_cast<size_t>(s - 1)] = block->values[i];
+    out[static_cast<size_t>(s - 1)] = state_.Readings().Value(s, byteOf(s), ad590, true);
   }
 }
 

@@ -34,24 +34,20 @@ struct InformationFact {
 void VisitInformationFacts(const Session& state, std::int64_t from,
                            const std::function<bool(const InformationFact&)>& visit);
 
-// The engineering values of housekeeping entries.  A value depends only on
-// the sensor, its byte and, for thermocouples, the AD590 byte of the same
-// packet, so each is converted once and then looked up.
+// The engineering values of housekeeping entries, from the session's
+// converted readings (thermocouples corrected by the AD590 byte of the same
+// packet).
 class HousekeepingValues {
  public:
   explicit HousekeepingValues(const Session& state);
-  ~HousekeepingValues();
   // Number of archived sensors the sensor table holds (at most 36).
   int Sensors() const { return sensors_; }
   // Values of sensors 1..Sensors() of entry k into out[0..].
-  void Values(std::int64_t k, std::array<double, kArchiveSensors>& out);
+  void Values(std::int64_t k, std::array<double, kArchiveSensors>& out) const;
 
  private:
   const Session& state_;
   int sensors_ = 0;
-  std::vector<double> plain_;  // sensor x byte, thermocouples excepted
-  struct Block;
-  std::array<std::unique_ptr<Block>, 256> blocks_;
 };
 
 struct ShortTestFact {

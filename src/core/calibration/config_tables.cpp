@@ -414,7 +414,10 @@ std::string FormatPressureCalibration(const PressureCalibrationTable& table) {
 
 std::optional<std::string> SavePressureCalibration(const std::string& path,
                                                    const PressureCalibrationTable& table) {
-  const std::string text = FormatPressureCalibration(table);
+  return SaveConfigurationText(path, FormatPressureCalibration(table));
+}
+
+std::optional<std::string> SaveConfigurationText(const std::string& path, const std::string& text) {
   const std::string shown = PrintablePath(path);
   const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
     return "Could not save " + shown + ": " + why + "; the previous file is kept";

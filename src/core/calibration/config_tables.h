@@ -118,6 +118,10 @@ std::string FormatPressureCalibration(const PressureCalibrationTable& table);
 std::optional<std::string> SavePressureCalibration(const std::string& path,
                                                    const PressureCalibrationTable& table);
 
+// Writes a configuration file's text atomically, as SavePressureCalibration
+// does (the same checks, the same messages).
+std::optional<std::string> SaveConfigurationText(const std::string& path, const std::string& text);
+
 // The number form of the pressure file writer: shortest decimal, a space
 // before a non-negative number, no zero before the point when |x| < 1.
 std::string PressureNumberText(double x);

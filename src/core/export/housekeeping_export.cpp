@@ -75,7 +75,7 @@ class HkCells {
       for (int b = 0; b < kByteValues; ++b) {
         plain_[c * kByteValues + static_cast<size_t>(b)] = MakeCell(
             format_ == HkDataFormat::Raw ? std::to_string(b)
-                                         : ValueText(sensor, static_cast<std::uint8_t>(b), 0.0));
+                                         : ValueText(sensor, static_cast<std::uint8_t>(b), 0));
       }
     }
     empty_ = MakeCell("");
@@ -89,7 +89,7 @@ class HkCells {
     std::unique_ptr<Block>& block = blocks_[ad590Byte];
     if (!block) {
       block = std::make_unique<Block>();
-      block->emf = HousekeepingColdJunctionEmf(state_, ad590Byte);
+      block->ad590Byte = ad590Byte;
       block->cells.resize(static_cast<size_t>(thermocouples_) * kByteValues);
       block->ready.assign(block->cells.size(), 0);
     }
@@ -101,7 +101,7 @@ class HkCells {
     if (tc < 0) return plain_[column * kByteValues + byte];
     const size_t i = static_cast<size_t>(tc) * kByteValues + byte;
     if (!block->ready[i]) {
-      block->cells[i] = MakeCell(ValueText(columns_[column], byte, block->emf));
+      block->cells[i] = MakeCell(ValueText(columns_[column], byte, block->ad590Byte));
       block->ready[i] = 1;
     }
     return block->cells[i];
@@ -110,7 +110,7 @@ class HkCells {
   const HkCell& Empty() const { return empty_; }
 
   struct Block {
-    double emf = 0;
+    std::uint8_t ad590Byte = 0;
     std::vector<HkCell> cells;
     std::vector<std::uint8_t> ready;
   };
@@ -125,9 +125,9 @@ class HkCells {
     return cell;
   }
 
-  std::string ValueText(int sensor, std::uint8_t byte, double emf) const {
-    const double value = HousekeepingSensorValue(state_, sensor, byte,
-                                                 format_ == HkDataFormat::CalibratedWithAd590, emf);
+  std::string ValueText(int sensor, std::uint8_t byte, std::uint8_t ad590Byte) const {
+    const double value = state_.Readings().Value(sensor, byte, ad590Byte,
+                                                 format_ == HkDataFormat::CalibratedWithAd590);
     return analysis_ ? AnalysisNumberText(value) : GeneralNumberText(value, separator_);
   }
 
@@ -144,36 +144,6 @@ class HkCells {
   std::array<std::unique_ptr<Block>, kByteValues> blocks_;
 };
 
-// The readings of one entry, converted as the export converts them, are
-// kept in the sensor records.
-void RecordReadings(Session& state, const std::vector<int>& columns, std::int64_t entry,
-                    HkDataFormat format) {
-  const double emf =
-      format == HkDataFormat::CalibratedWithAd590
-          ? HousekeepingColdJunctionEmf(state, state.Store().SensorBytes.Get(kAd590Sensor, entry))
-          : 0.0;
-  const ConversionTables tables = state.Tables();
-  for (int sensor : columns) {
-    const std::uint8_t byte = state.Store().SensorBytes.Get(sensor, entry);
-    HousekeepingVoltage v =
-        HousekeepingReadingToVoltage(std::as_const(state.Sensors()), sensor, byte);
-    if (format == HkDataFormat::CalibratedWithAd590 && IsThermocoupleSensor(sensor)) {
-      v.VoltageLow = ColdJunctionCorrected(v.VoltageLow, emf);
-      v.VoltageHigh = ColdJunctionCorrected(v.VoltageHigh, emf);
-    }
-    double voltage = v.VoltageLow;
-    double value = 0;
-    std::string units = state.Sensors()[sensor].Units;
-    ConvertSensorVoltage(tables, sensor, voltage, value, units);
-    SensorRecord& record = state.SensorReadings()[sensor];
-    record.RawReading = v.RawReading;
-    record.VoltageLow = voltage;
-    record.VoltageHigh = v.VoltageHigh;
-    record.Value = value;
-    record.Units = units;
-  }
-}
-
 // The analysis table's header row.
 void WriteHousekeepingTableHeader(const Session& state, HkDataFormat format,
                                   const std::vector<int>& columns, ExportFile& out) {
@@ -189,55 +159,28 @@ void WriteHousekeepingTableHeader(const Session& state, HkDataFormat format,
 class HkReadableCells {
  public:
   HkReadableCells(const Session& state, HkDataFormat format, const std::vector<int>& columns) {
-    const SensorTable& sensors = state.Sensors();
     const int bytesPerEntry = state.Store().SensorBytes.SensorCount();
-    // Without an AD590 sensor nothing is corrected (see HkCells).
-    const bool corrected = format == HkDataFormat::CalibratedWithAd590 &&
-                           sensors.Valid(kAd590Sensor) && kAd590Sensor <= bytesPerEntry;
+    const bool corrected = format == HkDataFormat::CalibratedWithAd590;
     for (int s : columns) {
-      std::int64_t last = sensors[s].HkByteOffset;
-      if (corrected && IsThermocoupleSensor(s)) {
-        last = std::max<std::int64_t>(last, sensors[kAd590Sensor].HkByteOffset);
-      }
-      lastByte_.push_back(s <= bytesPerEntry ? last : kNever);
+      lastByte_.push_back(state.Readings().LastByteNeeded(s, bytesPerEntry, corrected));
       highest_ = std::max(highest_, lastByte_.back());
     }
   }
   bool Readable(const PacketEntry& e, size_t column) const {
-    return CarriesReadings(e) && lastByte_[column] < e.PacketLength;
+    return CarriesSensorReadings(e) && lastByte_[column] < e.PacketLength;
   }
   bool AllReadable(const PacketEntry& e) const {
-    return CarriesReadings(e) && highest_ < e.PacketLength;
+    return CarriesSensorReadings(e) && highest_ < e.PacketLength;
   }
 
  private:
-  static bool CarriesReadings(const PacketEntry& e) {
-    return e.Kind == PacketKind::Complete || e.Kind == PacketKind::Concise;
-  }
-  static constexpr std::int64_t kNever = std::int64_t{1} << 40;
   std::vector<std::int64_t> lastByte_;  // the highest byte offset each cell needs
   std::int64_t highest_ = 0;
 };
 
 }  // namespace
 
-double HousekeepingColdJunctionEmf(const Session& state, std::uint8_t ad590Byte) {
-  return Ad590ByteColdJunctionEmf(state.Tables(), ad590Byte);
-}
-
-double HousekeepingSensorValue(const Session& state, int sensor, std::uint8_t byte, bool correct,
-                               double coldJunctionEmf) {
-  double voltage = HousekeepingReadingToVoltage(state.Sensors(), sensor, byte).VoltageLow;
-  if (correct && IsThermocoupleSensor(sensor)) {
-    voltage = ColdJunctionCorrected(voltage, coldJunctionEmf);
-  }
-  double value = 0;
-  std::string units;
-  ConvertSensorVoltage(state.Tables(), sensor, voltage, value, units);
-  return value;
-}
-
-std::optional<ExportError> WriteHousekeepingExport(Session& state,
+std::optional<ExportError> WriteHousekeepingExport(const Session& state,
                                                    const HousekeepingExportRequest& request,
                                                    ExportFile& out, const ProgressFn& progress) {
   const PacketStore& store = state.Store();
@@ -312,9 +255,6 @@ std::optional<ExportError> WriteHousekeepingExport(Session& state,
     out.EndRow();
   }
   if (out.Failed()) return out.Error();
-  if (request.format != HkDataFormat::Raw && to >= from) {
-    RecordReadings(state, columns, to, request.format);
-  }
   if (progress) progress(1.0);
   return std::nullopt;
 }

@@ -41,19 +41,8 @@ struct HousekeepingExportRequest : ExportTextOptions {
   std::vector<int> sensors;
 };
 
-// The engineering value of sensor s for its housekeeping byte, as the
-// calibrated formats convert it: the byte's lower voltage, for
-// thermocouples corrected by `coldJunctionEmf` (microvolts) when `correct`
-// is set.  The housekeeping window converts its readings the same way.
-double HousekeepingSensorValue(const Session& state, int sensor, std::uint8_t byte, bool correct,
-                               double coldJunctionEmf);
-// Cold-junction EMF (microvolts) of the AD590 byte of a housekeeping entry;
-// 0 when the sensor table has no AD590 sensor.
-double HousekeepingColdJunctionEmf(const Session& state, std::uint8_t ad590Byte);
-
-// Writes the export.  In the calibrated formats the converted readings of
-// the last exported entry are recorded in the sensor table (RawReading,
-// VoltageLow, VoltageHigh, Value, Units), as the housekeeping window does.
+// Writes the export.  The values come from the session's converted
+// readings (the housekeeping window's), the sensor table is not written.
 // Returns the write fault, or a cancelled error when `progress` said stop.
 //
 // The analysis table has one row per entry: its number, sequence count,
@@ -61,7 +50,7 @@ double HousekeepingColdJunctionEmf(const Session& state, std::uint8_t ad590Byte)
 // "[raw]" for raw bytes).  Only complete and concise packets carry
 // readings, and only at byte offsets inside the packet: other cells are
 // empty (an " Unknown  " packet gives a row with its kind and no readings).
-std::optional<ExportError> WriteHousekeepingExport(Session& state,
+std::optional<ExportError> WriteHousekeepingExport(const Session& state,
                                                    const HousekeepingExportRequest& request,
                                                    ExportFile& out,
                                                    const ProgressFn& progress = {});

@@ -30,11 +30,28 @@ std::string_view ChangeKindName(ChangeKind kind) {
       return "file gone";
     case ChangeKind::FileRestored:
       return "file restored";
+    case ChangeKind::LimitsChanged:
+      return "limits changed";
   }
   return "";
 }
 
-Session::Session(SessionConfiguration configuration) : config_(std::move(configuration)) {}
+Session::Session() : readings_(std::make_shared<const ConvertedReadings>(Tables())) {}
+
+Session::Session(SessionConfiguration configuration)
+    : config_(std::move(configuration)),
+      readings_(std::make_shared<const ConvertedReadings>(Tables())) {}
+
+LimitInputs Session::MakeLimitInputs() const {
+  LimitInputs in;
+  in.store = &store_;
+  in.readings = readings_.get();
+  in.limits = &config_.Limits;
+  in.generation = generation_;
+  in.entries =
+      std::clamp<std::int64_t>(store_.Counts.HousekeepingCount, 0, store_.HousekeepingList.Count());
+  return in;
+}
 
 std::string Session::ConfigPath(std::string_view relative) const {
   return JoinConfigPath(config_.BaseDirectory, relative);
@@ -60,7 +77,13 @@ int Session::Subscribe(Listener listener) {
 void Session::Unsubscribe(int id) {
   for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
     if (it->first == id) {
-      listeners_.erase(it);
+      // While a change is being published the entry only goes quiet (the
+      // loop is walking the list); it is dropped when the publication ends.
+      if (publishing_ > 0) {
+        it->second = nullptr;
+      } else {
+        listeners_.erase(it);
+      }
       return;
     }
   }
@@ -82,9 +105,25 @@ ChangeRecord Session::Publish(ChangeKind kind, bool newGeneration, const PacketC
   r.added[static_cast<size_t>(ListId::Information)] =
       range(before.InformationCount, now.InformationCount);
   r.landerPackets = range(before.LanderPacketCount, now.LanderPacketCount);
-  // A listener may unsubscribe while it is told; work on a copy.
-  const auto listeners = listeners_;
-  for (const auto& [id, listener] : listeners) listener(r);
+  // Whatever the windows derive from this change reads the same converted
+  // values and the same limit states.
+  if (newGeneration) readings_ = std::make_shared<const ConvertedReadings>(Tables());
+  monitor_.Update(MakeLimitInputs(), r);
+
+  // A listener may subscribe or unsubscribe (itself or another) while it is
+  // told: the list is walked by index up to the size it had, and a removed
+  // listener is left empty until the outermost publication ends.
+  ++publishing_;
+  const size_t count = listeners_.size();
+  for (size_t i = 0; i < count && i < listeners_.size(); ++i) {
+    if (!listeners_[i].second) continue;
+    // A copy: the listener may unsubscribe itself while it runs.
+    const Listener listener = listeners_[i].second;
+    listener(r);
+  }
+  if (--publishing_ == 0) {
+    std::erase_if(listeners_, [](const auto& entry) { return !entry.second; });
+  }
   return r;
 }
 
@@ -189,6 +228,11 @@ ChangeRecord Session::SetColdJunctionEmf(double microvolts) {
 ChangeRecord Session::SetPressureCalibration(PressureCalibrationTable table) {
   config_.Pressure = std::move(table);
   return Publish(ChangeKind::CalibrationChanged, true, {});
+}
+
+ChangeRecord Session::SetLimitTable(LimitTable table) {
+  config_.Limits = std::move(table);
+  return Publish(ChangeKind::LimitsChanged, true, {});
 }
 
 std::optional<ChangeRecord> Session::CheckLoadedFile() {
@@ -343,6 +387,13 @@ StartupResult StartUp(const std::string& workingDirectory,
     return r;
   }
   c.Pressure = std::move(*pressure.table);
+  // Without a limits file no sensor has limits.
+  auto limits = LoadLimitTable(path(kLimitsPath), &c.Sensors);
+  if (!limits.table) {
+    r.error = limits.error;
+    return r;
+  }
+  c.Limits = std::move(*limits.table);
   // The AD590 compensation is 0 and Byte Reverse is set from start-up on.
   r.session.emplace(std::move(c));
   return r;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@
 
 #include "core/calibration/config_tables.h"
 #include "core/calibration/conversion.h"
+#include "core/calibration/converted_readings.h"
+#include "core/limits/limit_monitor.h"
+#include "core/limits/limit_table.h"
 #include "core/telemetry/loader.h"
 #include "core/telemetry/packet_reader.h"
 #include "core/telemetry/packet_store.h"
@@ -30,6 +34,8 @@ inline constexpr std::string_view kSensorsPath = "\\EGSE_info\\Sensors.txt";
 inline constexpr std::string_view kPressurePath = "\\EGSE_info\\Pressure Sensors.txt";
 inline constexpr std::string_view kDefaultPressurePath =
     "\\EGSE_info\\Default_Pressure Sensors.txt";
+// Optional: without it no sensor has limits.
+inline constexpr std::string_view kLimitsPath = "\\EGSE_info\\Limits.txt";
 inline constexpr std::string_view kFileListName = "Taviron_Files.txt";
 inline constexpr std::string_view kDefaultRealTimeLog =
     "c:\\windows\\desktop\\OSK - RIVU\\tmlog.dat";
@@ -47,8 +53,9 @@ enum class ChangeKind : std::uint8_t {
   FileTruncated,       // the loaded file is now shorter than when it was read
   FileGone,            // the loaded file no longer exists
   FileRestored,        // the loaded file is back at (at least) its size
+  LimitsChanged,       // the limits table was replaced: every state is evaluated again
 };
-inline constexpr int kChangeKindCount = 9;
+inline constexpr int kChangeKindCount = 10;
 std::string_view ChangeKindName(ChangeKind kind);
 
 // Entries first..last of a list (1-based); empty when last < first.
@@ -90,6 +97,7 @@ struct SessionConfiguration {
   ThermocoupleTable Thermocouple;
   SensorTable Sensors;
   PressureCalibrationTable Pressure;
+  LimitTable Limits;  // empty when the configuration folder has no Limits.txt
 };
 
 // What a load gives: the change it published, or the fault (or cancel)
@@ -110,7 +118,7 @@ class Session {
  public:
   using Listener = std::function<void(const ChangeRecord&)>;
 
-  Session() = default;
+  Session();
   explicit Session(SessionConfiguration configuration);
 
   // ---- the loaded file
@@ -136,14 +144,18 @@ class Session {
   void SetRealTimeLogPath(std::string path) { config_.RealTimeLogPath = std::move(path); }
   const ThermocoupleTable& Thermocouple() const { return config_.Thermocouple; }
   const SensorTable& Sensors() const { return config_.Sensors; }
-  // The sensor records' latest-reading fields are written by the
-  // housekeeping window and export; nothing else of the table changes.
-  SensorTable& SensorReadings() { return config_.Sensors; }
   const PressureCalibrationTable& Pressure() const { return config_.Pressure; }
   double ColdJunctionEmf() const { return coldJunctionEmf_; }  // microvolts
   ConversionTables Tables() const {
     return {&config_.Thermocouple, &config_.Sensors, &config_.Pressure};
   }
+  // The converted readings of this generation (rebuilt with every new
+  // generation; never written by a window).
+  const ConvertedReadings& Readings() const { return *readings_; }
+  const LimitTable& Limits() const { return config_.Limits; }
+  // The limit states of this generation, brought up to date with every
+  // published change before the listeners are told.
+  const LimitMonitor& Monitor() const { return monitor_; }
   // BaseDirectory & relative (Windows-style), in platform form.
   std::string ConfigPath(std::string_view relative) const;
   ClassifyOptions MakeClassifyOptions(ProgressFn progress = {}) const;
@@ -178,12 +190,18 @@ class Session {
   ChangeRecord SetByteReverse(bool byteReverse);
   ChangeRecord SetColdJunctionEmf(double microvolts);
   ChangeRecord SetPressureCalibration(PressureCalibrationTable table);
+  // Replaces the limits table (after the limits dialog saved it): a new
+  // generation, published as LimitsChanged.
+  ChangeRecord SetLimitTable(LimitTable table);
   // Looks at the loaded file: the first time it is found shorter than when
   // it was read, or gone, that is published; so is its coming back at (at
   // least) that size.
   std::optional<ChangeRecord> CheckLoadedFile();
 
-  // ---- listeners, called in the order they subscribed
+  // ---- listeners, called in the order they subscribed.  A listener
+  // removed while a change is being published (by itself or by another
+  // listener) is not called afterwards; one added then is first told of
+  // the next change.
   int Subscribe(Listener listener);
   void Unsubscribe(int id);
   std::uint64_t LastSerial() const { return serial_; }
@@ -192,6 +210,7 @@ class Session {
   ChangeRecord Publish(ChangeKind kind, bool newGeneration, const PacketCounts& before);
   void TakeStore(PacketStore store, const std::string& path, FileFormat format);
   void RememberFile();
+  LimitInputs MakeLimitInputs() const;
 
   SessionConfiguration config_;
   PacketStore store_;
@@ -208,8 +227,12 @@ class Session {
 
   std::uint64_t serial_ = 0;
   std::uint64_t generation_ = 0;
+  std::shared_ptr<const ConvertedReadings> readings_;
+  LimitMonitor monitor_;
+  // Listeners by id; a removed one is left empty until no publication runs.
   std::vector<std::pair<int, Listener>> listeners_;
   int nextListener_ = 1;
+  int publishing_ = 0;
 };
 
 // A reader of the packets of the loaded file, in the byte order set now.
@@ -227,8 +250,8 @@ struct StartupResult {
 
 // Start-up: reads Taviron_Files.txt in `workingDirectory` (line 2 =
 // BaseDirectory; an optional line 3 = the real-time log path) and the three
-// configuration tables.  `baseDirOverride`, when given, replaces line 2 and
-// the file-list file is not needed.
+// configuration tables, and the optional limits file.  `baseDirOverride`, when given, replaces line
+// 2 and the file-list file is not needed.
 StartupResult StartUp(const std::string& workingDirectory,
                       const std::optional<std::string>& baseDirOverride = std::nullopt);
 

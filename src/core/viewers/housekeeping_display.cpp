@@ -195,28 +195,22 @@ std::string LineLabelText(const ModeData& mode) { return Dec(mode.read ? mode.Mo
 
 // ---------------------------------------------------------------------------
 
-double ConvertHousekeepingReadings(Session& state, std::int64_t h) {
-  SensorTable& sensors = state.SensorReadings();
-  const ConversionTables tables = state.Tables();
-  for (int s = 1; s <= sensors.Count(); ++s) {
-    HousekeepingReadingToVoltage(sensors, s, state.Store().SensorBytes.Get(s, h));
+double ConvertHousekeepingReadings(const Session& state, std::int64_t h, SensorTable& readings) {
+  const ConvertedReadings& converted = state.Readings();
+  readings = converted.Sensors();
+  const std::uint8_t ad590 = state.Store().SensorBytes.Get(kAd590Sensor, h);
+  for (int s = 1; s <= readings.Count(); ++s) {
+    const SensorReading r = converted.Reading(s, state.Store().SensorBytes.Get(s, h), ad590, true);
+    SensorRecord& rec = readings[s];
+    rec.RawReading = r.RawReading;
+    rec.VoltageLow = r.VoltageLow;
+    rec.VoltageHigh = r.VoltageHigh;
+    rec.Value = r.Value;
+    rec.ValueHigh = r.ValueHigh;
+    rec.Units = r.Units;
   }
-
   // The AD590 sensor of the same packet gives the cold-junction temperature.
-  const double coldJunctionEmf =  // microvolts
-      Ad590ByteColdJunctionEmf(tables, state.Store().SensorBytes.Get(kAd590Sensor, h));
-
-  for (int s = 1; s <= sensors.Count(); ++s) {
-    SensorRecord& rec = sensors[s];
-    if (IsThermocoupleSensor(s)) {
-      rec.VoltageLow = ColdJunctionCorrected(rec.VoltageLow, coldJunctionEmf);
-      rec.VoltageHigh = ColdJunctionCorrected(rec.VoltageHigh, coldJunctionEmf);
-    }
-    ConvertSensorVoltage(tables, s, rec.VoltageLow, rec.Value, rec.Units);
-    std::string highUnits = rec.Units;
-    ConvertSensorVoltage(tables, s, rec.VoltageHigh, rec.ValueHigh, highUnits);
-  }
-  return coldJunctionEmf / 1000000.0;
+  return converted.ColdJunctionEmf(ad590) / 1000000.0;
 }
 
 void xPrint_Line(DisplayList& page, const SensorRecord& sensor, int line, int column,
@@ -346,7 +340,7 @@ DisplayList BuildRegisterPage(const HkRegisters& r) {
 
 // ---------------------------------------------------------------------------
 
-HousekeepingSnapshot Update_Sensor_readings(Session& state, std::int64_t h) {
+HousekeepingSnapshot Update_Sensor_readings(const Session& state, std::int64_t h) {
   HousekeepingSnapshot snap;
   const EntryList& list = state.Store().HousekeepingList;
   if (!list.Valid(h)) return snap;
@@ -359,8 +353,8 @@ HousekeepingSnapshot Update_Sensor_readings(Session& state, std::int64_t h) {
   snap.HousekeepingCountText = Dec(list.Count());
   snap.RegisterPageAvailable = e.Kind == PacketKind::Complete;
 
-  snap.ColdJunctionVoltage = ConvertHousekeepingReadings(state, h);
-  snap.Page = BuildSensorPage(state.Sensors(), state.Pressure());
+  snap.ColdJunctionVoltage = ConvertHousekeepingReadings(state, h, snap.Readings);
+  snap.Page = BuildSensorPage(snap.Readings, state.Pressure());
 
   if (IsBinaryFormat(state.Format())) snap.Mode = LoadModeData(state, h);
   snap.ModeText = ModeLabelText(snap.Mode);

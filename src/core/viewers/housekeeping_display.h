@@ -64,13 +64,14 @@ std::string LineLabelText(const ModeData& mode);
 // ---------------------------------------------------------------------------
 // Sensor readings.
 
-// Steps 3-5 of a sensor page: converts the bytes of housekeeping entry h of
-// every sensor into the reading fields of state.Sensors() (RawReading, the
-// voltage pair, Value, ValueHigh, Units), compensating the thermocouples for
-// the cold junction measured by the AD590 sensor of the same packet.
+// Steps 3-5 of a sensor page: the readings of every sensor in housekeeping
+// entry h from the session's converted readings (RawReading, the voltage
+// pair, Value, ValueHigh, Units), the thermocouples compensated for the cold
+// junction measured by the AD590 sensor of the same packet, into `readings`
+// (a copy of the sensor table; the session's table is never written).
 // Returns the cold-junction voltage (EMF in volts; 0 without an AD590
 // sensor).
-double ConvertHousekeepingReadings(Session& state, std::int64_t h);
+double ConvertHousekeepingReadings(const Session& state, std::int64_t h, SensorTable& readings);
 
 // Draws one sensor line: label at x = 3200 col + 100, value right-aligned at
 // 3200 col + 1800, then "  +/-  ", the step, "  " and the units ("oC" as a
@@ -120,12 +121,14 @@ struct HousekeepingSnapshot {
   std::string ModeText;  // the mode label
   std::string LineText;  // the line label
   double ColdJunctionVoltage = 0;
+  // The sensor table with the reading fields of this entry filled in.
+  SensorTable Readings;
   DisplayList Page;
 };
 
-// Update_Sensor_readings for entry h: header texts, conversion (writing
-// the reading fields of state.Sensors()), the sensor page and the mode.
-HousekeepingSnapshot Update_Sensor_readings(Session& state, std::int64_t h);
+// Update_Sensor_readings for entry h: header texts, the converted readings,
+// the sensor page and the mode.
+HousekeepingSnapshot Update_Sensor_readings(const Session& state, std::int64_t h);
 
 // Show_HK_Extra for entry h: the register page, or a page with a note when
 // the packet's registers cannot be read.

@@ -27,24 +27,17 @@ void RestoreOrder(std::vector<TrendPoint>& points, size_t mid) {
 }  // namespace
 
 double TrendColdJunctionEmf(const Session& state, std::int64_t h) {
-  return Ad590ByteColdJunctionEmf(state.Tables(), state.Store().SensorBytes.Get(kAd590Sensor, h));
+  return state.Readings().ColdJunctionEmf(state.Store().SensorBytes.Get(kAd590Sensor, h));
 }
 
-double TrendSensorValue(const Session& state, int sensor, std::int64_t h, double coldJunctionEmf) {
-  const HousekeepingVoltage v = HousekeepingReadingToVoltage(
-      state.Sensors(), sensor, state.Store().SensorBytes.Get(sensor, h));
-  double voltage = v.VoltageLow;
-  if (IsThermocoupleSensor(sensor)) voltage = ColdJunctionCorrected(voltage, coldJunctionEmf);
-  return ConvertSensor(state.Tables(), sensor, voltage).value;
+double TrendSensorValue(const Session& state, int sensor, std::int64_t h) {
+  const SensorByteTable& bytes = state.Store().SensorBytes;
+  return state.Readings().Value(sensor, bytes.Get(sensor, h), bytes.Get(kAd590Sensor, h), true);
 }
 
 std::int64_t TrendEntryCount(const Session& state) {
   return std::clamp<std::int64_t>(state.Store().Counts.HousekeepingCount, 0,
                                   state.Store().HousekeepingList.Count());
-}
-
-bool CarriesSensorReadings(const PacketEntry& entry) {
-  return entry.Kind == PacketKind::Concise || entry.Kind == PacketKind::Complete;
 }
 
 bool TrendSeriesSet::Add(const Session& state, int sensor) {
@@ -140,10 +133,8 @@ void TrendSeriesSet::Rebuild(const Session& state) {
 void TrendSeriesSet::ConvertRange(const Session& state, std::int64_t from, std::int64_t to,
                                   std::vector<SensorTrend*>& targets) {
   if (targets.empty() || to < from) return;
-  bool needColdJunction = false;
   std::vector<size_t> mids;
   for (SensorTrend* t : targets) {
-    needColdJunction = needColdJunction || IsThermocoupleSensor(t->sensor);
     mids.push_back(t->points.size());
     t->points.reserve(t->points.size() + static_cast<size_t>(to - from + 1));
   }
@@ -151,9 +142,8 @@ void TrendSeriesSet::ConvertRange(const Session& state, std::int64_t from, std::
     const PacketEntry& e = state.Store().HousekeepingList[h];
     if (!CarriesSensorReadings(e)) continue;
     const double time = e.LanderTime;
-    const double cj = needColdJunction ? TrendColdJunctionEmf(state, h) : 0.0;
     for (SensorTrend* t : targets) {
-      t->points.push_back({time, TrendSensorValue(state, t->sensor, h, cj)});
+      t->points.push_back({time, TrendSensorValue(state, t->sensor, h)});
     }
   }
   for (size_t i = 0; i < targets.size(); ++i) RestoreOrder(targets[i]->points, mids[i]);

@@ -23,17 +23,12 @@ namespace taviron {
 // table holds no AD590 sensor.
 double TrendColdJunctionEmf(const Session& state, std::int64_t h);
 
-// Engineering value of sensor s in housekeeping entry h, with the entry's
-// cold-junction EMF applied to thermocouple sensors.
-double TrendSensorValue(const Session& state, int sensor, std::int64_t h, double coldJunctionEmf);
+// Engineering value of sensor s in housekeeping entry h from the session's
+// converted readings, thermocouples corrected by the entry's AD590 byte.
+double TrendSensorValue(const Session& state, int sensor, std::int64_t h);
 
 // Housekeeping entries the store holds (entries 1..n can be converted).
 std::int64_t TrendEntryCount(const Session& state);
-
-// Whether a housekeeping entry carries sensor readings: concise and
-// complete packets do; an " Unknown  " housekeeping packet does not (its
-// bytes are no readings, and all zeros would plot as -273 oC).
-bool CarriesSensorReadings(const PacketEntry& entry);
 
 struct SensorTrend {
   int sensor = 0;

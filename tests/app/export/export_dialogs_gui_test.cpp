@@ -136,9 +136,9 @@ TEST_F(ExportDialogsTest, HousekeepingExportWritesTheChosenColumns) {
   f->ExportButton()->click();
   EXPECT_TRUE(dialogs_.messages.empty());  // no confirmation
   export_test::ExpectGolden("hk_ad590_semicolon_decimal_comma.txt", Written());
-  // The converted readings of the last entry are kept in the sensor table.
-  EXPECT_EQ((*state_).Sensors()[28].Units, "oC");
-  EXPECT_NE((*state_).Sensors()[22].Value, 0.0);
+  // The export writes nothing into the shared sensor table.
+  EXPECT_EQ((*state_).Sensors()[28].Units, "");
+  EXPECT_EQ((*state_).Sensors()[22].Value, 0.0);
 }
 
 TEST_F(ExportDialogsTest, CancelledSaveDialogIsSilent) {

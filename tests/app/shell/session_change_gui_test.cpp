@@ -339,6 +339,13 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
         mdi_->CheckLoadedFile();
         break;
       }
+      case ChangeKind::LimitsChanged: {
+        // The limits dialog's save: the 28 V supply current gets a red band.
+        LimitTable limits = session_->Limits();
+        limits.Set({.sensor = 35, .yellowHigh = 500, .redHigh = 1000});
+        session_->SetLimitTable(limits);
+        break;
+      }
     }
   }
 

@@ -94,9 +94,9 @@ TEST_P(ArchiveTest, StoresWhatTheWindowsShowAndReAddsNothing) {
     EXPECT_EQ(hk[0][6 + 21], "Pressure Gauge 1 [bar]");
     for (size_t r = 1; r < hk.size(); ++r) {
       const std::int64_t h = std::stoll(hk[r][1]);
-      Update_Sensor_readings(file, h);
+      const HousekeepingSnapshot snap = Update_Sensor_readings(file, h);
       for (int s = 1; s <= kArchiveSensors; ++s) {
-        EXPECT_EQ(hk[r][static_cast<size_t>(5 + s)], AnalysisNumberText(file.Sensors()[s].Value))
+        EXPECT_EQ(hk[r][static_cast<size_t>(5 + s)], AnalysisNumberText(snap.Readings[s].Value))
             << "entry " << h << " sensor " << s;
       }
     }

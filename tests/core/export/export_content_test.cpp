@@ -44,33 +44,24 @@ int Lines(const std::string& s) {
   return n;
 }
 
-TEST(HousekeepingExportTest, CalibratedExportRecordsTheLastEntrysReadings) {
+TEST(HousekeepingExportTest, CalibratedExportLeavesTheSensorTableAsItWas) {
   ExportFixture fx;
   auto state = fx.LoadGolden();
   ASSERT_TRUE(state);
   HousekeepingExportRequest r;
   r.range = {1, 2};
-  r.format = HkDataFormat::Raw;
   r.sensors = {1, 22, 28};
-  Export(fx, [&](ExportFile& out) { return WriteHousekeepingExport(*state, r, out); });
-  EXPECT_EQ(state->Sensors()[22].Units, "");  // the raw format converts nothing
-
-  r.format = HkDataFormat::CalibratedWithAd590;
-  Export(fx, [&](ExportFile& out) { return WriteHousekeepingExport(*state, r, out); });
-  const std::uint8_t ad590 = state->Store().SensorBytes.Get(28, 2);
-  const SensorTable& sensors = state->Sensors();
-  const double emf = NTypeTemperatureToEmf(
-      state->Thermocouple(),
-      100 * HousekeepingReadingToVoltage(sensors, 28, ad590).VoltageLow - 273);
-  const HousekeepingVoltage v1 =
-      HousekeepingReadingToVoltage(sensors, 1, state->Store().SensorBytes.Get(1, 2));
-  EXPECT_EQ(state->Sensors()[1].RawReading, v1.RawReading);
-  EXPECT_DOUBLE_EQ(state->Sensors()[1].VoltageLow, ColdJunctionCorrected(v1.VoltageLow, emf));
-  EXPECT_DOUBLE_EQ(state->Sensors()[1].Value,
-                   ConvertSensor(state->Tables(), 1, state->Sensors()[1].VoltageLow).value);
-  EXPECT_EQ(state->Sensors()[1].Units, "oC");
-  EXPECT_EQ(state->Sensors()[22].Units, "bar");
-  EXPECT_EQ(state->Sensors()[2].Units, "");  // not ticked
+  for (HkDataFormat format : {HkDataFormat::Raw, HkDataFormat::CalibratedWithAd590}) {
+    r.format = format;
+    Export(fx, [&](ExportFile& out) { return WriteHousekeepingExport(*state, r, out); });
+    for (int s : r.sensors) {
+      const SensorRecord& rec = state->Sensors()[s];
+      EXPECT_EQ(rec.RawReading, 0) << s;
+      EXPECT_EQ(rec.VoltageLow, 0) << s;
+      EXPECT_EQ(rec.Value, 0) << s;
+      EXPECT_EQ(rec.Units, "") << s;
+    }
+  }
 }
 
 TEST(HousekeepingExportTest, SensorsMissingFromTheTableAreLeftOut) {

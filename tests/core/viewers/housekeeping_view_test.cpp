@@ -125,22 +125,26 @@ TEST_P(HousekeepingFileTest, SensorPageConvertsWithTheColdJunctionOfThePacket) {
 
   // AD590: 3.125 V gives 39.5 oC, whose EMF in the straight-line table is
   // 987.5 uV; every thermocouple voltage rises by 100 times that in volts.
-  const SensorRecord& ad590 = state.Sensors()[kAd590Sensor];
+  const SensorRecord& ad590 = snap.Readings[kAd590Sensor];
   EXPECT_DOUBLE_EQ(ad590.Value, 39.5);
   EXPECT_EQ(ad590.Units, "oC");
   EXPECT_NEAR(snap.ColdJunctionVoltage, 987.5e-6, 1e-12);
-  const SensorRecord& reactor = state.Sensors()[1];
+  const SensorRecord& reactor = snap.Readings[1];
   EXPECT_EQ(reactor.RawReading, 10);
   EXPECT_NEAR(reactor.VoltageLow, 0.78125 + 0.09875, 1e-12);
   EXPECT_NEAR(reactor.VoltageHigh, 0.859375 + 0.09875, 1e-12);
   EXPECT_NEAR(reactor.Value, 352.0, 1e-9);
   EXPECT_NEAR(reactor.ValueHigh, 383.25, 1e-9);
   // A pressure gauge's voltage is replaced by its signal above vacuum (mV).
-  EXPECT_NEAR(state.Sensors()[22].VoltageLow, 48.0, 1e-12);
-  EXPECT_NEAR(state.Sensors()[22].Value, 1.0, 1e-12);
+  EXPECT_NEAR(snap.Readings[22].VoltageLow, 48.0, 1e-12);
+  EXPECT_NEAR(snap.Readings[22].Value, 1.0, 1e-12);
   // The AD590 itself and other sensors are not corrected.
   EXPECT_DOUBLE_EQ(ad590.VoltageLow, 3.125);
-  EXPECT_DOUBLE_EQ(state.Sensors()[30].VoltageLow, 1.5625);
+  EXPECT_DOUBLE_EQ(snap.Readings[30].VoltageLow, 1.5625);
+
+  // The session's own sensor table is never written.
+  EXPECT_EQ(state.Sensors()[1].Value, 0);
+  EXPECT_EQ(state.Sensors()[1].RawReading, 0);
 
   // Reactor 1 is line 1 of the left column: value "352", step "31".
   EXPECT_EQ(TextAt(snap.Page, 100, 200), SensorLabel(1));
@@ -197,7 +201,7 @@ TEST(HousekeepingViewTest, OskFileShowsReadingsAndRegistersButNoMode) {
   EXPECT_EQ(snap.ModeText, "  -  ");
   EXPECT_EQ(snap.LineText, "0");
   EXPECT_TRUE(snap.RegisterPageAvailable);
-  EXPECT_NEAR(state.Sensors()[1].Value, 352.0, 1e-9);
+  EXPECT_NEAR(snap.Readings[1].Value, 352.0, 1e-9);
 
   // Register words above 32767 are stored negative in the record.
   const HkRegisterRead read = ReadHkRegisters(state, 2);

@@ -41,18 +41,18 @@ TEST_F(TrendSeriesTest, EveryReadingIsTheHousekeepingWindowsValue) {
   set.Extend(state);
   for (int s = 1; s <= 36; ++s) ASSERT_TRUE(set.Add(state, s));
 
-  // The window converts into a copy of the sensor table; the series must
-  // not touch the state's own records.
-  Session window = state;
+  // The window converts into a copy of the sensor table; neither touches
+  // the state's own records.
+  SensorTable window;
   for (std::int64_t h = 1; h <= 40; ++h) {
-    ConvertHousekeepingReadings(window, h);
+    ConvertHousekeepingReadings(state, h, window);
     for (int s = 1; s <= 36; ++s) {
       const SensorTrend* t = set.Find(s);
       ASSERT_NE(t, nullptr);
       ASSERT_EQ(t->points.size(), 40u);
       const TrendPoint& p = t->points[static_cast<size_t>(h - 1)];
       EXPECT_EQ(p.time, 5000 + 2 * (h - 1));
-      EXPECT_DOUBLE_EQ(p.value, window.Sensors()[s].Value) << "sensor " << s << " entry " << h;
+      EXPECT_DOUBLE_EQ(p.value, window[s].Value) << "sensor " << s << " entry " << h;
     }
   }
   for (int s = 1; s <= 36; ++s) {

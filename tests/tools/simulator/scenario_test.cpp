@@ -74,7 +74,7 @@ TEST(SampleFolderTest, ShippedFolderIsWhatTheSimulatorWrites) {
     EXPECT_TRUE(ReadFile(entry.path()) == ReadFile(SampleDir() / rel))
         << rel << " differs: regenerate with taviron-sim sample sample";
   }
-  EXPECT_EQ(files, 1 + 4 + 10 + 5 + 1);
+  EXPECT_EQ(files, 1 + 5 + 10 + 5 + 1);
   std::uintmax_t total = 0;
   for (const SampleFile& s : SampleFiles()) total += fs::file_size(SampleDir() / s.name);
   EXPECT_LT(total, 2u * 1024 * 1024);
