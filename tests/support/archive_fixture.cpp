@@ -107,6 +107,7 @@ ArchiveAddRequest ArchiveTest::Request(const std::string& path, FileFormat forma
   c.Thermocouple = config_->Thermocouple();
   c.Sensors = config_->Sensors();
   c.Pressure = config_->Pressure();
+  c.Limits = config_->Limits();
   return ArchiveAddRequest{path, format, byteReverse, std::move(c)};
 }
 

@@ -5,9 +5,9 @@
 //          [--replace] [--lock-wait S] FILE...
 //   archive remove --db URL [--lock-wait S] ID
 //   archive list --db URL
-//   archive query --db URL events|tests|housekeeping|spectra [--recording ID]
-//          [--kind K] [--text WORDS] [--sensor N...] [--from T] [--to T]
-//          [--delimiter comma|tab|semicolon]
+//   archive query --db URL events|tests|housekeeping|spectra|limits
+//          [--recording ID] [--kind K] [--text WORDS] [--sensor N...]
+//          [--state S...] [--from T] [--to T] [--delimiter comma|tab|semicolon]
 //
 // URL is sqlite:PATH or postgresql://USER@HOST/DATABASE (the password comes
 // from PGPASSWORD or ~/.pgpass, never from the URL); without --db the
@@ -52,6 +52,7 @@ std::optional<ArchiveTable> ParseTable(const std::string& s) {
   if (s == "tests") return ArchiveTable::Tests;
   if (s == "housekeeping") return ArchiveTable::Housekeeping;
   if (s == "spectra") return ArchiveTable::Spectra;
+  if (s == "limits") return ArchiveTable::Limits;
   return std::nullopt;
 }
 
@@ -175,12 +176,13 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
   query
       ->add_option_function<std::string>(
           "TABLE", [&o](const std::string& v) { o.query.table = *ParseTable(v); },
-          "events, tests, housekeeping or spectra")
+          "events, tests, housekeeping, spectra or limits")
       ->type_name("")
       ->required()
       ->check(TextCheck([](const std::string& v) -> std::string {
-        return ParseTable(v) ? ""
-                             : "unknown query '" + v + "' (events, tests, housekeeping or spectra)";
+        return ParseTable(v)
+                   ? ""
+                   : "unknown query '" + v + "' (events, tests, housekeeping, spectra or limits)";
       }));
   query
       ->add_option_function<std::string>(
@@ -190,7 +192,12 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
       ->check(WholeNumberCheck("a recording number"));
   query->add_option("--kind", o.query.kind, "only this kind of row")->type_name("K");
   query->add_option("--text", texts, "only rows holding these words")->type_name("WORDS");
-  query->add_option("--sensor", sensors, "housekeeping: these sensors, such as 1-5,22")
+  query
+      ->add_option("--state", o.query.states,
+                   "limits: only transitions into these states (GREEN, YELLOW, RED, "
+                   "YELLOW_LOW, ...)")
+      ->type_name("S");
+  query->add_option("--sensor", sensors, "housekeeping, limits: these sensors, such as 1-5,22")
       ->type_name("LIST")
       ->check(TextCheck([](const std::string& v) -> std::string {
         return ParseSensorList(v) ? "" : "needs sensor numbers 1 to 36 (\"1-5,22\")";

@@ -11,6 +11,7 @@
 #include "app/archive/archive_setting.h"
 #include "core/archive/archive_url.h"
 #include "core/display/user_dialogs.h"
+#include "core/limits/limit_table.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -49,9 +50,10 @@ Campaign::Campaign(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
 
   table_ = new QTableWidget(this);
   table_->setObjectName("tblRecordings");
-  const QStringList headers{"Recording",    "Path",         "Format",  "Byte reverse", "Size",
-                            "Lander pkts",  "Housekeeping", "Science", "Information",  "Warnings",
-                            "Tests passed", "Tests failed", "Added",   "Updated"};
+  const QStringList headers{"Recording",   "Path",        "Format",       "Byte reverse",
+                            "Size",        "Lander pkts", "Housekeeping", "Science",
+                            "Information", "Warnings",    "Tests passed", "Tests failed",
+                            "Worst limit", "Added",       "Updated"};
   table_->setColumnCount(static_cast<int>(headers.size()));
   table_->setHorizontalHeaderLabels(headers);
   table_->verticalHeader()->hide();
@@ -126,6 +128,12 @@ void Campaign::Refresh() {
     QTableWidgetItem* failed = Number(a.testsFailed);
     if (a.testsFailed > 0) failed->setForeground(QColor(255, 0, 0));
     table_->setItem(r, c++, failed);
+    // The state's name says it; the colour goes with it.
+    QTableWidgetItem* worst = Cell(QString::fromStdString(a.worstLimitState));
+    if (const auto state = ParseLimitState(a.worstLimitState); state && Severity(*state) > 0) {
+      worst->setForeground(Severity(*state) == 2 ? QColor(255, 0, 0) : QColor(160, 120, 0));
+    }
+    table_->setItem(r, c++, worst);
     table_->setItem(r, c++, Cell(QString::fromStdString(a.addedAt)));
     table_->setItem(r, c++, Cell(QString::fromStdString(a.updatedAt)));
   }

@@ -129,6 +129,22 @@ const std::vector<Migration>& Migrations() {
            "  PRIMARY KEY (recording_id, number))",
            "CREATE INDEX recording_block_head ON recording_block (head)",
        }},
+      // The limit transitions of each recording, as the limits monitor
+      // finds them over its housekeeping entries.
+      {3,
+       {
+           "CREATE TABLE limit_transition (\n"
+           "  recording_id {INT} NOT NULL REFERENCES recording (id),\n"
+           "  entry {INT} NOT NULL,\n"
+           "  sensor {INT} NOT NULL,\n"
+           "  lander_time {INT} NOT NULL,\n"
+           "  label TEXT NOT NULL,\n"
+           "  value {REAL} NOT NULL,\n"
+           "  state TEXT NOT NULL,\n"
+           "  previous TEXT NOT NULL,\n"
+           "  severity {INT} NOT NULL,\n"
+           "  PRIMARY KEY (recording_id, entry, sensor))",
+       }},
   };
   return migrations;
 }

@@ -19,6 +19,7 @@
 #include "core/archive/sqlite_engine.h"
 #include "core/calibration/conversion.h"
 #include "core/export/housekeeping_export.h"
+#include "core/limits/limit_monitor.h"
 #include "core/telemetry/input_file.h"
 #include "core/telemetry/sha256.h"
 #include "core/telemetry/telemetry_file.h"
@@ -208,6 +209,29 @@ class AddWriter {
     outcome_.housekeepingSeconds = Since(t0);
   }
 
+  // The transitions the limits monitor found from housekeeping entry
+  // `from` on (it evaluated the whole file, so states carry over).
+  void LimitTransitions(std::int64_t recording, std::int64_t from) {
+    auto w =
+        db_.BulkWriter("limit_transition", {"recording_id", "entry", "sensor", "lander_time",
+                                            "label", "value", "state", "previous", "severity"});
+    for (const LimitTransition& t : state_.Monitor().Transitions()) {
+      if (t.entry < from) continue;
+      w->Int(recording);
+      w->Int(t.entry);
+      w->Int(t.sensor);
+      w->Int(t.landerTime);
+      w->Text(t.label);
+      w->Real(t.value);
+      w->Text(LimitStateName(t.state));
+      w->Text(LimitStateName(t.previous));
+      w->Int(Severity(t.state));
+      w->EndRow();
+      ++outcome_.limitTransitions;
+    }
+    w->Finish();
+  }
+
   void ShortTests(std::int64_t recording) {
     auto insert = db_.Prepare(
         "INSERT INTO short_test (recording_id, mode, first_entry, sequence_count, lander_time, "
@@ -340,8 +364,8 @@ std::string Reading(std::string_view format, bool byteReverse) {
 }
 
 // Rows of the recording's data tables, and of the recording itself.
-constexpr const char* kDataTables[] = {"information_packet", "housekeeping_packet", "short_test",
-                                       "spectrum"};
+constexpr const char* kDataTables[] = {"information_packet", "housekeeping_packet",
+                                       "limit_transition", "short_test", "spectrum"};
 constexpr const char* kRecordingTables[] = {"addition", "recording_block"};
 
 void DeleteRows(DbEngine& db, const char* table, std::int64_t recording) {
@@ -508,7 +532,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
     for (int attempt = 1;; ++attempt) {
       outcome.attempts = attempt;
       outcome.informationRows = outcome.housekeepingRows = 0;
-      outcome.shortTests = outcome.spectra = 0;
+      outcome.shortTests = outcome.spectra = outcome.limitTransitions = 0;
       const auto w0 = Clock::now();
       try {
         engine_->BeginWrite();
@@ -604,8 +628,9 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
             for (const char* table : kDataTables) DeleteRows(*engine_, table, recording);
           } else {
             const EntryList* lists[] = {&state.Store().InformationList,
+                                        &state.Store().HousekeepingList,
                                         &state.Store().HousekeepingList};
-            for (int i = 0; i < 2; ++i) {
+            for (int i = 0; i < 3; ++i) {
               auto remove = engine_->Prepare(std::string("DELETE FROM ") + kDataTables[i] +
                                              " WHERE recording_id = ? AND entry >= ?");
               remove->BindInt(1, recording);
@@ -663,6 +688,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
                         state.Store().HousekeepingList.Count() - firstHousekeeping + 1);
         writer.Information(recording, firstInformation);
         writer.Housekeeping(recording, firstHousekeeping);
+        writer.LimitTransitions(recording, firstHousekeeping);
         writer.ShortTests(recording);
         writer.Spectra(recording);
         engine_->Commit();
@@ -750,6 +776,13 @@ std::string GroupedNumber(std::int64_t value) {
 CampaignArchive::ListResult CampaignArchive::List() {
   ListResult r;
   try {
+    // An archive of an older schema, read as it is, has no limit
+    // transitions.
+    const std::string worst =
+        engine_->TableExists("limit_transition")
+            ? "(SELECT l.state FROM limit_transition l WHERE l.recording_id = r.id ORDER BY "
+              "l.severity DESC, l.entry, l.sensor LIMIT 1)"
+            : "NULL";
     auto q = engine_->Prepare(
         "SELECT r.id, r.path, r.format, r.byte_reverse, r.size, r.sha256, r.added_at, "
         "r.updated_at" +
@@ -757,7 +790,8 @@ CampaignArchive::ListResult CampaignArchive::List() {
         ", (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id AND t.verdict = "
         "'Passed'), (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id AND "
         "t.verdict = 'Fail'), (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id "
-        "AND t.verdict = '') FROM recording r ORDER BY r.id");
+        "AND t.verdict = ''), " +
+        worst + " FROM recording r ORDER BY r.id");
     while (q->Step()) {
       ArchivedRecording a;
       a.id = q->Int(0);
@@ -783,6 +817,7 @@ CampaignArchive::ListResult CampaignArchive::List() {
       a.testsPassed = q->Int(c++);
       a.testsFailed = q->Int(c++);
       a.testsNotJudged = q->Int(c++);
+      if (!q->IsNull(c)) a.worstLimitState = q->Text(c);
       r.recordings.push_back(std::move(a));
     }
   } catch (const DbError& e) {
@@ -798,7 +833,9 @@ void CampaignArchive::WriteRecordingTable(const std::vector<ArchivedRecording>& 
       "Recording", "Path",  "Format", "Byte reverse", AnalysisColumnName("Size", "bytes"),
       "SHA-256",   "Added", "Updated"};
   for (const NamedCounter& c : ListCounters({})) names.emplace_back(c.name);
-  for (const char* n : {"Tests passed", "Tests failed", "Tests not judged"}) names.emplace_back(n);
+  for (const char* n : {"Tests passed", "Tests failed", "Tests not judged", "Worst limit state"}) {
+    names.emplace_back(n);
+  }
   table.Header(names);
   for (const ArchivedRecording& a : recordings) {
     table.Int(a.id);
@@ -813,19 +850,44 @@ void CampaignArchive::WriteRecordingTable(const std::vector<ArchivedRecording>& 
     table.Int(a.testsPassed);
     table.Int(a.testsFailed);
     table.Int(a.testsNotJudged);
+    table.Text(a.worstLimitState);
     table.EndRow();
   }
 }
 
 std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, std::ostream& out) {
   std::optional<std::string> kind;
+  if (query.kind && query.table == ArchiveTable::Limits) {
+    return ArchiveError{DbFault::Other, "--kind does not apply to limits (--state does)"};
+  }
+  std::vector<std::string> states;
+  for (const std::string& name : query.states) {
+    const std::string upper = [&] {
+      std::string u(Trimmed(name));
+      for (char& c : u) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      return u;
+    }();
+    if (upper == "RED" || upper == "YELLOW") {
+      states.push_back(upper + "_LOW");
+      states.push_back(upper + "_HIGH");
+    } else if (const std::optional<LimitState> state = ParseLimitState(upper)) {
+      states.emplace_back(LimitStateName(*state));
+    } else {
+      return ArchiveError{DbFault::Other,
+                          "the state \"" + name +
+                              "\" is not known; the states are GREEN, YELLOW (YELLOW_LOW, "
+                              "YELLOW_HIGH) and RED (RED_LOW, RED_HIGH)"};
+    }
+  }
   if (query.kind) {
     std::string error;
     kind = ResolveKind(query.table, *query.kind, error);
     if (!kind) return ArchiveError{DbFault::Other, error};
   }
   for (int s : query.sensors) {
-    if (s < 1 || s > kArchiveSensors) {
+    if (s < 1 || (s > kArchiveSensors && query.table != ArchiveTable::Limits)) {
       return ArchiveError{DbFault::Other, "sensor " + std::to_string(s) +
                                               " is not archived (sensors 1 to " +
                                               std::to_string(kArchiveSensors) + ")"};
@@ -894,6 +956,17 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
                 "Sequence count",
                 AnalysisColumnName("Lander time", "s")};
       break;
+    case ArchiveTable::Limits:
+      sql =
+          "SELECT x.recording_id, x.entry, x.lander_time, x.sensor, x.label, x.value, x.state, "
+          "x.previous FROM limit_transition x";
+      header = {"Recording", "HK number",     AnalysisColumnName("Lander time", "s"),
+                "Sensor",    "Label",         "Value",
+                "State",     "Previous state"};
+      break;
+  }
+  if (!states.empty() && query.table != ArchiveTable::Limits) {
+    return ArchiveError{DbFault::Other, "--state applies to limits only"};
   }
   const std::vector<std::string> words = Words(query.text);
   if (!words.empty() && searched.empty()) {
@@ -905,6 +978,14 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
   if (query.from) conditions.push_back("x.lander_time >= ?");
   if (query.to) conditions.push_back("x.lander_time <= ?");
   for (size_t i = 0; i < words.size(); ++i) conditions.push_back(searched + " LIKE ? ESCAPE '\\'");
+  const auto anyOf = [](const char* column, size_t n) {
+    std::string c = std::string(column) + " IN (";
+    for (size_t i = 0; i < n; ++i) c += i ? ", ?" : "?";
+    return c + ")";
+  };
+  const bool bySensor = query.table == ArchiveTable::Limits && !query.sensors.empty();
+  if (bySensor) conditions.push_back(anyOf("x.sensor", query.sensors.size()));
+  if (!states.empty()) conditions.push_back(anyOf("x.state", states.size()));
   for (size_t i = 0; i < conditions.size(); ++i) {
     sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
   }
@@ -914,6 +995,9 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
       break;
     case ArchiveTable::Spectra:
       sql += " ORDER BY x.recording_id, x.number";
+      break;
+    case ArchiveTable::Limits:
+      sql += " ORDER BY x.recording_id, x.entry, x.sensor";
       break;
     default:
       sql += " ORDER BY x.recording_id, x.entry";
@@ -928,6 +1012,10 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
     if (query.from) q->BindInt(++p, *query.from);
     if (query.to) q->BindInt(++p, *query.to);
     for (const std::string& w : words) q->BindText(++p, ContainsPattern(w));
+    if (bySensor) {
+      for (int sensor : query.sensors) q->BindInt(++p, sensor);
+    }
+    for (const std::string& state : states) q->BindText(++p, state);
 
     AnalysisTableWriter t(out, query.delimiter);
     t.Header(header);
@@ -974,6 +1062,13 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
           t.Int(q->Int(1));
           t.Text(Trimmed(q->Text(2)));
           for (int c = 3; c <= 6; ++c) t.Int(q->Int(c));
+          break;
+        case ArchiveTable::Limits:
+          for (int c = 0; c <= 3; ++c) t.Int(q->Int(c));
+          t.Text(q->Text(4));
+          t.Number(q->Real(5));
+          t.Text(q->Text(6));
+          t.Text(q->Text(7));
           break;
       }
       t.EndRow();

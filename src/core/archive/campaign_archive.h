@@ -61,6 +61,7 @@ struct ArchiveAddOutcome {
   std::int64_t housekeepingRows = 0;
   std::int64_t shortTests = 0;
   std::int64_t spectra = 0;
+  std::int64_t limitTransitions = 0;
   int attempts = 0;
   // Seconds spent loading, hashing, and writing (the housekeeping rows
   // alone, conversion included, and everything up to the commit).
@@ -84,9 +85,12 @@ struct ArchivedRecording {
   std::int64_t testsPassed = 0;
   std::int64_t testsFailed = 0;
   std::int64_t testsNotJudged = 0;
+  // The worst limit state its housekeeping reached ("GREEN" without
+  // limits or transitions).
+  std::string worstLimitState = "GREEN";
 };
 
-enum class ArchiveTable { Events, Tests, Housekeeping, Spectra };
+enum class ArchiveTable { Events, Tests, Housekeeping, Spectra, Limits };
 
 struct ArchiveQuery {
   ArchiveTable table = ArchiveTable::Events;
@@ -98,8 +102,12 @@ struct ArchiveQuery {
   // Events: words that the decoded lines hold; tests: words of the
   // message or the failures.  Case is ignored.
   std::string text;
-  // Housekeeping: the sensors to show (all when empty).
+  // Housekeeping: the sensors to show (all when empty); limits: the
+  // sensors whose transitions are listed (all when empty).
   std::vector<int> sensors;
+  // Limits: only transitions into these states ("RED" and "YELLOW" stand
+  // for both sides); all when empty.
+  std::vector<std::string> states;
   // Lander time bounds, inclusive.
   std::optional<std::int64_t> from;
   std::optional<std::int64_t> to;

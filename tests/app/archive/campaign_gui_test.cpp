@@ -83,6 +83,10 @@ TEST_F(CampaignTest, AddToArchiveListsTheRecordingAndADoubleClickLoadsIt) {
   EXPECT_EQ(campaign->Table()->item(0, 6)->text(), "322");
   EXPECT_EQ(campaign->Table()->item(0, 10)->text(), "2");
   EXPECT_EQ(campaign->Table()->item(0, 11)->text(), "2");
+  // The sample crosses its red limits: the state is named, and red.
+  EXPECT_EQ(campaign->Table()->horizontalHeaderItem(12)->text(), "Worst limit");
+  EXPECT_TRUE(campaign->Table()->item(0, 12)->text().startsWith("RED_"));
+  EXPECT_EQ(campaign->Table()->item(0, 12)->foreground().color(), QColor(255, 0, 0));
 
   // The CSS recording is stored low byte first: the double click loads it
   // with Byte Reverse on again.

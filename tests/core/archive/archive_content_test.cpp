@@ -183,7 +183,8 @@ TEST_P(ArchiveContentTest, RecordingsArchivedBeforeTheContentIndexAreKnownAndGro
     ASSERT_EQ(archive.Add(Request(part, FileFormat::CSS)).kind, ArchiveAddKind::Added);
     // The archive as the previous schema left it.
     archive.Engine().Execute("DROP TABLE recording_block");
-    archive.Engine().Execute("DELETE FROM schema_version WHERE version = 2");
+    archive.Engine().Execute("DROP TABLE limit_transition");
+    archive.Engine().Execute("DELETE FROM schema_version WHERE version >= 2");
   }
   CampaignArchive archive = Open();
   EXPECT_EQ(ArchiveSchemaVersion(archive.Engine()), kArchiveSchemaVersion);

@@ -84,6 +84,16 @@ TEST_F(ArchiveCli, AddsListsAndQueries) {
   ASSERT_GE(lines.size(), 2u);
   for (const std::string& l : lines) EXPECT_NE(l.back(), ',');
   EXPECT_NE(lines[1].find(",Operating limit excursion,"), std::string::npos) << lines[1];
+
+  // The limit transitions, into red only.
+  ASSERT_EQ(Cli({"query", "--db", db_, "limits", "--state", "RED"}, out, err), 0) << err;
+  lines = Lines(out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "Recording,HK number,Lander time [s],Sensor,Label,Value,State,Previous state");
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find(",RED_"), std::string::npos) << lines[i];
+  }
 }
 
 TEST_F(ArchiveCli, BadInputAndFaultsExitTwoNamingTheArchive) {
