@@ -1,10 +1,13 @@
 #include "core/archive/postgres_engine.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -17,6 +20,8 @@ constexpr size_t kCopyChunkBytes = size_t{1} << 20;
 // The longest a statement may run on the server (a bulk copy of a large
 // recording takes a minute or two).
 constexpr long kStatementTimeoutMs = 900000;
+// The longest the program waits for any answer of the server.
+constexpr int kClientTimeoutSeconds = kStatementTimeoutMs / 1000 + 60;
 
 bool StartsWith(const char* text, const char* prefix) {
   return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -85,7 +90,7 @@ class PostgresStatement : public DbStatement {
     }
     if (done_) return false;
     PQclear(row_);
-    row_ = PQgetResult(conn);
+    row_ = engine_.NextResult();
     if (!row_) {
       done_ = true;
       return false;
@@ -132,7 +137,7 @@ class PostgresStatement : public DbStatement {
     PQclear(row_);
     row_ = nullptr;
     if (started_ && !done_) {
-      while (PGresult* r = PQgetResult(engine_.Connection())) PQclear(r);
+      while (PGresult* r = engine_.NextResult()) PQclear(r);
     }
     started_ = false;
     done_ = false;
@@ -157,7 +162,10 @@ class PostgresBulkWriter : public DbBulkWriter {
     std::string sql = "COPY " + table + " (";
     for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
     sql += ") FROM STDIN (FORMAT binary)";
-    PGresult* r = PQexec(engine_.Connection(), sql.c_str());
+    if (!PQsendQuery(engine_.Connection(), sql.c_str())) {
+      throw engine_.ErrorOf(nullptr, "starting to copy rows");
+    }
+    PGresult* r = engine_.NextResult();
     if (PQresultStatus(r) != PGRES_COPY_IN) {
       const DbError e = engine_.ErrorOf(r, "starting to copy rows");
       PQclear(r);
@@ -176,7 +184,10 @@ class PostgresBulkWriter : public DbBulkWriter {
     // Abandoned (a fault elsewhere): the server drops the rows.
     PGconn* conn = engine_.Connection();
     PQputCopyEnd(conn, "abandoned");
-    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    try {
+      while (PGresult* r = engine_.NextResult(false)) PQclear(r);
+    } catch (const DbError&) {
+    }
   }
 
   void Null() override {
@@ -213,9 +224,12 @@ class PostgresBulkWriter : public DbBulkWriter {
     Send();
     PGconn* conn = engine_.Connection();
     open_ = false;
-    if (PQputCopyEnd(conn, nullptr) != 1) throw engine_.ErrorOf(nullptr, "ending a copy");
+    int ended = 0;
+    while ((ended = PQputCopyEnd(conn, nullptr)) == 0) engine_.Flush();
+    if (ended != 1) throw engine_.ErrorOf(nullptr, "ending a copy");
     std::optional<DbError> error;
-    while (PGresult* r = PQgetResult(conn)) {
+    // The server writes the rows now: that is no wait to tell.
+    while (PGresult* r = engine_.NextResult(false)) {
       if (PQresultStatus(r) != PGRES_COMMAND_OK && !error)
         error = engine_.ErrorOf(r, "copying rows");
       PQclear(r);
@@ -231,9 +245,14 @@ class PostgresBulkWriter : public DbBulkWriter {
   }
   void Send() {
     if (buffer_.empty()) return;
-    if (PQputCopyData(engine_.Connection(), buffer_.data(), static_cast<int>(buffer_.size())) !=
-        1) {
-      throw engine_.ErrorOf(nullptr, "copying rows");
+    // Without blocking: a full send buffer waits for the server as an
+    // answer does, within the same bound.
+    for (;;) {
+      const int sent =
+          PQputCopyData(engine_.Connection(), buffer_.data(), static_cast<int>(buffer_.size()));
+      if (sent == 1) break;
+      if (sent < 0) throw engine_.ErrorOf(nullptr, "copying rows");
+      engine_.Flush();
     }
     buffer_.clear();
     rowStart_ = 0;
@@ -272,7 +291,8 @@ std::string NumberedParameters(const std::string& sql) {
   return out;
 }
 
-PostgresEngine::PostgresEngine(const std::string& url, DbOpenMode mode, const DbWaitPolicy& wait) {
+PostgresEngine::PostgresEngine(const std::string& url, DbOpenMode mode, const DbWaitPolicy& wait)
+    : wait_(wait) {
   // A server that stops answering is noticed: the connection is given up
   // after kConnectTimeout, a dead peer by the keepalives, and a statement
   // the server cannot finish (or a lock it cannot get) by its timeouts.
@@ -307,6 +327,8 @@ PostgresEngine::PostgresEngine(const std::string& url, DbOpenMode mode, const Db
     throw DbError(auth ? DbFault::Authentication : DbFault::Unreachable, message);
   }
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+  // Every exchange waits in NextResult, where a wait is bounded and told.
+  PQsetnonblocking(conn_, 1);
 }
 
 PostgresEngine::~PostgresEngine() {
@@ -349,8 +371,74 @@ DbError PostgresEngine::ErrorOf(const PGresult* result, const std::string& doing
   return DbError(fault, message + " while " + doing);
 }
 
+void PostgresEngine::Flush() const {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (;;) {
+    const int rc = PQflush(conn_);
+    if (rc == 0) return;
+    if (rc < 0) throw ErrorOf(nullptr, "sending to the server");
+    pollfd p{PQsocket(conn_), POLLOUT | POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN) && !PQconsumeInput(conn_)) {
+      throw ErrorOf(nullptr, "sending to the server");
+    }
+    Patience(t0, false);
+  }
+}
+
+void PostgresEngine::Patience(std::chrono::steady_clock::time_point since, bool tell) const {
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  if (waited > kClientTimeoutSeconds) {
+    // A server that is stopped or gone answers nothing, and its own
+    // timeouts never fire: the connection is given up here.
+    ::shutdown(PQsocket(conn_), SHUT_RDWR);
+    throw DbError(DbFault::Unreachable,
+                  "the server gave no answer for " + std::to_string(kClientTimeoutSeconds) + " s");
+  }
+  if (wait_.onWait && !cancelSent_ && !wait_.onWait(tell ? waited : 0)) {
+    // The server ends the statement with "canceling statement due to user
+    // request", a cancel.
+    if (PGcancel* c = PQgetCancel(conn_)) {
+      char error[256];
+      PQcancel(c, error, sizeof error);
+      PQfreeCancel(c);
+    }
+    cancelSent_ = true;
+  }
+}
+
+PGresult* PostgresEngine::NextResult(bool tell) const {
+  Flush();
+  const auto t0 = std::chrono::steady_clock::now();
+  while (PQisBusy(conn_)) {
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0 && !PQconsumeInput(conn_)) break;
+    if (PQisBusy(conn_)) Patience(t0, tell);
+  }
+  PGresult* r = PQgetResult(conn_);
+  if (!r) cancelSent_ = false;
+  return r;
+}
+
+PGresult* PostgresEngine::Exchange(int sent, const std::string& doing) {
+  if (!sent) throw ErrorOf(nullptr, doing);
+  PGresult* kept = nullptr;
+  while (PGresult* r = NextResult()) {
+    const ExecStatusType status = PQresultStatus(r);
+    const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+    const ExecStatusType keptStatus = kept ? PQresultStatus(kept) : PGRES_EMPTY_QUERY;
+    if (!kept || (failed && (keptStatus == PGRES_COMMAND_OK || keptStatus == PGRES_TUPLES_OK))) {
+      PQclear(kept);
+      kept = r;
+    } else {
+      PQclear(r);
+    }
+  }
+  return kept;
+}
+
 void PostgresEngine::Execute(const std::string& sql) {
-  PGresult* r = PQexec(conn_, sql.c_str());
+  PGresult* r = Exchange(PQsendQuery(conn_, sql.c_str()), "sending a statement");
   const ExecStatusType status = PQresultStatus(r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     const DbError e = ErrorOf(r, "running \"" + sql.substr(0, 40) + "\"");
@@ -363,7 +451,8 @@ void PostgresEngine::Execute(const std::string& sql) {
 std::unique_ptr<DbStatement> PostgresEngine::Prepare(const std::string& sql) {
   const std::string name = "taviron_" + std::to_string(nextStatement_++);
   const std::string text = NumberedParameters(sql);
-  PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr);
+  PGresult* r = Exchange(PQsendPrepare(conn_, name.c_str(), text.c_str(), 0, nullptr),
+                         "preparing a statement");
   if (PQresultStatus(r) != PGRES_COMMAND_OK) {
     const DbError e = ErrorOf(r, "preparing a statement");
     PQclear(r);
@@ -371,7 +460,8 @@ std::unique_ptr<DbStatement> PostgresEngine::Prepare(const std::string& sql) {
   }
   PQclear(r);
   int parameters = 0;
-  if (PGresult* d = PQdescribePrepared(conn_, name.c_str())) {
+  if (PGresult* d =
+          Exchange(PQsendDescribePrepared(conn_, name.c_str()), "preparing a statement")) {
     parameters = PQnparams(d);
     PQclear(d);
   }
@@ -388,8 +478,12 @@ void PostgresEngine::BeginWrite() { Execute("BEGIN ISOLATION LEVEL SERIALIZABLE"
 void PostgresEngine::Commit() { Execute("COMMIT"); }
 
 void PostgresEngine::Rollback() noexcept {
-  if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
-  if (PGresult* r = PQexec(conn_, "ROLLBACK")) PQclear(r);
+  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
+  if (PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+  try {
+    if (PGresult* r = Exchange(PQsendQuery(conn_, "ROLLBACK"), "rolling back")) PQclear(r);
+  } catch (const DbError&) {
+  }
 }
 
 bool PostgresEngine::TableExists(const std::string& table) {

@@ -122,11 +122,6 @@ TEST_P(ArchiveAccessTest, AWaitForAnotherProgramsLockIsBoundedToldAndCancelled) 
     const double took = SecondsSince(t0);
     ASSERT_TRUE(added.Failed());
     EXPECT_LT(took, 8) << "one bounded wait, not one per retry";
-    if (Postgres()) {
-      // The server bounds the wait (its lock timeout).
-      EXPECT_EQ(added.error->fault, DbFault::Locked) << added.error->message;
-      break;
-    }
     EXPECT_EQ(added.error->fault, c.fault) << added.error->message;
     EXPECT_GE(longest, c.cancelAfter == 0 ? 0.9 : 0.3);
     EXPECT_LT(longest, 1.5);
