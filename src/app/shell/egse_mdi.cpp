@@ -770,27 +770,43 @@ bool EGSE_MDI::AddToArchive() {
   const std::string url = ArchiveUrlSetting();
   // The add reads the file itself, on a worker thread with its own
   // connection; the session is left alone there and the polls go on.
-  archiving_ = true;
-  ArchiveAddJob job(url,
-                    ArchiveAddRequest{session_.DataFileName(), session_.Format(),
-                                      session_.ByteReverse(), ConfigurationOf(session_)},
-                    ArchiveLockWaitSetting());
-  {
-    const std::string text = "Adding " + session_.DataFileName() + " to the archive";
-    ProgressScope progress(this, text, progressDelayMs_, progressHook);
-    job.Wait([&](double f, bool waitingForLock) {
-      progress.SetText(waitingForLock
-                           ? text + "\nWaiting for the archive, locked by another program\u2026"
-                           : text);
-      return progress.Step(f);
-    });
-    progress.Close();
-  }
-  archiving_ = false;
-  const ArchiveAddOutcome& r = job.Outcome();
-  if (job.OpenError()) {
-    dialogs_.Message(job.OpenError()->message, MessageButtons::Ok);
-    return false;
+  const auto run = [&](bool replace) {
+    ArchiveAddRequest request{session_.DataFileName(), session_.Format(), session_.ByteReverse(),
+                              ConfigurationOf(session_)};
+    request.replace = replace;
+    archiving_ = true;
+    ArchiveAddJob job(url, std::move(request), ArchiveLockWaitSetting());
+    {
+      const std::string text = "Adding " + session_.DataFileName() + " to the archive";
+      ProgressScope progress(this, text, progressDelayMs_, progressHook);
+      job.Wait([&](double f, bool waitingForLock) {
+        progress.SetText(waitingForLock
+                             ? text + "\nWaiting for the archive, locked by another program\u2026"
+                             : text);
+        return progress.Step(f);
+      });
+      progress.Close();
+    }
+    archiving_ = false;
+    if (job.OpenError()) {
+      ArchiveAddOutcome failed;
+      failed.error = job.OpenError();
+      return failed;
+    }
+    return job.Outcome();
+  };
+  ArchiveAddOutcome r = run(false);
+  if (r.Failed() && r.replaceable > 0) {
+    // Archived before in another format or byte order: read it again?
+    const std::string reading = std::string(session_.FileFormatName()) + " with Byte Reverse " +
+                                (session_.ByteReverse() ? "on" : "off");
+    if (dialogs_.Message("The file holds the bytes of recording " + std::to_string(r.replaceable) +
+                             " of the archive " + DisplayUrl(url) + ", archived as " +
+                             r.archivedAs + ".\nRead the recording again as " + reading + "?",
+                         MessageButtons::YesNo) != MessageAnswer::Yes) {
+      return false;
+    }
+    r = run(true);
   }
   if (r.Failed()) {
     if (!r.error->Cancelled()) dialogs_.Message(r.error->message, MessageButtons::Ok);

@@ -565,6 +565,13 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
           const ContentMatch& m = matches[0];
           const std::string archivedAs = Reading(m.format, m.byteReverse);
           if (archivedAs != wanted) {
+            if (m.relation == ContentRelation::PrefixOf) {
+              return refuse(shown + " is the first " + GroupedNumber(m.equalBytes) +
+                            " bytes of recording " + std::to_string(m.recording) +
+                            ", archived as " + archivedAs);
+            }
+            outcome.replaceable = m.recording;
+            outcome.archivedAs = archivedAs;
             return refuse(
                 shown +
                 (m.relation == ContentRelation::Extends ? " grew from" : " holds the bytes of") +

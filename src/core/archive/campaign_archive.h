@@ -57,6 +57,11 @@ struct ArchiveAddOutcome {
   // What the user is to know besides: the file is only the first bytes of
   // the recording, or it grew while it was added.
   std::string note;
+  // Refused because the file holds (all) the bytes of this recording,
+  // archived in another format or byte order (archivedAs, "CSS with Byte
+  // Reverse off"): an add with `replace` reads it again.
+  std::int64_t replaceable = 0;
+  std::string archivedAs;
   std::int64_t informationRows = 0;
   std::int64_t housekeepingRows = 0;
   std::int64_t shortTests = 0;

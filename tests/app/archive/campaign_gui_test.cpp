@@ -137,6 +137,33 @@ TEST_F(CampaignTest, RemoveAsksFirstAndADoubleClickChecksTheFile) {
   EXPECT_EQ(campaign->Table()->item(0, 1)->text().toStdString(), qm);
 }
 
+TEST_F(CampaignTest, AFileArchivedInAnotherByteOrderIsReadAgainWhenTheUserSaysSo) {
+  const std::string css = Sample("css_sample.dat");
+  window_->ToggleByteReverse();
+  ASSERT_TRUE(window_->LoadFile(css, FileFormat::CSS));
+  ASSERT_TRUE(window_->AddToArchive());
+  window_->ToggleByteReverse();
+  ASSERT_TRUE(window_->LoadFile(css, FileFormat::CSS));
+  for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+    dialogs_.messages.clear();
+    dialogs_.answers = {answer};
+    EXPECT_EQ(window_->AddToArchive(), answer == MessageAnswer::Yes);
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_NE(dialogs_.messages[0].find("The file holds the bytes of recording 1 of the archive"),
+              std::string::npos);
+    EXPECT_NE(dialogs_.messages[0].find(
+                  "archived as CSS with Byte Reverse off.\nRead the recording again as CSS with "
+                  "Byte Reverse on?"),
+              std::string::npos)
+        << dialogs_.messages[0];
+  }
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[1].rfind("Recording 1 of the archive", 0), 0u);
+  Campaign* campaign = ShowCampaign();
+  ASSERT_EQ(campaign->Table()->rowCount(), 1);
+  EXPECT_EQ(campaign->Table()->item(0, 3)->text(), "on");
+}
+
 TEST_F(CampaignTest, AnAddWaitingForALockSaysSoPollsGoOnAndCancelLeavesNothing) {
   // Real time on: the log is the loaded file, and it goes on growing.
   state_->SetRealTimeLogPath((dir_ / "tmlog.dat").string());
