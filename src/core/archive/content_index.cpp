@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include "core/telemetry/input_file.h"
 #include "core/telemetry/sha256.h"
@@ -283,13 +284,19 @@ ContentIndexResult BuildContentIndex(const std::string& path, std::int64_t size,
       std::fclose(f);
       return r;
     }
+    // The whole digest (and the prefix digests) on a second thread, beside
+    // the units'.
+    std::future<void> beside = std::async(std::launch::async, [&] {
+      whole.Update(buffer.data(), want);
+      for (auto& [p, h] : prefixes) {
+        if (p > done) {
+          h.Update(buffer.data(), static_cast<size_t>(std::min<std::int64_t>(
+                                      static_cast<std::int64_t>(want), p - done)));
+        }
+      }
+    });
     indexer.Add(buffer.data(), want);
-    whole.Update(buffer.data(), want);
-    for (auto& [p, h] : prefixes) {
-      if (p > done)
-        h.Update(buffer.data(), static_cast<size_t>(std::min<std::int64_t>(
-                                    static_cast<std::int64_t>(want), p - done)));
-    }
+    beside.get();
     done += static_cast<std::int64_t>(want);
     if (progress && !progress(static_cast<double>(done) / static_cast<double>(size))) {
       std::fclose(f);
