@@ -170,6 +170,38 @@ TEST_P(ArchiveAccessTest, AFileThatGrowsWhileItIsAddedIsAddedAsItWasWhenTheAddBe
   }
 }
 
+TEST_P(ArchiveAccessTest, FirstAddsOfFourWritersIntoANewArchiveAllSucceed) {
+  const std::vector<std::pair<std::string, FileFormat>> files = {
+      {"css_sample.dat", FileFormat::CSS},
+      {"qm_sample.dat", FileFormat::QM},
+      {"grm_sample.dat", FileFormat::GRM},
+      {"osk_sample.txt", FileFormat::OSK},
+  };
+  std::vector<ArchiveAddRequest> requests;
+  for (const auto& [file, format] : files) {
+    requests.push_back(Request(Sample(file), format, format != FileFormat::QM));
+  }
+  // The archive is made by whichever writer comes first: the others wait
+  // for it, and none fails (the set-up of each connection included).
+  std::vector<std::string> faults(files.size());
+  std::vector<std::thread> writers;
+  for (size_t i = 0; i < files.size(); ++i) {
+    writers.emplace_back([&, i] {
+      CampaignArchive::OpenResult r = CampaignArchive::Open(Url());
+      if (!r.archive) {
+        faults[i] = r.error->message;
+        return;
+      }
+      const ArchiveAddOutcome added = r.archive->Add(requests[i]);
+      if (added.Failed()) faults[i] = added.error->message;
+    });
+  }
+  for (std::thread& w : writers) w.join();
+  for (const std::string& fault : faults) EXPECT_EQ(fault, "");
+  CampaignArchive archive = Open();
+  EXPECT_EQ(archive.List().recordings.size(), files.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveAccessTest,
                          ::testing::Values(ArchiveEngineKind::SQLite,
                                            ArchiveEngineKind::PostgreSQL),
