@@ -1,12 +1,17 @@
 #include "app/archive/campaign.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
+#include <future>
 
 #include "app/archive/archive_setting.h"
 #include "core/archive/archive_url.h"
@@ -145,12 +150,28 @@ void Campaign::Refresh() {
 
 void Campaign::Load_Recording(int row) {
   if (row < 0 || row >= static_cast<int>(recordings_.size())) return;
-  const ArchivedRecording& a = recordings_[static_cast<size_t>(row)];
+  // A copy: the table may be read again while the file is checked.
+  const ArchivedRecording a = recordings_[static_cast<size_t>(row)];
   const auto format = ParseFormat(a.format);
   if (!format) return;
   // The file at the path may have been replaced since it was archived.
-  if (const std::string changed = CheckArchivedFile(a); !changed.empty()) {
-    ctx_.dialogs.Message(changed + ".\nIt is not loaded: it is not what the archive holds.",
+  // The check reads the file on a worker thread, so that the polls go on.
+  QProgressDialog progress(QString::fromStdString("Checking " + a.path + " against the archive"),
+                           "Cancel", 0, 0, this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  std::atomic<bool> cancel{false};
+  std::future<std::optional<std::string>> check = std::async(
+      std::launch::async, [&] { return CheckArchivedFile(a, [&](double) { return !cancel; }); });
+  while (check.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) {
+    QCoreApplication::processEvents();
+    if (progress.wasCanceled()) cancel = true;
+  }
+  const std::optional<std::string> changed = check.get();
+  progress.close();
+  if (!changed) return;
+  if (!changed->empty()) {
+    ctx_.dialogs.Message(*changed + ".\nIt is not loaded: it is not what the archive holds.",
                          MessageButtons::Ok);
     return;
   }

@@ -751,7 +751,8 @@ std::optional<ArchiveError> CampaignArchive::Remove(std::int64_t recording) {
   }
 }
 
-std::string CheckArchivedFile(const ArchivedRecording& recording) {
+std::optional<std::string> CheckArchivedFile(const ArchivedRecording& recording,
+                                             const ProgressFn& progress) {
   const std::string shown = PrintablePath(recording.path);
   const std::int64_t now = FileLength(recording.path);
   if (now < 0) return shown + " is no longer there";
@@ -760,7 +761,13 @@ std::string CheckArchivedFile(const ArchivedRecording& recording) {
            ": it holds " + GroupedNumber(now) + " bytes, the recording " +
            GroupedNumber(recording.size);
   }
-  const std::optional<std::string> digest = PrefixSha256(recording.path, recording.size);
+  bool cancelled = false;
+  const std::optional<std::string> digest =
+      PrefixSha256(recording.path, recording.size, [&](double f) {
+        cancelled = progress && !progress(f);
+        return !cancelled;
+      });
+  if (cancelled) return std::nullopt;
   if (!digest) return shown + " cannot be read";
   if (*digest != recording.sha256) {
     return shown + " is no longer the archived recording " + std::to_string(recording.id) +

@@ -176,8 +176,9 @@ std::string_view AddKindName(ArchiveAddKind kind);
 
 // Whether the file at the recording's path still begins with the bytes
 // archived (the SHA-256 of its first `size` bytes): "" when it does, else
-// what is different.
-std::string CheckArchivedFile(const ArchivedRecording& recording);
+// what is different; nothing when `progress` cancelled.
+std::optional<std::string> CheckArchivedFile(const ArchivedRecording& recording,
+                                             const ProgressFn& progress = {});
 
 // 564000 as "564,000".
 std::string GroupedNumber(std::int64_t value);

@@ -204,16 +204,18 @@ TEST_P(ArchiveContentTest, DoubleClickCheckFindsAChangedFile) {
   ASSERT_FALSE(archive.Add(Request(css, FileFormat::CSS)).Failed());
   const ArchivedRecording recording = archive.List().recordings.at(0);
   EXPECT_EQ(CheckArchivedFile(recording), "");
+  EXPECT_EQ(CheckArchivedFile(recording, [](double) { return false; }), std::nullopt)
+      << "cancelled";
   { std::ofstream(css, std::ios::binary | std::ios::app) << std::string(282, 'x'); }
   EXPECT_EQ(CheckArchivedFile(recording), "") << "a grown file still holds the recording";
   Head(Path("css_sample.dat"), "css_sample.dat", 61194, 5000);
-  EXPECT_NE(CheckArchivedFile(recording).find("are not the bytes that were archived"),
+  EXPECT_NE(CheckArchivedFile(recording)->find("are not the bytes that were archived"),
             std::string::npos);
   Head(Path("css_sample.dat"), "css_sample.dat", 1000);
-  EXPECT_NE(CheckArchivedFile(recording).find("it holds 1,000 bytes, the recording 61,194"),
+  EXPECT_NE(CheckArchivedFile(recording)->find("it holds 1,000 bytes, the recording 61,194"),
             std::string::npos);
   std::filesystem::remove(css);
-  EXPECT_NE(CheckArchivedFile(recording).find("is no longer there"), std::string::npos);
+  EXPECT_NE(CheckArchivedFile(recording)->find("is no longer there"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveContentTest,
