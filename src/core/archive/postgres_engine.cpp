@@ -246,13 +246,14 @@ class PostgresBulkWriter : public DbBulkWriter {
   void Send() {
     if (buffer_.empty()) return;
     // Without blocking: a full send buffer waits for the server as an
-    // answer does, within the same bound.
+    // answer does, within the same bound.  Each chunk is sent before the
+    // next is made, so libpq's buffer stays one chunk long.
     for (;;) {
       const int sent =
           PQputCopyData(engine_.Connection(), buffer_.data(), static_cast<int>(buffer_.size()));
-      if (sent == 1) break;
       if (sent < 0) throw engine_.ErrorOf(nullptr, "copying rows");
       engine_.Flush();
+      if (sent == 1) break;
     }
     buffer_.clear();
     rowStart_ = 0;
