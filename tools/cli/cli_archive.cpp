@@ -85,7 +85,7 @@ int Add(CampaignArchive& archive, const ArchiveCliOptions& o, std::ostream& out,
     if (r.kind != ArchiveAddKind::Unchanged) {
       out << "\t" << r.informationRows << " information packets, " << r.housekeepingRows
           << " housekeeping packets, " << r.shortTests << " short tests, " << r.spectra
-          << " spectra";
+          << " spectra, " << r.limitTransitions << " limit transitions";
     }
     if (!r.note.empty()) out << "\t" << r.note;
     out << "\n";

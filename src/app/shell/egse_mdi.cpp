@@ -837,7 +837,7 @@ bool EGSE_MDI::AddToArchive() {
     text += " (" + std::to_string(r.informationRows) + " information packets, " +
             std::to_string(r.housekeepingRows) + " housekeeping packets, " +
             std::to_string(r.shortTests) + " short tests, " + std::to_string(r.spectra) +
-            " spectra)";
+            " spectra, " + std::to_string(r.limitTransitions) + " limit transitions)";
   }
   if (r.kind != ArchiveAddKind::Unchanged && !r.note.empty()) text += "\n" + r.note;
   if (ViewerWindow* campaign = FindWindow(Campaign::kId)) campaign->Update();
