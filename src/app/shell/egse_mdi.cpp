@@ -557,6 +557,7 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       break;
     case ChangeKind::Polled:
     case ChangeKind::CalibrationChanged:
+    case ChangeKind::LimitsChanged:
       break;
   }
   if (session_.DataFileName().empty()) {

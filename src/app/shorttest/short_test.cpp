@@ -133,6 +133,7 @@ void ShortTest::SessionChanged(const ChangeRecord& change) {
     case ChangeKind::FileGone:
     case ChangeKind::Polled:
     case ChangeKind::RealTimeStopped:
+    case ChangeKind::LimitsChanged:  // the short tests have limits of their own
       break;
   }
   MarkShown();

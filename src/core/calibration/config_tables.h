@@ -47,8 +47,9 @@ struct SensorRecord {
   std::int16_t ChannelId = 0;
   std::int32_t ScaleExponent = 0;
   std::string Label;
-  // Latest converted housekeeping reading (written by the housekeeping
-  // window and export).
+  // A converted housekeeping reading: filled only in the copy of the table
+  // that one housekeeping page shows (ConvertHousekeepingReadings); the
+  // session's own table keeps them 0.
   std::int32_t RawReading = 0;
   double VoltageLow = 0;
   double VoltageHigh = 0;

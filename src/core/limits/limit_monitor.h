@@ -19,6 +19,7 @@
 // evaluation gives.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ namespace taviron {
 class ConvertedReadings;
 struct PacketStore;
 struct ChangeRecord;
+struct LimitStateTables;
 
 // One change of a sensor's reported state.
 struct LimitTransition {
@@ -122,6 +124,9 @@ class LimitMonitor {
   size_t lastAddedFirst_ = 0;
   // Per sensor (index into sensors_): indices into transitions_, in order.
   std::vector<std::vector<size_t>> bySensor_;
+  // The raw state of each sensor per byte (and AD590 byte), looked up once
+  // per generation; shared by copies of the monitor.
+  std::shared_ptr<LimitStateTables> tables_;
 };
 
 }  // namespace taviron

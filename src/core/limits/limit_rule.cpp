@@ -10,18 +10,4 @@ LimitState RawLimitState(const SensorLimits& limits, double v) {
   return LimitState::GREEN;
 }
 
-bool PersistenceFilter::Take(LimitState raw, LimitState* previous) {
-  if (raw == run_ && runLength_ > 0) {
-    ++runLength_;
-  } else {
-    run_ = raw;
-    runLength_ = 1;
-  }
-  // The change falls on the p-th sample of the run, exactly once.
-  if (raw == reported_ || runLength_ != persistence_) return false;
-  if (previous) *previous = reported_;
-  reported_ = raw;
-  return true;
-}
-
 }  // namespace taviron

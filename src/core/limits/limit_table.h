@@ -46,10 +46,10 @@ inline constexpr int kMaxPersistence = 1000000;
 
 struct SensorLimits {
   int sensor = 0;
-  std::optional<double> yellowLow;
-  std::optional<double> yellowHigh;
-  std::optional<double> redLow;
-  std::optional<double> redHigh;
+  std::optional<double> yellowLow{};
+  std::optional<double> yellowHigh{};
+  std::optional<double> redLow{};
+  std::optional<double> redHigh{};
   int persistence = 1;  // 1..kMaxPersistence
 
   // True when at least one side has a limit.

@@ -155,7 +155,7 @@ TEST(PersistenceTest, ARunLongerThanThePersistenceChangesOnce) {
   for (int i = 0; i < 1000; ++i) changes += f.Take(S::RED_LOW) ? 1 : 0;
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(f.Reported(), S::RED_LOW);
-  EXPECT_EQ(f.RunLength(), 1000);
+  EXPECT_EQ(f.RunLength(), 3);  // counted up to the persistence
   // A persistence below 1 counts as 1.
   EXPECT_EQ(PersistenceFilter(0).Persistence(), 1);
 }

@@ -21,10 +21,6 @@ std::string Read(const std::string& path) {
   return text;
 }
 
-void Write(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(LimitFileTest, ReadsLinesCommentsEmptyFieldsAndPersistence) {
   const std::string text =
       "\xEF\xBB\xBF' Sensor limits\r\n"

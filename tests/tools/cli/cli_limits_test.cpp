@@ -216,7 +216,9 @@ TEST_F(CliLimitsTest, ExitCodesAndFaults) {
     EXPECT_EQ(Limits(f.args), 2);
     EXPECT_EQ(err_.str().rfind(f.message, 0), 0u) << err_.str();
     EXPECT_EQ(out_.str(), "");
-    if (!f.text) EXPECT_NE(err_.str().find("gone.txt: file not found"), std::string::npos);
+    if (!f.text) {
+      EXPECT_NE(err_.str().find("gone.txt: file not found"), std::string::npos);
+    }
   }
   EXPECT_EQ(Limits({}, "no_such.dat"), 2);
   EXPECT_NE(err_.str().find("no_such.dat: file not found"), std::string::npos) << err_.str();
