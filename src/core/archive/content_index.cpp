@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <memory>
 
 #include "core/telemetry/input_file.h"
 #include "core/telemetry/sha256.h"
@@ -62,7 +63,7 @@ class Indexer {
           closes = take == room;
         }
       }
-      unit_.Update(data, take);
+      unit_->Update(data, take);
       unitBytes_ += static_cast<std::int64_t>(take);
       offset_ += static_cast<std::int64_t>(take);
       data += take;
@@ -79,17 +80,17 @@ class Indexer {
 
  private:
   void CloseUnit() {
-    const std::array<std::uint8_t, 32> d = unit_.Finish();
-    unit_ = Sha256();
+    const std::array<std::uint8_t, 32> d = unit_->Finish();
+    unit_.emplace();
     unitBytes_ = 0;
     index_.units.push_back(Truncated(d));
     index_.unitEnds.push_back(offset_);
-    block_.Update(d.data(), d.size());
+    block_->Update(d.data(), d.size());
     if (++blockUnits_ == kBlockUnits) CloseBlock();
   }
   void CloseBlock() {
-    const std::array<std::uint8_t, 32> b = block_.Finish();
-    block_ = Sha256();
+    const std::array<std::uint8_t, 32> b = block_->Finish();
+    block_.emplace();
     Sha256 chain;
     chain.Update(chain_.data(), chainLength_);
     chain.Update(b.data(), b.size());
@@ -101,10 +102,11 @@ class Indexer {
 
   const std::int64_t record_;
   ContentIndex& index_;
-  Sha256 unit_;
+  // Made afresh for each unit and block (a digest, once finished, is spent).
+  std::optional<Sha256> unit_{std::in_place};
   std::int64_t unitBytes_ = 0;
   std::int64_t offset_ = 0;
-  Sha256 block_;
+  std::optional<Sha256> block_{std::in_place};
   std::int64_t blockUnits_ = 0;
   std::array<std::uint8_t, 32> chain_{};
   size_t chainLength_ = 0;  // the first block chains from nothing
@@ -271,9 +273,9 @@ ContentIndexResult BuildContentIndex(const std::string& path, std::int64_t size,
   Indexer indexer(format, index);
   Sha256 whole;
   // One hash per prefix size wanted, fed alongside up to its size.
-  std::vector<std::pair<std::int64_t, Sha256>> prefixes;
+  std::vector<std::pair<std::int64_t, std::unique_ptr<Sha256>>> prefixes;
   for (std::int64_t p : prefixSizes) {
-    if (p > 0 && p <= size) prefixes.emplace_back(p, Sha256());
+    if (p > 0 && p <= size) prefixes.emplace_back(p, std::make_unique<Sha256>());
   }
   std::vector<char> buffer(size_t{1} << 20);
   std::int64_t done = 0;
@@ -290,8 +292,8 @@ ContentIndexResult BuildContentIndex(const std::string& path, std::int64_t size,
       whole.Update(buffer.data(), want);
       for (auto& [p, h] : prefixes) {
         if (p > done) {
-          h.Update(buffer.data(), static_cast<size_t>(std::min<std::int64_t>(
-                                      static_cast<std::int64_t>(want), p - done)));
+          h->Update(buffer.data(), static_cast<size_t>(std::min<std::int64_t>(
+                                       static_cast<std::int64_t>(want), p - done)));
         }
       }
     });
@@ -307,7 +309,7 @@ ContentIndexResult BuildContentIndex(const std::string& path, std::int64_t size,
   std::fclose(f);
   indexer.Finish();
   index.sha256 = whole.FinishHex();
-  for (auto& [p, h] : prefixes) index.prefixes[p] = h.FinishHex();
+  for (auto& [p, h] : prefixes) index.prefixes[p] = h->FinishHex();
   r.index = std::move(index);
   return r;
 }
