@@ -1,5 +1,6 @@
 #include "support/archive_fixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -106,6 +107,7 @@ ArchiveAddRequest ArchiveTest::Request(const std::string& path, FileFormat forma
   c.Thermocouple = config_->Thermocouple();
   c.Sensors = config_->Sensors();
   c.Pressure = config_->Pressure();
+  c.Limits = config_->Limits();
   return ArchiveAddRequest{path, format, byteReverse, std::move(c)};
 }
 
@@ -129,6 +131,24 @@ std::string ArchiveTest::BigCss(const std::string& name, std::int64_t bytes) {
   std::string error;
   EXPECT_TRUE(sim::WriteBigFile(path, sim::SimFormat::CSS, bytes, true, &error)) << error;
   return path;
+}
+
+std::string ArchiveTest::ReadOnlyUrl(const std::string& sqliteFile) {
+  if (Postgres()) return Url() + "&options=-c%20default_transaction_read_only%3Don";
+  fs::permissions(sqliteFile,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  return "sqlite:" + sqliteFile;
+}
+
+int ArchiveTest::InChildNotRoot(const std::function<int()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(work());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<std::vector<std::string>> ArchiveTest::QueryRows(CampaignArchive& archive,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,12 @@ class ArchiveTest : public ::testing::TestWithParam<ArchiveEngineKind> {
   Session Loaded(const std::string& path, FileFormat format, bool byteReverse = true);
   // A CSS file of about `bytes` of the simulated session, low byte first.
   std::string BigCss(const std::string& name, std::int64_t bytes);
+  // The archive made read-only: PostgreSQL through read-only transactions,
+  // SQLite by the permissions of its file (already at `sqliteFile`).
+  std::string ReadOnlyUrl(const std::string& sqliteFile);
+  // Runs `work` in a child process that is not root (root writes whatever
+  // the permissions say); its exit code, -1 when it died.
+  static int InChildNotRoot(const std::function<int()>& work);
   // Rows of an analysis table, split into fields.
   std::vector<std::vector<std::string>> QueryRows(CampaignArchive& archive, const ArchiveQuery& q);
 

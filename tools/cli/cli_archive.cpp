@@ -1,16 +1,21 @@
-// taviron-cli archive: adds recordings to the campaign archive, lists them
-// and queries what they hold.
+// taviron-cli archive: adds recordings to the campaign archive, lists them,
+// queries what they hold and removes them.
 //
-//   archive add --db URL --format FMT [--no-byte-reverse] [--base-dir DIR] FILE...
+//   archive add --db URL --format FMT [--no-byte-reverse] [--base-dir DIR]
+//          [--replace] [--lock-wait S] FILE...
+//   archive remove --db URL [--lock-wait S] ID
 //   archive list --db URL
-//   archive query --db URL events|tests|housekeeping|spectra [--recording ID]
-//          [--kind K] [--text WORDS] [--sensor N...] [--from T] [--to T]
-//          [--delimiter comma|tab|semicolon]
+//   archive query --db URL events|tests|housekeeping|spectra|limits
+//          [--recording ID] [--kind K] [--text WORDS] [--sensor N...]
+//          [--state S...] [--from T] [--to T] [--delimiter comma|tab|semicolon]
 //
 // URL is sqlite:PATH or postgresql://USER@HOST/DATABASE (the password comes
 // from PGPASSWORD or ~/.pgpass, never from the URL); without --db the
-// default archive file in the user's data folder is used.  Query output is
-// an analysis table on standard output.
+// default archive file in the user's data folder is used.  Only add creates
+// an archive; list and query only read one.  Query output is an analysis
+// table on standard output.  A wait for a lock that another program holds
+// is told on standard error after 2 s and lasts at most --lock-wait
+// seconds.
 
 #include "cli/cli_archive.h"
 
@@ -47,6 +52,7 @@ std::optional<ArchiveTable> ParseTable(const std::string& s) {
   if (s == "tests") return ArchiveTable::Tests;
   if (s == "housekeeping") return ArchiveTable::Housekeeping;
   if (s == "spectra") return ArchiveTable::Spectra;
+  if (s == "limits") return ArchiveTable::Limits;
   return std::nullopt;
 }
 
@@ -68,6 +74,7 @@ int Add(CampaignArchive& archive, const ArchiveCliOptions& o, std::ostream& out,
   int rc = 0;
   for (const std::string& file : o.files) {
     ArchiveAddRequest request{file, *format, o.common.byteReverse, ConfigurationOf(*state)};
+    request.replace = o.replace;
     const ArchiveAddOutcome r = archive.Add(request);
     if (r.Failed()) {
       err << kPrefix << r.error->message << "\n";
@@ -78,8 +85,9 @@ int Add(CampaignArchive& archive, const ArchiveCliOptions& o, std::ostream& out,
     if (r.kind != ArchiveAddKind::Unchanged) {
       out << "\t" << r.informationRows << " information packets, " << r.housekeepingRows
           << " housekeeping packets, " << r.shortTests << " short tests, " << r.spectra
-          << " spectra";
+          << " spectra, " << r.limitTransitions << " limit transitions";
     }
+    if (!r.note.empty()) out << "\t" << r.note;
     out << "\n";
   }
   out.flush();
@@ -103,16 +111,38 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
   CLI::App* add = app.add_subcommand("add", "Adds recordings to the archive.");
   CLI::App* list = app.add_subcommand("list", "Lists the recordings of the archive.");
   CLI::App* query = app.add_subcommand("query", "Prints what the recordings hold, as a table.");
-  for (CLI::App* action : {add, list, query}) {
+  CLI::App* remove =
+      app.add_subcommand("remove", "Removes a recording and all that is archived of it.");
+  for (CLI::App* action : {add, list, query, remove}) {
     action->add_option("--db", o.db, "archive: sqlite:PATH or postgresql://USER@HOST/DATABASE")
         ->type_name("URL")
         ->check(TextCheck([](const std::string& v) -> std::string {
           return v.empty() ? "needs an archive URL; leave --db out for the default archive" : "";
         }));
+    action
+        ->add_option_function<std::string>(
+            "--lock-wait",
+            [&o](const std::string& v) { o.lockWaitSeconds = static_cast<double>(*ParseWhole(v)); },
+            "wait at most this long for a lock another program holds (seconds, default 60)")
+        ->type_name("S")
+        ->check(TextCheck([](const std::string& v) -> std::string {
+          const auto s = ParseWhole(v);
+          return s && *s > 0 ? "" : "needs a number of seconds above 0";
+        }));
   }
   add->parse_complete_callback([&o] { o.action = ArchiveAction::Add; });
   list->parse_complete_callback([&o] { o.action = ArchiveAction::List; });
   query->parse_complete_callback([&o] { o.action = ArchiveAction::Query; });
+  remove->parse_complete_callback([&o] { o.action = ArchiveAction::Remove; });
+  remove
+      ->add_option_function<std::string>(
+          "ID", [&o](const std::string& v) { o.recording = *ParseWhole(v); },
+          "the recording's number (archive list)")
+      ->type_name("")
+      ->required()
+      ->check(WholeNumberCheck("a recording number"));
+  add->add_flag("--replace", o.replace,
+                "read again, in this format and byte order, the recording the file holds");
 
   add->add_option("--format", o.common.format, "file format: CSS, QM, GRM, FM or OSK")
       ->type_name("FMT")
@@ -149,12 +179,13 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
   query
       ->add_option_function<std::string>(
           "TABLE", [&o](const std::string& v) { o.query.table = *ParseTable(v); },
-          "events, tests, housekeeping or spectra")
+          "events, tests, housekeeping, spectra or limits")
       ->type_name("")
       ->required()
       ->check(TextCheck([](const std::string& v) -> std::string {
-        return ParseTable(v) ? ""
-                             : "unknown query '" + v + "' (events, tests, housekeeping or spectra)";
+        return ParseTable(v)
+                   ? ""
+                   : "unknown query '" + v + "' (events, tests, housekeeping, spectra or limits)";
       }));
   query
       ->add_option_function<std::string>(
@@ -164,7 +195,12 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
       ->check(WholeNumberCheck("a recording number"));
   query->add_option("--kind", o.query.kind, "only this kind of row")->type_name("K");
   query->add_option("--text", texts, "only rows holding these words")->type_name("WORDS");
-  query->add_option("--sensor", sensors, "housekeeping: these sensors, such as 1-5,22")
+  query
+      ->add_option("--state", o.query.states,
+                   "limits: only transitions into these states (GREEN, YELLOW, RED, "
+                   "YELLOW_LOW, ...)")
+      ->type_name("S");
+  query->add_option("--sensor", sensors, "housekeeping, limits: these sensors, such as 1-5,22")
       ->type_name("LIST")
       ->check(TextCheck([](const std::string& v) -> std::string {
         return ParseSensorList(v) ? "" : "needs sensor numbers 1 to 36 (\"1-5,22\")";
@@ -192,9 +228,9 @@ std::optional<int> ParseArchiveOptions(const CliArgs& args, ArchiveCliOptions& o
   std::vector<std::string> sensors;
   DeclareArchiveOptions(parser, o, texts, sensors);
   const bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
-  if (args.empty()) return parser.OptionError(err, "add, list or query is expected");
-  if (!help && args[0] != "add" && args[0] != "list" && args[0] != "query") {
-    return parser.OptionError(err, "unknown action '" + args[0] + "' (add, list or query)");
+  if (args.empty()) return parser.OptionError(err, "add, list, query or remove is expected");
+  if (!help && args[0] != "add" && args[0] != "list" && args[0] != "query" && args[0] != "remove") {
+    return parser.OptionError(err, "unknown action '" + args[0] + "' (add, list, query or remove)");
   }
   if (std::optional<int> rc = parser.Parse(args, out, err)) return rc;
   for (const std::string& t : texts) o.query.text += (o.query.text.empty() ? "" : " ") + t;
@@ -207,10 +243,29 @@ std::optional<int> ParseArchiveOptions(const CliArgs& args, ArchiveCliOptions& o
 
 int RunArchive(const ArchiveCliOptions& o, std::ostream& out, std::ostream& err) {
   const std::string url = o.db.empty() ? DefaultArchiveUrl() : o.db;
-  CampaignArchive::OpenResult opened = CampaignArchive::Open(url);
+  DbWaitPolicy wait;
+  wait.lockWaitSeconds = o.lockWaitSeconds;
+  bool told = false;
+  wait.onWait = [&](double waited) {
+    if (waited >= 2 && !told) {
+      err << kPrefix << "waiting for the archive, locked by another program\u2026 (at most "
+          << o.lockWaitSeconds << " s, --lock-wait)" << std::endl;
+      told = true;
+    }
+    return true;
+  };
+  const DbOpenMode mode = o.action == ArchiveAction::Add      ? DbOpenMode::Create
+                          : o.action == ArchiveAction::Remove ? DbOpenMode::Change
+                                                              : DbOpenMode::Read;
+  CampaignArchive::OpenResult opened = CampaignArchive::Open(url, mode, wait);
   if (!opened.archive) return Bad(err, opened.error->message);
   CampaignArchive& archive = *opened.archive;
   switch (o.action) {
+    case ArchiveAction::Remove:
+      if (const auto e = archive.Remove(o.recording)) return Bad(err, e->message);
+      out << "Removed\trecording " << o.recording << "\n";
+      out.flush();
+      return 0;
     case ArchiveAction::Add:
       return Add(archive, o, out, err);
     case ArchiveAction::List: {

@@ -14,14 +14,18 @@
 
 namespace taviron {
 
-enum class ArchiveAction { Add, List, Query };
+enum class ArchiveAction { Add, List, Query, Remove };
 
 struct ArchiveCliOptions {
   ArchiveAction action = ArchiveAction::List;
   std::string db;  // archive URL; the default archive when empty
   CommonOptions common;
   std::vector<std::string> files;  // add
+  bool replace = false;            // add
   ArchiveQuery query;              // query
+  std::int64_t recording = 0;      // remove
+  // The longest wait for a lock another program holds, in seconds.
+  double lockWaitSeconds = 60;
 };
 
 // Parses the arguments (the action first).  nullopt when the action is to

@@ -9,7 +9,9 @@ namespace taviron {
 
 namespace {
 constexpr const char* kKey = "archive/url";
-}
+constexpr const char* kLockWaitKey = "archive/lockWaitSeconds";
+constexpr double kDefaultLockWaitSeconds = 60;
+}  // namespace
 
 std::string DefaultArchiveSetting() {
   return "sqlite:" +
@@ -28,6 +30,12 @@ std::string SetArchiveUrlSetting(const std::string& url) {
   if (!parsed.url) return parsed.error;
   QSettings().setValue(kKey, QString::fromStdString(url));
   return "";
+}
+
+double ArchiveLockWaitSetting() {
+  bool ok = false;
+  const double seconds = QSettings().value(kLockWaitKey).toDouble(&ok);
+  return ok && seconds > 0 ? seconds : kDefaultLockWaitSeconds;
 }
 
 }  // namespace taviron

@@ -13,5 +13,8 @@ std::string DefaultArchiveSetting();
 std::string ArchiveUrlSetting();
 // Stores `url`; returns why it cannot be stored, or "".
 std::string SetArchiveUrlSetting(const std::string& url);
+// The longest wait for a lock another program holds on the archive, in
+// seconds (default 60).
+double ArchiveLockWaitSetting();
 
 }  // namespace taviron

@@ -1,16 +1,22 @@
 #include "app/archive/campaign.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
+#include <future>
 
 #include "app/archive/archive_setting.h"
 #include "core/archive/archive_url.h"
 #include "core/display/user_dialogs.h"
+#include "core/limits/limit_table.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -25,6 +31,12 @@ QTableWidgetItem* Cell(const QString& text, bool number = false) {
 }
 
 QTableWidgetItem* Number(std::int64_t v) { return Cell(QString::number(v), true); }
+
+DbWaitPolicy LockWait() {
+  DbWaitPolicy wait;
+  wait.lockWaitSeconds = ArchiveLockWaitSetting();
+  return wait;
+}
 
 }  // namespace
 
@@ -43,9 +55,10 @@ Campaign::Campaign(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
 
   table_ = new QTableWidget(this);
   table_->setObjectName("tblRecordings");
-  const QStringList headers{"Recording",    "Path",         "Format",  "Byte reverse", "Size",
-                            "Lander pkts",  "Housekeeping", "Science", "Information",  "Warnings",
-                            "Tests passed", "Tests failed", "Added",   "Updated"};
+  const QStringList headers{"Recording",   "Path",        "Format",       "Byte reverse",
+                            "Size",        "Lander pkts", "Housekeeping", "Science",
+                            "Information", "Warnings",    "Tests passed", "Tests failed",
+                            "Worst limit", "Added",       "Updated"};
   table_->setColumnCount(static_cast<int>(headers.size()));
   table_->setHorizontalHeaderLabels(headers);
   table_->verticalHeader()->hide();
@@ -53,13 +66,19 @@ Campaign::Campaign(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   layout->addWidget(table_, 1);
+  auto* bottom = new QHBoxLayout;
   status_ = new QLabel(this);
   status_->setObjectName("lblStatus");
   status_->setWordWrap(true);
-  layout->addWidget(status_);
+  bottom->addWidget(status_, 1);
+  remove_ = new QPushButton("Remove", this);
+  remove_->setObjectName("cmdRemoveRecording");
+  bottom->addWidget(remove_);
+  layout->addLayout(bottom);
 
   connect(open_, &QPushButton::clicked, this, [this] { OpenUrl(); });
   connect(url_, &QLineEdit::returnPressed, this, [this] { OpenUrl(); });
+  connect(remove_, &QPushButton::clicked, this, [this] { Remove_Recording(); });
   connect(table_, &QTableWidget::cellDoubleClicked, this,
           [this](int r, int) { Load_Recording(r); });
   Refresh();
@@ -83,7 +102,8 @@ void Campaign::OpenUrl() {
 void Campaign::Refresh() {
   table_->setRowCount(0);
   recordings_.clear();
-  CampaignArchive::OpenResult opened = CampaignArchive::Open(ArchiveUrlSetting());
+  CampaignArchive::OpenResult opened =
+      CampaignArchive::Open(ArchiveUrlSetting(), DbOpenMode::Read, LockWait());
   if (!opened.archive) {
     status_->setText(QString::fromStdString(opened.error->message));
     return;
@@ -113,6 +133,12 @@ void Campaign::Refresh() {
     QTableWidgetItem* failed = Number(a.testsFailed);
     if (a.testsFailed > 0) failed->setForeground(QColor(255, 0, 0));
     table_->setItem(r, c++, failed);
+    // The state's name says it; the colour goes with it.
+    QTableWidgetItem* worst = Cell(QString::fromStdString(a.worstLimitState));
+    if (const auto state = ParseLimitState(a.worstLimitState); state && Severity(*state) > 0) {
+      worst->setForeground(Severity(*state) == 2 ? QColor(255, 0, 0) : QColor(160, 120, 0));
+    }
+    table_->setItem(r, c++, worst);
     table_->setItem(r, c++, Cell(QString::fromStdString(a.addedAt)));
     table_->setItem(r, c++, Cell(QString::fromStdString(a.updatedAt)));
   }
@@ -124,10 +150,53 @@ void Campaign::Refresh() {
 
 void Campaign::Load_Recording(int row) {
   if (row < 0 || row >= static_cast<int>(recordings_.size())) return;
-  const ArchivedRecording& a = recordings_[static_cast<size_t>(row)];
+  // A copy: the table may be read again while the file is checked.
+  const ArchivedRecording a = recordings_[static_cast<size_t>(row)];
   const auto format = ParseFormat(a.format);
   if (!format) return;
+  // The file at the path may have been replaced since it was archived.
+  // The check reads the file on a worker thread, so that the polls go on.
+  QProgressDialog progress(QString::fromStdString("Checking " + a.path + " against the archive"),
+                           "Cancel", 0, 0, this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  std::atomic<bool> cancel{false};
+  std::future<std::optional<std::string>> check = std::async(
+      std::launch::async, [&] { return CheckArchivedFile(a, [&](double) { return !cancel; }); });
+  while (check.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) {
+    QCoreApplication::processEvents();
+    if (progress.wasCanceled()) cancel = true;
+  }
+  const std::optional<std::string> changed = check.get();
+  progress.close();
+  if (!changed) return;
+  if (!changed->empty()) {
+    ctx_.dialogs.Message(*changed + ".\nIt is not loaded: it is not what the archive holds.",
+                         MessageButtons::Ok);
+    return;
+  }
   ctx_.host.LoadRecording(a.path, *format, a.byteReverse);
+}
+
+void Campaign::Remove_Recording() {
+  const QList<QTableWidgetItem*> selected = table_->selectedItems();
+  if (selected.isEmpty()) {
+    ctx_.dialogs.Message("Please select the recording to remove", MessageButtons::Ok);
+    return;
+  }
+  const ArchivedRecording a = recordings_.at(static_cast<size_t>(selected.front()->row()));
+  const std::string url = ArchiveUrlSetting();
+  if (ctx_.dialogs.Message("Remove recording " + std::to_string(a.id) + " (" + a.path +
+                               ") and everything archived of it from the archive " +
+                               DisplayUrl(url) + "?",
+                           MessageButtons::YesNo) != MessageAnswer::Yes) {
+    return;
+  }
+  CampaignArchive::OpenResult opened = CampaignArchive::Open(url, DbOpenMode::Change, LockWait());
+  std::optional<ArchiveError> error = opened.error;
+  if (opened.archive) error = opened.archive->Remove(a.id);
+  if (error) ctx_.dialogs.Message(error->message, MessageButtons::Ok);
+  Refresh();
 }
 
 }  // namespace taviron

@@ -2,7 +2,10 @@
 
 // Campaign: the recordings of the campaign archive with their packet
 // counts and short-test verdicts.  A double click loads a recording in its
-// format and byte order, as the File menu would.  The archive's URL can be
+// format and byte order, as the File menu would, once the file at its path
+// is found to begin with the bytes archived.  Remove takes the selected
+// recording out of the archive, after a confirmation.  The window only
+// reads the archive (it never makes one).  The archive's URL can be
 // changed here; it is kept in the settings.
 
 #include "app/shell/viewer_window.h"
@@ -26,6 +29,8 @@ class Campaign : public ViewerWindow {
   void Refresh();
   // Loads the recording of table row `row` (0-based).
   void Load_Recording(int row);
+  // Removes the recording of the selected row, when the user confirms.
+  void Remove_Recording();
   void Update() override { Refresh(); }
 
   QTableWidget* Table() const { return table_; }
@@ -39,6 +44,7 @@ class Campaign : public ViewerWindow {
 
   QLineEdit* url_ = nullptr;
   QPushButton* open_ = nullptr;
+  QPushButton* remove_ = nullptr;
   QTableWidget* table_ = nullptr;
   QLabel* status_ = nullptr;
   std::vector<ArchivedRecording> recordings_;

@@ -32,6 +32,7 @@
 #include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
 #include "app/shorttest/short_message_load.h"
+#include "core/archive/archive_add_job.h"
 #include "core/archive/archive_facts.h"
 #include "core/archive/campaign_archive.h"
 #include "core/shell/paths.h"
@@ -96,6 +97,10 @@ class ProgressScope {
     return !dialog_.wasCanceled();
   }
   void Close() { dialog_.close(); }
+  void SetText(const std::string& text) {
+    if (dialog_.labelText().toStdString() != text)
+      dialog_.setLabelText(QString::fromStdString(text));
+  }
 
  private:
   QProgressDialog dialog_;
@@ -828,36 +833,51 @@ bool EGSE_MDI::LoadRecording(const std::string& path, FileFormat format, bool by
 }
 
 bool EGSE_MDI::AddToArchive() {
-  if (loading_) return false;
+  if (loading_ || archiving_) return false;
   if (session_.DataFileName().empty()) {
     dialogs_.Message("Please load an EGSE data file", MessageButtons::Ok);
     return false;
   }
   const std::string url = ArchiveUrlSetting();
-  // The add reads the file as it is now, beside the session.
-  const bool wasPolling = Timer1.isActive();
-  Timer1.stop();
-  loading_ = true;
-  ArchiveAddOutcome r;
-  std::optional<ArchiveError> openError;
-  {
-    ProgressScope progress(this, "Adding " + session_.DataFileName() + " to the archive",
-                           progressDelayMs_, progressHook);
-    CampaignArchive::OpenResult opened = CampaignArchive::Open(url);
-    if (opened.archive) {
-      const ArchiveAddRequest request{session_.DataFileName(), session_.Format(),
-                                      session_.ByteReverse(), ConfigurationOf(session_)};
-      r = opened.archive->Add(request, [&](double f) { return progress.Step(f); });
-    } else {
-      openError = opened.error;
+  // The add reads the file itself, on a worker thread with its own
+  // connection; the session is left alone there and the polls go on.
+  const auto run = [&](bool replace) {
+    ArchiveAddRequest request{session_.DataFileName(), session_.Format(), session_.ByteReverse(),
+                              ConfigurationOf(session_)};
+    request.replace = replace;
+    archiving_ = true;
+    ArchiveAddJob job(url, std::move(request), ArchiveLockWaitSetting());
+    {
+      const std::string text = "Adding " + session_.DataFileName() + " to the archive";
+      ProgressScope progress(this, text, progressDelayMs_, progressHook);
+      job.Wait([&](double f, bool waitingForLock) {
+        progress.SetText(waitingForLock
+                             ? text + "\nWaiting for the archive, locked by another program\u2026"
+                             : text);
+        return progress.Step(f);
+      });
+      progress.Close();
     }
-    progress.Close();
-  }
-  loading_ = false;
-  if (wasPolling && session_.RealTimeOn()) Timer1.start();
-  if (openError) {
-    dialogs_.Message(openError->message, MessageButtons::Ok);
-    return false;
+    archiving_ = false;
+    if (job.OpenError()) {
+      ArchiveAddOutcome failed;
+      failed.error = job.OpenError();
+      return failed;
+    }
+    return job.Outcome();
+  };
+  ArchiveAddOutcome r = run(false);
+  if (r.Failed() && r.replaceable > 0) {
+    // Archived before in another format or byte order: read it again?
+    const std::string reading = std::string(session_.FileFormatName()) + " with Byte Reverse " +
+                                (session_.ByteReverse() ? "on" : "off");
+    if (dialogs_.Message("The file holds the bytes of recording " + std::to_string(r.replaceable) +
+                             " of the archive " + DisplayUrl(url) + ", archived as " +
+                             r.archivedAs + ".\nRead the recording again as " + reading + "?",
+                         MessageButtons::YesNo) != MessageAnswer::Yes) {
+      return false;
+    }
+    r = run(true);
   }
   if (r.Failed()) {
     if (!r.error->Cancelled()) dialogs_.Message(r.error->message, MessageButtons::Ok);
@@ -877,14 +897,20 @@ bool EGSE_MDI::AddToArchive() {
     case ArchiveAddKind::Unchanged:
       text = "The file is already in the archive " + name + " as recording " +
              std::to_string(r.recordingId);
+      if (!r.note.empty()) text = "The file is already in the archive " + name + ": " + r.note;
+      break;
+    case ArchiveAddKind::Replaced:
+      text = "Recording " + std::to_string(r.recordingId) + " of the archive " + name +
+             " was read again from the file";
       break;
   }
   if (r.kind != ArchiveAddKind::Unchanged) {
     text += " (" + std::to_string(r.informationRows) + " information packets, " +
             std::to_string(r.housekeepingRows) + " housekeeping packets, " +
             std::to_string(r.shortTests) + " short tests, " + std::to_string(r.spectra) +
-            " spectra)";
+            " spectra, " + std::to_string(r.limitTransitions) + " limit transitions)";
   }
+  if (r.kind != ArchiveAddKind::Unchanged && !r.note.empty()) text += "\n" + r.note;
   if (ViewerWindow* campaign = FindWindow(Campaign::kId)) campaign->Update();
   dialogs_.Message(text, MessageButtons::Ok);
   return r.kind != ArchiveAddKind::Unchanged;

@@ -168,6 +168,7 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   RecentFiles recent_;
   int progressDelayMs_ = 500;
   bool loading_ = false;
+  bool archiving_ = false;
 };
 
 }  // namespace taviron

@@ -8,6 +8,7 @@
 // message that names the archive at its public functions.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,21 @@ enum class DbFault : std::uint8_t {
                    // duplicate key or a busy lock; the transaction may be retried
   Corrupt,         // the file is no database
   Cancelled,       // the user stopped the operation
+  Locked,          // another program held the archive locked longer than the
+                   // lock wait allows; not retried
+};
+
+// How an archive is opened: only an add creates one; a removal needs one
+// that is there; lists and queries read one that is there, read-only.
+enum class DbOpenMode : std::uint8_t { Create, Change, Read };
+
+// Waiting for a lock that another program holds: for at most
+// lockWaitSeconds, with `onWait` told the seconds waited every few tens of
+// milliseconds meanwhile (on the thread that waits); it returns false to
+// stop waiting, which cancels the operation.
+struct DbWaitPolicy {
+  double lockWaitSeconds = 60;
+  std::function<bool(double)> onWait;
 };
 
 class DbError : public std::runtime_error {

@@ -141,6 +141,7 @@ SessionConfiguration ConfigurationOf(const Session& state) {
   c.Thermocouple = state.Thermocouple();
   c.Sensors = state.Sensors();
   c.Pressure = state.Pressure();
+  c.Limits = state.Limits();
   return c;
 }
 

@@ -112,6 +112,39 @@ const std::vector<Migration>& Migrations() {
            "  lander_time {INT} NOT NULL,\n"
            "  PRIMARY KEY (recording_id, number))",
        }},
+      // The content index: each recording's unit digests and prefix chain,
+      // block by block (see content_index.h).  Recordings archived before
+      // have no rows and are known by their whole SHA-256 until they grow.
+      {2,
+       {
+           "CREATE TABLE recording_block (\n"
+           "  recording_id {INT} NOT NULL REFERENCES recording (id),\n"
+           "  number {INT} NOT NULL,\n"
+           "  units {INT} NOT NULL,\n"
+           "  end_offset {INT} NOT NULL,\n"
+           "  open_tail {INT} NOT NULL,\n"
+           "  head TEXT NOT NULL,\n"
+           "  chain TEXT NOT NULL,\n"
+           "  digests TEXT NOT NULL,\n"
+           "  PRIMARY KEY (recording_id, number))",
+           "CREATE INDEX recording_block_head ON recording_block (head)",
+       }},
+      // The limit transitions of each recording, as the limits monitor
+      // finds them over its housekeeping entries.
+      {3,
+       {
+           "CREATE TABLE limit_transition (\n"
+           "  recording_id {INT} NOT NULL REFERENCES recording (id),\n"
+           "  entry {INT} NOT NULL,\n"
+           "  sensor {INT} NOT NULL,\n"
+           "  lander_time {INT} NOT NULL,\n"
+           "  label TEXT NOT NULL,\n"
+           "  value {REAL} NOT NULL,\n"
+           "  state TEXT NOT NULL,\n"
+           "  previous TEXT NOT NULL,\n"
+           "  severity {INT} NOT NULL,\n"
+           "  PRIMARY KEY (recording_id, entry, sensor))",
+       }},
   };
   return migrations;
 }

@@ -13,7 +13,7 @@
 namespace taviron {
 
 // The schema version this program writes.
-inline constexpr int kArchiveSchemaVersion = 1;
+inline constexpr int kArchiveSchemaVersion = 3;
 
 // Housekeeping rows hold sensors 1..36, the sensors of the housekeeping
 // page and export; a sensor table's further sensors are not archived.

@@ -1,5 +1,7 @@
 #include "core/archive/campaign_archive.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,10 +14,12 @@
 #include "core/archive/analysis_table.h"
 #include "core/archive/archive_facts.h"
 #include "core/archive/archive_schema.h"
+#include "core/archive/content_index.h"
 #include "core/archive/postgres_engine.h"
 #include "core/archive/sqlite_engine.h"
 #include "core/calibration/conversion.h"
 #include "core/export/housekeeping_export.h"
+#include "core/limits/limit_monitor.h"
 #include "core/telemetry/input_file.h"
 #include "core/telemetry/sha256.h"
 #include "core/telemetry/telemetry_file.h"
@@ -133,56 +137,6 @@ std::optional<std::string> ResolveKind(ArchiveTable table, const std::string& wa
   return std::nullopt;
 }
 
-struct StoredRecording {
-  std::int64_t id = 0;
-  std::int64_t size = 0;
-  std::string sha256;
-  std::int64_t landerPackets = 0;
-};
-
-// The file's digest and the digests of its first bytes at each of the
-// sizes asked for.
-struct FileDigests {
-  std::string full;
-  std::map<std::int64_t, std::string> prefixes;
-};
-
-std::optional<FileDigests> HashFile(const std::string& path, std::int64_t size,
-                                    const std::vector<std::int64_t>& prefixSizes,
-                                    const ProgressFn& progress) {
-  std::FILE* f = OpenInputStream(path);
-  if (!f) return std::nullopt;
-  FileDigests d;
-  Sha256 h;
-  std::vector<char> buffer(size_t{1} << 20);
-  std::int64_t done = 0;
-  auto next = prefixSizes.begin();
-  while (done < size) {
-    std::int64_t want =
-        std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), size - done);
-    if (next != prefixSizes.end() && *next - done < want) want = *next - done;
-    const size_t got = want > 0 ? std::fread(buffer.data(), 1, static_cast<size_t>(want), f) : 0;
-    if (want > 0 && got != static_cast<size_t>(want)) {
-      std::fclose(f);
-      return std::nullopt;
-    }
-    h.Update(buffer.data(), got);
-    done += static_cast<std::int64_t>(got);
-    while (next != prefixSizes.end() && *next == done) {
-      Sha256 copy = h;
-      d.prefixes[done] = copy.FinishHex();
-      ++next;
-    }
-    if (progress && !progress(static_cast<double>(done) / static_cast<double>(size))) {
-      std::fclose(f);
-      throw DbError(DbFault::Cancelled, "cancelled");
-    }
-  }
-  std::fclose(f);
-  d.full = h.FinishHex();
-  return d;
-}
-
 const char* const kInformationColumns[] = {
     "recording_id", "entry",   "lander_packet", "kind",    "sequence_count", "lander_time",
     "line1",        "colour1", "line2",         "colour2", "line3",          "colour3",
@@ -253,6 +207,29 @@ class AddWriter {
     }
     w->Finish();
     outcome_.housekeepingSeconds = Since(t0);
+  }
+
+  // The transitions the limits monitor found from housekeeping entry
+  // `from` on (it evaluated the whole file, so states carry over).
+  void LimitTransitions(std::int64_t recording, std::int64_t from) {
+    auto w =
+        db_.BulkWriter("limit_transition", {"recording_id", "entry", "sensor", "lander_time",
+                                            "label", "value", "state", "previous", "severity"});
+    for (const LimitTransition& t : state_.Monitor().Transitions()) {
+      if (t.entry < from) continue;
+      w->Int(recording);
+      w->Int(t.entry);
+      w->Int(t.sensor);
+      w->Int(t.landerTime);
+      w->Text(t.label);
+      w->Real(t.value);
+      w->Text(LimitStateName(t.state));
+      w->Text(LimitStateName(t.previous));
+      w->Int(Severity(t.state));
+      w->EndRow();
+      ++outcome_.limitTransitions;
+    }
+    w->Finish();
   }
 
   void ShortTests(std::int64_t recording) {
@@ -342,17 +319,59 @@ std::int64_t StoreCalibration(DbEngine& db, const CalibrationText& c) {
   return find->Int(0);
 }
 
-std::vector<StoredRecording> Candidates(DbEngine& db, FileFormat format, bool byteReverse,
-                                        std::int64_t size) {
-  auto q = db.Prepare(
-      "SELECT id, size, sha256, lander_packet_count FROM recording WHERE format = ? AND "
-      "byte_reverse = ? AND size < ? ORDER BY size DESC");
-  q->BindText(1, FormatName(format));
-  q->BindInt(2, byteReverse ? 1 : 0);
-  q->BindInt(3, size);
-  std::vector<StoredRecording> out;
-  while (q->Step()) out.push_back({q->Int(0), q->Int(1), q->Text(2), q->Int(3)});
-  return out;
+// The first bytes of a file, copied once, for a file that is written to
+// while it is added: the copy is read instead, and removed afterwards.
+class FileSnapshot {
+ public:
+  FileSnapshot(const std::string& path, std::int64_t bytes) {
+    std::error_code ec;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ec) / "taviron-archive-XXXXXX").string();
+    if (ec) pattern = "/tmp/taviron-archive-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return;
+    path_ = pattern;
+    std::FILE* out = ::fdopen(fd, "wb");
+    std::FILE* in = OpenInputStream(path);
+    std::vector<char> buffer(size_t{1} << 20);
+    std::int64_t done = 0;
+    while (in && out && done < bytes) {
+      const size_t want = static_cast<size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), bytes - done));
+      if (std::fread(buffer.data(), 1, want, in) != want) break;
+      if (std::fwrite(buffer.data(), 1, want, out) != want) break;
+      done += static_cast<std::int64_t>(want);
+    }
+    if (in) std::fclose(in);
+    const bool closed = out ? std::fclose(out) == 0 : (::close(fd), false);
+    ok_ = closed && done == bytes;
+  }
+  ~FileSnapshot() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  FileSnapshot(const FileSnapshot&) = delete;
+  FileSnapshot& operator=(const FileSnapshot&) = delete;
+  bool Ok() const { return ok_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool ok_ = false;
+};
+
+std::string Reading(std::string_view format, bool byteReverse) {
+  return std::string(format) + " with Byte Reverse " + (byteReverse ? "on" : "off");
+}
+
+// Rows of the recording's data tables, and of the recording itself.
+constexpr const char* kDataTables[] = {"information_packet", "housekeeping_packet",
+                                       "limit_transition", "short_test", "spectrum"};
+constexpr const char* kRecordingTables[] = {"addition", "recording_block"};
+
+void DeleteRows(DbEngine& db, const char* table, std::int64_t recording) {
+  auto remove = db.Prepare(std::string("DELETE FROM ") + table + " WHERE recording_id = ?");
+  remove->BindInt(1, recording);
+  remove->Step();
 }
 
 }  // namespace
@@ -365,6 +384,8 @@ std::string_view AddKindName(ArchiveAddKind kind) {
       return "Grown";
     case ArchiveAddKind::Unchanged:
       return "Unchanged";
+    case ArchiveAddKind::Replaced:
+      return "Replaced";
   }
   return "";
 }
@@ -379,7 +400,8 @@ ArchiveError CampaignArchive::Fault(const DbError& e) const {
   return {e.Fault(), "archive " + name_ + ": " + e.what()};
 }
 
-CampaignArchive::OpenResult CampaignArchive::Open(const std::string& url) {
+CampaignArchive::OpenResult CampaignArchive::Open(const std::string& url, DbOpenMode mode,
+                                                  const DbWaitPolicy& wait) {
   OpenResult r;
   const ArchiveUrlResult parsed = ParseArchiveUrl(url);
   if (!parsed.url) {
@@ -390,11 +412,24 @@ CampaignArchive::OpenResult CampaignArchive::Open(const std::string& url) {
   try {
     std::unique_ptr<DbEngine> engine;
     if (parsed.url->engine == ArchiveEngineKind::SQLite) {
-      engine = std::make_unique<SqliteEngine>(parsed.url->sqlitePath);
+      engine = std::make_unique<SqliteEngine>(parsed.url->sqlitePath, mode, wait);
     } else {
-      engine = std::make_unique<PostgresEngine>(url);
+      engine = std::make_unique<PostgresEngine>(url, mode, wait);
     }
-    MigrateArchive(*engine);
+    if (mode != DbOpenMode::Create) {
+      const int version = ArchiveSchemaVersion(*engine);
+      if (version == 0) {
+        throw DbError(DbFault::Unreachable,
+                      "it holds no campaign archive (only an add creates one)");
+      }
+    }
+    if (mode == DbOpenMode::Read) {
+      // Read as it is: an older schema holds every table a list or a query
+      // reads; a newer one is refused.
+      if (ArchiveSchemaVersion(*engine) > kArchiveSchemaVersion) MigrateArchive(*engine);
+    } else {
+      MigrateArchive(*engine);
+    }
     r.archive = CampaignArchive(name, std::move(engine));
   } catch (const DbError& e) {
     r.error = ArchiveError{e.Fault(), "archive " + name + ": " + e.what()};
@@ -409,131 +444,210 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
     outcome.error = ArchiveError{fault, "archive " + name_ + ": " + cause};
     return outcome;
   };
-  // The recording is found again by the path it was added from.
+  // The recording keeps the path it was last added from.
   std::error_code ec;
   std::string path = std::filesystem::absolute(request.path, ec).lexically_normal().string();
   if (ec) path = request.path;
+  const std::string shown = PrintablePath(path);
 
   // The file as the File menu loads it.  A file written to while it is
-  // read is read again.
+  // read (a live log) is added as it was when the add began: its complete
+  // lander packets then, copied once and read from the copy.
   const auto l0 = Clock::now();
   Session state(request.configuration);
   state.SetByteReverse(request.byteReverse);
-  std::int64_t size = -1;
-  for (int read = 1;; ++read) {
-    if (const std::optional<InputFault> fault = CheckInputFile(path)) {
-      return fail(DbFault::Other, fault->kind == InputFaultKind::Missing
-                                      ? PrintablePath(path) + ": file not found"
-                                      : fault->Text(path));
-    }
-    size = FileLength(path);
-    if (size < 0) return fail(DbFault::Other, PrintablePath(path) + ": file not found");
+  if (const std::optional<InputFault> fault = CheckInputFile(path)) {
+    return fail(DbFault::Other, fault->kind == InputFaultKind::Missing ? shown + ": file not found"
+                                                                       : fault->Text(path));
+  }
+  const std::int64_t atStart = FileLength(path);
+  if (atStart < 0) return fail(DbFault::Other, shown + ": file not found");
+  std::int64_t size = atStart;
+  std::string source = path;
+  std::optional<FileSnapshot> snapshot;
+  const auto load = [&](const std::string& file) -> std::optional<ArchiveAddOutcome> {
     const LoadOutcome loaded = state.Load(
-        path, request.format, [&](double f) { return !progress || progress(kLoadShare * f); });
+        file, request.format, [&](double f) { return !progress || progress(kLoadShare * f); });
     if (loaded.Failed()) {
       if (loaded.error && loaded.error->cancelled) return fail(DbFault::Cancelled, "cancelled");
       return fail(DbFault::Other, loaded.Message());
     }
-    const bool whole = FileLength(path) == size &&
-                       (!IsBinaryFormat(request.format) ||
-                        state.Counts().LanderPacketCount ==
-                            CountBinaryLanderPackets(size, RecordSize(request.format)));
-    if (whole) break;
-    if (read == 3) {
-      return fail(DbFault::Other, path + " kept changing while it was read; add it again");
-    }
-  }
-  outcome.loadSeconds = Since(l0);
-
+    return std::nullopt;
+  };
   try {
-    // Which archived recordings the file may have grown from.
-    const auto h0 = Clock::now();
-    std::vector<std::int64_t> sizes;
-    for (const StoredRecording& c :
-         Candidates(*engine_, request.format, request.byteReverse, size)) {
-      sizes.push_back(c.size);
+    // Loaded and indexed from the file, and once more from the copy when it
+    // grew meanwhile and what was read is not exactly what it held at the
+    // start (a lander packet then incomplete, or packets read beyond).
+    std::optional<ContentIndex> indexed;
+    for (int pass = 1; !indexed; ++pass) {
+      if (auto failed = load(source)) return *failed;
+      const bool loadedAtStart = !IsBinaryFormat(request.format) ||
+                                 state.Counts().LanderPacketCount ==
+                                     CountBinaryLanderPackets(size, RecordSize(request.format));
+      outcome.loadSeconds = Since(l0);
+      // The file's content index, and the prefix digests of recordings
+      // that only their whole digest knows.
+      const auto h0 = Clock::now();
+      const std::vector<std::int64_t> prefixSizes =
+          PrefixSizesWanted(*engine_, size, UnitKindOf(request.format), path);
+      ContentIndexResult r = BuildContentIndex(
+          source, size, request.format, prefixSizes,
+          [&](double f) { return !progress || progress(kLoadShare + kHashShare * f); });
+      if (r.cancelled) throw DbError(DbFault::Cancelled, "cancelled");
+      if (!r.index) return fail(DbFault::Other, shown + " cannot be read");
+      outcome.hashSeconds = Since(h0);
+      if (pass > 1 || FileLength(path) == atStart) {
+        if (loadedAtStart) indexed = std::move(r.index);
+        if (!indexed) return fail(DbFault::Other, shown + " kept changing while it was read");
+        continue;
+      }
+      if (!IsBinaryFormat(request.format)) {
+        return fail(DbFault::Other, shown + " kept changing while it was read; add it again");
+      }
+      const std::int64_t record = RecordSize(request.format);
+      const std::int64_t complete = atStart / record * record;
+      if (complete == 0) return fail(DbFault::Other, shown + " held no complete lander packet yet");
+      outcome.note = shown + " grew while it was added: its first " +
+                     GroupedNumber(complete / record) + " lander packets (" +
+                     GroupedNumber(complete) + " bytes), complete when the add began, were added";
+      if (loadedAtStart && complete == size) {
+        indexed = std::move(r.index);
+        continue;
+      }
+      size = complete;
+      snapshot.emplace(path, size);
+      if (!snapshot->Ok()) {
+        return fail(DbFault::Other, shown +
+                                        " changed while it was read (it no longer holds the "
+                                        "bytes it began with); add it again");
+      }
+      source = snapshot->Path();
     }
-    std::sort(sizes.begin(), sizes.end());
-    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-    const std::optional<FileDigests> digests = HashFile(path, size, sizes, [&](double f) {
-      return !progress || progress(kLoadShare + kHashShare * f);
-    });
-    if (!digests) return fail(DbFault::Other, path + " cannot be read");
-    outcome.hashSeconds = Since(h0);
+    outcome.bytes = size;
+    const ContentIndex& index = *indexed;
     const CalibrationText calibration = CalibrationOf(state);
+    const std::string wanted = Reading(FormatName(request.format), request.byteReverse);
 
     std::mt19937 jitter(std::random_device{}());
     for (int attempt = 1;; ++attempt) {
       outcome.attempts = attempt;
       outcome.informationRows = outcome.housekeepingRows = 0;
-      outcome.shortTests = outcome.spectra = 0;
+      outcome.shortTests = outcome.spectra = outcome.limitTransitions = 0;
       const auto w0 = Clock::now();
       try {
         engine_->BeginWrite();
-        {
-          auto known = engine_->Prepare("SELECT id FROM recording WHERE sha256 = ?");
-          known->BindText(1, digests->full);
-          if (known->Step()) {
+        const std::vector<ContentMatch> matches = MatchContent(*engine_, index, source);
+        const auto refuse = [&](const std::string& cause) {
+          engine_->Rollback();
+          return fail(DbFault::Other, cause);
+        };
+        // What the add does with the recording the file is related to.
+        const ContentMatch* grownFrom = nullptr;
+        const ContentMatch* replaced = nullptr;
+        if (request.replace) {
+          for (const ContentMatch& m : matches) {
+            if (m.relation == ContentRelation::Equal || m.relation == ContentRelation::Extends) {
+              replaced = &m;
+              break;
+            }
+          }
+          if (!replaced) {
+            if (!matches.empty()) {
+              return refuse(shown + " is only the first " + GroupedNumber(matches[0].equalBytes) +
+                            " bytes of recording " + std::to_string(matches[0].recording) + " (" +
+                            GroupedNumber(matches[0].recordingSize) +
+                            " bytes): --replace needs a file that holds the whole recording");
+            }
+            return refuse("no recording of the archive holds the bytes of " + shown +
+                          ": add it without --replace");
+          }
+        } else if (!matches.empty()) {
+          const ContentMatch& m = matches[0];
+          const std::string archivedAs = Reading(m.format, m.byteReverse);
+          if (archivedAs != wanted) {
+            if (m.relation == ContentRelation::PrefixOf) {
+              return refuse(shown + " is the first " + GroupedNumber(m.equalBytes) +
+                            " bytes of recording " + std::to_string(m.recording) +
+                            ", archived as " + archivedAs);
+            }
+            outcome.replaceable = m.recording;
+            outcome.archivedAs = archivedAs;
+            return refuse(
+                shown +
+                (m.relation == ContentRelation::Extends ? " grew from" : " holds the bytes of") +
+                " recording " + std::to_string(m.recording) + ", archived as " + archivedAs +
+                "; add it with --replace to read it as " + wanted);
+          }
+          if (m.relation != ContentRelation::Extends) {
             outcome.kind = ArchiveAddKind::Unchanged;
-            outcome.recordingId = known->Int(0);
-            known.reset();
+            outcome.recordingId = m.recording;
+            if (m.relation == ContentRelation::PrefixOf) {
+              outcome.bytes = m.equalBytes;
+              outcome.note = "already in recording " + std::to_string(m.recording) +
+                             ", its first " + GroupedNumber(m.equalBytes) + " bytes";
+              if (m.equalBytes < size) {
+                outcome.note += " (the last " + GroupedNumber(size - m.equalBytes) +
+                                " bytes, an incomplete " +
+                                (IsBinaryFormat(request.format) ? "lander packet" : "line") +
+                                ", cannot be compared)";
+              }
+            }
             engine_->Rollback();
             return outcome;
           }
-        }
-        // The longest archived recording whose bytes begin this file.
-        std::optional<StoredRecording> grownFrom;
-        for (const StoredRecording& c :
-             Candidates(*engine_, request.format, request.byteReverse, size)) {
-          const auto it = digests->prefixes.find(c.size);
-          if (it != digests->prefixes.end() && it->second == c.sha256) {
-            grownFrom = c;
-            break;
-          }
+          grownFrom = &m;
         }
         const std::int64_t calibrationId = StoreCalibration(*engine_, calibration);
         const std::string now = ArchiveTimeNow();
         std::int64_t recording = 0;
         std::int64_t firstLander = 1;
         const PacketCounts& counts = state.Counts();
-        if (grownFrom) {
-          recording = grownFrom->id;
-          // The last lander packet archived before is added again when the
-          // old bytes may have ended inside it.
-          firstLander = grownFrom->landerPackets;
-          if (IsBinaryFormat(request.format) && grownFrom->size % RecordSize(request.format) == 0) {
-            ++firstLander;
+        if (grownFrom || replaced) {
+          const ContentMatch& m = grownFrom ? *grownFrom : *replaced;
+          recording = m.recording;
+          if (grownFrom) {
+            // The last lander packet archived before is added again when the
+            // old bytes may have ended inside it.
+            firstLander = m.landerPackets;
+            if (IsBinaryFormat(request.format) &&
+                m.recordingSize % RecordSize(request.format) == 0) {
+              ++firstLander;
+            }
+            firstLander = std::max<std::int64_t>(firstLander, 1);
           }
-          firstLander = std::max<std::int64_t>(firstLander, 1);
-          std::string sql = "UPDATE recording SET sha256 = ?, path = ?, size = ?, updated_at = ?";
+          std::string sql =
+              "UPDATE recording SET sha256 = ?, path = ?, format = ?, byte_reverse = ?, size = ?, "
+              "updated_at = ?";
           for (const char* c : kCounterColumns) sql += std::string(", ") + c + " = ?";
           sql += " WHERE id = ? AND sha256 = ?";
           auto update = engine_->Prepare(sql);
-          update->BindText(1, digests->full);
+          update->BindText(1, index.sha256);
           update->BindText(2, path);
-          update->BindInt(3, size);
-          update->BindText(4, now);
-          BindCounters(*update, 5, counts);
-          update->BindInt(5 + kCounterColumnCount, recording);
-          update->BindText(6 + kCounterColumnCount, grownFrom->sha256);
+          update->BindText(3, FormatName(request.format));
+          update->BindInt(4, request.byteReverse ? 1 : 0);
+          update->BindInt(5, size);
+          update->BindText(6, now);
+          BindCounters(*update, 7, counts);
+          update->BindInt(7 + kCounterColumnCount, recording);
+          update->BindText(8 + kCounterColumnCount, m.recordingSha256);
           update->Step();
-          const EntryList* lists[] = {&state.Store().InformationList,
-                                      &state.Store().HousekeepingList};
-          const char* tables[] = {"information_packet", "housekeeping_packet"};
-          for (int i = 0; i < 2; ++i) {
-            auto remove = engine_->Prepare(std::string("DELETE FROM ") + tables[i] +
-                                           " WHERE recording_id = ? AND entry >= ?");
-            remove->BindInt(1, recording);
-            remove->BindInt(2, FirstEntryFrom(*lists[i], firstLander));
-            remove->Step();
+          if (replaced) {
+            for (const char* table : kDataTables) DeleteRows(*engine_, table, recording);
+          } else {
+            const EntryList* lists[] = {&state.Store().InformationList,
+                                        &state.Store().HousekeepingList,
+                                        &state.Store().HousekeepingList};
+            for (int i = 0; i < 3; ++i) {
+              auto remove = engine_->Prepare(std::string("DELETE FROM ") + kDataTables[i] +
+                                             " WHERE recording_id = ? AND entry >= ?");
+              remove->BindInt(1, recording);
+              remove->BindInt(2, FirstEntryFrom(*lists[i], firstLander));
+              remove->Step();
+            }
+            DeleteRows(*engine_, "short_test", recording);
+            DeleteRows(*engine_, "spectrum", recording);
           }
-          for (const char* table : {"short_test", "spectrum"}) {
-            auto remove =
-                engine_->Prepare(std::string("DELETE FROM ") + table + " WHERE recording_id = ?");
-            remove->BindInt(1, recording);
-            remove->Step();
-          }
-          outcome.kind = ArchiveAddKind::Grown;
+          outcome.kind = replaced ? ArchiveAddKind::Replaced : ArchiveAddKind::Grown;
         } else {
           std::string sql =
               "INSERT INTO recording (sha256, path, format, byte_reverse, size, added_at, "
@@ -542,7 +656,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
           for (int i = 0; i < kCounterColumnCount; ++i) sql += ", ?";
           sql += ") RETURNING id";
           auto insert = engine_->Prepare(sql);
-          insert->BindText(1, digests->full);
+          insert->BindText(1, index.sha256);
           insert->BindText(2, path);
           insert->BindText(3, FormatName(request.format));
           insert->BindInt(4, request.byteReverse ? 1 : 0);
@@ -556,6 +670,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
           outcome.kind = ArchiveAddKind::Added;
         }
         outcome.recordingId = recording;
+        StoreContentIndex(*engine_, recording, index);
         {
           auto addition = engine_->Prepare(
               "INSERT INTO addition (recording_id, number, added_at, from_size, size, sha256, "
@@ -563,9 +678,9 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
               "?, ?, ?, ?, ? FROM addition WHERE recording_id = ?");
           addition->BindInt(1, recording);
           addition->BindText(2, now);
-          addition->BindInt(3, grownFrom ? grownFrom->size : 0);
+          addition->BindInt(3, grownFrom ? grownFrom->recordingSize : 0);
           addition->BindInt(4, size);
-          addition->BindText(5, digests->full);
+          addition->BindText(5, index.sha256);
           addition->BindInt(6, firstLander);
           addition->BindInt(7, calibrationId);
           addition->BindInt(8, recording);
@@ -580,6 +695,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
                         state.Store().HousekeepingList.Count() - firstHousekeeping + 1);
         writer.Information(recording, firstInformation);
         writer.Housekeeping(recording, firstHousekeeping);
+        writer.LimitTransitions(recording, firstHousekeeping);
         writer.ShortTests(recording);
         writer.Spectra(recording);
         engine_->Commit();
@@ -596,15 +712,91 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
     }
   } catch (const DbError& e) {
     outcome.error = Fault(e);
-    if (e.Fault() == DbFault::Cancelled)
+    if (e.Fault() == DbFault::Cancelled && std::string_view(e.what()) == "cancelled")
       outcome.error->message = "archive " + name_ + ": cancelled";
   }
   return outcome;
 }
 
+std::optional<ArchiveError> CampaignArchive::Remove(std::int64_t recording) {
+  try {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        engine_->BeginWrite();
+        auto find = engine_->Prepare("SELECT 1 FROM recording WHERE id = ?");
+        find->BindInt(1, recording);
+        if (!find->Step()) {
+          find.reset();
+          engine_->Rollback();
+          return ArchiveError{DbFault::Other, "archive " + name_ + ": it holds no recording " +
+                                                  std::to_string(recording)};
+        }
+        find.reset();
+        for (const char* table : kDataTables) DeleteRows(*engine_, table, recording);
+        for (const char* table : kRecordingTables) DeleteRows(*engine_, table, recording);
+        auto remove = engine_->Prepare("DELETE FROM recording WHERE id = ?");
+        remove->BindInt(1, recording);
+        remove->Step();
+        remove.reset();
+        engine_->Commit();
+        return std::nullopt;
+      } catch (const DbError& e) {
+        engine_->Rollback();
+        if (e.Fault() != DbFault::Conflict || attempt >= kMaxAttempts) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 * attempt));
+      }
+    }
+  } catch (const DbError& e) {
+    return Fault(e);
+  }
+}
+
+std::optional<std::string> CheckArchivedFile(const ArchivedRecording& recording,
+                                             const ProgressFn& progress) {
+  const std::string shown = PrintablePath(recording.path);
+  const std::int64_t now = FileLength(recording.path);
+  if (now < 0) return shown + " is no longer there";
+  if (now < recording.size) {
+    return shown + " is no longer the archived recording " + std::to_string(recording.id) +
+           ": it holds " + GroupedNumber(now) + " bytes, the recording " +
+           GroupedNumber(recording.size);
+  }
+  bool cancelled = false;
+  const std::optional<std::string> digest =
+      PrefixSha256(recording.path, recording.size, [&](double f) {
+        cancelled = progress && !progress(f);
+        return !cancelled;
+      });
+  if (cancelled) return std::nullopt;
+  if (!digest) return shown + " cannot be read";
+  if (*digest != recording.sha256) {
+    return shown + " is no longer the archived recording " + std::to_string(recording.id) +
+           ": its first " + GroupedNumber(recording.size) +
+           " bytes are not the bytes that were archived";
+  }
+  return "";
+}
+
+std::string GroupedNumber(std::int64_t value) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  std::string out = value < 0 ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
 CampaignArchive::ListResult CampaignArchive::List() {
   ListResult r;
   try {
+    // An archive of an older schema, read as it is, has no limit
+    // transitions.
+    const std::string worst =
+        engine_->TableExists("limit_transition")
+            ? "(SELECT l.state FROM limit_transition l WHERE l.recording_id = r.id ORDER BY "
+              "l.severity DESC, l.entry, l.sensor LIMIT 1)"
+            : "NULL";
     auto q = engine_->Prepare(
         "SELECT r.id, r.path, r.format, r.byte_reverse, r.size, r.sha256, r.added_at, "
         "r.updated_at" +
@@ -612,7 +804,8 @@ CampaignArchive::ListResult CampaignArchive::List() {
         ", (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id AND t.verdict = "
         "'Passed'), (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id AND "
         "t.verdict = 'Fail'), (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id "
-        "AND t.verdict = '') FROM recording r ORDER BY r.id");
+        "AND t.verdict = ''), " +
+        worst + " FROM recording r ORDER BY r.id");
     while (q->Step()) {
       ArchivedRecording a;
       a.id = q->Int(0);
@@ -638,6 +831,7 @@ CampaignArchive::ListResult CampaignArchive::List() {
       a.testsPassed = q->Int(c++);
       a.testsFailed = q->Int(c++);
       a.testsNotJudged = q->Int(c++);
+      if (!q->IsNull(c)) a.worstLimitState = q->Text(c);
       r.recordings.push_back(std::move(a));
     }
   } catch (const DbError& e) {
@@ -653,7 +847,9 @@ void CampaignArchive::WriteRecordingTable(const std::vector<ArchivedRecording>& 
       "Recording", "Path",  "Format", "Byte reverse", AnalysisColumnName("Size", "bytes"),
       "SHA-256",   "Added", "Updated"};
   for (const NamedCounter& c : ListCounters({})) names.emplace_back(c.name);
-  for (const char* n : {"Tests passed", "Tests failed", "Tests not judged"}) names.emplace_back(n);
+  for (const char* n : {"Tests passed", "Tests failed", "Tests not judged", "Worst limit state"}) {
+    names.emplace_back(n);
+  }
   table.Header(names);
   for (const ArchivedRecording& a : recordings) {
     table.Int(a.id);
@@ -668,19 +864,44 @@ void CampaignArchive::WriteRecordingTable(const std::vector<ArchivedRecording>& 
     table.Int(a.testsPassed);
     table.Int(a.testsFailed);
     table.Int(a.testsNotJudged);
+    table.Text(a.worstLimitState);
     table.EndRow();
   }
 }
 
 std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, std::ostream& out) {
   std::optional<std::string> kind;
+  if (query.kind && query.table == ArchiveTable::Limits) {
+    return ArchiveError{DbFault::Other, "--kind does not apply to limits (--state does)"};
+  }
+  std::vector<std::string> states;
+  for (const std::string& name : query.states) {
+    const std::string upper = [&] {
+      std::string u(Trimmed(name));
+      for (char& c : u) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      return u;
+    }();
+    if (upper == "RED" || upper == "YELLOW") {
+      states.push_back(upper + "_LOW");
+      states.push_back(upper + "_HIGH");
+    } else if (const std::optional<LimitState> state = ParseLimitState(upper)) {
+      states.emplace_back(LimitStateName(*state));
+    } else {
+      return ArchiveError{DbFault::Other,
+                          "the state \"" + name +
+                              "\" is not known; the states are GREEN, YELLOW (YELLOW_LOW, "
+                              "YELLOW_HIGH) and RED (RED_LOW, RED_HIGH)"};
+    }
+  }
   if (query.kind) {
     std::string error;
     kind = ResolveKind(query.table, *query.kind, error);
     if (!kind) return ArchiveError{DbFault::Other, error};
   }
   for (int s : query.sensors) {
-    if (s < 1 || s > kArchiveSensors) {
+    if (s < 1 || (s > kArchiveSensors && query.table != ArchiveTable::Limits)) {
       return ArchiveError{DbFault::Other, "sensor " + std::to_string(s) +
                                               " is not archived (sensors 1 to " +
                                               std::to_string(kArchiveSensors) + ")"};
@@ -749,6 +970,17 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
                 "Sequence count",
                 AnalysisColumnName("Lander time", "s")};
       break;
+    case ArchiveTable::Limits:
+      sql =
+          "SELECT x.recording_id, x.entry, x.lander_time, x.sensor, x.label, x.value, x.state, "
+          "x.previous FROM limit_transition x";
+      header = {"Recording", "HK number",     AnalysisColumnName("Lander time", "s"),
+                "Sensor",    "Label",         "Value",
+                "State",     "Previous state"};
+      break;
+  }
+  if (!states.empty() && query.table != ArchiveTable::Limits) {
+    return ArchiveError{DbFault::Other, "--state applies to limits only"};
   }
   const std::vector<std::string> words = Words(query.text);
   if (!words.empty() && searched.empty()) {
@@ -760,6 +992,14 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
   if (query.from) conditions.push_back("x.lander_time >= ?");
   if (query.to) conditions.push_back("x.lander_time <= ?");
   for (size_t i = 0; i < words.size(); ++i) conditions.push_back(searched + " LIKE ? ESCAPE '\\'");
+  const auto anyOf = [](const char* column, size_t n) {
+    std::string c = std::string(column) + " IN (";
+    for (size_t i = 0; i < n; ++i) c += i ? ", ?" : "?";
+    return c + ")";
+  };
+  const bool bySensor = query.table == ArchiveTable::Limits && !query.sensors.empty();
+  if (bySensor) conditions.push_back(anyOf("x.sensor", query.sensors.size()));
+  if (!states.empty()) conditions.push_back(anyOf("x.state", states.size()));
   for (size_t i = 0; i < conditions.size(); ++i) {
     sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
   }
@@ -769,6 +1009,9 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
       break;
     case ArchiveTable::Spectra:
       sql += " ORDER BY x.recording_id, x.number";
+      break;
+    case ArchiveTable::Limits:
+      sql += " ORDER BY x.recording_id, x.entry, x.sensor";
       break;
     default:
       sql += " ORDER BY x.recording_id, x.entry";
@@ -783,6 +1026,10 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
     if (query.from) q->BindInt(++p, *query.from);
     if (query.to) q->BindInt(++p, *query.to);
     for (const std::string& w : words) q->BindText(++p, ContainsPattern(w));
+    if (bySensor) {
+      for (int sensor : query.sensors) q->BindInt(++p, sensor);
+    }
+    for (const std::string& state : states) q->BindText(++p, state);
 
     AnalysisTableWriter t(out, query.delimiter);
     t.Header(header);
@@ -830,6 +1077,13 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
           t.Int(q->Int(1));
           t.Text(Trimmed(q->Text(2)));
           for (int c = 3; c <= 6; ++c) t.Int(q->Int(c));
+          break;
+        case ArchiveTable::Limits:
+          for (int c = 0; c <= 3; ++c) t.Int(q->Int(c));
+          t.Text(q->Text(4));
+          t.Number(q->Real(5));
+          t.Text(q->Text(6));
+          t.Text(q->Text(7));
           break;
       }
       t.EndRow();

@@ -4,9 +4,12 @@
 // (SQLite on one desk, PostgreSQL for a team), with what the windows
 // compute from it, so that questions across recordings are one query.
 //
-// A recording is known by its content, the SHA-256 of its bytes: adding an
-// unchanged file again does nothing, and adding a file that has grown since
-// (a real-time log) adds only its new packets.  Each add is one
+// A recording is known by its content, whatever its path (content_index.h):
+// adding a file that holds the same bytes, or only the first bytes of a
+// recording, does nothing; adding a file that begins with all the bytes of
+// a recording (a real-time log that has grown) adds only its new packets
+// to that recording; a file that only begins like one is a recording of
+// its own.  Each add is one
 // transaction: a fault, a cancel, a kill or a lost connection leaves
 // nothing of it.  Writers that meet (two workstations at once) are retried.
 
@@ -38,18 +41,32 @@ struct ArchiveAddRequest {
   // The tables the file is converted with (the workstation's, with its
   // pressure calibration as edited).
   SessionConfiguration configuration;
+  // Reads again, in this format and byte order, the recording whose bytes
+  // the file holds (all of them: the same file, or grown).
+  bool replace = false;
 };
 
-enum class ArchiveAddKind { Added, Grown, Unchanged };
+enum class ArchiveAddKind { Added, Grown, Unchanged, Replaced };
 
 struct ArchiveAddOutcome {
   std::optional<ArchiveError> error;
   ArchiveAddKind kind = ArchiveAddKind::Unchanged;
   std::int64_t recordingId = 0;
+  // The bytes of the file that were added (or found archived).
+  std::int64_t bytes = 0;
+  // What the user is to know besides: the file is only the first bytes of
+  // the recording, or it grew while it was added.
+  std::string note;
+  // Refused because the file holds (all) the bytes of this recording,
+  // archived in another format or byte order (archivedAs, "CSS with Byte
+  // Reverse off"): an add with `replace` reads it again.
+  std::int64_t replaceable = 0;
+  std::string archivedAs;
   std::int64_t informationRows = 0;
   std::int64_t housekeepingRows = 0;
   std::int64_t shortTests = 0;
   std::int64_t spectra = 0;
+  std::int64_t limitTransitions = 0;
   int attempts = 0;
   // Seconds spent loading, hashing, and writing (the housekeeping rows
   // alone, conversion included, and everything up to the commit).
@@ -73,9 +90,12 @@ struct ArchivedRecording {
   std::int64_t testsPassed = 0;
   std::int64_t testsFailed = 0;
   std::int64_t testsNotJudged = 0;
+  // The worst limit state its housekeeping reached ("GREEN" without
+  // limits or transitions).
+  std::string worstLimitState = "GREEN";
 };
 
-enum class ArchiveTable { Events, Tests, Housekeeping, Spectra };
+enum class ArchiveTable { Events, Tests, Housekeeping, Spectra, Limits };
 
 struct ArchiveQuery {
   ArchiveTable table = ArchiveTable::Events;
@@ -87,8 +107,12 @@ struct ArchiveQuery {
   // Events: words that the decoded lines hold; tests: words of the
   // message or the failures.  Case is ignored.
   std::string text;
-  // Housekeeping: the sensors to show (all when empty).
+  // Housekeeping: the sensors to show (all when empty); limits: the
+  // sensors whose transitions are listed (all when empty).
   std::vector<int> sensors;
+  // Limits: only transitions into these states ("RED" and "YELLOW" stand
+  // for both sides); all when empty.
+  std::vector<std::string> states;
   // Lander time bounds, inclusive.
   std::optional<std::int64_t> from;
   std::optional<std::int64_t> to;
@@ -102,9 +126,12 @@ class CampaignArchive {
   CampaignArchive& operator=(CampaignArchive&&) noexcept;
 
   struct OpenResult;
-  // Opens the archive at `url`, creating it (an SQLite file, or the tables
-  // in a PostgreSQL database) or bringing its schema up to date.
-  static OpenResult Open(const std::string& url);
+  // Opens the archive at `url`.  Create makes it (an SQLite file, or the
+  // tables in a PostgreSQL database) or brings its schema up to date;
+  // Change needs it there; Read needs it there and only reads (an older
+  // schema is read as it is).  `wait` bounds and tells waiting for a lock.
+  static OpenResult Open(const std::string& url, DbOpenMode mode = DbOpenMode::Create,
+                         const DbWaitPolicy& wait = {});
 
   // The URL without a password.
   const std::string& Name() const { return name_; }
@@ -120,6 +147,9 @@ class CampaignArchive {
     std::optional<ArchiveError> error;
   };
   ListResult List();
+
+  // Removes a recording and everything archived of it.
+  std::optional<ArchiveError> Remove(std::int64_t recording);
 
   // Writes the rows of a query as an analysis table.
   std::optional<ArchiveError> Query(const ArchiveQuery& query, std::ostream& out);
@@ -141,7 +171,16 @@ struct CampaignArchive::OpenResult {
   std::optional<ArchiveError> error;
 };
 
-// "Added", "Grown" or "Unchanged".
+// "Added", "Grown", "Unchanged" or "Replaced".
 std::string_view AddKindName(ArchiveAddKind kind);
+
+// Whether the file at the recording's path still begins with the bytes
+// archived (the SHA-256 of its first `size` bytes): "" when it does, else
+// what is different; nothing when `progress` cancelled.
+std::optional<std::string> CheckArchivedFile(const ArchivedRecording& recording,
+                                             const ProgressFn& progress = {});
+
+// 564000 as "564,000".
+std::string GroupedNumber(std::int64_t value);
 
 }  // namespace taviron

@@ -1,9 +1,13 @@
 #include "core/archive/postgres_engine.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -13,6 +17,11 @@ namespace taviron {
 namespace {
 
 constexpr size_t kCopyChunkBytes = size_t{1} << 20;
+// The longest a statement may run on the server (a bulk copy of a large
+// recording takes a minute or two).
+constexpr long kStatementTimeoutMs = 900000;
+// The longest the program waits for any answer of the server.
+constexpr int kClientTimeoutSeconds = kStatementTimeoutMs / 1000 + 60;
 
 bool StartsWith(const char* text, const char* prefix) {
   return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -81,7 +90,7 @@ class PostgresStatement : public DbStatement {
     }
     if (done_) return false;
     PQclear(row_);
-    row_ = PQgetResult(conn);
+    row_ = engine_.NextResult();
     if (!row_) {
       done_ = true;
       return false;
@@ -128,7 +137,7 @@ class PostgresStatement : public DbStatement {
     PQclear(row_);
     row_ = nullptr;
     if (started_ && !done_) {
-      while (PGresult* r = PQgetResult(engine_.Connection())) PQclear(r);
+      while (PGresult* r = engine_.NextResult()) PQclear(r);
     }
     started_ = false;
     done_ = false;
@@ -153,7 +162,10 @@ class PostgresBulkWriter : public DbBulkWriter {
     std::string sql = "COPY " + table + " (";
     for (size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
     sql += ") FROM STDIN (FORMAT binary)";
-    PGresult* r = PQexec(engine_.Connection(), sql.c_str());
+    if (!PQsendQuery(engine_.Connection(), sql.c_str())) {
+      throw engine_.ErrorOf(nullptr, "starting to copy rows");
+    }
+    PGresult* r = engine_.NextResult();
     if (PQresultStatus(r) != PGRES_COPY_IN) {
       const DbError e = engine_.ErrorOf(r, "starting to copy rows");
       PQclear(r);
@@ -172,7 +184,10 @@ class PostgresBulkWriter : public DbBulkWriter {
     // Abandoned (a fault elsewhere): the server drops the rows.
     PGconn* conn = engine_.Connection();
     PQputCopyEnd(conn, "abandoned");
-    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    try {
+      while (PGresult* r = engine_.NextResult(false)) PQclear(r);
+    } catch (const DbError&) {
+    }
   }
 
   void Null() override {
@@ -209,9 +224,12 @@ class PostgresBulkWriter : public DbBulkWriter {
     Send();
     PGconn* conn = engine_.Connection();
     open_ = false;
-    if (PQputCopyEnd(conn, nullptr) != 1) throw engine_.ErrorOf(nullptr, "ending a copy");
+    int ended = 0;
+    while ((ended = PQputCopyEnd(conn, nullptr)) == 0) engine_.Flush();
+    if (ended != 1) throw engine_.ErrorOf(nullptr, "ending a copy");
     std::optional<DbError> error;
-    while (PGresult* r = PQgetResult(conn)) {
+    // The server writes the rows now: that is no wait to tell.
+    while (PGresult* r = engine_.NextResult(false)) {
       if (PQresultStatus(r) != PGRES_COMMAND_OK && !error)
         error = engine_.ErrorOf(r, "copying rows");
       PQclear(r);
@@ -227,9 +245,15 @@ class PostgresBulkWriter : public DbBulkWriter {
   }
   void Send() {
     if (buffer_.empty()) return;
-    if (PQputCopyData(engine_.Connection(), buffer_.data(), static_cast<int>(buffer_.size())) !=
-        1) {
-      throw engine_.ErrorOf(nullptr, "copying rows");
+    // Without blocking: a full send buffer waits for the server as an
+    // answer does, within the same bound.  Each chunk is sent before the
+    // next is made, so libpq's buffer stays one chunk long.
+    for (;;) {
+      const int sent =
+          PQputCopyData(engine_.Connection(), buffer_.data(), static_cast<int>(buffer_.size()));
+      if (sent < 0) throw engine_.ErrorOf(nullptr, "copying rows");
+      engine_.Flush();
+      if (sent == 1) break;
     }
     buffer_.clear();
     rowStart_ = 0;
@@ -268,11 +292,30 @@ std::string NumberedParameters(const std::string& sql) {
   return out;
 }
 
-PostgresEngine::PostgresEngine(const std::string& url) {
+PostgresEngine::PostgresEngine(const std::string& url, DbOpenMode mode, const DbWaitPolicy& wait)
+    : wait_(wait) {
+  // A server that stops answering is noticed: the connection is given up
+  // after kConnectTimeout, a dead peer by the keepalives, and a statement
+  // the server cannot finish (or a lock it cannot get) by its timeouts.
   // The URL's own settings come last and win; the encoding is always ours.
-  const char* keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
+  const long lockMs = std::max(1L, static_cast<long>(wait.lockWaitSeconds * 1000));
+  std::string options = "-c statement_timeout=" + std::to_string(kStatementTimeoutMs) +
+                        " -c lock_timeout=" + std::to_string(lockMs);
+  if (mode == DbOpenMode::Read) options += " -c default_transaction_read_only=on";
+  const char* keys[] = {"connect_timeout",
+                        "keepalives",
+                        "keepalives_idle",
+                        "keepalives_interval",
+                        "keepalives_count",
+                        "tcp_user_timeout",
+                        "options",
+                        "application_name",
+                        "dbname",
+                        "client_encoding",
                         nullptr};
-  const char* values[] = {"10", "taviron-egse", url.c_str(), "UTF8", nullptr};
+  const char* values[] = {
+      "10",           "1",         "30",   "10",   "3", "60000", options.c_str(),
+      "taviron-egse", url.c_str(), "UTF8", nullptr};
   conn_ = PQconnectdbParams(keys, values, 1);
   if (!conn_) throw DbError(DbFault::Other, "out of memory while connecting");
   if (PQstatus(conn_) != CONNECTION_OK) {
@@ -285,6 +328,8 @@ PostgresEngine::PostgresEngine(const std::string& url) {
     throw DbError(auth ? DbFault::Authentication : DbFault::Unreachable, message);
   }
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+  // Every exchange waits in NextResult, where a wait is bounded and told.
+  PQsetnonblocking(conn_, 1);
 }
 
 PostgresEngine::~PostgresEngine() {
@@ -300,6 +345,14 @@ DbError PostgresEngine::ErrorOf(const PGresult* result, const std::string& doing
   DbFault fault = DbFault::Other;
   if (PQstatus(conn_) == CONNECTION_BAD) {
     fault = DbFault::Unreachable;
+  } else if (StartsWith(state, "55P03") && Contains(message, "lock timeout")) {
+    fault = DbFault::Locked;
+    message = "another program held the archive locked longer than the lock wait allows (" +
+              message + ")";
+  } else if (StartsWith(state, "57014") && Contains(message, "statement timeout")) {
+    fault = DbFault::Unreachable;
+    message = "the server did not finish a statement within " +
+              std::to_string(kStatementTimeoutMs / 1000) + " s (" + message + ")";
   } else if (StartsWith(state, "40001") || StartsWith(state, "40P01") ||
              StartsWith(state, "23505") || StartsWith(state, "55P03") ||
              StartsWith(state, "42P07")) {
@@ -319,8 +372,74 @@ DbError PostgresEngine::ErrorOf(const PGresult* result, const std::string& doing
   return DbError(fault, message + " while " + doing);
 }
 
+void PostgresEngine::Flush() const {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (;;) {
+    const int rc = PQflush(conn_);
+    if (rc == 0) return;
+    if (rc < 0) throw ErrorOf(nullptr, "sending to the server");
+    pollfd p{PQsocket(conn_), POLLOUT | POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN) && !PQconsumeInput(conn_)) {
+      throw ErrorOf(nullptr, "sending to the server");
+    }
+    Patience(t0, false);
+  }
+}
+
+void PostgresEngine::Patience(std::chrono::steady_clock::time_point since, bool tell) const {
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  if (waited > kClientTimeoutSeconds) {
+    // A server that is stopped or gone answers nothing, and its own
+    // timeouts never fire: the connection is given up here.
+    ::shutdown(PQsocket(conn_), SHUT_RDWR);
+    throw DbError(DbFault::Unreachable,
+                  "the server gave no answer for " + std::to_string(kClientTimeoutSeconds) + " s");
+  }
+  if (wait_.onWait && !cancelSent_ && !wait_.onWait(tell ? waited : 0)) {
+    // The server ends the statement with "canceling statement due to user
+    // request", a cancel.
+    if (PGcancel* c = PQgetCancel(conn_)) {
+      char error[256];
+      PQcancel(c, error, sizeof error);
+      PQfreeCancel(c);
+    }
+    cancelSent_ = true;
+  }
+}
+
+PGresult* PostgresEngine::NextResult(bool tell) const {
+  Flush();
+  const auto t0 = std::chrono::steady_clock::now();
+  while (PQisBusy(conn_)) {
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0 && !PQconsumeInput(conn_)) break;
+    if (PQisBusy(conn_)) Patience(t0, tell);
+  }
+  PGresult* r = PQgetResult(conn_);
+  if (!r) cancelSent_ = false;
+  return r;
+}
+
+PGresult* PostgresEngine::Exchange(int sent, const std::string& doing) {
+  if (!sent) throw ErrorOf(nullptr, doing);
+  PGresult* kept = nullptr;
+  while (PGresult* r = NextResult()) {
+    const ExecStatusType status = PQresultStatus(r);
+    const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+    const ExecStatusType keptStatus = kept ? PQresultStatus(kept) : PGRES_EMPTY_QUERY;
+    if (!kept || (failed && (keptStatus == PGRES_COMMAND_OK || keptStatus == PGRES_TUPLES_OK))) {
+      PQclear(kept);
+      kept = r;
+    } else {
+      PQclear(r);
+    }
+  }
+  return kept;
+}
+
 void PostgresEngine::Execute(const std::string& sql) {
-  PGresult* r = PQexec(conn_, sql.c_str());
+  PGresult* r = Exchange(PQsendQuery(conn_, sql.c_str()), "sending a statement");
   const ExecStatusType status = PQresultStatus(r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     const DbError e = ErrorOf(r, "running \"" + sql.substr(0, 40) + "\"");
@@ -333,7 +452,8 @@ void PostgresEngine::Execute(const std::string& sql) {
 std::unique_ptr<DbStatement> PostgresEngine::Prepare(const std::string& sql) {
   const std::string name = "taviron_" + std::to_string(nextStatement_++);
   const std::string text = NumberedParameters(sql);
-  PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr);
+  PGresult* r = Exchange(PQsendPrepare(conn_, name.c_str(), text.c_str(), 0, nullptr),
+                         "preparing a statement");
   if (PQresultStatus(r) != PGRES_COMMAND_OK) {
     const DbError e = ErrorOf(r, "preparing a statement");
     PQclear(r);
@@ -341,7 +461,8 @@ std::unique_ptr<DbStatement> PostgresEngine::Prepare(const std::string& sql) {
   }
   PQclear(r);
   int parameters = 0;
-  if (PGresult* d = PQdescribePrepared(conn_, name.c_str())) {
+  if (PGresult* d =
+          Exchange(PQsendDescribePrepared(conn_, name.c_str()), "preparing a statement")) {
     parameters = PQnparams(d);
     PQclear(d);
   }
@@ -358,8 +479,12 @@ void PostgresEngine::BeginWrite() { Execute("BEGIN ISOLATION LEVEL SERIALIZABLE"
 void PostgresEngine::Commit() { Execute("COMMIT"); }
 
 void PostgresEngine::Rollback() noexcept {
-  if (!conn_ || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
-  if (PGresult* r = PQexec(conn_, "ROLLBACK")) PQclear(r);
+  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
+  if (PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+  try {
+    if (PGresult* r = Exchange(PQsendQuery(conn_, "ROLLBACK"), "rolling back")) PQclear(r);
+  } catch (const DbError&) {
+  }
 }
 
 bool PostgresEngine::TableExists(const std::string& table) {

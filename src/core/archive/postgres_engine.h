@@ -3,6 +3,7 @@
 // The campaign archive on a PostgreSQL server, through libpq.  Write
 // transactions run serializable; rows are written in bulk with binary COPY.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -16,8 +17,11 @@ namespace taviron {
 class PostgresEngine : public DbEngine {
  public:
   // Connects with a postgresql:// URL (libpq reads the password from
-  // PGPASSWORD or the password file).  Throws DbError.
-  explicit PostgresEngine(const std::string& url);
+  // PGPASSWORD or the password file), with TCP keepalives, a connect
+  // timeout, a statement timeout and the wait policy's lock timeout; Read
+  // makes every transaction read-only.  Throws DbError.
+  explicit PostgresEngine(const std::string& url, DbOpenMode mode = DbOpenMode::Create,
+                          const DbWaitPolicy& wait = {});
   ~PostgresEngine() override;
   PostgresEngine(const PostgresEngine&) = delete;
   PostgresEngine& operator=(const PostgresEngine&) = delete;
@@ -38,9 +42,24 @@ class PostgresEngine : public DbEngine {
   // null).  The result is not freed.
   DbError ErrorOf(const pg_result* result, const std::string& doing) const;
 
+  // The next result of what was sent, nullptr after the last.  The wait
+  // for it is told to the wait policy (`tell`: as a wait, else as none),
+  // which may cancel the statement, and given up with a DbError when the
+  // server says nothing for far longer than its statement timeout.
+  pg_result* NextResult(bool tell = true) const;
+  // Sends what is queued, waiting as NextResult does.
+  void Flush() const;
+
  private:
+  // All results of a statement sent (`sent`: the PQsend... call's answer):
+  // the first failed one, or else the first.
+  pg_result* Exchange(int sent, const std::string& doing);
+  void Patience(std::chrono::steady_clock::time_point since, bool tell) const;
+
   pg_conn* conn_ = nullptr;
   int nextStatement_ = 1;
+  DbWaitPolicy wait_;
+  mutable bool cancelSent_ = false;
 };
 
 // "?" parameters as PostgreSQL writes them ($1, $2, ...); question marks

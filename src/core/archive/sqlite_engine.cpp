@@ -4,16 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace taviron {
 
 namespace {
-
-// How long a writer waits for another one to finish before it reports the
-// archive busy.
-constexpr int kBusyTimeoutMs = 120000;
 
 class SqliteStatement : public DbStatement {
  public:
@@ -86,49 +84,149 @@ bool IsDiskFullErrno(int e) { return e == ENOSPC || e == EFBIG || e == EDQUOT; }
 
 }  // namespace
 
-SqliteEngine::SqliteEngine(const std::string& path) : path_(path) {
+namespace {
+
+// A file: URI for sqlite3_open_v2, with the characters URIs give a meaning
+// escaped.
+std::string FileUri(const std::string& path, const char* query) {
   std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-      throw DbError(DbFault::Unreachable,
-                    "its folder " + folder.string() + " cannot be made: " + ec.message());
+  std::string absolute = std::filesystem::absolute(path, ec).string();
+  if (ec) absolute = path;
+  std::string uri = "file:";
+  for (char c : absolute) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      uri += hex;
+    } else {
+      uri.push_back(c);
     }
   }
-  const int rc = sqlite3_open_v2(
-      path.c_str(), &db_,
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-      nullptr);
-  if (rc != SQLITE_OK) {
-    const DbError e = db_ ? LastError(rc, "opening the file")
-                          : DbError(DbFault::Unreachable, "the file cannot be opened");
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw e;
+  return uri + query;
+}
+
+}  // namespace
+
+SqliteEngine::SqliteEngine(const std::string& path, DbOpenMode mode, DbWaitPolicy wait)
+    : path_(path), wait_(std::move(wait)) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (mode == DbOpenMode::Create) {
+    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+      std::filesystem::create_directories(folder, ec);
+      if (ec) {
+        throw DbError(DbFault::Unreachable,
+                      "its folder " + folder.string() + " cannot be made: " + ec.message());
+      }
+    }
+  } else {
+    // Only an add makes an archive: a list or a query of a name typed
+    // wrong is an error, not a new empty archive.
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      throw DbError(DbFault::Unreachable,
+                    "its folder " + folder.string() + " does not exist (only an add creates one)");
+    }
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+      throw DbError(DbFault::Unreachable,
+                    "the file " + path + " does not exist (only an add creates an archive)");
+    }
+    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, ec) == 0) {
+      throw DbError(DbFault::Corrupt, "the file " + path + " is empty: it holds no archive");
+    }
   }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  const int common = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  if (mode == DbOpenMode::Read) {
+    // Read-only; a folder that cannot be written (read-only media) leaves
+    // no room for the shared-memory file of write-ahead logging, and
+    // nothing can change the file there: it is read as unchanging.
+    const bool folderWritable =
+        ::access((folder.empty() ? std::string(".") : folder.string()).c_str(), W_OK) == 0;
+    Connect(FileUri(path, folderWritable ? "?mode=ro" : "?mode=ro&immutable=1"),
+            SQLITE_OPEN_READONLY | common);
+    try {
+      Execute("PRAGMA foreign_keys = ON");
+      TableExists("schema_version");
+    } catch (const DbError& e) {
+      if (!folderWritable || e.Fault() == DbFault::Corrupt) {
+        Close();
+        throw;
+      }
+      Close();
+      Connect(FileUri(path, "?mode=ro&immutable=1"), SQLITE_OPEN_READONLY | common);
+    }
+    return;
+  }
+  Connect(FileUri(path, ""),
+          SQLITE_OPEN_READWRITE | common | (mode == DbOpenMode::Create ? SQLITE_OPEN_CREATE : 0));
   try {
     // A file that is no database says so at its first read.
-    Execute("PRAGMA foreign_keys = ON");
+    SetUp("PRAGMA foreign_keys = ON");
     if (sqlite3_db_readonly(db_, "main") == 0) {
-      Execute("PRAGMA journal_mode = WAL");
+      SetUp("PRAGMA journal_mode = WAL");
       // In WAL mode a commit is still atomic and durable against a crash
       // of the program; NORMAL leaves out the sync of each commit's log
       // pages until a checkpoint.
-      Execute("PRAGMA synchronous = NORMAL");
+      SetUp("PRAGMA synchronous = NORMAL");
     }
-    Execute("PRAGMA cache_size = -65536");
+    SetUp("PRAGMA cache_size = -65536");
   } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
+    Close();
     throw;
   }
 }
 
-SqliteEngine::~SqliteEngine() {
-  if (db_) sqlite3_close_v2(db_);
+void SqliteEngine::Connect(const std::string& uri, int flags) {
+  const int rc = sqlite3_open_v2(uri.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const DbError e = db_ ? LastError(rc, "opening the file")
+                          : DbError(DbFault::Unreachable, "the file cannot be opened");
+    Close();
+    throw e;
+  }
+  sqlite3_busy_handler(db_, &SqliteEngine::Busy, this);
 }
+
+void SqliteEngine::Close() noexcept {
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+int SqliteEngine::Busy(void* self, int count) {
+  return static_cast<SqliteEngine*>(self)->KeepWaiting(count == 0) ? 1 : 0;
+}
+
+bool SqliteEngine::KeepWaiting(bool first) {
+  const auto now = std::chrono::steady_clock::now();
+  if (first) waitStart_ = now;
+  const double waited = std::chrono::duration<double>(now - waitStart_).count();
+  if (wait_.onWait && !wait_.onWait(waited)) {
+    waitEnd_ = WaitEnd::Cancelled;
+    return false;
+  }
+  if (waited >= wait_.lockWaitSeconds) {
+    waitEnd_ = WaitEnd::Expired;
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(waited < 0.2 ? 5 : 25));
+  return true;
+}
+
+void SqliteEngine::SetUp(const std::string& sql) {
+  for (bool first = true;; first = false) {
+    try {
+      Execute(sql);
+      return;
+    } catch (const DbError& e) {
+      if (e.Fault() != DbFault::Conflict || !KeepWaiting(first)) {
+        if (e.Fault() != DbFault::Conflict) throw;
+        throw LastError(SQLITE_BUSY, "running \"" + sql + "\"");
+      }
+    }
+  }
+}
+
+SqliteEngine::~SqliteEngine() { Close(); }
 
 DbError SqliteEngine::LastError(int code, const std::string& doing) const {
   const int primary = code & 0xff;
@@ -166,8 +264,20 @@ DbError SqliteEngine::LastError(int code, const std::string& doing) const {
       break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      fault = DbFault::Conflict;
-      message += " (another program is writing to the archive)";
+      if (waitEnd_ == WaitEnd::Cancelled) {
+        fault = DbFault::Cancelled;
+        message = "cancelled while waiting for the archive, locked by another program";
+      } else if (waitEnd_ == WaitEnd::Expired) {
+        fault = DbFault::Locked;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", wait_.lockWaitSeconds);
+        message = std::string("another program held the archive locked for ") + seconds +
+                  " s, longer than the lock wait allows";
+      } else {
+        fault = DbFault::Conflict;
+        message += " (another program is writing to the archive)";
+      }
+      waitEnd_ = WaitEnd::None;
       break;
     case SQLITE_CONSTRAINT:
       if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {

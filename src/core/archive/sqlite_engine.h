@@ -1,8 +1,11 @@
 #pragma once
 
 // The campaign archive in one SQLite file: write-ahead logging, so that
-// readers never wait for a writer, and one writer at a time.
+// readers never wait for a writer, and one writer at a time.  A writer
+// that finds the archive locked waits as the wait policy says, telling
+// how long it has waited.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -14,9 +17,11 @@ namespace taviron {
 
 class SqliteEngine : public DbEngine {
  public:
-  // Opens (creating when missing, with its folder) the archive file.
-  // Throws DbError.
-  explicit SqliteEngine(const std::string& path);
+  // Opens the archive file: Create makes it (and its folder) when missing;
+  // Change and Read need it there, and Read opens it read-only (on
+  // read-only media as an unchanging file).  Throws DbError.
+  explicit SqliteEngine(const std::string& path, DbOpenMode mode = DbOpenMode::Create,
+                        DbWaitPolicy wait = {});
   ~SqliteEngine() override;
   SqliteEngine(const SqliteEngine&) = delete;
   SqliteEngine& operator=(const SqliteEngine&) = delete;
@@ -36,8 +41,20 @@ class SqliteEngine : public DbEngine {
   DbError LastError(int code, const std::string& doing) const;
 
  private:
+  enum class WaitEnd : std::uint8_t { None, Expired, Cancelled };
+  static int Busy(void* self, int count);
+  bool KeepWaiting(bool first);
+  void Connect(const std::string& uri, int flags);
+  void Close() noexcept;
+  // Runs a set-up statement, again while the archive is locked (a journal
+  // mode change can be refused at once, without the busy wait).
+  void SetUp(const std::string& sql);
+
   sqlite3* db_ = nullptr;
   std::string path_;
+  DbWaitPolicy wait_;
+  std::chrono::steady_clock::time_point waitStart_{};
+  mutable WaitEnd waitEnd_ = WaitEnd::None;
 };
 
 }  // namespace taviron

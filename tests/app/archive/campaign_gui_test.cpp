@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -15,6 +16,7 @@
 #include "app/archive/archive_setting.h"
 #include "app/archive/campaign.h"
 #include "app/shell/egse_mdi.h"
+#include "core/archive/sqlite_engine.h"
 #include "support/temp_dir.h"
 
 namespace taviron {
@@ -81,6 +83,10 @@ TEST_F(CampaignTest, AddToArchiveListsTheRecordingAndADoubleClickLoadsIt) {
   EXPECT_EQ(campaign->Table()->item(0, 6)->text(), "322");
   EXPECT_EQ(campaign->Table()->item(0, 10)->text(), "2");
   EXPECT_EQ(campaign->Table()->item(0, 11)->text(), "2");
+  // The sample crosses its red limits: the state is named, and red.
+  EXPECT_EQ(campaign->Table()->horizontalHeaderItem(12)->text(), "Worst limit");
+  EXPECT_TRUE(campaign->Table()->item(0, 12)->text().startsWith("RED_"));
+  EXPECT_EQ(campaign->Table()->item(0, 12)->foreground().color(), QColor(255, 0, 0));
 
   // The CSS recording is stored low byte first: the double click loads it
   // with Byte Reverse on again.
@@ -91,17 +97,117 @@ TEST_F(CampaignTest, AddToArchiveListsTheRecordingAndADoubleClickLoadsIt) {
   EXPECT_TRUE(window_->Action("mnuDisplayByteReverse")->isChecked());
 }
 
-TEST_F(CampaignTest, CancelledAddLeavesNothingAndPasswordsAreNotStored) {
-  ASSERT_TRUE(window_->LoadFile(Sample("osk_sample.txt"), FileFormat::OSK));
+TEST_F(CampaignTest, RemoveAsksFirstAndADoubleClickChecksTheFile) {
+  const std::string css = Sample("css_sample.dat");
+  const std::string qm = Sample("qm_sample.dat");
+  ASSERT_TRUE(window_->LoadFile(css, FileFormat::CSS));
+  ASSERT_TRUE(window_->AddToArchive());
+  window_->ToggleByteReverse();
+  ASSERT_TRUE(window_->LoadFile(qm, FileFormat::QM));
+  ASSERT_TRUE(window_->AddToArchive());
+  Campaign* campaign = ShowCampaign();
+  ASSERT_NE(campaign, nullptr);
+  ASSERT_EQ(campaign->Table()->rowCount(), 2);
+
+  // Another file now stands at the recording's path: it is not loaded.
+  {
+    std::fstream f(css, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(5000);
+    f.put('\x5a');
+  }
+  dialogs_.messages.clear();
+  emit campaign->Table()->cellDoubleClicked(0, 1);
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find(css + " is no longer the archived recording 1"),
+            std::string::npos)
+      << dialogs_.messages[0];
+  EXPECT_EQ(state_->DataFileName(), qm);
+
+  campaign->Table()->selectRow(0);
+  dialogs_.answers = {MessageAnswer::No};
+  campaign->findChild<QPushButton*>("cmdRemoveRecording")->click();
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[1].rfind("Remove recording 1 (" + css + ") and everything", 0), 0u)
+      << dialogs_.messages[1];
+  EXPECT_EQ(campaign->Table()->rowCount(), 2);
+  campaign->Table()->selectRow(0);
+  dialogs_.answers = {MessageAnswer::Yes};
+  campaign->findChild<QPushButton*>("cmdRemoveRecording")->click();
+  ASSERT_EQ(campaign->Table()->rowCount(), 1);
+  EXPECT_EQ(campaign->Table()->item(0, 1)->text().toStdString(), qm);
+}
+
+TEST_F(CampaignTest, AFileArchivedInAnotherByteOrderIsReadAgainWhenTheUserSaysSo) {
+  const std::string css = Sample("css_sample.dat");
+  window_->ToggleByteReverse();
+  ASSERT_TRUE(window_->LoadFile(css, FileFormat::CSS));
+  ASSERT_TRUE(window_->AddToArchive());
+  window_->ToggleByteReverse();
+  ASSERT_TRUE(window_->LoadFile(css, FileFormat::CSS));
+  for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+    dialogs_.messages.clear();
+    dialogs_.answers = {answer};
+    EXPECT_EQ(window_->AddToArchive(), answer == MessageAnswer::Yes);
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_NE(dialogs_.messages[0].find("The file holds the bytes of recording 1 of the archive"),
+              std::string::npos);
+    EXPECT_NE(dialogs_.messages[0].find(
+                  "archived as CSS with Byte Reverse off.\nRead the recording again as CSS with "
+                  "Byte Reverse on?"),
+              std::string::npos)
+        << dialogs_.messages[0];
+  }
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[1].rfind("Recording 1 of the archive", 0), 0u);
+  Campaign* campaign = ShowCampaign();
+  ASSERT_EQ(campaign->Table()->rowCount(), 1);
+  EXPECT_EQ(campaign->Table()->item(0, 3)->text(), "on");
+}
+
+TEST_F(CampaignTest, AnAddWaitingForALockSaysSoPollsGoOnAndCancelLeavesNothing) {
+  // Real time on: the log is the loaded file, and it goes on growing.
+  state_->SetRealTimeLogPath((dir_ / "tmlog.dat").string());
+  fs::copy_file(fs::path(TAVIRON_SOURCE_DIR) / "sample" / "css_sample.dat", dir_ / "tmlog.dat");
+  window_->Action("mnuDisplayRealTimeDataCollection")->trigger();
+  ASSERT_TRUE(window_->RealTimeOn());
+  const std::int64_t before = state_->Counts().LanderPacketCount;
+  // Another program holds the archive locked.
+  ASSERT_TRUE(CampaignArchive::Open(ArchiveUrlSetting()).archive);
+  SqliteEngine other((dir_ / "campaign.sqlite").string());
+  other.BeginWrite();
+
   window_->SetProgressDelay(0);
-  window_->progressHook = [](double f) { return f < 0.5; };
+  std::string told;
+  std::int64_t polled = 0;
+  window_->progressHook = [&](double) {
+    if (polled == 0) {
+      std::ofstream(state_->RealTimeLogPath(), std::ios::binary | std::ios::app)
+          << std::string(282 * 3, '\0');
+      polled = -1;
+    }
+    const QString text = window_->findChild<QProgressDialog*>()->labelText();
+    if (!text.contains("Waiting for the archive, locked by another program")) return true;
+    told = text.toStdString();
+    polled = state_->Counts().LanderPacketCount;
+    return false;  // Cancel
+  };
   dialogs_.messages.clear();
   EXPECT_FALSE(window_->AddToArchive());
-  EXPECT_TRUE(dialogs_.messages.empty()) << "a cancel is silent";
   window_->progressHook = nullptr;
+  EXPECT_EQ(told.rfind("Adding " + state_->RealTimeLogPath() + " to the archive\n", 0), 0u) << told;
+  EXPECT_EQ(polled, before + 3) << "the polls went on while the add waited";
+  EXPECT_TRUE(dialogs_.messages.empty()) << "a cancel is silent";
+  other.Rollback();
   Campaign* campaign = ShowCampaign();
   ASSERT_NE(campaign, nullptr);
   EXPECT_EQ(campaign->Table()->rowCount(), 0);
+}
+
+TEST_F(CampaignTest, PasswordsAreNotStoredAndAMissingArchiveIsNotMade) {
+  Campaign* campaign = ShowCampaign();
+  ASSERT_NE(campaign, nullptr);
+  EXPECT_NE(campaign->Status()->text().toStdString().find("does not exist"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "campaign.sqlite")) << "only an add makes an archive";
 
   const QString before = QSettings().value("archive/url").toString();
   campaign->UrlEdit()->setText("postgresql://egse:secret@db.example/campaign");

@@ -103,8 +103,10 @@ TEST_P(ArchiveFaultTest, CancelledOrKilledAddLeavesNothing) {
 }
 
 TEST_P(ArchiveFaultTest, ConcurrentAddsLoseAndDoubleNothing) {
+  // Three unrelated recordings (the CSS sample is the first bytes of the
+  // big file, and would be known as such).
   const std::string a = BigCss("a.css", 1 << 20);
-  const std::string b = Sample("css_sample.dat");
+  const std::string b = Sample("grm_sample.dat");
   const std::string c = Sample("qm_sample.dat");
   Open();  // the schema, made once
   int go[2];
@@ -119,7 +121,8 @@ TEST_P(ArchiveFaultTest, ConcurrentAddsLoseAndDoubleNothing) {
       CampaignArchive::OpenResult r = CampaignArchive::Open(Url());
       if (!r.archive) ::_exit(4);
       for (const std::string& path : order) {
-        const FileFormat f = path == c ? FileFormat::QM : FileFormat::CSS;
+        const FileFormat f =
+            path == c ? FileFormat::QM : (path == b ? FileFormat::GRM : FileFormat::CSS);
         const ArchiveAddOutcome added = r.archive->Add(Request(path, f, path != c));
         if (added.Failed()) {
           std::fprintf(stderr, "%s\n", added.error->message.c_str());
@@ -182,17 +185,8 @@ TEST_P(ArchiveFaultTest, ReadOnlyArchiveRefusesTheAddAndKeepsItsRecordings) {
     CampaignArchive archive = Open();
     ASSERT_FALSE(archive.Add(Request(first, FileFormat::CSS)).Failed());
   }
-  std::string url = Url();
-  if (Postgres()) {
-    url += "&options=-c%20default_transaction_read_only%3Don";
-  } else {
-    std::filesystem::permissions(Path("campaign.sqlite"), std::filesystem::perms::owner_read |
-                                                              std::filesystem::perms::group_read |
-                                                              std::filesystem::perms::others_read);
-  }
-  const int code = InChild([&] {
-    // Root writes whatever the permissions say: the child drops it.
-    if (!Postgres() && ::geteuid() == 0 && ::setuid(65534) != 0) return 3;
+  const std::string url = ReadOnlyUrl(Path("campaign.sqlite"));
+  const int code = InChildNotRoot([&] {
     CampaignArchive::OpenResult r = CampaignArchive::Open(url);
     if (!r.archive) {
       std::fprintf(stderr, "%s\n", r.error->message.c_str());

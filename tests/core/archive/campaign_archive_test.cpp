@@ -9,6 +9,7 @@
 #include "core/archive/analysis_table.h"
 #include "core/archive/archive_schema.h"
 #include "core/information/information_display.h"
+#include "core/limits/limit_monitor.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/spectra/spectrum_index.h"
 #include "core/telemetry/sha256.h"
@@ -274,6 +275,68 @@ TEST_P(ArchiveTest, QueriesFilterByRecordingKindTextTimeAndSensor) {
     ASSERT_TRUE(e);
     EXPECT_EQ(out.str(), "");
   }
+}
+
+TEST_P(ArchiveTest, LimitTransitionsAreStoredOnceAndQueried) {
+  const std::string full = Sample("css_sample.dat");
+  const std::string log = Path("growing.dat");
+  std::filesystem::copy_file(full, log);
+  std::filesystem::resize_file(log, 120 * 282 + 100);
+  CampaignArchive archive = Open();
+  ASSERT_EQ(archive.Add(Request(log, FileFormat::CSS)).kind, ArchiveAddKind::Added);
+  std::filesystem::copy_file(full, log, std::filesystem::copy_options::overwrite_existing);
+  const ArchiveAddOutcome grown = archive.Add(Request(log, FileFormat::CSS));
+  ASSERT_EQ(grown.kind, ArchiveAddKind::Grown);
+
+  // The monitor of the whole file, as the windows see it.
+  const Session file = Loaded(log, FileFormat::CSS);
+  const std::vector<LimitTransition>& all = file.Monitor().Transitions();
+  ASSERT_FALSE(all.empty()) << "the sample crosses its limits";
+  ASSERT_TRUE(file.Monitor().AnyRed());
+  struct Case {
+    std::vector<int> sensors;
+    std::vector<std::string> states;
+  };
+  for (const Case& c :
+       {Case{{}, {}}, Case{{}, {"red"}}, Case{{20}, {}}, Case{{33, 35}, {"YELLOW", "GREEN"}}}) {
+    std::vector<const LimitTransition*> expected;
+    for (const LimitTransition& t : all) {
+      const bool sensor =
+          c.sensors.empty() || std::count(c.sensors.begin(), c.sensors.end(), t.sensor) > 0;
+      const std::string severity = Severity(t.state) == 2   ? "red"
+                                   : Severity(t.state) == 1 ? "YELLOW"
+                                                            : "GREEN";
+      const bool state =
+          c.states.empty() || std::count(c.states.begin(), c.states.end(), severity) > 0;
+      if (sensor && state) expected.push_back(&t);
+    }
+    ArchiveQuery q;
+    q.table = ArchiveTable::Limits;
+    q.sensors = c.sensors;
+    q.states = c.states;
+    const auto rows = QueryRows(archive, q);
+    ASSERT_EQ(Rows(rows), static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"Recording", "HK number", "Lander time [s]", "Sensor",
+                                        "Label", "Value", "State", "Previous state"}));
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const LimitTransition& t = *expected[i];
+      EXPECT_EQ(rows[i + 1], (std::vector<std::string>{
+                                 "1", std::to_string(t.entry), std::to_string(t.landerTime),
+                                 std::to_string(t.sensor), t.label, AnalysisNumberText(t.value),
+                                 std::string(LimitStateName(t.state)),
+                                 std::string(LimitStateName(t.previous))}));
+    }
+  }
+  EXPECT_EQ(archive.List().recordings.at(0).worstLimitState,
+            LimitStateName(file.Monitor().Worst()));
+
+  ArchiveQuery badState;
+  badState.table = ArchiveTable::Limits;
+  badState.states = {"PURPLE"};
+  std::ostringstream out;
+  ASSERT_TRUE(archive.Query(badState, out));
+  EXPECT_EQ(out.str(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveTest,

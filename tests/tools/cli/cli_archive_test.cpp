@@ -1,14 +1,20 @@
 // taviron-cli archive: add, list and query on an SQLite archive, the
 // analysis-table layout and the exit codes of bad input and faults.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "cli/cli_commands.h"
+#include "core/archive/sqlite_engine.h"
 #include "support/temp_dir.h"
+
+extern char** environ;
 
 namespace taviron {
 namespace {
@@ -78,9 +84,27 @@ TEST_F(ArchiveCli, AddsListsAndQueries) {
   ASSERT_GE(lines.size(), 2u);
   for (const std::string& l : lines) EXPECT_NE(l.back(), ',');
   EXPECT_NE(lines[1].find(",Operating limit excursion,"), std::string::npos) << lines[1];
+
+  // The limit transitions, into red only.
+  ASSERT_EQ(Cli({"query", "--db", db_, "limits", "--state", "RED"}, out, err), 0) << err;
+  lines = Lines(out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "Recording,HK number,Lander time [s],Sensor,Label,Value,State,Previous state");
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find(",RED_"), std::string::npos) << lines[i];
+  }
 }
 
 TEST_F(ArchiveCli, BadInputAndFaultsExitTwoNamingTheArchive) {
+  {
+    std::string out, err;
+    ASSERT_EQ(Cli({"add", "--db", db_, "--format", "CSS", "--base-dir", sample_,
+                   sample_ + "/css_sample.dat"},
+                  out, err),
+              0)
+        << err;
+  }
   std::ofstream((dir_ / "a-file").string()) << "x";
   const std::string unreachable = "sqlite:" + (dir_ / "a-file").string() + "/campaign.sqlite";
   struct Case {
@@ -88,8 +112,10 @@ TEST_F(ArchiveCli, BadInputAndFaultsExitTwoNamingTheArchive) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {{}, "add, list or query"},
-      {{"remove", "--db", db_}, "unknown action"},
+      {{}, "add, list, query or remove"},
+      {{"delete", "--db", db_}, "unknown action"},
+      {{"remove", "--db", db_}, "ID"},
+      {{"add", "--db", db_, "--lock-wait", "0", "--format", "CSS", "x"}, "--lock-wait"},
       {{"add", "--db", db_, sample_ + "/css_sample.dat"}, "--format is required"},
       {{"add", "--db", db_, "--format", "CSS"}, "FILE"},
       {{"query", "--db", db_, "packets"}, "unknown query"},
@@ -119,6 +145,132 @@ TEST_F(ArchiveCli, BadInputAndFaultsExitTwoNamingTheArchive) {
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_EQ(err.find("hunter2"), std::string::npos) << err;
     EXPECT_EQ(err.rfind("taviron-cli archive: ", 0), 0u) << err;
+  }
+}
+
+TEST_F(ArchiveCli, OnlyAddCreatesAnArchive) {
+  const fs::path typo = dir_ / "typo" / "x.sqlite";
+  const std::string missing = "sqlite:" + typo.string();
+  std::ofstream((dir_ / "empty.sqlite").string());
+  const std::string empty = "sqlite:" + (dir_ / "empty.sqlite").string();
+  struct Case {
+    CliArgs args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"list", "--db", missing}, (dir_ / "typo").string() + " does not exist"},
+      {{"query", "--db", missing, "events"}, (dir_ / "typo").string() + " does not exist"},
+      {{"remove", "--db", missing, "1"}, (dir_ / "typo").string() + " does not exist"},
+      {{"list", "--db", db_}, (dir_ / "campaign.sqlite").string() + " does not exist"},
+      {{"list", "--db", empty}, "is empty: it holds no archive"},
+  };
+  for (const Case& c : cases) {
+    std::string out, err;
+    SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+    EXPECT_EQ(Cli(c.args, out, err), 2);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "typo"));
+  EXPECT_FALSE(fs::exists(dir_ / "campaign.sqlite"));
+  EXPECT_EQ(fs::file_size(dir_ / "empty.sqlite"), 0u);
+  std::string out, err;
+  ASSERT_EQ(Cli({"add", "--db", missing, "--format", "CSS", "--base-dir", sample_,
+                 sample_ + "/css_sample.dat"},
+                out, err),
+            0)
+      << err;
+  EXPECT_EQ(Cli({"list", "--db", missing}, out, err), 0) << err;
+  EXPECT_EQ(Lines(out).size(), 2u);
+}
+
+TEST_F(ArchiveCli, ReplaceReadsARecordingAgainAndRemoveTakesItOut) {
+  const std::string css = sample_ + "/css_sample.dat";
+  std::string out, err;
+  const CliArgs add = {"add", "--db", db_, "--format", "CSS", "--base-dir", sample_, css};
+  CliArgs wrong = add;
+  wrong.insert(wrong.begin() + 1, "--no-byte-reverse");
+  ASSERT_EQ(Cli(wrong, out, err), 0) << err;
+  EXPECT_EQ(Cli(add, out, err), 2);
+  EXPECT_NE(err.find("archived as CSS with Byte Reverse off; add it with --replace"),
+            std::string::npos)
+      << err;
+  CliArgs replace = add;
+  replace.insert(replace.begin() + 1, "--replace");
+  ASSERT_EQ(Cli(replace, out, err), 0) << err;
+  EXPECT_EQ(out.rfind("Replaced\trecording 1\t" + css + "\t240 information packets", 0), 0u) << out;
+  ASSERT_EQ(Cli({"remove", "--db", db_, "1"}, out, err), 0) << err;
+  EXPECT_EQ(out, "Removed\trecording 1\n");
+  EXPECT_EQ(Cli({"remove", "--db", db_, "1"}, out, err), 2);
+  EXPECT_NE(err.find("holds no recording 1"), std::string::npos) << err;
+  ASSERT_EQ(Cli({"list", "--db", db_}, out, err), 0);
+  EXPECT_EQ(Lines(out).size(), 1u);
+}
+
+TEST_F(ArchiveCli, AWaitForALockIsToldAndBounded) {
+  std::string out, err;
+  const CliArgs add = {"add", "--db",       db_,     "--format",
+                       "CSS", "--base-dir", sample_, sample_ + "/css_sample.dat"};
+  ASSERT_EQ(Cli({"add", "--db", db_, "--format", "QM", "--no-byte-reverse", "--base-dir", sample_,
+                 sample_ + "/qm_sample.dat"},
+                out, err),
+            0)
+      << err;
+  // Another program holds the write lock.
+  SqliteEngine other((dir_ / "campaign.sqlite").string());
+  other.BeginWrite();
+  CliArgs waiting = add;
+  waiting.insert(waiting.begin() + 1, {"--lock-wait", "3"});
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(Cli(waiting, out, err), 2);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(took, 2.9);
+  EXPECT_LT(took, 15);
+  const auto lines = Lines(err);
+  ASSERT_EQ(lines.size(), 2u) << err;
+  EXPECT_EQ(lines[0].rfind("taviron-cli archive: waiting for the archive, locked by another "
+                           "program\u2026",
+                           0),
+            0u);
+  EXPECT_NE(lines[1].find("held the archive locked for 3 s"), std::string::npos) << lines[1];
+  // Readers do not wait for a writer.
+  EXPECT_EQ(Cli({"list", "--db", db_}, out, err), 0) << err;
+  other.Rollback();
+  EXPECT_EQ(Cli(add, out, err), 0) << err;
+}
+
+TEST_F(ArchiveCli, FirstAddsOfSeveralProgramsIntoANewArchiveAllSucceed) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> files = {
+      {"css_sample.dat", {"--format", "CSS"}},
+      {"qm_sample.dat", {"--format", "QM", "--no-byte-reverse"}},
+      {"grm_sample.dat", {"--format", "GRM"}},
+      {"osk_sample.txt", {"--format", "OSK"}},
+  };
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string db =
+        "sqlite:" + (dir_ / ("new" + std::to_string(round)) / "a.sqlite").string();
+    std::vector<pid_t> children;
+    for (const auto& [file, options] : files) {
+      std::vector<std::string> args = {TAVIRON_CLI_PATH, "archive", "add", "--db", db,
+                                       "--base-dir",     sample_};
+      args.insert(args.end(), options.begin(), options.end());
+      args.push_back(sample_ + "/" + file);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      pid_t pid = 0;
+      ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+      children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status " << status;
+    }
+    std::string out, err;
+    ASSERT_EQ(Cli({"list", "--db", db}, out, err), 0) << err;
+    EXPECT_EQ(Lines(out).size(), 1 + files.size());
   }
 }
 
