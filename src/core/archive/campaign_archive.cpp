@@ -761,15 +761,13 @@ std::optional<std::string> CheckArchivedFile(const ArchivedRecording& recording,
            ": it holds " + GroupedNumber(now) + " bytes, the recording " +
            GroupedNumber(recording.size);
   }
-  bool cancelled = false;
-  const std::optional<std::string> digest =
-      PrefixSha256(recording.path, recording.size, [&](double f) {
-        cancelled = progress && !progress(f);
-        return !cancelled;
+  const PrefixDigest digest =
+      FilePrefixSha256(recording.path, recording.size, [&](std::int64_t done, std::int64_t total) {
+        return !progress || progress(total > 0 ? static_cast<double>(done) / total : 1.0);
       });
-  if (cancelled) return std::nullopt;
-  if (!digest) return shown + " cannot be read";
-  if (*digest != recording.sha256) {
+  if (digest.stopped) return std::nullopt;
+  if (!digest.sha256) return shown + " cannot be read";
+  if (*digest.sha256 != recording.sha256) {
     return shown + " is no longer the archived recording " + std::to_string(recording.id) +
            ": its first " + GroupedNumber(recording.size) +
            " bytes are not the bytes that were archived";

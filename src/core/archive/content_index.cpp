@@ -314,28 +314,6 @@ ContentIndexResult BuildContentIndex(const std::string& path, std::int64_t size,
   return r;
 }
 
-std::optional<std::string> PrefixSha256(const std::string& path, std::int64_t size,
-                                        const ProgressFn& progress) {
-  std::FILE* f = OpenInputStream(path);
-  if (!f) return std::nullopt;
-  Sha256 h;
-  std::vector<char> buffer(size_t{1} << 20);
-  std::int64_t done = 0;
-  while (done < size) {
-    const size_t want = static_cast<size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), size - done));
-    if (std::fread(buffer.data(), 1, want, f) != want ||
-        (progress && !progress(static_cast<double>(done) / static_cast<double>(size)))) {
-      std::fclose(f);
-      return std::nullopt;
-    }
-    h.Update(buffer.data(), want);
-    done += static_cast<std::int64_t>(want);
-  }
-  std::fclose(f);
-  return h.FinishHex();
-}
-
 std::vector<std::int64_t> PrefixSizesWanted(DbEngine& db, std::int64_t size,
                                             const std::string& unitKind, const std::string& path) {
   auto q = db.Prepare(

@@ -73,11 +73,6 @@ ContentIndexResult BuildContentIndex(const std::string& path, std::int64_t size,
                                      const std::vector<std::int64_t>& prefixSizes,
                                      const ProgressFn& progress = {});
 
-// The SHA-256 of the first `size` bytes of `path`; nothing when the file
-// cannot be read to that size.
-std::optional<std::string> PrefixSha256(const std::string& path, std::int64_t size,
-                                        const ProgressFn& progress = {});
-
 // How a file stands to an archived recording.
 enum class ContentRelation {
   Equal,      // the same bytes
