@@ -40,7 +40,10 @@ Session::Session() : readings_(std::make_shared<const ConvertedReadings>(Tables(
 
 Session::Session(SessionConfiguration configuration)
     : config_(std::move(configuration)),
-      readings_(std::make_shared<const ConvertedReadings>(Tables())) {}
+      readings_(std::make_shared<const ConvertedReadings>(Tables())) {
+  // Every sensor with limits is listed, GREEN, before anything is loaded.
+  monitor_.Evaluate(MakeLimitInputs());
+}
 
 LimitInputs Session::MakeLimitInputs() const {
   LimitInputs in;
