@@ -33,7 +33,8 @@ int RunLimitsCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   std::string file;
   CommandParser parser("limits", kDescription);
   parser.AddLoadOptions(common);
-  parser.AddOptional("--limits", limitsFile, "the limits file (instead of the base directory's)");
+  parser.AddOptional("--limits", limitsFile, "the limits file (instead of the base directory's)")
+      ->type_name("FILE");
   parser.App().add_flag("--json", json, "JSON Lines instead of tab-separated text");
   parser.App().add_option("FILE", file, "the telemetry file")->type_name("")->required();
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
