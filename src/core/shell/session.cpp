@@ -339,7 +339,8 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 StartupResult StartUp(const std::string& workingDirectory,
-                      const std::optional<std::string>& baseDirOverride) {
+                      const std::optional<std::string>& baseDirOverride,
+                      const std::optional<std::string>& limitsFile) {
   StartupResult r;
   SessionConfiguration c;
   std::string logLine;
@@ -390,8 +391,12 @@ StartupResult StartUp(const std::string& workingDirectory,
     return r;
   }
   c.Pressure = std::move(*pressure.table);
-  // Without a limits file no sensor has limits.
-  auto limits = LoadLimitTable(path(kLimitsPath), &c.Sensors);
+  // Without a limits file no sensor has limits; one named is required.
+  auto limits = LoadLimitTable(limitsFile ? *limitsFile : path(kLimitsPath), &c.Sensors);
+  if (limitsFile && limits.missing) {
+    r.error = ConfigError{*limitsFile, PrintablePath(*limitsFile) + ": file not found"};
+    return r;
+  }
   if (!limits.table) {
     r.error = limits.error;
     return r;
