@@ -116,16 +116,21 @@ ChangeRecord Session::Publish(ChangeKind kind, bool newGeneration, const PacketC
   // A listener may subscribe or unsubscribe (itself or another) while it is
   // told: the list is walked by index up to the size it had, and a removed
   // listener is left empty until the outermost publication ends.
-  ++publishing_;
+  struct Publishing {
+    Session& s;
+    explicit Publishing(Session& session) : s(session) { ++s.publishing_; }
+    ~Publishing() {
+      if (--s.publishing_ == 0) {
+        std::erase_if(s.listeners_, [](const auto& entry) { return !entry.second; });
+      }
+    }
+  } publishing(*this);
   const size_t count = listeners_.size();
   for (size_t i = 0; i < count && i < listeners_.size(); ++i) {
     if (!listeners_[i].second) continue;
     // A copy: the listener may unsubscribe itself while it runs.
     const Listener listener = listeners_[i].second;
     listener(r);
-  }
-  if (--publishing_ == 0) {
-    std::erase_if(listeners_, [](const auto& entry) { return !entry.second; });
   }
   return r;
 }
