@@ -7,7 +7,6 @@
 #include "cli/cli_parser.h"
 #include "cli/cli_session.h"
 #include "core/limits/limit_report.h"
-#include "core/limits/limit_table.h"
 
 namespace taviron {
 
@@ -33,26 +32,14 @@ int RunLimitsCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   std::string file;
   CommandParser parser("limits", kDescription);
   parser.AddLoadOptions(common);
-  parser.AddOptional("--limits", limitsFile, "the limits file (instead of the base directory's)");
+  parser.AddOptional("--limits", limitsFile, "the limits file (instead of the base directory's)")
+      ->type_name("FILE");
   parser.App().add_flag("--json", json, "JSON Lines instead of tab-separated text");
   parser.App().add_option("FILE", file, "the telemetry file")->type_name("")->required();
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
 
   std::optional<Session> state;
-  if (int rc = StartSession(common, state, err, "limits"); rc != 0) return rc;
-  if (limitsFile) {
-    // A file named on the command line must be there.
-    LimitTableResult limits = LoadLimitTable(*limitsFile, &state->Sensors());
-    if (limits.missing) {
-      err << "taviron-cli limits: " << PrintablePath(*limitsFile) << ": file not found\n";
-      return 2;
-    }
-    if (!limits.table) {
-      err << "taviron-cli limits: " << limits.error->message << "\n";
-      return 2;
-    }
-    state->SetLimitTable(std::move(*limits.table));
-  }
+  if (int rc = StartSession(common, state, err, "limits", limitsFile); rc != 0) return rc;
   if (int rc = LoadIntoSession(file, common, *state, err, "limits"); rc != 0) return rc;
 
   const LimitMonitor& monitor = state->Monitor();

@@ -5,9 +5,10 @@
 namespace taviron {
 
 int StartSession(const CommonOptions& common, std::optional<Session>& state, std::ostream& err,
-                 const std::string& command) {
+                 const std::string& command, const std::optional<std::string>& limitsFile) {
   StartupResult start =
-      StartUp(".", common.hasBaseDir ? std::optional<std::string>(common.baseDir) : std::nullopt);
+      StartUp(".", common.hasBaseDir ? std::optional<std::string>(common.baseDir) : std::nullopt,
+              limitsFile);
   if (!start.session) {
     err << "taviron-cli " << command << ": "
         << (start.error ? start.error->message : std::string("start-up failed")) << "\n";

@@ -23,8 +23,10 @@ int OpenSession(const CommonOptions& common, const std::string& file, std::optio
 int LoadIntoSession(const std::string& file, const CommonOptions& common, Session& state,
                     std::ostream& err, const std::string& command);
 
-// Start-up only (no file loaded).
+// Start-up only (no file loaded); `limitsFile`, when given, is read instead
+// of the configuration folder's Limits.txt (and must exist).
 int StartSession(const CommonOptions& common, std::optional<Session>& state, std::ostream& err,
-                 const std::string& command);
+                 const std::string& command,
+                 const std::optional<std::string>& limitsFile = std::nullopt);
 
 }  // namespace taviron

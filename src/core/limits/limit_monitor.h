@@ -14,9 +14,10 @@
 //
 // A sample of sensor s is a housekeeping entry that holds a reading of s
 // (ConvertedReadings::Readable), with the AD590-corrected value the
-// housekeeping window shows.  A full evaluation runs on several threads
-// (one group of sensors each) and gives exactly what entry-by-entry
-// evaluation gives.
+// housekeeping window shows.  A long evaluation runs on several threads,
+// each over a stretch of entries from a fresh state, and each stretch is
+// then reconciled with the state the one before it left: the result is
+// exactly what entry-by-entry evaluation gives.
 
 #include <cstdint>
 #include <memory>

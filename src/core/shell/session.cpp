@@ -44,7 +44,10 @@ Session::Session() : readings_(std::make_shared<const ConvertedReadings>(Tables(
 
 Session::Session(SessionConfiguration configuration)
     : config_(std::move(configuration)),
-      readings_(std::make_shared<const ConvertedReadings>(Tables())) {}
+      readings_(std::make_shared<const ConvertedReadings>(Tables())) {
+  // Every sensor with limits is listed, GREEN, before anything is loaded.
+  monitor_.Evaluate(MakeLimitInputs());
+}
 
 LimitInputs Session::MakeLimitInputs() const {
   LimitInputs in;
@@ -117,16 +120,21 @@ ChangeRecord Session::Publish(ChangeKind kind, bool newGeneration, const PacketC
   // A listener may subscribe or unsubscribe (itself or another) while it is
   // told: the list is walked by index up to the size it had, and a removed
   // listener is left empty until the outermost publication ends.
-  ++publishing_;
+  struct Publishing {
+    Session& s;
+    explicit Publishing(Session& session) : s(session) { ++s.publishing_; }
+    ~Publishing() {
+      if (--s.publishing_ == 0) {
+        std::erase_if(s.listeners_, [](const auto& entry) { return !entry.second; });
+      }
+    }
+  } publishing(*this);
   const size_t count = listeners_.size();
   for (size_t i = 0; i < count && i < listeners_.size(); ++i) {
     if (!listeners_[i].second) continue;
     // A copy: the listener may unsubscribe itself while it runs.
     const Listener listener = listeners_[i].second;
     listener(r);
-  }
-  if (--publishing_ == 0) {
-    std::erase_if(listeners_, [](const auto& entry) { return !entry.second; });
   }
   return r;
 }
@@ -408,7 +416,8 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 StartupResult StartUp(const std::string& workingDirectory,
-                      const std::optional<std::string>& baseDirOverride) {
+                      const std::optional<std::string>& baseDirOverride,
+                      const std::optional<std::string>& limitsFile) {
   StartupResult r;
   SessionConfiguration c;
   std::string logLine;
@@ -459,8 +468,12 @@ StartupResult StartUp(const std::string& workingDirectory,
     return r;
   }
   c.Pressure = std::move(*pressure.table);
-  // Without a limits file no sensor has limits.
-  auto limits = LoadLimitTable(path(kLimitsPath), &c.Sensors);
+  // Without a limits file no sensor has limits; one named is required.
+  auto limits = LoadLimitTable(limitsFile ? *limitsFile : path(kLimitsPath), &c.Sensors);
+  if (limitsFile && limits.missing) {
+    r.error = ConfigError{*limitsFile, PrintablePath(*limitsFile) + ": file not found"};
+    return r;
+  }
   if (!limits.table) {
     r.error = limits.error;
     return r;

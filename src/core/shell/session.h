@@ -301,10 +301,13 @@ struct StartupResult {
 };
 
 // Start-up: reads Taviron_Files.txt in `workingDirectory` (line 2 =
-// BaseDirectory; an optional line 3 = the real-time log path) and the three
-// configuration tables, and the optional limits file.  `baseDirOverride`, when given, replaces line
-// 2 and the file-list file is not needed.
+// BaseDirectory; an optional line 3 = the real-time log path), the three
+// configuration tables and the optional limits file.  `baseDirOverride`,
+// when given, replaces line 2 and the file-list file is not needed.
+// `limitsFile`, when given, is read instead of the Limits.txt of the
+// configuration folder, and must exist.
 StartupResult StartUp(const std::string& workingDirectory,
-                      const std::optional<std::string>& baseDirOverride = std::nullopt);
+                      const std::optional<std::string>& baseDirOverride = std::nullopt,
+                      const std::optional<std::string>& limitsFile = std::nullopt);
 
 }  // namespace taviron

@@ -47,6 +47,26 @@ TEST_F(StartupTest, ReadsTheBaseDirectoryAndTheThreeTables) {
   EXPECT_EQ(r.session->RealTimeLogPath(), "/windows/desktop/OSK - RIVU/tmlog.dat");
 }
 
+TEST_F(StartupTest, TheLimitsFileIsOptionalAndAFaultStopsTheStart) {
+  ASSERT_TRUE(StartUp(dir_.string()).session);  // no Limits.txt: no limits
+  EXPECT_TRUE(StartUp(dir_.string()).session->Limits().Empty());
+  // Folder names match regardless of case.
+  Write("cfg/EGSE_info/limits.TXT", "' limits\n1, , 300, , 400, 2\n");
+  StartupResult r = StartUp(dir_.string());
+  ASSERT_TRUE(r.session) << (r.error ? r.error->message : "");
+  ASSERT_NE(r.session->Limits().Find(1), nullptr);
+  EXPECT_EQ(r.session->Limits().Find(1)->persistence, 2);
+  EXPECT_EQ(r.session->Monitor().Sensors().size(), 1u);
+  EXPECT_EQ(r.session->Monitor().Sensors()[0].label, "Reactor 1");
+
+  Write("cfg/EGSE_info/limits.TXT", "3, , 300, , 400\n");  // sensor 3 is not in the table
+  r = StartUp(dir_.string());
+  ASSERT_FALSE(r.session);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message,
+            "limits.TXT: line 1, field sensor number: sensor 3 is not in the sensor table");
+}
+
 TEST_F(StartupTest, ThirdLineNamesTheRealTimeLog) {
   Write("Taviron_Files.txt", "list\ncfg\n/tmp/egse\\tmlog.dat\n");
   StartupResult r = StartUp(dir_.string());

@@ -228,6 +228,8 @@ TEST_F(CliLimitsTest, ExitCodesAndFaults) {
   EXPECT_EQ(Limits({}), 2);
   EXPECT_EQ(err_.str().rfind("taviron-cli limits: Limits.txt: line 1, 3 fields", 0), 0u)
       << err_.str();
+  // ... unless another limits file is named.
+  EXPECT_EQ(Limits({"--limits", dir_.Path("yellow.txt")}), 0) << err_.str();
 }
 
 }  // namespace
