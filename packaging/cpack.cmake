@@ -29,9 +29,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Besides the libraries dpkg-shlibdeps finds: the fonts the windows ask for
 # (the forms laid out in twips want the metric-compatible Liberation faces,
-# the lists and the spectrum axes DejaVu), and Qt's Wayland and other
-# platform plugins.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
+# the lists and the spectrum axes DejaVu; the PDF reports embed Liberation
+# Sans, DejaVu Sans and, for scripts those lack, Droid Sans Fallback), and
+# Qt's Wayland and other platform plugins.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core, fonts-droid-fallback")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PROJECT_CONFIG_FILE ${TAVIRON_GENERATED_DIR}/package_version.cmake)
