@@ -8,6 +8,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
+#include "cli/cli_parser.h"
 #include "core/export/export_temporaries.h"
 #include "core/shell/program_version.h"
 #include "core/telemetry/input_file.h"
@@ -49,7 +50,8 @@ void Usage(std::ostream& os) {
   os << "usage: taviron-cli COMMAND ...\n";
   for (const auto& c : kCommands) os << "  taviron-cli " << c.usage << "\n";
   os << "Run taviron-cli COMMAND --help for the options of a command,\n"
-        "taviron-cli --version for the version.\n";
+        "taviron-cli --version for the version.\n"
+     << taviron::kExitCodeTable;
 }
 
 int RunCli(int argc, char** argv) {
