@@ -19,6 +19,7 @@
 
 #include "cli/cli_archive.h"
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
@@ -62,6 +63,14 @@ std::optional<ArchiveTable> ParseTable(const std::string& s) {
 int Bad(std::ostream& err, const std::string& problem) {
   err << kPrefix << problem << "\n";
   return 2;
+}
+
+// An archive that an add or a removal cannot write is output that could
+// not be written (3); every other fault is bad input (2).
+int Failed(std::ostream& err, const ArchiveError& e, ArchiveAction action) {
+  Bad(err, e.message);
+  const bool writes = action == ArchiveAction::Add || action == ArchiveAction::Remove;
+  return writes && (e.fault == DbFault::ReadOnly || e.fault == DbFault::DiskFull) ? 3 : 2;
 }
 
 // "+216 information packets (now 1,131)": what this add brought, and the
@@ -129,8 +138,7 @@ int Add(CampaignArchive& archive, const ArchiveCliOptions& o, std::ostream& out,
       continue;
     }
     if (r.Failed()) {
-      err << kPrefix << r.error->message << "\n";
-      rc = 2;
+      rc = std::max(rc, Failed(err, *r.error, ArchiveAction::Add));
       continue;
     }
     if (o.quiet) continue;
@@ -324,11 +332,11 @@ int RunArchive(const ArchiveCliOptions& o, std::ostream& out, std::ostream& err)
                           : o.action == ArchiveAction::Remove ? DbOpenMode::Change
                                                               : DbOpenMode::Read;
   CampaignArchive::OpenResult opened = CampaignArchive::Open(url, mode, wait);
-  if (!opened.archive) return Bad(err, opened.error->message);
+  if (!opened.archive) return Failed(err, *opened.error, o.action);
   CampaignArchive& archive = *opened.archive;
   switch (o.action) {
     case ArchiveAction::Remove:
-      if (const auto e = archive.Remove(o.recording)) return Bad(err, e->message);
+      if (const auto e = archive.Remove(o.recording)) return Failed(err, *e, o.action);
       out << "Removed\trecording " << o.recording << "\n";
       out.flush();
       return 0;
