@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_progress.h"
 #include "support/hostile_inputs.h"
 #include "support/json_lines.h"
 #include "support/temp_dir.h"
@@ -279,6 +280,27 @@ TEST_F(CliUnixTest, EveryHelpEndsWithTheExitCodeTable) {
       EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
   }
+}
+
+TEST(CliProgressLine, DrawsInPlaceOnlyWhenShownAndLeavesNothingBehind) {
+  std::ostringstream err;
+  {
+    ProgressLine line(err, "export", true);
+    const ProgressFn loading = line.Stage("loading a.dat");
+    loading(0.25);
+    loading(0.251);  // the same percentage is not drawn again
+    loading(1.0);    // a finished stage clears the line
+    line.Stage("writing b.txt")(0.5);
+  }  // the end of the command clears it too
+  EXPECT_EQ(err.str(),
+            "\rtaviron-cli export: loading a.dat 25%\x1b[K\r\x1b[K"
+            "\rtaviron-cli export: writing b.txt 50%\x1b[K\r\x1b[K");
+  std::ostringstream quiet;
+  {
+    ProgressLine line(quiet, "export", false);
+    EXPECT_FALSE(line.Stage("loading"));
+  }
+  EXPECT_EQ(quiet.str(), "");
 }
 
 // The examples of the README ("    $ taviron-cli ...", with "# exit N" when
