@@ -126,7 +126,8 @@ int Add(CampaignArchive& archive, const ArchiveCliOptions& o, std::ostream& out,
   for (const std::string& file : o.files) {
     ArchiveAddRequest request{file, *format, o.common.byteReverse, ConfigurationOf(*state)};
     request.replace = o.replace;
-    const ArchiveAddOutcome r = archive.Add(request, progress.Stage("adding " + PrintablePath(file)));
+    const ArchiveAddOutcome r =
+        archive.Add(request, progress.Stage("adding " + PrintablePath(file)));
     progress.Clear();
     if (r.Failed() && r.replaceable != 0) {
       // The same bytes read another way: what the archive holds, and the way on.

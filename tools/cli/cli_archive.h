@@ -24,8 +24,8 @@ struct ArchiveCliOptions {
   bool replace = false;            // add
   ArchiveQuery query;              // query
   std::int64_t recording = 0;      // remove
-  bool json = false;   // list, query: JSON Lines
-  bool quiet = false;  // add: no progress and no counts
+  bool json = false;               // list, query: JSON Lines
+  bool quiet = false;              // add: no progress and no counts
   // The longest wait for a lock another program holds, in seconds.
   double lockWaitSeconds = 60;
 };

@@ -310,8 +310,7 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   }
   const ProgressFn writing = progress.Stage("writing " + PrintablePath(o.outPath));
   const std::optional<ExportError> e = WriteExport(file, [&] {
-    return WriteContent(*state, kind, o, settings.TextOptions(), *range, dsCalList, file,
-                        writing);
+    return WriteContent(*state, kind, o, settings.TextOptions(), *range, dsCalList, file, writing);
   });
   progress.Clear();
   if (e && o.ToStdout() && file.SystemError() == EPIPE) return 0;

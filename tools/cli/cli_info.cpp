@@ -72,8 +72,11 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
     for (const DecodedLine& line : view.decoding.lines) {
       lines.emplace_back().Text("text", line.text).Text("colour", ColourName(line.color));
     }
-    out << JsonLine().Int("n", n).Text("kind", WithoutPadding(view.kindLabel)).Texts("words", words).Objects(
-               "lines", lines)
+    out << JsonLine()
+               .Int("n", n)
+               .Text("kind", WithoutPadding(view.kindLabel))
+               .Texts("words", words)
+               .Objects("lines", lines)
                .Str()
         << '\n';
     out.flush();

@@ -21,8 +21,7 @@ int OpenSession(const CommonOptions& common, const std::string& file, std::optio
 // Loads `file` in the format of `common` into a started session; on
 // failure the same message and 2.
 int LoadIntoSession(const std::string& file, const CommonOptions& common, Session& state,
-                    std::ostream& err, const std::string& command,
-                    const ProgressFn& progress = {});
+                    std::ostream& err, const std::string& command, const ProgressFn& progress = {});
 
 // Start-up only (no file loaded).
 int StartSession(const CommonOptions& common, std::optional<Session>& state, std::ostream& err,

@@ -47,8 +47,8 @@ void AnalysisTableWriter::Separate() {
 void AnalysisTableWriter::Value(std::string value) {
   const size_t column = column_++;
   line_ += line_.empty() ? "{" : ",";
-  line_ += JsonString(column < keys_.size() ? keys_[column]
-                                            : "column_" + std::to_string(column + 1));
+  line_ +=
+      JsonString(column < keys_.size() ? keys_[column] : "column_" + std::to_string(column + 1));
   line_ += ':';
   line_ += value;
 }

@@ -75,7 +75,9 @@ std::string JoinLines(const std::vector<std::string>& lines) { return Joined(lin
 
 bool SameKeyword(std::string_view typed, std::string_view keyword) {
   if (typed.size() != keyword.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   for (size_t k = 0; k < typed.size(); ++k) {
     if (lower(typed[k]) != lower(keyword[k])) return false;
   }

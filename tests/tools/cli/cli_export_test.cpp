@@ -86,7 +86,8 @@ TEST_F(CliExportTest, InvalidRangePrintsTheDialogsMessage) {
   };
   const Case cases[] = {
       {{"hk", "--from", "1.5"}, "taviron-cli export: Housekeeping packet ranges not valid\n"},
-      {{"aux", "--from", "3", "--to", "2"}, "taviron-cli export: Science packet ranges not valid\n"},
+      {{"aux", "--from", "3", "--to", "2"},
+       "taviron-cli export: Science packet ranges not valid\n"},
       {{"dscal", "--to", "4"}, "taviron-cli export: DS calibration ranges not valid\n"},
       {{"spectra", "--from", "0"}, "taviron-cli export: Science packet ranges not valid\n"},
   };

@@ -73,8 +73,7 @@ void ExpectJsonLines(const std::string& out, const Keys& first, const Keys& last
 TEST_F(CliUnixTest, JsonLinesParseAndHaveTheirKeys) {
   AddToArchive();
   const Keys entry = {"type", "n", "kind", "sequence_count", "lander_time", "lander_packet"};
-  const Keys transition = {"entry", "lander_time", "sensor", "label", "value", "state",
-                           "previous"};
+  const Keys transition = {"entry", "lander_time", "sensor", "label", "value", "state", "previous"};
   const struct {
     std::vector<std::string> args;
     int exitCode;
@@ -139,8 +138,7 @@ TEST_F(CliUnixTest, EachClassOfOutcomeHasItsExitCode) {
     const char* says;  // on stderr, after the command's prefix
   } cases[] = {
       // 1: done, and the data says no.
-      {{"shorttest", "--format", "grm", "--mode", "Cruise phase", "--test", "2",
-        "grm_sample.dat"},
+      {{"shorttest", "--format", "grm", "--mode", "Cruise phase", "--test", "2", "grm_sample.dat"},
        1,
        ""},
       {{"limits", "--format", "GRM", "grm_sample.dat"}, 1, ""},
@@ -198,21 +196,22 @@ TEST_F(CliUnixTest, EachClassOfOutcomeHasItsExitCode) {
 
 TEST_F(CliUnixTest, OutsideAWorkingFolderTheMessageNamesBaseDir) {
   std::filesystem::create_directory(tmp_.Path("elsewhere"));
-  const ChildResult r = hostile::RunChild(
-      {TAVIRON_CLI_PATH, "summary", "--format", "GRM", "../grm_sample.dat"}, 60,
-      tmp_.Path("elsewhere"));
+  const ChildResult r =
+      hostile::RunChild({TAVIRON_CLI_PATH, "summary", "--format", "GRM", "../grm_sample.dat"}, 60,
+                        tmp_.Path("elsewhere"));
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("Taviron_Files.txt"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--base-dir DIR"), std::string::npos) << r.err;
   const ChildResult given = hostile::RunChild(
-      {TAVIRON_CLI_PATH, "summary", "--format", "GRM", "--base-dir", "..", "../grm_sample.dat"},
-      60, tmp_.Path("elsewhere"));
+      {TAVIRON_CLI_PATH, "summary", "--format", "GRM", "--base-dir", "..", "../grm_sample.dat"}, 60,
+      tmp_.Path("elsewhere"));
   EXPECT_EQ(given.exitCode, 0) << given.err;
 }
 
 TEST_F(CliUnixTest, DashWritesToStandardOutput) {
-  for (const std::vector<std::string> kind :
-       {std::vector<std::string>{"hk"}, {"aux", "--data", "2"}, {"spectra", "--layout", "analysis"}}) {
+  for (const std::vector<std::string> kind : {std::vector<std::string>{"hk"},
+                                              {"aux", "--data", "2"},
+                                              {"spectra", "--layout", "analysis"}}) {
     SCOPED_TRACE(kind[0]);
     std::vector<std::string> args = {"export"};
     args.insert(args.end(), kind.begin(), kind.end());
@@ -228,12 +227,11 @@ TEST_F(CliUnixTest, DashWritesToStandardOutput) {
     EXPECT_EQ(Run(args, ChildStdout::ClosedPipe).exitCode, 0);
     const ChildResult full = Run(args, ChildStdout::DevFull);
     EXPECT_EQ(full.exitCode, 3);
-    EXPECT_NE(full.err.find("taviron-cli export: Disk full (standard output)"),
-              std::string::npos)
+    EXPECT_NE(full.err.find("taviron-cli export: Disk full (standard output)"), std::string::npos)
         << full.err;
   }
-  const std::vector<std::string> report = {"shorttest", "--format", "GRM",  "--mode",
-                                           "EAFT",      "--test",   "2",    "--report",
+  const std::vector<std::string> report = {"shorttest", "--format", "GRM",    "--mode",
+                                           "EAFT",      "--test",   "2",      "--report",
                                            "-",         "--paper",  "letter", "grm_sample.dat"};
   const ChildResult pdf = Run(report);
   EXPECT_EQ(pdf.exitCode, 1) << pdf.err;  // the verdict: the test failed
@@ -249,8 +247,8 @@ TEST_F(CliUnixTest, DashWritesToStandardOutput) {
 }
 
 TEST_F(CliUnixTest, BothProgramsTellTheirVersion) {
-  for (const auto& [program, name] : {std::pair{TAVIRON_CLI_PATH, "taviron-cli"},
-                                      std::pair{TAVIRON_SIM_PATH, "taviron-sim"}}) {
+  for (const auto& [program, name] :
+       {std::pair{TAVIRON_CLI_PATH, "taviron-cli"}, std::pair{TAVIRON_SIM_PATH, "taviron-sim"}}) {
     const ChildResult r = Run({"--version"}, ChildStdout::Collected, program);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.rfind(std::string(name) + " (Taviron EGSE) ", 0), 0u) << r.out;
@@ -259,24 +257,24 @@ TEST_F(CliUnixTest, BothProgramsTellTheirVersion) {
 }
 
 TEST_F(CliUnixTest, EveryHelpEndsWithTheExitCodeTable) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--help"},
-           {"summary", "--help"},
-           {"convert", "--help"},
-           {"info", "--help"},
-           {"shorttest", "--help"},
-           {"export", "--help"},
-           {"archive", "--help"},
-           {"archive", "add", "--help"},
-           {"archive", "query", "--help"},
-           {"limits", "--help"},
-           {"watch", "--help"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"summary", "--help"},
+                                             {"convert", "--help"},
+                                             {"info", "--help"},
+                                             {"shorttest", "--help"},
+                                             {"export", "--help"},
+                                             {"archive", "--help"},
+                                             {"archive", "add", "--help"},
+                                             {"archive", "query", "--help"},
+                                             {"limits", "--help"},
+                                             {"watch", "--help"}}) {
     SCOPED_TRACE(args[0]);
     const ChildResult r = Run(args);
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* line : {"Exit status:", "  0  done", "  1  done, and the data says no",
-                             "  2  the command or its input is wrong",
-                             "  3  the output could not be written"}) {
+    for (const char* line :
+         {"Exit status:", "  0  done", "  1  done, and the data says no",
+          "  2  the command or its input is wrong", "  3  the output could not be written"}) {
       EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
   }
@@ -322,8 +320,7 @@ TEST_F(CliUnixTest, ReadmeExamplesRunAsWritten) {
     ++examples;
     const std::string path = std::string("PATH=") + TAVIRON_BINARY_DIR + ":/usr/bin:/bin";
     const ChildResult r = hostile::RunChild(
-        {"/usr/bin/env", path, "bash", "-o", "pipefail", "-c", command}, 60,
-        tmp_.Path().string());
+        {"/usr/bin/env", path, "bash", "-o", "pipefail", "-c", command}, 60, tmp_.Path().string());
     EXPECT_EQ(r.exitCode, expected) << r.err;
     if (expected == 0 && command.find(">") == std::string::npos) EXPECT_FALSE(r.out.empty());
     if (command.find("--json") != std::string::npos && command.find(">") == std::string::npos) {
