@@ -39,6 +39,7 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
                        "[{\"text\",\"colour\":\"black\"|\"red\"}...]} (an OSK record's "
                        "words are its values)");
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
+  if (json && copyText) return parser.OptionError(err, "--copy and --json exclude each other");
   std::int64_t n = 0;
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
   if (ec != std::errc() || end != number.data() + number.size()) {

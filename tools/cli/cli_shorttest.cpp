@@ -140,6 +140,10 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
   app.add_option("FILE", file, "the telemetry file")->type_name("")->required();
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
   if (copyText && !testNumber) return parser.OptionError(err, "--copy needs --test N");
+  if (json && copyText) return parser.OptionError(err, "--copy and --json exclude each other");
+  if (json && report.ToStdout()) {
+    return parser.OptionError(err, "--report - and --json both write to standard output");
+  }
   if (!report.path.empty() && !testNumber)
     return parser.OptionError(err, "--report needs --test N");
   if (!report.path.empty() && !report.ToStdout() && !ReportFormatOfPath(report.path)) {
