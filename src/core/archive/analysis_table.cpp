@@ -9,11 +9,15 @@ namespace taviron {
 std::string JsonKeyOfColumn(std::string_view name) {
   std::string key;
   bool gap = false;
-  for (const char c : name) {
+  for (size_t k = 0; k < name.size(); ++k) {
+    const char c = name[k];
     const bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     if (c >= 'A' && c <= 'Z') {
-      // "LanderPacketCount" is "lander_packet_count".
-      const bool wordStart = !key.empty() && key.back() >= 'a' && key.back() <= 'z';
+      // "LanderPacketCount" is "lander_packet_count"; "degC" and "HK" stay
+      // one word each.
+      const size_t next = k + 1;
+      const bool wordStart = !key.empty() && key.back() >= 'a' && key.back() <= 'z' &&
+                             next < name.size() && name[next] >= 'a' && name[next] <= 'z';
       if ((gap || wordStart) && !key.empty()) key += '_';
       key += static_cast<char>(c - 'A' + 'a');
       gap = false;
