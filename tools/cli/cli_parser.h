@@ -24,10 +24,6 @@ namespace taviron {
 //   0 done; 1 done, and the data says no (a failed short test, a red
 //   limit); 2 the command or its input is wrong; 3 the output could not be
 //   written (a reader that closes the pipe early is no fault).
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitDataSaysNo = 1;
-inline constexpr int kExitBadInput = 2;
-inline constexpr int kExitOutputFailed = 3;
 extern const char* const kExitCodeTable;
 
 class CommandParser {
