@@ -19,14 +19,18 @@
 
 #include "cli/cli_archive.h"
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
 #include "cli/cli_export.h"
 #include "cli/cli_parser.h"
+#include "cli/cli_progress.h"
 #include "cli/cli_session.h"
+#include "core/archive/analysis_table.h"
 #include "core/archive/archive_facts.h"
 #include "core/archive/archive_url.h"
+#include "core/display/plain_text.h"
 #include "core/export/export_text.h"
 
 namespace taviron {
@@ -48,17 +52,63 @@ std::optional<std::int64_t> ParseWhole(const std::string& s) {
 }
 
 std::optional<ArchiveTable> ParseTable(const std::string& s) {
-  if (s == "events") return ArchiveTable::Events;
-  if (s == "tests") return ArchiveTable::Tests;
-  if (s == "housekeeping") return ArchiveTable::Housekeeping;
-  if (s == "spectra") return ArchiveTable::Spectra;
-  if (s == "limits") return ArchiveTable::Limits;
+  if (SameKeyword(s, "events")) return ArchiveTable::Events;
+  if (SameKeyword(s, "tests")) return ArchiveTable::Tests;
+  if (SameKeyword(s, "housekeeping")) return ArchiveTable::Housekeeping;
+  if (SameKeyword(s, "spectra")) return ArchiveTable::Spectra;
+  if (SameKeyword(s, "limits")) return ArchiveTable::Limits;
   return std::nullopt;
 }
 
 int Bad(std::ostream& err, const std::string& problem) {
   err << kPrefix << problem << "\n";
   return 2;
+}
+
+// An archive that an add or a removal cannot write is output that could
+// not be written (3); every other fault is bad input (2).
+int Failed(std::ostream& err, const ArchiveError& e, ArchiveAction action) {
+  Bad(err, e.message);
+  const bool writes = action == ArchiveAction::Add || action == ArchiveAction::Remove;
+  return writes && (e.fault == DbFault::ReadOnly || e.fault == DbFault::DiskFull) ? 3 : 2;
+}
+
+// "+216 information packets (now 1,131)": what this add brought, and the
+// recording's total after it where the archive keeps one.
+std::string Brought(std::int64_t added, const std::string& what, std::optional<std::int64_t> now) {
+  std::string text = "+" + GroupedNumber(added) + " " + what;
+  if (now) text += " (now " + GroupedNumber(*now) + ")";
+  return text;
+}
+
+// The line of one file that was added, grew, was replaced or was there.
+std::string AddLine(const ArchiveAddOutcome& r, const std::string& file,
+                    const ArchivedRecording* after) {
+  std::string line = std::string(AddKindName(r.kind)) + "\trecording " +
+                     std::to_string(r.recordingId) + "\t" + file + "\t";
+  if (r.kind == ArchiveAddKind::Unchanged) {
+    line += "already archived";
+    if (after != nullptr) {
+      line += " as " + after->format + (after->byteReverse ? "" : " with Byte Reverse off");
+    }
+    line += " (recording " + std::to_string(r.recordingId) + ")";
+  } else {
+    std::optional<std::int64_t> information;
+    std::optional<std::int64_t> housekeeping;
+    std::optional<std::int64_t> tests;
+    if (after != nullptr) {
+      information = after->counts.InformationCount;
+      housekeeping = after->counts.HousekeepingCount;
+      tests = after->testsPassed + after->testsFailed + after->testsNotJudged;
+    }
+    line += Brought(r.informationRows, "information packets", information) + ", " +
+            Brought(r.housekeepingRows, "housekeeping packets", housekeeping) + ", " +
+            Brought(r.shortTests, "short tests", tests) + ", " +
+            Brought(r.spectra, "spectra", std::nullopt) + ", " +
+            Brought(r.limitTransitions, "limit transitions", std::nullopt);
+  }
+  if (!r.note.empty()) line += "\t" + r.note;
+  return line;
 }
 
 int Add(CampaignArchive& archive, const ArchiveCliOptions& o, std::ostream& out,
@@ -71,24 +121,35 @@ int Add(CampaignArchive& archive, const ArchiveCliOptions& o, std::ostream& out,
   const auto format = ParseFormat(o.common.format);
   if (!format)
     return Bad(err, "unknown format '" + o.common.format + "' (CSS, QM, GRM, FM or OSK)");
+  ProgressLine progress(err, "archive", ProgressLine::Wanted(o.quiet));
   int rc = 0;
   for (const std::string& file : o.files) {
     ArchiveAddRequest request{file, *format, o.common.byteReverse, ConfigurationOf(*state)};
     request.replace = o.replace;
-    const ArchiveAddOutcome r = archive.Add(request);
-    if (r.Failed()) {
-      err << kPrefix << r.error->message << "\n";
+    const ArchiveAddOutcome r =
+        archive.Add(request, progress.Stage("adding " + PrintablePath(file)));
+    progress.Clear();
+    if (r.Failed() && r.replaceable != 0) {
+      // The same bytes read another way: what the archive holds, and the way on.
+      err << kPrefix << PrintablePath(file) << ": already archived as " << r.archivedAs
+          << " (recording " << r.replaceable << "); add it with --replace to read it as "
+          << FormatName(*format) << " with Byte Reverse " << (o.common.byteReverse ? "on" : "off")
+          << "\n";
       rc = 2;
       continue;
     }
-    out << AddKindName(r.kind) << "\trecording " << r.recordingId << "\t" << file;
-    if (r.kind != ArchiveAddKind::Unchanged) {
-      out << "\t" << r.informationRows << " information packets, " << r.housekeepingRows
-          << " housekeeping packets, " << r.shortTests << " short tests, " << r.spectra
-          << " spectra, " << r.limitTransitions << " limit transitions";
+    if (r.Failed()) {
+      rc = std::max(rc, Failed(err, *r.error, ArchiveAction::Add));
+      continue;
     }
-    if (!r.note.empty()) out << "\t" << r.note;
-    out << "\n";
+    if (o.quiet) continue;
+    // The recording as the archive now holds it, for the totals.
+    const CampaignArchive::ListResult list = archive.List();
+    const ArchivedRecording* after = nullptr;
+    for (const ArchivedRecording& a : list.recordings) {
+      if (a.id == r.recordingId) after = &a;
+    }
+    out << AddLine(r, file, after) << "\n";
   }
   out.flush();
   return rc;
@@ -114,6 +175,7 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
   CLI::App* remove =
       app.add_subcommand("remove", "Removes a recording and all that is archived of it.");
   for (CLI::App* action : {add, list, query, remove}) {
+    action->footer(kExitCodeTable);
     action->add_option("--db", o.db, "archive: sqlite:PATH or postgresql://USER@HOST/DATABASE")
         ->type_name("URL")
         ->check(TextCheck([](const std::string& v) -> std::string {
@@ -162,6 +224,19 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
          "folder that holds EGSE_info (default: line 2 of Taviron_Files.txt)")
       ->type_name("DIR");
   add->add_option("FILE", o.files, "telemetry files")->type_name("")->required();
+  add->add_flag("--quiet,-q", o.quiet,
+                "no progress line on standard error and no line per file (faults are still "
+                "told)");
+  list->add_flag("--json", o.json,
+                 "JSON Lines, one object a recording, its keys the table's column names in "
+                 "lower case with \"_\" between words (\"recording\", \"path\", \"format\", "
+                 "\"byte_reverse\", \"size_bytes\", \"sha_256\", \"added\", \"updated\", "
+                 "one per counter as \"lander_packet_count\", \"tests_passed\", \"tests_failed\", "
+                 "\"tests_not_judged\", \"worst_limit_state\")");
+  query->add_flag("--json", o.json,
+                  "JSON Lines, one object a row, its keys the table's column names in lower "
+                  "case with \"_\" between words (\"Lander time [s]\" is \"lander_time_s\"); "
+                  "numbers as numbers, an empty field as null");
 
   for (CLI::App* action : {list, query}) {
     action
@@ -258,11 +333,11 @@ int RunArchive(const ArchiveCliOptions& o, std::ostream& out, std::ostream& err)
                           : o.action == ArchiveAction::Remove ? DbOpenMode::Change
                                                               : DbOpenMode::Read;
   CampaignArchive::OpenResult opened = CampaignArchive::Open(url, mode, wait);
-  if (!opened.archive) return Bad(err, opened.error->message);
+  if (!opened.archive) return Failed(err, *opened.error, o.action);
   CampaignArchive& archive = *opened.archive;
   switch (o.action) {
     case ArchiveAction::Remove:
-      if (const auto e = archive.Remove(o.recording)) return Bad(err, e->message);
+      if (const auto e = archive.Remove(o.recording)) return Failed(err, *e, o.action);
       out << "Removed\trecording " << o.recording << "\n";
       out.flush();
       return 0;
@@ -271,13 +346,17 @@ int RunArchive(const ArchiveCliOptions& o, std::ostream& out, std::ostream& err)
     case ArchiveAction::List: {
       CampaignArchive::ListResult list = archive.List();
       if (list.error) return Bad(err, list.error->message);
-      CampaignArchive::WriteRecordingTable(list.recordings, out, o.query.delimiter);
+      CampaignArchive::WriteRecordingTable(list.recordings, out,
+                                           o.json ? kJsonLines : o.query.delimiter);
       out.flush();
       return 0;
     }
-    case ArchiveAction::Query:
-      if (const auto e = archive.Query(o.query, out)) return Bad(err, e->message);
+    case ArchiveAction::Query: {
+      ArchiveQuery query = o.query;
+      if (o.json) query.delimiter = kJsonLines;
+      if (const auto e = archive.Query(query, out)) return Bad(err, e->message);
       return 0;
+    }
   }
   return 2;
 }

@@ -24,6 +24,8 @@ struct ArchiveCliOptions {
   bool replace = false;            // add
   ArchiveQuery query;              // query
   std::int64_t recording = 0;      // remove
+  bool json = false;               // list, query: JSON Lines
+  bool quiet = false;              // add: no progress and no counts
   // The longest wait for a lock another program holds, in seconds.
   double lockWaitSeconds = 60;
 };
@@ -35,7 +37,8 @@ std::optional<int> ParseArchiveOptions(const CliArgs& args, ArchiveCliOptions& o
                                        std::ostream& out, std::ostream& err);
 
 // Exit codes: 0 done; 2 bad input or an archive fault (one line on `err`
-// naming the archive and the cause).
+// naming the archive and the cause); 3 an add or a removal that could not
+// write the archive (read-only, disk full).
 int RunArchive(const ArchiveCliOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace taviron

@@ -1,10 +1,11 @@
 #pragma once
 
 // Sub-commands of taviron-cli.  Each runs the same core code as the
-// windows.  `args` excludes the program and command names.  Exit codes:
-// 0 success (also after --help, which prints the command's options on
-// `out`), 1 done and the data says no (a failed short test), 2 bad input
-// (one line on `err`), 3 an output file could not be written.  Whether
+// windows.  `args` excludes the program and command names.  Exit codes, the
+// same for every command (kExitCodeTable in cli_parser.h closes each
+// --help): 0 success (also after --help, which prints the command's options
+// on `out`), 1 done and the data says no (a failed short test, a red
+// limit), 2 bad input (one line on `err`), 3 an output could not be written.  Whether
 // `out` itself was written is checked once for every command, by the
 // program (cli_output.h): exit 3 when it was not.
 

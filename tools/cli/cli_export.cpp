@@ -12,22 +12,27 @@
 // (LC_ALL, LC_NUMERIC, LANG), as the dialogs take the user's, unless
 // --decimal says otherwise; it also reads --ad590.  --layout analysis writes
 // the analysis table (comma-separated, one header row).  An export that
-// writes no data row says so on stderr.  Exit codes: 0 written; 2 bad
-// input, including an invalid range (the dialog's range message on stderr);
-// 3 the output file could not be written (the earlier file of that name is
-// kept; a telemetry file or a target that is not a regular file is refused).
+// writes no data row says so on stderr.  OUT "-" writes to standard output.
+// Exit codes: 0 written; 2 bad input, including an invalid range (the
+// dialog's range message on stderr); 3 the output could not be written (the
+// earlier file of that name is kept; a telemetry file or a target that is
+// not a regular file is refused).
 
 #include "cli/cli_export.h"
 
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_parser.h"
+#include "cli/cli_progress.h"
 #include "cli/cli_session.h"
 #include "core/display/number_format.h"
+#include "core/display/plain_text.h"
 #include "core/export/auxiliary_export.h"
 #include "core/export/ds_cal_export.h"
 #include "core/export/export_file.h"
@@ -38,6 +43,7 @@
 #include "core/export/export_text.h"
 #include "core/export/housekeeping_export.h"
 #include "core/export/spectra_export.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
 
@@ -101,6 +107,8 @@ struct ExportOptions {
   int data = 1;
   std::optional<std::vector<int>> sensors;
   std::optional<std::string> ad590;
+  bool quiet = false;
+  bool ToStdout() const { return outPath == "-"; }
 };
 
 // The option table of the export command.
@@ -115,7 +123,10 @@ void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
                                       : "unknown export '" + v + "' (hk, aux, dscal or spectra)";
       }));
   app.add_option("FILE", o.file, "the telemetry file")->type_name("")->required();
-  app.add_option("OUT", o.outPath, "the file to write")->type_name("")->required();
+  app.add_option("OUT", o.outPath, "the file to write; - writes to standard output")
+      ->type_name("")
+      ->required();
+  parser.AddQuietOption(o.quiet);
   parser.AddOptional("--from", o.fromText, "first item of the range (default 1)")->type_name("A");
   parser.AddOptional("--to", o.toText, "last item of the range (default: the last)")
       ->type_name("B");
@@ -128,11 +139,12 @@ void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
         return ParseDelimiterName(v) ? "" : "must be tab, comma or semicolon";
       }));
   app.add_option_function<std::string>(
-         "--decimal", [&o](const std::string& v) { o.decimal = v == "comma" ? ',' : '.'; },
+         "--decimal",
+         [&o](const std::string& v) { o.decimal = SameKeyword(v, "comma") ? ',' : '.'; },
          "decimal separator of numbers: point or comma (default: the locale's)")
       ->type_name("SEP")
       ->check(TextCheck([](const std::string& v) -> std::string {
-        return v == "point" || v == "comma" ? "" : "must be point or comma";
+        return SameKeyword(v, "point") || SameKeyword(v, "comma") ? "" : "must be point or comma";
       }));
   app.add_option_function<std::string>(
          "--layout", [&o](const std::string& v) { o.layout = *ParseLayoutName(v); },
@@ -185,7 +197,7 @@ std::int64_t ItemCount(const Session& state, ExportKind kind,
 std::optional<ExportError> WriteContent(Session& state, ExportKind kind, const ExportOptions& o,
                                         const ExportTextOptions& text, const ExportRange& range,
                                         const std::vector<std::int64_t>& dsCalList,
-                                        ExportFile& file) {
+                                        ExportFile& file, const ProgressFn& progress) {
   switch (kind) {
     case ExportKind::Housekeeping: {
       HousekeepingExportRequest r;
@@ -193,7 +205,7 @@ std::optional<ExportError> WriteContent(Session& state, ExportKind kind, const E
       r.range = range;
       r.format = static_cast<HkDataFormat>(o.data - 1);
       if (o.sensors) r.sensors = *o.sensors;
-      return WriteHousekeepingExport(state, r, file);
+      return WriteHousekeepingExport(state, r, file, progress);
     }
     case ExportKind::Auxiliary: {
       AuxiliaryExportRequest r;
@@ -201,7 +213,7 @@ std::optional<ExportError> WriteContent(Session& state, ExportKind kind, const E
       r.range = range;
       r.format = static_cast<AuxDataFormat>(o.data - 1);
       if (o.ad590) r.temperatureText = *o.ad590;
-      return WriteAuxiliaryExport(state, r, file);
+      return WriteAuxiliaryExport(state, r, file, progress);
     }
     case ExportKind::DsCal: {
       DsCalExportRequest r;
@@ -209,7 +221,7 @@ std::optional<ExportError> WriteContent(Session& state, ExportKind kind, const E
       r.range = range;
       r.format = static_cast<DsCalDataFormat>(o.data - 1);
       r.sourceName = state.DataFileName();
-      return WriteDsCalExport(state, dsCalList, r, file);
+      return WriteDsCalExport(state, dsCalList, r, file, progress);
     }
     case ExportKind::Spectra: {
       SpectraExportRequest r;
@@ -217,7 +229,7 @@ std::optional<ExportError> WriteContent(Session& state, ExportKind kind, const E
       r.range = range;
       r.format = static_cast<SpectraDataFormat>(o.data - 1);
       r.sourceName = state.DataFileName();
-      return WriteSpectraExport(state, r, file);
+      return WriteSpectraExport(state, r, file, progress);
     }
   }
   return std::nullopt;
@@ -251,20 +263,29 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   if (o.layout == ExportLayout::Analysis && o.delimiter && *o.delimiter != ExportDelimiter::Comma) {
     return parser.OptionError(err, "--delimiter: the analysis table is always comma-separated");
   }
+  if (o.layout == ExportLayout::Analysis && o.decimal && *o.decimal != '.') {
+    return parser.OptionError(
+        err, "--decimal comma: the analysis table always writes numbers with a full stop");
+  }
   const ExportWriterSettings settings = WriterSettings(o);
   if (o.ad590 && !settings.ParseTypedNumber(*o.ad590)) {
     return parser.OptionError(err, "--ad590: '" + *o.ad590 + "' is not a number");
   }
 
+  ProgressLine progress(err, "export", ProgressLine::Wanted(o.quiet));
   std::optional<Session> state;
-  if (int rc = OpenSession(o.common, o.file, state, err, "export"); rc != 0) return rc;
+  if (int rc = OpenSession(o.common, o.file, state, err, "export",
+                           progress.Stage("loading " + PrintablePath(o.file)));
+      rc != 0) {
+    return rc;
+  }
 
   std::vector<std::int64_t> dsCalList;
   const std::int64_t count = ItemCount(*state, kind, dsCalList);
   if (count < 1) {
     // What is missing, not a range message.
     if (kind == ExportKind::Spectra) {
-      err << kNoSpectraMessage << "\n";
+      err << kPrefix << o.file << ": " << kNoSpectraMessage << "\n";
     } else {
       err << kPrefix << o.file << ": " << NothingToExportMessage(*state, kind) << "\n";
     }
@@ -274,19 +295,25 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   if (o.all || !o.toText) o.toText = Dec(count);
   const std::optional<ExportRange> range = CheckExportRange(*o.fromText, *o.toText, count);
   if (!range) {
-    err << RangeMessageOf(kind) << "\n";
+    err << kPrefix << RangeMessageOf(kind) << "\n";
     return 2;
   }
 
   ExportFile file;
+  // "-" is standard output, written as the export goes (a reader that
+  // stops early is no fault).
   if (std::optional<ExportError> e =
-          file.Create(o.outPath, ProtectedFilesOf(TelemetryFilesOf(*state)))) {
+          o.ToStdout() ? file.CreateOnStream(stdout, "standard output")
+                       : file.Create(o.outPath, ProtectedFilesOf(TelemetryFilesOf(*state)))) {
     err << kPrefix << e->MessageText() << "\n";
     return 3;
   }
+  const ProgressFn writing = progress.Stage("writing " + PrintablePath(o.outPath));
   const std::optional<ExportError> e = WriteExport(file, [&] {
-    return WriteContent(*state, kind, o, settings.TextOptions(), *range, dsCalList, file);
+    return WriteContent(*state, kind, o, settings.TextOptions(), *range, dsCalList, file, writing);
   });
+  progress.Clear();
+  if (e && o.ToStdout() && file.SystemError() == EPIPE) return 0;
   if (e) {
     err << kPrefix << e->MessageText() << "\n";
     return 3;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_json.h"
 #include "cli/cli_parser.h"
 #include "cli/cli_session.h"
 #include "core/information/information_display.h"
@@ -32,7 +33,13 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
   parser.App().add_flag("--copy", copyText,
                         "print the packet as the window's Copy gives it: the words eight to a "
                         "line, the decoded lines and the listing, tab-separated");
+  bool json = false;
+  parser.AddJsonOption(json,
+                       "one {\"n\",\"kind\",\"words\":[\"hex\"...],\"lines\":"
+                       "[{\"text\",\"colour\":\"black\"|\"red\"}...]} (an OSK record's "
+                       "words are its values)");
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
+  if (json && copyText) return parser.OptionError(err, "--copy and --json exclude each other");
   std::int64_t n = 0;
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
   if (ec != std::errc() || end != number.data() + number.size()) {
@@ -53,17 +60,33 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
     out.flush();
     return 0;
   }
-  std::string text = "KindLabel=" + view.kindLabel + "\nWords=";
+  std::vector<std::string> words;
   if (state->Format() == FileFormat::OSK) {
     for (size_t k = 1; k < view.oskRecord.size(); ++k) {
-      if (k > 1) text += ' ';
-      text += view.oskRecord[k].text.empty() ? "0" : view.oskRecord[k].text;
+      words.push_back(view.oskRecord[k].text.empty() ? "0" : view.oskRecord[k].text);
     }
   } else {
-    for (int k = 1; k <= view.words.Count(); ++k) {
-      if (k > 1) text += ' ';
-      text += view.words.Hex(k);
+    for (int k = 1; k <= view.words.Count(); ++k) words.push_back(view.words.Hex(k));
+  }
+  if (json) {
+    std::vector<JsonLine> lines;
+    for (const DecodedLine& line : view.decoding.lines) {
+      lines.emplace_back().Text("text", line.text).Text("colour", ColourName(line.color));
     }
+    out << JsonLine()
+               .Int("n", n)
+               .Text("kind", WithoutPadding(view.kindLabel))
+               .Texts("words", words)
+               .Objects("lines", lines)
+               .Str()
+        << '\n';
+    out.flush();
+    return 0;
+  }
+  std::string text = "KindLabel=" + view.kindLabel + "\nWords=";
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (k > 0) text += ' ';
+    text += words[k];
   }
   text += '\n';
   for (const DecodedLine& line : view.decoding.lines) {

@@ -5,6 +5,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_parser.h"
+#include "cli/cli_progress.h"
 #include "cli/cli_session.h"
 #include "core/limits/limit_report.h"
 
@@ -20,8 +21,7 @@ constexpr const char* kDescription =
     "{\"entry\",\"lander_time\",\"sensor\",\"label\",\"value\",\"state\",\"previous\"} (states "
     "GREEN, YELLOW_LOW, YELLOW_HIGH, RED_LOW, RED_HIGH); a summary line is "
     "{\"type\":\"summary\",\"sensor\",\"label\",\"worst\",\"samples\",\"out_of_limits\","
-    "\"current\"}.\n"
-    "Exit status: 0 when no sensor went red, 1 when any did, 2 on an error.";
+    "\"current\"}.";
 
 }  // namespace
 
@@ -36,11 +36,19 @@ int RunLimitsCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
       ->type_name("FILE");
   parser.App().add_flag("--json", json, "JSON Lines instead of tab-separated text");
   parser.App().add_option("FILE", file, "the telemetry file")->type_name("")->required();
+  bool quiet = false;
+  parser.AddQuietOption(quiet);
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
 
   std::optional<Session> state;
   if (int rc = StartSession(common, state, err, "limits", limitsFile); rc != 0) return rc;
-  if (int rc = LoadIntoSession(file, common, *state, err, "limits"); rc != 0) return rc;
+  ProgressLine progress(err, "limits", ProgressLine::Wanted(quiet));
+  if (int rc = LoadIntoSession(file, common, *state, err, "limits",
+                               progress.Stage("loading " + PrintablePath(file)));
+      rc != 0) {
+    return rc;
+  }
+  progress.Clear();
 
   const LimitMonitor& monitor = state->Monitor();
   std::string buffer;

@@ -8,6 +8,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
+#include "cli/cli_parser.h"
 #include "core/export/export_temporaries.h"
 #include "core/shell/program_version.h"
 #include "core/telemetry/input_file.h"
@@ -22,24 +23,26 @@ struct Command {
 
 const Command kCommands[] = {
     {"summary", taviron::RunSummaryCommand,
-     "summary --format FMT [--no-byte-reverse] [--base-dir DIR] [--counts] FILE"},
+     "summary --format FMT [--no-byte-reverse] [--base-dir DIR] [--counts] [--json] FILE"},
     {"convert", taviron::RunConvertCommand, "convert [--base-dir DIR] SENSOR VOLTAGE"},
     {"info", taviron::RunInfoCommand,
-     "info --format FMT [--no-byte-reverse] [--base-dir DIR] FILE N"},
+     "info --format FMT [--no-byte-reverse] [--base-dir DIR] [--copy|--json] FILE N"},
     {"shorttest", taviron::RunShortTestCommand,
      "shorttest --format FMT --mode \"Cruise Phase\"|EAFT [--no-byte-reverse] [--base-dir DIR] "
-     "[--test N [--report OUT.pdf|OUT.html] [--paper a4|letter]] FILE"},
+     "[--json] [--test N [--report OUT.pdf|OUT.html|-] [--paper a4|letter]] FILE"},
     {"export", taviron::RunExportCommand,
      "export hk|aux|dscal|spectra --format FMT [--from A] [--to B] [--all] "
      "[--delimiter tab|comma|semicolon] [--decimal point|comma] [--layout sheet|analysis] "
-     "[--data N] [--sensors LIST] [--ad590 T] [--no-byte-reverse] [--base-dir DIR] FILE OUT"},
+     "[--data N] [--sensors LIST] [--ad590 T] [--no-byte-reverse] [--base-dir DIR] [--quiet] "
+     "FILE OUT|-"},
     {"archive", taviron::RunArchiveCommand,
-     "archive add --db URL --format FMT [--no-byte-reverse] [--base-dir DIR] FILE...\n"
-     "  taviron-cli archive list --db URL\n"
+     "archive add --db URL --format FMT [--no-byte-reverse] [--base-dir DIR] [--quiet] FILE...\n"
+     "  taviron-cli archive list --db URL [--json]\n"
      "  taviron-cli archive query --db URL events|tests|housekeeping|spectra [--recording ID] "
-     "[--kind K] [--text WORDS] [--sensor N...] [--from T] [--to T]"},
+     "[--kind K] [--text WORDS] [--sensor N...] [--from T] [--to T] [--json]"},
     {"limits", taviron::RunLimitsCommand,
-     "limits --format FMT [--no-byte-reverse] [--base-dir DIR] [--limits FILE] [--json] FILE"},
+     "limits --format FMT [--no-byte-reverse] [--base-dir DIR] [--limits FILE] [--json] [--quiet] "
+     "FILE"},
     {"watch", taviron::RunWatchCommand,
      "watch [--no-byte-reverse] [--base-dir DIR] [--log FILE] [--limits FILE] [--json] "
      "[--new-only] [--idle-exit SECONDS] [--stale SECONDS]"},
@@ -49,7 +52,8 @@ void Usage(std::ostream& os) {
   os << "usage: taviron-cli COMMAND ...\n";
   for (const auto& c : kCommands) os << "  taviron-cli " << c.usage << "\n";
   os << "Run taviron-cli COMMAND --help for the options of a command,\n"
-        "taviron-cli --version for the version.\n";
+        "taviron-cli --version for the version.\n"
+     << taviron::kExitCodeTable;
 }
 
 int RunCli(int argc, char** argv) {

@@ -18,8 +18,28 @@ constexpr size_t kQuotedProblem = 300;
 
 namespace taviron {
 
+const char* const kExitCodeTable =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  done, and the data says no (a failed short test, a sensor that went red)\n"
+    "  2  the command or its input is wrong (usage, a missing or unreadable input, a bad\n"
+    "     configuration)\n"
+    "  3  the output could not be written (disk full, no permission); a reader that closes\n"
+    "     the pipe early is no fault\n"
+    "Every message goes to standard error, prefixed with the command.\n";
+
 CommandParser::CommandParser(std::string command, std::string description)
-    : command_(std::move(command)), app_(std::move(description), "taviron-cli " + command_) {}
+    : command_(std::move(command)), app_(std::move(description), "taviron-cli " + command_) {
+  app_.footer(kExitCodeTable);
+}
+
+void CommandParser::AddJsonOption(bool& json, const std::string& keys) {
+  app_.add_flag("--json", json, "JSON Lines on standard output, one object a line: " + keys);
+}
+
+void CommandParser::AddQuietOption(bool& quiet) {
+  app_.add_flag("--quiet,-q", quiet, "no progress line and no counts on standard error");
+}
 
 void CommandParser::AddLoadOptions(CommonOptions& options) {
   app_.add_option("--format", options.format, "file format: CSS, QM, GRM, FM or OSK")

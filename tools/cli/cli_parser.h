@@ -19,6 +19,13 @@
 
 namespace taviron {
 
+// The exit codes of every command, printed at the end of each --help and
+// of the usage:
+//   0 done; 1 done, and the data says no (a failed short test, a red
+//   limit); 2 the command or its input is wrong; 3 the output could not be
+//   written (a reader that closes the pipe early is no fault).
+extern const char* const kExitCodeTable;
+
 class CommandParser {
  public:
   CommandParser(std::string command, std::string description);
@@ -30,6 +37,10 @@ class CommandParser {
   void AddLoadOptions(CommonOptions& options);
   // --base-dir DIR only.
   void AddBaseDirOption(CommonOptions& options);
+  // --json: JSON Lines on standard output; `keys` says what the lines hold.
+  void AddJsonOption(bool& json, const std::string& keys);
+  // --quiet: no progress line and no counts on standard error.
+  void AddQuietOption(bool& quiet);
   // An option with a value that is set only when the option is given.
   CLI::Option* AddOptional(const std::string& name, std::optional<std::string>& value,
                            const std::string& description);

@@ -10,8 +10,14 @@ int StartSession(const CommonOptions& common, std::optional<Session>& state, std
       StartUp(".", common.hasBaseDir ? std::optional<std::string>(common.baseDir) : std::nullopt,
               limitsFile);
   if (!start.session) {
-    err << "taviron-cli " << command << ": "
-        << (start.error ? start.error->message : std::string("start-up failed")) << "\n";
+    const std::string message = start.error ? start.error->message : "start-up failed";
+    err << "taviron-cli " << command << ": " << message;
+    // Run outside a working folder, the way out is the option.
+    if (!common.hasBaseDir && message.find("the file list") != std::string::npos) {
+      err << "; run taviron-cli in the folder that holds Taviron_Files.txt, or give "
+             "--base-dir DIR (the folder that holds EGSE_info)";
+    }
+    err << "\n";
     return 2;
   }
   state = std::move(start.session);
@@ -20,7 +26,7 @@ int StartSession(const CommonOptions& common, std::optional<Session>& state, std
 }
 
 int LoadIntoSession(const std::string& file, const CommonOptions& common, Session& state,
-                    std::ostream& err, const std::string& command) {
+                    std::ostream& err, const std::string& command, const ProgressFn& progress) {
   const auto format = ParseFormat(common.format);
   if (!format) {
     err << "taviron-cli " << command << ": unknown format '" << Printable(common.format)
@@ -36,7 +42,7 @@ int LoadIntoSession(const std::string& file, const CommonOptions& common, Sessio
         << "\n";
     return 2;
   }
-  if (const LoadOutcome r = state.Load(file, *format); r.Failed()) {
+  if (const LoadOutcome r = state.Load(file, *format, progress); r.Failed()) {
     err << "taviron-cli " << command << ": " << r.Message() << "\n";
     return 2;
   }
@@ -44,14 +50,14 @@ int LoadIntoSession(const std::string& file, const CommonOptions& common, Sessio
 }
 
 int OpenSession(const CommonOptions& common, const std::string& file, std::optional<Session>& state,
-                std::ostream& err, const std::string& command) {
+                std::ostream& err, const std::string& command, const ProgressFn& progress) {
   if (!ParseFormat(common.format)) {
     err << "taviron-cli " << command << ": unknown format '" << Printable(common.format)
         << "' (CSS, QM, GRM, FM or OSK)\n";
     return 2;
   }
   if (int rc = StartSession(common, state, err, command); rc != 0) return rc;
-  return LoadIntoSession(file, common, *state, err, command);
+  return LoadIntoSession(file, common, *state, err, command, progress);
 }
 
 }  // namespace taviron

@@ -16,12 +16,12 @@ namespace taviron {
 // and loads `file` in the format of `common`.  On failure prints one line on
 // `err` (prefixed "taviron-cli <command>: ") and returns 2.
 int OpenSession(const CommonOptions& common, const std::string& file, std::optional<Session>& state,
-                std::ostream& err, const std::string& command);
+                std::ostream& err, const std::string& command, const ProgressFn& progress = {});
 
 // Loads `file` in the format of `common` into a started session; on
 // failure the same message and 2.
 int LoadIntoSession(const std::string& file, const CommonOptions& common, Session& state,
-                    std::ostream& err, const std::string& command);
+                    std::ostream& err, const std::string& command, const ProgressFn& progress = {});
 
 // Start-up only (no file loaded); `limitsFile`, when given, is read instead
 // of the configuration folder's Limits.txt (and must exist).

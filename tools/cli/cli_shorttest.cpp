@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_json.h"
 #include "cli/cli_parser.h"
 #include "cli/cli_session.h"
 #include "core/display/plain_text.h"
@@ -36,10 +37,44 @@ void PrintResult(const ShortTestResult& result, std::ostream& out) {
   out << "Message\t" << result.message << '\n';
 }
 
-// --report OUT [--paper a4|letter]
+void PrintResultJson(const ShortTestResult& result, std::int64_t test, std::ostream& out) {
+  for (const ResultPage& page : result.pages) {
+    for (const ResultTable& table : page.tables) {
+      for (const ResultRow& row : table.rows) {
+        out << JsonLine()
+                   .Text("type", "item")
+                   .Text("page", page.tab)
+                   .Text("name", row.name)
+                   .Texts("cells", row.cells)
+                   .Bool("pass", row.pass)
+                   .Str()
+            << '\n';
+      }
+    }
+  }
+  out << JsonLine()
+             .Text("type", "verdict")
+             .Int("test", test)
+             .Text("mode", TestModeName(result.mode))
+             .Bool("passed", result.passed)
+             .Text("result", result.resultText)
+             .Text("message", result.message)
+             .Str()
+      << '\n';
+}
+
+constexpr const char* kJsonKeys =
+    "the list is one {\"test\",\"entry\",\"item\"} per test; with --test one "
+    "{\"type\":\"item\",\"page\",\"name\",\"cells\":[...],\"pass\"} per row of the "
+    "result pages, then {\"type\":\"verdict\",\"test\",\"mode\",\"passed\",\"result\","
+    "\"message\"}";
+
+// --report OUT [--paper a4|letter]; OUT "-" is standard output.
 struct ReportRequest {
   std::string path;  // "" = no report
   PaperSize paper = PaperSize::A4;
+  ReportFormat format = ReportFormat::Pdf;  // of "-"
+  bool ToStdout() const { return path == "-"; }
 };
 
 std::chrono::system_clock::time_point Now() { return std::chrono::system_clock::now(); }
@@ -74,7 +109,9 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
          "evaluate test N of the list (from 1) instead of listing the tests")
       ->type_name("N")
       ->check(PositiveWholeNumber());
-  app.add_option("--report", report.path, "with --test: also write the report (.pdf or .html)")
+  app.add_option("--report", report.path,
+                 "with --test: also write the report (.pdf or .html; - writes it to standard "
+                 "output instead of the result)")
       ->type_name("OUT")
       ->check(TextCheck([](const std::string& v) -> std::string {
         return v.empty() ? "needs a file name" : "";
@@ -86,24 +123,52 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
       ->check(TextCheck([](const std::string& v) -> std::string {
         return ParsePaperSize(v) ? "" : "must be a4 or letter (got '" + v + "')";
       }));
+  app.add_option_function<std::string>(
+         "--report-format",
+         [&report](const std::string& v) {
+           report.format = SameKeyword(v, "html") ? ReportFormat::Html : ReportFormat::Pdf;
+         },
+         "the form of --report -: pdf (default) or html")
+      ->type_name("FORM")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return SameKeyword(v, "pdf") || SameKeyword(v, "html") ? "" : "must be pdf or html";
+      }));
+  bool json = false;
+  parser.AddJsonOption(json, kJsonKeys);
   app.add_flag("--copy", copyText,
                "with --test: print the result as the window's Copy All Pages gives it");
   app.add_option("FILE", file, "the telemetry file")->type_name("")->required();
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
   if (copyText && !testNumber) return parser.OptionError(err, "--copy needs --test N");
+  if (json && copyText) return parser.OptionError(err, "--copy and --json exclude each other");
+  if (json && report.ToStdout()) {
+    return parser.OptionError(err, "--report - and --json both write to standard output");
+  }
   if (!report.path.empty() && !testNumber)
     return parser.OptionError(err, "--report needs --test N");
-  if (!report.path.empty() && !ReportFormatOfPath(report.path)) {
+  if (!report.path.empty() && !report.ToStdout() && !ReportFormatOfPath(report.path)) {
     return parser.OptionError(
         err, "--report needs a name ending in .pdf or .html (got '" + report.path + "')");
   }
 
   std::optional<Session> state;
   if (int rc = OpenSession(common, file, state, err, kCommand); rc != 0) return rc;
-  state->TestMode = mode;
+  state->TestMode = TestModeName(*ParseTestMode(mode));
+  mode = state->TestMode;
   const ShortTestList list = ListShortTests(*state);
   if (!testNumber) {
-    for (const std::string& item : list.Items) out << item << '\n';
+    for (size_t k = 0; k < list.Items.size(); ++k) {
+      if (json) {
+        out << JsonLine()
+                   .Int("test", static_cast<std::int64_t>(k + 1))
+                   .Int("entry", list.TestEntryList[k])
+                   .Text("item", list.Items[k])
+                   .Str()
+            << '\n';
+      } else {
+        out << list.Items[k] << '\n';
+      }
+    }
     out.flush();
     return 0;
   }
@@ -120,12 +185,20 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
   if (!report.path.empty()) {
     const TestReportOutcome made = MakeTestReport(*run.result, run.origin, clock());
     if (made.error) return Bad(err, *made.error);
+    if (report.ToStdout()) {
+      // The report is the output; the verdict is the exit code.
+      out << TestReportBytes(*made.report, report.format, report.paper);
+      out.flush();
+      return run.result->passed ? 0 : 1;
+    }
     if (auto fault = SaveTestReport(*made.report, report.path, report.paper)) {
       Bad(err, *fault);
       return 3;  // the report could not be written
     }
   }
-  if (copyText) {
+  if (json) {
+    PrintResultJson(*run.result, *testNumber, out);
+  } else if (copyText) {
     out << ResultAllPagesText(*run.result) << '\n';
   } else {
     PrintResult(*run.result, out);

@@ -19,6 +19,15 @@
 
 namespace taviron {
 
+// A delimiter of kJsonLines writes the table as JSON Lines instead: one
+// object a row, its keys the column names in lower case with every run of
+// other characters as one "_" ("Lander time [s]" is "lander_time_s"),
+// numbers as numbers, an empty field as null, no header line.
+inline constexpr char kJsonLines = '\0';
+
+// The JSON key of a column name.
+std::string JsonKeyOfColumn(std::string_view name);
+
 class AnalysisTableWriter {
  public:
   explicit AnalysisTableWriter(std::ostream& out, char delimiter = ',')
@@ -34,8 +43,11 @@ class AnalysisTableWriter {
 
  private:
   void Separate();
+  void Value(std::string value);
   std::ostream& out_;
   char delimiter_;
+  std::vector<std::string> keys_;  // JSON Lines
+  size_t column_ = 0;
   std::string line_;
   bool first_ = true;
   std::int64_t rows_ = 0;

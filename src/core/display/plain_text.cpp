@@ -73,4 +73,15 @@ std::string TabSeparated(const std::vector<std::string>& cells) { return Joined(
 
 std::string JoinLines(const std::vector<std::string>& lines) { return Joined(lines, '\n'); }
 
+bool SameKeyword(std::string_view typed, std::string_view keyword) {
+  if (typed.size() != keyword.size()) return false;
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (size_t k = 0; k < typed.size(); ++k) {
+    if (lower(typed[k]) != lower(keyword[k])) return false;
+  }
+  return true;
+}
+
 }  // namespace taviron

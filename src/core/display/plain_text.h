@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/display/display_list.h"
@@ -23,6 +24,10 @@ std::vector<std::string> WordGridLines(const std::vector<std::string>& values,
 
 // `cells` joined by tabs.
 std::string TabSeparated(const std::vector<std::string>& cells);
+
+// Whether a typed keyword is `keyword`, in any case of the ASCII letters
+// ("eaft", "Tab", "ANALYSIS").
+bool SameKeyword(std::string_view typed, std::string_view keyword);
 
 // `lines` joined by line feeds, with no line feed after the last.
 std::string JoinLines(const std::vector<std::string>& lines);

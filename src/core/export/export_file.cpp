@@ -90,6 +90,7 @@ std::optional<ExportError> ExportFile::Create(const std::string& path,
                                               const std::vector<ProtectedFile>& protectedFiles) {
   Abandon();
   error_.reset();
+  systemError_ = 0;
   pos_ = 0;
   flushed_ = 0;
   lines_ = 0;
@@ -158,12 +159,30 @@ void ExportFile::AppendField(std::string_view field, char d) {
   Append(field);
 }
 
+void ExportFile::Fail(int systemError) {
+  systemError_ = systemError;
+  error_ = ExportErrorFromSystem(systemError, chosen_);
+}
+
+std::optional<ExportError> ExportFile::CreateOnStream(std::FILE* stream, const std::string& name) {
+  Abandon();
+  error_.reset();
+  systemError_ = 0;
+  lines_ = rows_ = columns_ = flushed_ = 0;
+  chosen_ = target_ = name;
+  if (stream == nullptr) return ExportErrorFromSystem(EBADF, name);
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  file_ = stream;
+  ownsFile_ = false;
+  return std::nullopt;
+}
+
 void ExportFile::Flush() {
   if (pos_ == 0) return;
   if (file_ != nullptr && !error_) {
     errno = 0;
     const size_t written = std::fwrite(buffer_.data(), 1, pos_, file_);
-    if (written != pos_) error_ = ExportErrorFromSystem(errno != 0 ? errno : EIO, chosen_);
+    if (written != pos_) Fail(errno != 0 ? errno : EIO);
   }
   flushed_ += static_cast<std::int64_t>(pos_);
   pos_ = 0;
@@ -173,7 +192,7 @@ void ExportFile::WriteThrough(const char* data, size_t size) {
   if (file_ != nullptr && !error_) {
     errno = 0;
     if (std::fwrite(data, 1, size, file_) != size) {
-      error_ = ExportErrorFromSystem(errno != 0 ? errno : EIO, chosen_);
+      Fail(errno != 0 ? errno : EIO);
     }
   }
   flushed_ += static_cast<std::int64_t>(size);
@@ -188,12 +207,18 @@ std::optional<ExportError> ExportFile::Commit() {
   Flush();
   if (!error_) {
     errno = 0;
-    if (std::fflush(file_) != 0) error_ = ExportErrorFromSystem(errno != 0 ? errno : EIO, chosen_);
+    if (std::fflush(file_) != 0) Fail(errno != 0 ? errno : EIO);
+  }
+  if (!ownsFile_) {
+    // A stream is written as the export goes: there is nothing to put in place.
+    file_ = nullptr;
+    ownsFile_ = true;
+    return error_;
   }
   errno = 0;
   const int closed = std::fclose(file_);
   file_ = nullptr;
-  if (closed != 0 && !error_) error_ = ExportErrorFromSystem(errno != 0 ? errno : EIO, chosen_);
+  if (closed != 0 && !error_) Fail(errno != 0 ? errno : EIO);
   if (!error_) {
     // The name may have come to mean a telemetry file while the export ran.
     error_ = CheckExportTarget(target_, protected_);
@@ -215,8 +240,9 @@ std::optional<ExportError> ExportFile::Commit() {
 
 void ExportFile::Abandon() {
   if (file_ != nullptr) {
-    std::fclose(file_);
+    if (ownsFile_) std::fclose(file_);
     file_ = nullptr;
+    ownsFile_ = true;
   }
   if (!temporary_.empty()) {
     std::error_code ignored;

@@ -78,6 +78,10 @@ class ExportFile {
   // removed first.
   std::optional<ExportError> Create(const std::string& path,
                                     const std::vector<ProtectedFile>& protectedFiles = {});
+  // Writes the export to `stream` (standard output) as it goes, under the
+  // name `name` in messages: no temporary, nothing replaced, and Commit
+  // only flushes the stream, which stays open.
+  std::optional<ExportError> CreateOnStream(std::FILE* stream, const std::string& name);
   bool IsOpen() const { return file_ != nullptr; }
 
   // ---- text; every line ends with EndLine (carriage return, line feed).
@@ -127,6 +131,9 @@ class ExportFile {
   // True once a write has failed; later text is dropped.
   bool Failed() const { return error_.has_value(); }
   const std::optional<ExportError>& Error() const { return error_; }
+  // The system's error code (errno) of the failed write; 0 for none or a
+  // fault the system did not report.
+  int SystemError() const { return systemError_; }
 
   // Writes the rest of the buffer, closes the new file and puts it in place
   // of the chosen one.  On failure the new file is removed and the earlier
@@ -152,6 +159,7 @@ class ExportFile {
 
  private:
   void Flush();
+  void Fail(int systemError);
   void WriteThrough(const char* data, size_t size);
 
   std::vector<char> buffer_;
@@ -161,6 +169,8 @@ class ExportFile {
   std::int64_t rows_ = 0;
   std::int64_t columns_ = 0;
   std::FILE* file_ = nullptr;
+  bool ownsFile_ = true;
+  int systemError_ = 0;
   std::string chosen_;      // the path as the user gave it (for messages)
   std::string target_;      // the file that the export replaces
   std::string temporary_;   // the new file beside it

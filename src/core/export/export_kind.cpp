@@ -1,5 +1,7 @@
 #include "core/export/export_kind.h"
 
+#include "core/display/plain_text.h"
+
 #include "core/export/auxiliary_export.h"
 #include "core/export/ds_cal_export.h"
 #include "core/export/housekeeping_export.h"
@@ -9,10 +11,10 @@
 namespace taviron {
 
 std::optional<ExportKind> ParseExportKindName(std::string_view name) {
-  if (name == "hk") return ExportKind::Housekeeping;
-  if (name == "aux") return ExportKind::Auxiliary;
-  if (name == "dscal") return ExportKind::DsCal;
-  if (name == "spectra") return ExportKind::Spectra;
+  if (SameKeyword(name, "hk")) return ExportKind::Housekeeping;
+  if (SameKeyword(name, "aux")) return ExportKind::Auxiliary;
+  if (SameKeyword(name, "dscal")) return ExportKind::DsCal;
+  if (SameKeyword(name, "spectra")) return ExportKind::Spectra;
   return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "core/export/export_settings.h"
 
+#include "core/display/plain_text.h"
+
 #include <string>
 
 #include "core/export/export_range.h"
@@ -8,8 +10,8 @@
 namespace taviron {
 
 std::optional<ExportLayout> ParseLayoutName(std::string_view name) {
-  if (name == "sheet") return ExportLayout::Sheet;
-  if (name == "analysis") return ExportLayout::Analysis;
+  if (SameKeyword(name, "sheet")) return ExportLayout::Sheet;
+  if (SameKeyword(name, "analysis")) return ExportLayout::Analysis;
   return std::nullopt;
 }
 

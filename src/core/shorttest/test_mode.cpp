@@ -1,10 +1,12 @@
 #include "core/shorttest/test_mode.h"
 
+#include "core/display/plain_text.h"
+
 namespace taviron {
 
 std::optional<ShortTestMode> ParseTestMode(std::string_view testMode) {
-  if (testMode == "Cruise Phase") return ShortTestMode::CruisePhase;
-  if (testMode == "EAFT") return ShortTestMode::Eaft;
+  if (SameKeyword(testMode, "Cruise Phase")) return ShortTestMode::CruisePhase;
+  if (SameKeyword(testMode, "EAFT")) return ShortTestMode::Eaft;
   return std::nullopt;
 }
 

@@ -54,6 +54,10 @@ std::string TestReportPdf(const TestReport& report, PaperSize paper) {
   return ReportLayoutPdf(LayOutTestReport(report, paper), report);
 }
 
+std::string TestReportBytes(const TestReport& report, ReportFormat format, PaperSize paper) {
+  return format == ReportFormat::Pdf ? TestReportPdf(report, paper) : TestReportHtml(report);
+}
+
 std::optional<std::string> SaveTestReport(const TestReport& report, const std::string& path,
                                           PaperSize paper) {
   const std::optional<ReportFormat> format = ReportFormatOfPath(path);
@@ -69,8 +73,7 @@ std::optional<std::string> SaveTestReport(const TestReport& report, const std::s
     return "The report cannot be written over the test range file " + report.rangePath +
            ": choose another name";
   }
-  const std::string bytes =
-      *format == ReportFormat::Pdf ? TestReportPdf(report, paper) : TestReportHtml(report);
+  const std::string bytes = TestReportBytes(report, *format, paper);
   ExportFile file;
   if (auto e = file.Create(path)) return e->MessageText();
   file.Append(bytes);

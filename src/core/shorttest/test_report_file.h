@@ -25,6 +25,9 @@ std::string ReportLayoutPdf(const ReportLayout& layout, const TestReport& report
 // The report laid out on `paper`, as a PDF document.
 std::string TestReportPdf(const TestReport& report, PaperSize paper);
 
+// The bytes of the report in `format`.
+std::string TestReportBytes(const TestReport& report, ReportFormat format, PaperSize paper);
+
 // Writes `report` to `path`; the message of the fault, or nullopt when the
 // file is in place.
 std::optional<std::string> SaveTestReport(const TestReport& report, const std::string& path,

@@ -52,11 +52,13 @@ TEST_F(ArchiveCli, AddsListsAndQueries) {
   ASSERT_EQ(Cli({"add", "--db", db_, "--format", "CSS", "--base-dir", sample_, css}, out, err), 0)
       << err;
   EXPECT_EQ(
-      out.rfind("Added\trecording 1\t" + css + "\t240 information packets, 322 housekeeping", 0),
+      out.rfind("Added\trecording 1\t" + css +
+                    "\t+240 information packets (now 240), +322 housekeeping packets (now 322)",
+                0),
       0u)
       << out;
   ASSERT_EQ(Cli({"add", "--db", db_, "--format", "CSS", "--base-dir", sample_, css}, out, err), 0);
-  EXPECT_EQ(out, "Unchanged\trecording 1\t" + css + "\n");
+  EXPECT_EQ(out, "Unchanged\trecording 1\t" + css + "\talready archived as CSS (recording 1)\n");
 
   ASSERT_EQ(Cli({"list", "--db", db_}, out, err), 0) << err;
   auto lines = Lines(out);
@@ -192,13 +194,16 @@ TEST_F(ArchiveCli, ReplaceReadsARecordingAgainAndRemoveTakesItOut) {
   wrong.insert(wrong.begin() + 1, "--no-byte-reverse");
   ASSERT_EQ(Cli(wrong, out, err), 0) << err;
   EXPECT_EQ(Cli(add, out, err), 2);
-  EXPECT_NE(err.find("archived as CSS with Byte Reverse off; add it with --replace"),
+  EXPECT_NE(err.find("already archived as CSS with Byte Reverse off (recording 1); add it with "
+                     "--replace to read it as CSS with Byte Reverse on"),
             std::string::npos)
       << err;
   CliArgs replace = add;
   replace.insert(replace.begin() + 1, "--replace");
   ASSERT_EQ(Cli(replace, out, err), 0) << err;
-  EXPECT_EQ(out.rfind("Replaced\trecording 1\t" + css + "\t240 information packets", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("Replaced\trecording 1\t" + css + "\t+240 information packets (now 240)", 0),
+            0u)
+      << out;
   ASSERT_EQ(Cli({"remove", "--db", db_, "1"}, out, err), 0) << err;
   EXPECT_EQ(out, "Removed\trecording 1\n");
   EXPECT_EQ(Cli({"remove", "--db", db_, "1"}, out, err), 2);

@@ -85,10 +85,11 @@ TEST_F(CliExportTest, InvalidRangePrintsTheDialogsMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {{"hk", "--from", "1.5"}, "Housekeeping packet ranges not valid\n"},
-      {{"aux", "--from", "3", "--to", "2"}, "Science packet ranges not valid\n"},
-      {{"dscal", "--to", "4"}, "DS calibration ranges not valid\n"},
-      {{"spectra", "--from", "0"}, "Science packet ranges not valid\n"},
+      {{"hk", "--from", "1.5"}, "taviron-cli export: Housekeeping packet ranges not valid\n"},
+      {{"aux", "--from", "3", "--to", "2"},
+       "taviron-cli export: Science packet ranges not valid\n"},
+      {{"dscal", "--to", "4"}, "taviron-cli export: DS calibration ranges not valid\n"},
+      {{"spectra", "--from", "0"}, "taviron-cli export: Science packet ranges not valid\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -121,7 +122,8 @@ TEST_F(CliExportTest, FileWithoutSpectraIsRefused) {
   file.Add(sim::Housekeeping(2).Time(10));
   ASSERT_TRUE(file.Write(recording_));
   EXPECT_EQ(Run({"spectra"}), 2);
-  EXPECT_EQ(err_.str(), "The EGSE data file contains no spectra\n");
+  EXPECT_EQ(err_.str(),
+            "taviron-cli export: " + recording_ + ": The EGSE data file contains no spectra\n");
 }
 
 // One spectrum more than a spreadsheet has columns (with the bin column):
