@@ -1,7 +1,5 @@
 #include "core/telemetry/osk_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,6 +12,7 @@ namespace taviron {
 namespace {
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool IsSeparator(char c) { return IsBlank(c) || c == ','; }
 }  // namespace
 
 OskTokenizer::OskTokenizer(const std::string& path, size_t bufferSize)
@@ -24,13 +23,9 @@ OskTokenizer::OskTokenizer(const std::string& path, size_t bufferSize)
 
 OskTokenizer::OskTokenizer(const PositionedFile& file, size_t bufferSize)
     : buf_(std::max<size_t>(bufferSize, 4 * kMaxOskValueLength)), limit_(file.Size()) {
-  const int fd = file.IsOpen() ? ::dup(file.Descriptor()) : -1;
-  if (fd >= 0) {
-    ::lseek(fd, 0, SEEK_SET);
-    file_ = ::fdopen(fd, "rb");
-    if (!file_) ::close(fd);
-  }
-  if (!file_) {
+  if (file.IsOpen()) {
+    positioned_ = &file;
+  } else {
     fault_.kind = InputFaultKind::Unreadable;
     fault_.what = "cannot be read again";
   }
@@ -40,6 +35,15 @@ OskTokenizer::OskTokenizer(const PositionedFile& file, size_t bufferSize)
 void OskTokenizer::SkipByteOrderMark() {
   // A byte-order mark before the first value is no part of it.
   char mark[kByteOrderMarkSize];
+  if (positioned_) {
+    if (limit_ >= static_cast<std::int64_t>(sizeof mark)) {
+      positioned_->Read(0, reinterpret_cast<std::uint8_t*>(mark), sizeof mark);
+      if (StartsWithByteOrderMark(std::string_view(mark, sizeof mark))) {
+        bufStart_ = static_cast<std::int64_t>(kByteOrderMarkSize);
+      }
+    }
+    return;
+  }
   if (file_ && std::fread(mark, 1, sizeof mark, file_) == sizeof mark &&
       StartsWithByteOrderMark(std::string_view(mark, sizeof mark))) {
     bufStart_ = static_cast<std::int64_t>(kByteOrderMarkSize);
@@ -53,7 +57,7 @@ OskTokenizer::~OskTokenizer() {
 }
 
 bool OskTokenizer::Fill() {
-  if (!file_) return false;
+  if (!IsOpen()) return false;
   // Keep the unread tail: at most a value's text, so it always fits.
   if (bufPos_ < bufLen_) {
     std::memmove(buf_.data(), buf_.data() + bufPos_, bufLen_ - bufPos_);
@@ -67,24 +71,35 @@ bool OskTokenizer::Fill() {
     const std::int64_t left = limit_ - bufStart_ - static_cast<std::int64_t>(bufLen_);
     want = static_cast<size_t>(std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(want)));
   }
-  const size_t got = want > 0 ? std::fread(buf_.data() + bufLen_, 1, want, file_) : 0;
+  size_t got = 0;
+  if (want > 0 && positioned_) {
+    // Bytes a file cut short does not deliver read as 0, and the short read
+    // is remembered by the file.
+    positioned_->Read(bufStart_ + static_cast<std::int64_t>(bufLen_),
+                      reinterpret_cast<std::uint8_t*>(buf_.data() + bufLen_),
+                      static_cast<std::int64_t>(want));
+    got = want;
+  } else if (want > 0) {
+    got = std::fread(buf_.data() + bufLen_, 1, want, file_);
+  }
   bufLen_ += got;
   return got > 0;
 }
 
 void OskTokenizer::Seek(std::int64_t offset) {
-  if (!file_) return;
+  if (!IsOpen()) return;
   if (offset >= bufStart_ && offset <= bufStart_ + static_cast<std::int64_t>(bufLen_)) {
     bufPos_ = static_cast<size_t>(offset - bufStart_);
     return;
   }
-  fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
+  if (file_) fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
   bufStart_ = offset;
   bufPos_ = 0;
   bufLen_ = 0;
 }
 
-OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std::string* text) {
+OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset,
+                                        std::string_view& text) {
   // Skip blanks and at most one comma between values (a comma followed by
   // a line end counts as one separator).
   bool sawComma = false;
@@ -99,7 +114,7 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std
       if (sawComma) {
         // Two commas in a row: an empty value.
         offset = Position();
-        if (text) text->clear();
+        text = {};
         ++bufPos_;
         ++valuesRead_;
         return Status::NotANumber;
@@ -114,10 +129,11 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std
   bool eof = false;
   for (;;) {
     size_t end = bufPos_;
-    while (end < bufLen_ && !IsBlank(buf_[end]) && buf_[end] != ',') ++end;
+    const size_t stop = std::min(bufLen_, bufPos_ + kMaxOskValueLength + 1);
+    while (end < stop && !IsSeparator(buf_[end])) ++end;
     if (end - bufPos_ > kMaxOskValueLength) {
       offset = Position();
-      if (text) text->assign(buf_.data() + bufPos_, kMaxOskValueLength + 1);
+      text = std::string_view(buf_.data() + bufPos_, kMaxOskValueLength + 1);
       bufPos_ += kMaxOskValueLength + 1;
       ++valuesRead_;
       return Status::TooLong;
@@ -126,7 +142,7 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std
       offset = Position();
       const char* first = buf_.data() + bufPos_;
       const char* last = buf_.data() + end;
-      if (text) text->assign(first, last);
+      text = std::string_view(first, static_cast<size_t>(last - first));
       bufPos_ = end;
       ++valuesRead_;
       return Parse(first, last, value);
@@ -137,12 +153,44 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std
   }
 }
 
+OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std::string* text) {
+  std::string_view view;
+  const Status st = Next(value, offset, view);
+  if (text) text->assign(view);
+  return st;
+}
+
 OskTokenizer::Status OskTokenizer::Parse(const char* first, const char* last, double& value) {
+  return ParseOskNumber(first, last, value);
+}
+
+OskTokenizer::Status ParseOskNumber(const char* first, const char* last, double& value) {
+  using Status = OskTokenizer::Status;
   if (first == last) return Status::NotANumber;
   // One plus sign is allowed before the number, and nothing else.
   if (*first == '+') {
     ++first;
     if (first == last || *first == '+' || *first == '-') return Status::NotANumber;
+  }
+  // A whole number of up to 18 digits fits 64 bits, and its conversion to
+  // a double rounds as the general parser does; "-0" stays a negative zero.
+  {
+    const bool negative = *first == '-';
+    const char* p = first + (negative ? 1 : 0);
+    const std::ptrdiff_t digits = last - p;
+    if (digits >= 1 && digits <= 18) {
+      std::int64_t n = 0;
+      for (; p != last; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (d > 9) break;
+        n = n * 10 + static_cast<std::int64_t>(d);
+      }
+      if (p == last) {
+        const double v = static_cast<double>(n);
+        value = negative ? -v : v;
+        return Status::Value;
+      }
+    }
   }
   double v = 0;
   const auto [ptr, ec] = std::from_chars(first, last, v);

@@ -1,11 +1,14 @@
 #include "core/telemetry/parallel_load.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "core/telemetry/binary_classification.h"
+#include "core/telemetry/osk_classification.h"
+#include "core/telemetry/osk_file.h"
 #include "core/telemetry/positioned_file.h"
 #include "core/telemetry/record_block.h"
 
@@ -142,16 +147,34 @@ void Restart(PacketStore& s, int sensors) {
 
 }  // namespace
 
-int ClassifyThreadCount(const ClassifyOptions& o, std::int64_t records) {
-  if (records <= 0) return 1;
-  const std::int64_t chunk = o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords;
-  const std::int64_t chunks = (records + chunk - 1) / chunk;
-  std::int64_t want = o.threads;
+namespace {
+
+// Threads for `work` units in chunks of `chunk`: `forced` when given, else
+// the CPUs the process may run on, and 1 below `serialBelow`; at most one
+// per chunk.
+int ThreadsFor(int forced, std::int64_t work, std::int64_t chunk, std::int64_t serialBelow) {
+  if (work <= 0) return 1;
+  const std::int64_t chunks = (work + chunk - 1) / chunk;
+  std::int64_t want = forced;
   if (want <= 0) {
-    if (records < kSerialLoadBelow) return 1;
-    want = std::max(1u, std::thread::hardware_concurrency());
+    if (work < serialBelow) return 1;
+    want = UsableCpuCount();
   }
   return static_cast<int>(std::min(want, chunks));
+}
+
+}  // namespace
+
+int ClassifyThreadCount(const ClassifyOptions& o, std::int64_t records) {
+  return ThreadsFor(o.threads, records, o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords,
+                    kSerialLoadBelow);
+}
+
+int UsableCpuCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 ParallelPass ClassifyBinaryInParallel(PacketStore& s, const std::string& path, int R,
@@ -288,6 +311,252 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
   counts.LanderPacketCount = records;
   s.Counts = counts;
   if (sensors > 0) s.SensorBytes.SetFilledEntries(before.housekeeping);
+  return ParallelPass::Done;
+}
+
+namespace {
+
+inline bool IsOskSeparator(std::uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
+}
+
+// What the counting pass learns of one chunk of an OSK file.
+struct OskChunkCount {
+  std::int64_t values = 0;
+  // Commas before the chunk's first value and after its last (all of its
+  // commas when it holds no value): two commas with no value between are
+  // an empty value, also across a chunk boundary.
+  int leadingCommas = 0;
+  int trailingCommas = 0;
+  bool fault = false;  // an empty value or a value longer than any number
+};
+
+constexpr std::int64_t kOskCountBlock = std::int64_t{1} << 20;
+
+// Counts the values in bytes [from, to), where `from` is the start of the
+// values or a separator.
+OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std::int64_t to,
+                             std::vector<std::uint8_t>& buf) {
+  OskChunkCount c;
+  bool inValue = false;
+  bool seenValue = false;
+  size_t valueLength = 0;
+  int commas = 0;  // since the last value
+  buf.resize(static_cast<size_t>(kOskCountBlock));
+  for (std::int64_t at = from; at < to && !c.fault; at += kOskCountBlock) {
+    const std::int64_t n = std::min(kOskCountBlock, to - at);
+    file.Read(at, buf.data(), n);
+    for (std::int64_t j = 0; j < n; ++j) {
+      const std::uint8_t b = buf[static_cast<size_t>(j)];
+      if (IsOskSeparator(b)) {
+        inValue = false;
+        if (b == ',' && ++commas >= 2) c.fault = true;
+        continue;
+      }
+      if (inValue) {
+        if (++valueLength > kMaxOskValueLength) c.fault = true;
+        continue;
+      }
+      inValue = true;
+      valueLength = 1;
+      if (!seenValue) c.leadingCommas = commas;
+      seenValue = true;
+      commas = 0;
+      ++c.values;
+    }
+  }
+  if (!seenValue) c.leadingCommas = commas;
+  c.trailingCommas = commas;
+  return c;
+}
+
+// The first separator at or after `p` (or the end of the file), found
+// within a value's length; -1 when a run of bytes longer than any value
+// stands there.
+std::int64_t OskChunkBoundary(const PositionedFile& file, std::int64_t p) {
+  std::uint8_t run[kMaxOskValueLength + 1];
+  const std::int64_t n = std::min<std::int64_t>(sizeof run, file.Size() - p);
+  file.Read(p, run, n);
+  for (std::int64_t j = 0; j < n; ++j) {
+    if (IsOskSeparator(run[j])) return p + j;
+  }
+  return n < static_cast<std::int64_t>(sizeof run) ? file.Size() : -1;
+}
+
+// What one chunk gives: the records that start in it.
+struct OskChunkResult {
+  std::vector<PacketEntry> lists[3];  // housekeeping, science, information
+  std::vector<std::uint8_t> sensorRows;
+  std::vector<std::int64_t> offsets;
+  PacketCounts counts;
+};
+
+}  // namespace
+
+int OskThreadCount(const ClassifyOptions& o, std::int64_t bytes) {
+  return ThreadsFor(o.threads, bytes, o.oskChunkBytes > 0 ? o.oskChunkBytes : kDefaultOskChunkBytes,
+                    kSerialOskBelow);
+}
+
+ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
+                                   const ClassifyOptions& o) {
+  if (!file.IsOpen() || s.TotalEntries() != 0 || s.PreviousCounts.LanderPacketCount != 0) {
+    return ParallelPass::NotRun;
+  }
+  // The values start after a byte-order mark.
+  std::int64_t start = 0;
+  if (file.Size() >= static_cast<std::int64_t>(kByteOrderMarkSize) &&
+      StartsWithByteOrderMark(file.Bytes(0, kByteOrderMarkSize))) {
+    start = static_cast<std::int64_t>(kByteOrderMarkSize);
+  }
+  const std::int64_t bytes = file.Size() - start;
+  const int threads = OskThreadCount(o, bytes);
+  if (threads < 2) return ParallelPass::NotRun;
+  const std::int64_t chunkBytes = o.oskChunkBytes > 0 ? o.oskChunkBytes : kDefaultOskChunkBytes;
+  const std::int64_t chunks = (bytes + chunkBytes - 1) / chunkBytes;
+
+  // Chunk c is bytes [bound[c], bound[c + 1]), each boundary moved on to a
+  // separator so that no value is cut.
+  std::vector<std::int64_t> bound(static_cast<size_t>(chunks) + 1);
+  bound[0] = start;
+  bound[static_cast<size_t>(chunks)] = file.Size();
+  for (std::int64_t c = 1; c < chunks; ++c) {
+    const std::int64_t b = OskChunkBoundary(file, start + c * chunkBytes);
+    if (b < 0) return ParallelPass::NotRun;
+    bound[static_cast<size_t>(c)] = std::max(b, bound[static_cast<size_t>(c) - 1]);
+  }
+
+  PassState counting;
+  counting.records = chunks;
+  counting.chunkRecords = 1;
+  counting.chunks = chunks;
+  std::vector<OskChunkCount> tally(static_cast<size_t>(chunks));
+  const auto count = [&] {
+    std::vector<std::uint8_t> buf;
+    std::int64_t c, first, last;
+    while (counting.Claim(c, first, last)) {
+      const size_t k = static_cast<size_t>(c);
+      tally[k] = CountOskValues(file, bound[k], bound[k + 1], buf);
+      if (tally[k].fault) counting.stop = true;
+      counting.Done(first, last);
+    }
+  };
+  if (!RunPass(threads, count, counting, 0, kCountShare, o.progress)) {
+    return ParallelPass::Cancelled;
+  }
+  // The values before each chunk; faults across chunk boundaries.
+  std::vector<std::int64_t> firstValue(static_cast<size_t>(chunks) + 1);
+  int commas = 0;
+  for (size_t k = 0; k < tally.size(); ++k) {
+    const OskChunkCount& t = tally[k];
+    if (t.fault) return ParallelPass::NotRun;
+    firstValue[k + 1] = firstValue[k] + t.values;
+    if (t.values == 0) {
+      commas += t.leadingCommas;
+    } else {
+      if (commas + t.leadingCommas >= 2) return ParallelPass::NotRun;
+      commas = t.trailingCommas;
+    }
+    if (commas >= 2) return ParallelPass::NotRun;
+  }
+  const std::int64_t total = firstValue.back();
+  if (total % kOskRecordValues != 0) return ParallelPass::NotRun;
+  if (o.progress && !o.progress(kCountShare)) return ParallelPass::Cancelled;
+
+  // Classification: each chunk's records, into lists of its own.
+  const int S = static_cast<int>(o.sensorOffsets.size());
+  std::vector<OskChunkResult> results(static_cast<size_t>(chunks));
+  std::atomic<bool> fault{false};
+  PassState filing;
+  filing.records = chunks;
+  filing.chunkRecords = 1;
+  filing.chunks = chunks;
+  const auto classify = [&] {
+    OskTokenizer tok(file, size_t{1} << 18);
+    std::vector<double> values(kOskRecordValues + 1);
+    std::int64_t c, first, last;
+    while (filing.Claim(c, first, last)) {
+      const size_t k = static_cast<size_t>(c);
+      OskChunkResult& r = results[k];
+      const std::int64_t v0 = firstValue[k];
+      const std::int64_t firstRecord = (v0 + kOskRecordValues - 1) / kOskRecordValues;
+      const std::int64_t endRecord = (firstValue[k + 1] + kOskRecordValues - 1) / kOskRecordValues;
+      if (firstRecord >= endRecord) {
+        filing.Done(first, last);
+        continue;  // no record starts here
+      }
+      tok.Seek(bound[k]);
+      double v;
+      std::int64_t off;
+      std::string_view text;
+      bool ok = true;
+      // The values of the record that started in an earlier chunk.
+      for (std::int64_t j = v0; ok && j < firstRecord * kOskRecordValues; ++j) {
+        ok = tok.Next(v, off, text) == OskTokenizer::Status::Value;
+      }
+      for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
+        std::int64_t recordOffset = 0;
+        for (int j = 1; ok && j <= kOskRecordValues; ++j) {
+          ok = tok.Next(values[static_cast<size_t>(j)], off, text) == OskTokenizer::Status::Value;
+          if (j == 1) recordOffset = off;
+        }
+        if (!ok) break;
+        r.offsets.push_back(recordOffset);
+        if (rec == 0) continue;  // the header record
+        PacketEntry e;
+        if (OskRecordEntry(values, rec, e)) {
+          ok = false;
+          break;
+        }
+        r.lists[static_cast<int>(ListOf(e.Kind))].push_back(e);
+        RaiseCounters(r.counts, e, 1);
+        if (S > 0 && OskRecordHasSensorRow(values)) {
+          r.sensorRows.resize(r.sensorRows.size() + static_cast<size_t>(S));
+          FillOskSensorRow(values, o.sensorOffsets, r.sensorRows.data() + r.sensorRows.size() - S);
+        }
+      }
+      if (!ok) {
+        fault = true;
+        filing.stop = true;
+      }
+      filing.Done(first, last);
+    }
+  };
+  if (!RunPass(threads, classify, filing, kCountShare, 1, o.progress)) {
+    return ParallelPass::Cancelled;
+  }
+  if (fault) return ParallelPass::NotRun;
+
+  // The chunks' lists one after another, each list made exactly as long as
+  // it ends.
+  EntryList* const lists[3] = {&s.HousekeepingList, &s.ScienceList, &s.InformationList};
+  PacketCounts counts;
+  size_t offsets = 0;
+  std::int64_t lengths[3] = {0, 0, 0};
+  for (const OskChunkResult& r : results) {
+    for (int l = 0; l < 3; ++l) lengths[l] += static_cast<std::int64_t>(r.lists[l].size());
+    offsets += r.offsets.size();
+  }
+  s.SensorBytes.Reset(S);
+  s.OskRecordOffsets.clear();
+  s.OskRecordOffsets.reserve(offsets);
+  PacketEntry* at[3];
+  for (int l = 0; l < 3; ++l) at[l] = lists[l]->ExtendUnwritten(lengths[l]) + 1;
+  if (S > 0) s.SensorBytes.ExtendUnwritten(lengths[0]);
+  std::uint8_t* row = S > 0 ? s.SensorBytes.MutableRow(1) : nullptr;
+  for (OskChunkResult& r : results) {
+    for (int l = 0; l < 3; ++l) {
+      at[l] = std::uninitialized_copy(r.lists[l].begin(), r.lists[l].end(), at[l]);
+      r.lists[l] = {};
+    }
+    if (row) row = std::copy(r.sensorRows.begin(), r.sensorRows.end(), row);
+    s.OskRecordOffsets.insert(s.OskRecordOffsets.end(), r.offsets.begin(), r.offsets.end());
+    AddCounts(counts, r.counts);
+    r = OskChunkResult{};
+  }
+  counts.LanderPacketCount = std::max<std::int64_t>(total / kOskRecordValues - 1, 0);
+  s.Counts = counts;
+  if (S > 0) s.SensorBytes.SetFilledEntries(lengths[0]);
   return ParallelPass::Done;
 }
 
