@@ -11,8 +11,17 @@ namespace taviron {
 
 namespace {
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-inline bool IsSeparator(char c) { return IsBlank(c) || c == ','; }
+// 1 for a blank, 2 for a comma, 0 for a byte of a value.
+struct ByteClasses {
+  std::uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    for (const char c : {' ', '\t', '\r', '\n'}) of[static_cast<std::uint8_t>(c)] = 1;
+    of[static_cast<std::uint8_t>(',')] = 2;
+  }
+};
+constexpr ByteClasses kClasses;
+inline bool IsBlank(char c) { return kClasses.of[static_cast<std::uint8_t>(c)] == 1; }
+inline bool IsSeparator(char c) { return kClasses.of[static_cast<std::uint8_t>(c)] != 0; }
 }  // namespace
 
 OskTokenizer::OskTokenizer(const std::string& path, size_t bufferSize)
@@ -124,6 +133,29 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset,
       continue;
     }
     break;
+  }
+  // A whole number with a separator after it inside the buffer is read as
+  // it is scanned; it reads as ParseOskNumber reads it.
+  if (bufLen_ - bufPos_ > kMaxOskValueLength) {
+    const char* first = buf_.data() + bufPos_;
+    const char* p = first;
+    const bool negative = *p == '-';
+    if (*p == '+' || negative) ++p;
+    const char* digits = p;
+    const char* const limit = first + kMaxOskValueLength + 1;
+    std::uint64_t n = 0;
+    for (unsigned d; p < limit && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p) {
+      n = n * 10 + d;
+    }
+    if (p > digits && p - digits <= 18 && IsSeparator(*p)) {
+      const double v = static_cast<double>(static_cast<std::int64_t>(n));
+      value = negative ? -v : v;
+      offset = Position();
+      text = std::string_view(first, static_cast<size_t>(p - first));
+      bufPos_ += static_cast<size_t>(p - first);
+      ++valuesRead_;
+      return Status::Value;
+    }
   }
   // The token runs to the next separator; make sure it is whole in the buffer.
   bool eof = false;
@@ -239,7 +271,12 @@ std::string RangeText(const FieldRule& r) {
   return whole(r.min) + ".." + whole(r.max);
 }
 
-bool Fits(const FieldRule& r, double v) { return v >= r.min && v <= r.max && std::floor(v) == v; }
+// Every field's range lies inside 64 bits, so a value in range is whole
+// when it survives the round trip through a 64-bit integer.
+bool Fits(const FieldRule& r, double v) {
+  return v >= r.min && v <= r.max &&
+         static_cast<double>(static_cast<std::int64_t>(v)) == v;
+}
 
 std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>& values) {
   for (int k = r.first; k <= r.last; ++k) {

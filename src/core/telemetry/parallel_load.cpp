@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -316,57 +318,93 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
 
 namespace {
 
-inline bool IsOskSeparator(std::uint8_t c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',';
-}
-
 // What the counting pass learns of one chunk of an OSK file.
 struct OskChunkCount {
   std::int64_t values = 0;
   // Commas before the chunk's first value and after its last (all of its
   // commas when it holds no value): two commas with no value between are
-  // an empty value, also across a chunk boundary.
+  // an empty value, also across a chunk boundary.  Inside a chunk the
+  // tokenizer of the second pass finds them, and values too long.
   int leadingCommas = 0;
   int trailingCommas = 0;
-  bool fault = false;  // an empty value or a value longer than any number
 };
 
 constexpr std::int64_t kOskCountBlock = std::int64_t{1} << 20;
 
+struct SeparatorTable {
+  std::uint8_t is[256] = {};
+  constexpr SeparatorTable() {
+    for (const char c : {' ', '\t', '\r', '\n', ','}) is[static_cast<std::uint8_t>(c)] = 1;
+  }
+};
+constexpr SeparatorTable kSeparators;
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+
+// The high bit of every byte of `w` that equals `c`.
+inline std::uint64_t BytesEqual(std::uint64_t w, char c) {
+  const std::uint64_t t = w ^ (0x0101010101010101ULL * static_cast<std::uint8_t>(c));
+  return ~(((t & kLowBits) + kLowBits) | t | kLowBits);
+}
+
+// The high bit of every byte of `w` that is a separator.
+inline std::uint64_t SeparatorBytes(std::uint64_t w) {
+  return BytesEqual(w, ' ') | BytesEqual(w, '\t') | BytesEqual(w, '\r') | BytesEqual(w, '\n') |
+         BytesEqual(w, ',');
+}
+
 // Counts the values in bytes [from, to), where `from` is the start of the
-// values or a separator.
+// values or a separator: each separator followed by a value starts one.
 OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std::int64_t to,
                              std::vector<std::uint8_t>& buf) {
   OskChunkCount c;
-  bool inValue = false;
-  bool seenValue = false;
-  size_t valueLength = 0;
-  int commas = 0;  // since the last value
   buf.resize(static_cast<size_t>(kOskCountBlock));
-  for (std::int64_t at = from; at < to && !c.fault; at += kOskCountBlock) {
+  std::uint8_t before = 1;  // `from` starts the values or follows a separator
+  bool leading = true;
+  int commas = 0;
+  for (std::int64_t at = from; at < to; at += kOskCountBlock) {
     const std::int64_t n = std::min(kOskCountBlock, to - at);
+    const std::uint8_t* b = buf.data();
     file.Read(at, buf.data(), n);
-    for (std::int64_t j = 0; j < n; ++j) {
-      const std::uint8_t b = buf[static_cast<size_t>(j)];
-      if (IsOskSeparator(b)) {
-        inValue = false;
-        if (b == ',' && ++commas >= 2) c.fault = true;
-        continue;
-      }
-      if (inValue) {
-        if (++valueLength > kMaxOskValueLength) c.fault = true;
-        continue;
-      }
-      inValue = true;
-      valueLength = 1;
-      if (!seenValue) c.leadingCommas = commas;
-      seenValue = true;
-      commas = 0;
-      ++c.values;
+    std::int64_t j = 0;
+    // The commas before the first value, and after the last one so far.
+    for (; leading && j < n && kSeparators.is[b[j]]; ++j) commas += b[j] == ',';
+    if (leading && j < n) {
+      leading = false;
+      c.leadingCommas = commas;
+    }
+    std::int64_t starts = 0;
+    std::int64_t i = j;
+    // Eight bytes at a time: the high bit of each byte of `sep` marks a
+    // separator, and a value starts at each other byte after one.
+    std::uint64_t carry = before ? kHighBits : 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, b + i, 8);
+      const std::uint64_t sep = SeparatorBytes(w);
+      const std::uint64_t previous = (sep << 8) | (carry >> 56);
+      // One high bit per start: their count by a multiply.
+      starts += static_cast<std::int64_t>((((~sep & previous & kHighBits) >> 7) * 0x0101010101010101ULL) >> 56);
+      carry = sep;
+    }
+    before = static_cast<std::uint8_t>(carry >> 63);
+    for (; i < n; ++i) {
+      const std::uint8_t sep = kSeparators.is[b[i]];
+      starts += before & (sep ^ 1);
+      before = sep;
+    }
+    c.values += starts;
+    if (!leading) {
+      // The commas after the block's last value byte; a block of
+      // separators only lengthens the gap of the block before.
+      int trailing = 0;
+      std::int64_t i = n - 1;
+      for (; i >= j && kSeparators.is[b[i]]; --i) trailing += b[i] == ',';
+      c.trailingCommas = i < j ? c.trailingCommas + trailing : trailing;
     }
   }
-  if (!seenValue) c.leadingCommas = commas;
-  c.trailingCommas = commas;
+  if (leading) c.leadingCommas = c.trailingCommas = commas;
   return c;
 }
 
@@ -378,7 +416,7 @@ std::int64_t OskChunkBoundary(const PositionedFile& file, std::int64_t p) {
   const std::int64_t n = std::min<std::int64_t>(sizeof run, file.Size() - p);
   file.Read(p, run, n);
   for (std::int64_t j = 0; j < n; ++j) {
-    if (IsOskSeparator(run[j])) return p + j;
+    if (kSeparators.is[run[j]]) return p + j;
   }
   return n < static_cast<std::int64_t>(sizeof run) ? file.Size() : -1;
 }
@@ -437,7 +475,6 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     while (counting.Claim(c, first, last)) {
       const size_t k = static_cast<size_t>(c);
       tally[k] = CountOskValues(file, bound[k], bound[k + 1], buf);
-      if (tally[k].fault) counting.stop = true;
       counting.Done(first, last);
     }
   };
@@ -449,7 +486,6 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   int commas = 0;
   for (size_t k = 0; k < tally.size(); ++k) {
     const OskChunkCount& t = tally[k];
-    if (t.fault) return ParallelPass::NotRun;
     firstValue[k + 1] = firstValue[k] + t.values;
     if (t.values == 0) {
       commas += t.leadingCommas;
