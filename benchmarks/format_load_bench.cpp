@@ -181,8 +181,7 @@ int main(int argc, char** argv) {
   const double aim = *format == taviron::FileFormat::OSK ? 3.0 : 1.2;
   std::printf("%s (%s), %lld entries, %d threads of %d usable CPUs, medians of %d rounds\n",
               path.c_str(), formatName.c_str(), static_cast<long long>(entries),
-              threads > 0 ? threads : taviron::UsableCpuCount(), taviron::UsableCpuCount(),
-              rounds);
+              threads > 0 ? threads : taviron::UsableCpuCount(), taviron::UsableCpuCount(), rounds);
   std::printf("  cat                 %7.3f s\n", c);
   std::printf("  mapped, 4 threads   %7.3f s  %5.2f x cat\n", m, c > 0 ? m / c : 0);
   std::printf("  load                %7.3f s  %5.2f x cat  (aim at most %.1f x)\n", l,

@@ -274,8 +274,7 @@ std::string RangeText(const FieldRule& r) {
 // Every field's range lies inside 64 bits, so a value in range is whole
 // when it survives the round trip through a 64-bit integer.
 bool Fits(const FieldRule& r, double v) {
-  return v >= r.min && v <= r.max &&
-         static_cast<double>(static_cast<std::int64_t>(v)) == v;
+  return v >= r.min && v <= r.max && static_cast<double>(static_cast<std::int64_t>(v)) == v;
 }
 
 std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>& values) {

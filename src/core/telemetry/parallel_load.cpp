@@ -6,8 +6,8 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -385,7 +385,8 @@ OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std:
       const std::uint64_t sep = SeparatorBytes(w);
       const std::uint64_t previous = (sep << 8) | (carry >> 56);
       // One high bit per start: their count by a multiply.
-      starts += static_cast<std::int64_t>((((~sep & previous & kHighBits) >> 7) * 0x0101010101010101ULL) >> 56);
+      starts += static_cast<std::int64_t>(
+          (((~sep & previous & kHighBits) >> 7) * 0x0101010101010101ULL) >> 56);
       carry = sep;
     }
     before = static_cast<std::uint8_t>(carry >> 63);

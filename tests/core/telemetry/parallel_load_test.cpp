@@ -482,7 +482,8 @@ std::string OskFixture() {
   }
   // Leading zeros and a plus sign on whole numbers.
   for (const auto& [from, to] : {std::pair<const char*, const char*>{",1844,", ",+1844,"},
-                                 {",2,", ",0002,"}, {",0,", ",-0,"}}) {
+                                 {",2,", ",0002,"},
+                                 {",0,", ",-0,"}}) {
     const size_t at = out.find(from, out.size() / 3);
     if (at != std::string::npos) out.replace(at, std::strlen(from), to);
   }
@@ -493,13 +494,13 @@ TEST_F(ParallelLoadTest, OskInChunksLoadsAsSerially) {
   const std::string sample = std::string(TAVIRON_SOURCE_DIR) + "/sample/";
   const auto table = LoadSensorTable(sample + "EGSE_info/Sensors.txt");
   ASSERT_TRUE(table.table);
-  ExpectOskSameAsSerial(sample + "osk_sample.txt", {7, 4096, 0}, true,
-                        table.table->ByteOffsets());
+  ExpectOskSameAsSerial(sample + "osk_sample.txt", {7, 4096, 0}, true, table.table->ByteOffsets());
   // Chunks of 1 to 7 bytes put a boundary inside every value, on every
   // separator, between the CR and LF of every line end, in the header
   // record and in the byte-order mark.
   const std::string text = OskFixture();
-  const std::string path = Write("fixture.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  const std::string path =
+      Write("fixture.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
   ExpectOskSameAsSerial(path, {1, 2, 3, 5, 7, 64, 1000}, true, kAwkwardSensors);
   ExpectOskSameAsSerial(path, {1, 3}, true, {});
   // A header record alone, and no values at all.
@@ -537,15 +538,17 @@ TEST_F(ParallelLoadTest, OskFaultsInChunksAreNamedAsSerially) {
       {"out of range", good.substr(0, mid) + ",1e999" + good.substr(mid)},
       {"too long", good.substr(0, mid) + "," + std::string(200, '7') + good.substr(mid)},
       {"incomplete record", good + "1,2,3"},
-      {"field does not fit", good + std::string("1,2,3,4,1844,0,99999") + ",0" + [] {
-         std::string rest;
-         for (int k = 9; k <= 136; ++k) rest += ",1";
-         return rest;
-       }()},
+      {"field does not fit", good + std::string("1,2,3,4,1844,0,99999") + ",0" +
+                                 [] {
+                                   std::string rest;
+                                   for (int k = 9; k <= 136; ++k) rest += ",1";
+                                   return rest;
+                                 }()},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
-    const std::string path = Write("fault.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    const std::string path =
+        Write("fault.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
     ExpectOskSameAsSerial(path, {1, 3, 64}, false, kAwkwardSensors);
   }
 }
