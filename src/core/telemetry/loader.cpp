@@ -445,4 +445,17 @@ std::int64_t PollGrowingFile(PacketStore& s, const PositionedFile& file, FileFor
   return n - before;
 }
 
+bool ReadGrowingFileAfresh(PacketStore& s, const PositionedFile& file, FileFormat format,
+                           const ClassifyOptions& options) {
+  if (!IsBinaryFormat(format) || !file.IsOpen()) return true;
+  const std::int64_t n = PolledBytes(file.Size(), format) / RecordSize(format);
+  if (n <= 0) return true;
+  s.Counts.LanderPacketCount = n;
+  s.PreviousCounts.LanderPacketCount = 0;
+  if (!Classify_Binary_Packets(s, file, RecordSize(format), options)) return false;
+  Load_Sensor_Bytes(s, file, format, options);
+  TrimLists(s);
+  return true;
+}
+
 }  // namespace taviron

@@ -119,6 +119,12 @@ std::int64_t PollGrowingFile(PacketStore& store, const std::string& path, FileFo
 // as it was when opened.
 std::int64_t PollGrowingFile(PacketStore& store, const PositionedFile& file, FileFormat format,
                              const ClassifyOptions& options);
+// A growing binary log read afresh into a store without entries (a
+// real-time switch-on): the complete lander packets a poll would read, on
+// worker threads as a full load is, with the same result.  Returns false
+// when cancelled.
+bool ReadGrowingFileAfresh(PacketStore& store, const PositionedFile& file, FileFormat format,
+                           const ClassifyOptions& options);
 // The bytes of the complete lander packets of a binary file of `size`
 // bytes that a poll reads (the index addresses 256 GiB).
 std::int64_t PolledBytes(std::int64_t size, FileFormat format);

@@ -566,6 +566,32 @@ TEST_F(ParallelLoadTest, OskFuzzCorpusLoadsAsSerially) {
   EXPECT_GT(files, 0) << folder;
 }
 
+TEST_F(ParallelLoadTest, SwitchOnReadsTheLogAsAPollDoes) {
+  // The log's last lander packet is still being written: neither reads it.
+  const std::string path = Write("log.dat", BoundaryRecords(282));
+  ClassifyOptions o;
+  o.sensorOffsets = kAwkwardSensors;
+  PacketStore polled;
+  polled.SensorBytes.Reset(static_cast<int>(kAwkwardSensors.size()));
+  const PositionedFile file(path);
+  EXPECT_EQ(PollGrowingFile(polled, file, FileFormat::CSS, o), 7);
+  for (const int threads : {1, 2, 3, 64}) {
+    o.threads = threads;
+    o.chunkRecords = 1;
+    int calls = 0;
+    o.progress = [&](double) { return ++calls > 0; };
+    PacketStore fresh;
+    fresh.SensorBytes.Reset(static_cast<int>(kAwkwardSensors.size()));
+    ASSERT_TRUE(ReadGrowingFileAfresh(fresh, file, FileFormat::CSS, o));
+    EXPECT_EQ(FirstDifference(fresh, polled), "") << threads << " threads";
+    if (threads > 1) EXPECT_GT(calls, 0) << "the progress is told while the workers run";
+    // A cancel leaves the switch-on undone.
+    o.progress = [](double) { return false; };
+    PacketStore cancelled;
+    if (threads > 1) EXPECT_FALSE(ReadGrowingFileAfresh(cancelled, file, FileFormat::CSS, o));
+  }
+}
+
 TEST(ThreadCount, FollowsTheCpusTheProcessMayRunOn) {
   cpu_set_t was;
   ASSERT_EQ(sched_getaffinity(0, sizeof was, &was), 0);
