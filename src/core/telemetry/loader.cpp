@@ -6,6 +6,7 @@
 
 #include "core/telemetry/binary_classification.h"
 #include "core/telemetry/input_file.h"
+#include "core/telemetry/mapped_range.h"
 #include "core/telemetry/osk_classification.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/parallel_load.h"
@@ -109,7 +110,8 @@ bool ClassifyBinarySerially(PacketStore& s, const PositionedFile& file, int R,
   if (last < first) return true;
   const int flagBit = R == 282 ? 2 : 1;
   const SensorLayout layout(o.sensorOffsets, o.byteReverse);
-  RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
+  const MappedRange map(file, 0, file.Size());
+  RecordBlock block(file, R, -layout.minOffset, layout.maxOffset, &map);
   const std::int64_t hk0 = s.Counts.HousekeepingCount;
   const std::int64_t sci0 = s.Counts.ScienceCount;
   const std::int64_t info0 = s.Counts.InformationCount;

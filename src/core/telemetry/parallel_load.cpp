@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/telemetry/binary_classification.h"
+#include "core/telemetry/mapped_range.h"
 #include "core/telemetry/osk_classification.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/positioned_file.h"
@@ -199,6 +200,9 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
 
   const int flagBit = R == 282 ? 2 : 1;
   const bool br = o.byteReverse;
+  // Both passes read the file through one mapping, not copied out of the
+  // page cache.
+  const MappedRange map(file, 0, file.Size());
   PassState counting;
   counting.records = records;
   counting.chunkRecords = o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords;
@@ -208,7 +212,7 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
   // the entries before the chunk).
   std::vector<ListTally> tally(static_cast<size_t>(counting.chunks) + 1);
   const auto count = [&] {
-    RecordBlock block(file, R, 0, 0);
+    RecordBlock block(file, R, 0, 0, &map);
     std::int64_t c, first, last;
     while (counting.Claim(c, first, last)) {
       block.Read(first, last);
@@ -251,7 +255,7 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
   filing.chunkRecords = counting.chunkRecords;
   filing.chunks = counting.chunks;
   const auto classify = [&] {
-    RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
+    RecordBlock block(file, R, -layout.minOffset, layout.maxOffset, &map);
     PacketCounts own;
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
