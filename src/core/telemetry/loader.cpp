@@ -22,6 +22,7 @@ constexpr size_t kPassBlock = size_t{4} << 20;
 // Lander packets the serial pass reads at a time.
 constexpr std::int64_t kPassBlockRecords = 1024;
 constexpr std::int64_t kProgressEvery = 1 << 15;
+constexpr std::int64_t kReleaseStretch = std::int64_t{32} << 20;
 
 // Files an entry: appends it to its list and raises the counters.
 inline __attribute__((always_inline)) void File(PacketStore& s, const PacketEntry& e,
@@ -112,6 +113,7 @@ bool ClassifyBinarySerially(PacketStore& s, const PositionedFile& file, int R,
   const SensorLayout layout(o.sensorOffsets, o.byteReverse);
   const MappedRange map(file, 0, file.Size());
   RecordBlock block(file, R, -layout.minOffset, layout.maxOffset, &map);
+  std::int64_t released = (first - 1) * R;
   const std::int64_t hk0 = s.Counts.HousekeepingCount;
   const std::int64_t sci0 = s.Counts.ScienceCount;
   const std::int64_t info0 = s.Counts.InformationCount;
@@ -120,6 +122,12 @@ bool ClassifyBinarySerially(PacketStore& s, const PositionedFile& file, int R,
   const std::int64_t every = o.progressEvery > 0 ? o.progressEvery : kProgressEvery;
   for (std::int64_t from = first; from <= last; from += kPassBlockRecords) {
     const std::int64_t to = std::min(from + kPassBlockRecords - 1, last);
+    // The pages read leave the process's memory a stretch at a time.
+    const std::int64_t readTo = (from - 1) * R;
+    if (readTo - released >= kReleaseStretch) {
+      map.Release(released, readTo - released);
+      released = readTo;
+    }
     block.Read(from, to);
     for (std::int64_t n = from; n <= to; ++n) {
       WalkLanderPacket(block.Record(n), n, (n - 1) * R, o.byteReverse, [&](const PacketEntry& e) {

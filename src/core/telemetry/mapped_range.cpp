@@ -89,6 +89,16 @@ MappedRange::MappedRange(const PositionedFile& file, std::int64_t offset, std::i
   slots[slot_].begin.store(begin, std::memory_order_release);
   slots[slot_].end.store(begin + mapLength_, std::memory_order_release);
   data_ = static_cast<const std::uint8_t*>(map) + (offset - start);
+  offset_ = offset;
+}
+
+void MappedRange::Release(std::int64_t from, std::int64_t count) const {
+  if (!data_) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<std::uintptr_t>(data_ + (from - offset_));
+  const std::uintptr_t begin = (first + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (first + static_cast<std::uintptr_t>(count)) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 MappedRange::~MappedRange() {

@@ -27,11 +27,16 @@ class MappedRange {
   bool IsMapped() const { return data_ != nullptr; }
   // Byte `offset` of the file.
   const std::uint8_t* Data() const { return data_; }
+  // Bytes [from, from + count) of the file (inside the mapped range) were
+  // read: the whole pages among them leave the process's resident memory
+  // (the page cache keeps them), so a load's memory is its store's.
+  void Release(std::int64_t from, std::int64_t count) const;
 
  private:
   void* map_ = nullptr;
   std::size_t mapLength_ = 0;
   const std::uint8_t* data_ = nullptr;
+  std::int64_t offset_ = 0;
   int slot_ = -1;
 };
 

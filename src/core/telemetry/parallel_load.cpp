@@ -57,6 +57,43 @@ struct PassState {
   }
 };
 
+// Hands the pages of the mapped file back to the page cache behind the
+// chunks done, a stretch at a time: each chunk's pages would otherwise stay
+// in the process's resident memory until the pass ends, and a stretch at a
+// time costs far less than a page release per chunk.
+class ReleaseBehind {
+ public:
+  ReleaseBehind(const MappedRange& map, std::int64_t chunks, std::int64_t chunkBytes,
+                std::int64_t bytes)
+      : map_(map), done_(static_cast<size_t>(chunks)), chunkBytes_(chunkBytes), bytes_(bytes) {}
+  void Done(std::int64_t chunk) {
+    done_[static_cast<size_t>(chunk)].store(true, std::memory_order_release);
+    if (!map_.IsMapped()) return;
+    const std::unique_lock<std::mutex> lock(m_, std::try_to_lock);
+    if (!lock.owns_lock()) return;  // the thread that holds it moves on
+    const auto chunks = static_cast<std::int64_t>(done_.size());
+    while (behind_ < chunks &&
+           done_[static_cast<size_t>(behind_)].load(std::memory_order_acquire)) {
+      ++behind_;
+    }
+    const std::int64_t upTo = std::min(behind_ * chunkBytes_, bytes_);
+    if (upTo - released_ >= kStretch || (behind_ == chunks && upTo > released_)) {
+      map_.Release(released_, upTo - released_);
+      released_ = upTo;
+    }
+  }
+
+ private:
+  static constexpr std::int64_t kStretch = std::int64_t{32} << 20;
+  const MappedRange& map_;
+  std::vector<std::atomic<bool>> done_;
+  const std::int64_t chunkBytes_;
+  const std::int64_t bytes_;
+  std::mutex m_;
+  std::int64_t behind_ = 0;    // chunks 0..behind_ - 1 are done
+  std::int64_t released_ = 0;  // bytes released
+};
+
 // Runs work() on `threads` threads while the calling thread reports
 // progress (from .. to of the whole load) every kProgressInterval.  A
 // progress callback that returns false stops the pass.  An exception on a
@@ -207,6 +244,7 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
   counting.records = records;
   counting.chunkRecords = o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords;
   counting.chunks = (records + counting.chunkRecords - 1) / counting.chunkRecords;
+  ReleaseBehind countedBehind(map, counting.chunks, counting.chunkRecords * R, file.Size());
 
   // Counting: the entries each chunk gives to each list (after the pass,
   // the entries before the chunk).
@@ -219,6 +257,7 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
       ListTally t;
       for (std::int64_t n = first; n <= last; ++n) TallyLanderPacket(block.Record(n), br, t);
       tally[static_cast<size_t>(c)] = t;
+      countedBehind.Done(c);
       counting.Done(first, last);
     }
   };
@@ -254,6 +293,7 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
   filing.records = counting.records;
   filing.chunkRecords = counting.chunkRecords;
   filing.chunks = counting.chunks;
+  ReleaseBehind filedBehind(map, filing.chunks, filing.chunkRecords * R, file.Size());
   const auto classify = [&] {
     RecordBlock block(file, R, -layout.minOffset, layout.maxOffset, &map);
     PacketCounts own;
@@ -301,6 +341,7 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
         changed = true;
         filing.stop = true;
       }
+      filedBehind.Done(c);
       filing.Done(first, last);
     }
     const std::lock_guard<std::mutex> g(merge);
