@@ -57,41 +57,55 @@ struct PassState {
   }
 };
 
-// Hands the pages of the mapped file back to the page cache behind the
-// chunks done, a stretch at a time: each chunk's pages would otherwise stay
-// in the process's resident memory until the pass ends, and a stretch at a
-// time costs far less than a page release per chunk.
+// Hands the pages of the mapped file back to the page cache once the
+// chunks that read them are done, a run of chunks at a time: each chunk's
+// pages would otherwise stay in the process's resident memory until the
+// pass ends, and a run at a time costs far less than a release per chunk.
+// Runs are taken wherever the chunks done lie, so one slow chunk does not
+// hold back the release of those after it.
 class ReleaseBehind {
  public:
   ReleaseBehind(const MappedRange& map, std::int64_t chunks, std::int64_t chunkBytes,
                 std::int64_t bytes)
-      : map_(map), done_(static_cast<size_t>(chunks)), chunkBytes_(chunkBytes), bytes_(bytes) {}
+      : map_(map), state_(static_cast<size_t>(chunks)), chunkBytes_(chunkBytes), bytes_(bytes) {}
   void Done(std::int64_t chunk) {
-    done_[static_cast<size_t>(chunk)].store(true, std::memory_order_release);
     if (!map_.IsMapped()) return;
+    state_[static_cast<size_t>(chunk)].store(kDone, std::memory_order_release);
     const std::unique_lock<std::mutex> lock(m_, std::try_to_lock);
-    if (!lock.owns_lock()) return;  // the thread that holds it moves on
-    const auto chunks = static_cast<std::int64_t>(done_.size());
-    while (behind_ < chunks &&
-           done_[static_cast<size_t>(behind_)].load(std::memory_order_acquire)) {
-      ++behind_;
-    }
-    const std::int64_t upTo = std::min(behind_ * chunkBytes_, bytes_);
-    if (upTo - released_ >= kStretch || (behind_ == chunks && upTo > released_)) {
-      map_.Release(released_, upTo - released_);
-      released_ = upTo;
+    if (!lock.owns_lock()) return;  // the thread that holds it looks for runs
+    highest_ = std::max(highest_, chunk);
+    const auto chunks = static_cast<std::int64_t>(state_.size());
+    const std::int64_t stretch = std::max<std::int64_t>(1, kStretch / chunkBytes_);
+    while (behind_ < chunks && State(behind_) == kReleased) ++behind_;
+    for (std::int64_t c = behind_; c <= highest_;) {
+      if (State(c) != kDone) {
+        ++c;
+        continue;
+      }
+      std::int64_t end = c;
+      while (end < chunks && State(end) == kDone) ++end;
+      if (end - c >= stretch || end == chunks) {
+        const std::int64_t from = c * chunkBytes_;
+        map_.Release(from, std::min(end * chunkBytes_, bytes_) - from);
+        for (std::int64_t k = c; k < end; ++k) state_[static_cast<size_t>(k)].store(kReleased);
+      }
+      c = end;
     }
   }
 
  private:
-  static constexpr std::int64_t kStretch = std::int64_t{32} << 20;
+  static constexpr std::uint8_t kDone = 1, kReleased = 2;
+  static constexpr std::int64_t kStretch = std::int64_t{16} << 20;
+  std::uint8_t State(std::int64_t c) const {
+    return state_[static_cast<size_t>(c)].load(std::memory_order_acquire);
+  }
   const MappedRange& map_;
-  std::vector<std::atomic<bool>> done_;
+  std::vector<std::atomic<std::uint8_t>> state_;
   const std::int64_t chunkBytes_;
   const std::int64_t bytes_;
   std::mutex m_;
-  std::int64_t behind_ = 0;    // chunks 0..behind_ - 1 are done
-  std::int64_t released_ = 0;  // bytes released
+  std::int64_t behind_ = 0;   // chunks before it are released
+  std::int64_t highest_ = 0;  // the highest chunk done that the lock holder saw
 };
 
 // Runs work() on `threads` threads while the calling thread reports
