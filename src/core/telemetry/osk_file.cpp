@@ -113,24 +113,30 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset,
   // a line end counts as one separator).
   bool sawComma = false;
   for (;;) {
-    if (bufPos_ >= bufLen_ && !Fill()) return Status::End;
-    const char c = buf_[bufPos_];
-    if (IsBlank(c)) {
-      ++bufPos_;
+    const char* const data = buf_.data();
+    size_t pos = bufPos_;
+    const size_t len = bufLen_;
+    std::uint8_t kind = 0;
+    for (; pos < len; ++pos) {
+      kind = kClasses.of[static_cast<std::uint8_t>(data[pos])];
+      if (kind == 0) break;
+      if (kind == 2) {
+        if (sawComma) break;
+        sawComma = true;
+      }
+    }
+    bufPos_ = pos;
+    if (pos >= len) {
+      if (!Fill()) return Status::End;
       continue;
     }
-    if (c == ',') {
-      if (sawComma) {
-        // Two commas in a row: an empty value.
-        offset = Position();
-        text = {};
-        ++bufPos_;
-        ++valuesRead_;
-        return Status::NotANumber;
-      }
-      sawComma = true;
+    if (kind == 2) {
+      // Two commas in a row: an empty value.
+      offset = Position();
+      text = {};
       ++bufPos_;
-      continue;
+      ++valuesRead_;
+      return Status::NotANumber;
     }
     break;
   }
