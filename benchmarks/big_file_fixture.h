@@ -3,10 +3,12 @@
 // The huge telemetry file the benchmarks load: about 1 GiB of CSS lander
 // packets (words low byte first, as the workstation reads by default) made
 // of the repeating simulated session.  It is written once, to
-// /tmp/taviron-bench-1g.css, and reused while its size is right.
+// taviron-bench-1g.css in $TMPDIR (/tmp without it), and reused while its
+// size is right.
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +23,13 @@
 namespace taviron::bench {
 
 inline constexpr std::int64_t kBigFileBytes = std::int64_t{1} << 30;
-inline constexpr const char* kBigFilePath = "/tmp/taviron-bench-1g.css";
+inline constexpr const char* kBigFileName = "taviron-bench-1g.css";
+
+// `name` in the folder for temporary files: $TMPDIR, else /tmp.
+inline std::string TempPath(const std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  return (std::filesystem::path(dir && *dir ? dir : "/tmp") / name).string();
+}
 
 // Whole 282-byte lander packets of the file.
 inline std::int64_t BigFileLanderPackets() { return kBigFileBytes / 282; }
@@ -30,7 +38,7 @@ inline std::int64_t BigFileLanderPackets() { return kBigFileBytes / 282; }
 // when it cannot be written (the reason goes to stderr).
 inline std::string BigCssFile() {
   namespace fs = std::filesystem;
-  const std::string path = kBigFilePath;
+  const std::string path = TempPath(kBigFileName);
   const auto expected = static_cast<std::uintmax_t>(BigFileLanderPackets() * 282);
   std::error_code ec;
   if (fs::exists(path, ec) && fs::file_size(path, ec) == expected && !ec) return path;

@@ -34,7 +34,7 @@ double ResidentMiB() {
 int main(int argc, char** argv) {
   const std::string source = argc > 1 ? argv[1] : taviron::bench::BigCssFile();
   if (source.empty()) return 1;
-  const std::string log = "/tmp/taviron-bench-events.log";
+  const std::string log = taviron::bench::TempPath("taviron-bench-events.log");
   fs::copy_file(source, log, fs::copy_options::overwrite_existing);
   taviron::StartupResult start = taviron::StartUp(".", std::string(TAVIRON_SAMPLE_DIR));
   if (!start.session) {

@@ -5,7 +5,7 @@
 //
 //   limits_bench [FILE] [--threads N]
 //
-// Without FILE the simulator's 1 GiB benchmark file is made (once) in /tmp.
+// Without FILE the simulator's 1 GiB benchmark file is made (once) in $TMPDIR (/tmp without it).
 // The bands of each sensor are taken from its own values in the file: the
 // 5 % and 95 % points yellow, the 1 % and 99 % points red, persistence 2, so
 // that every sensor changes state often (some 490 000 transitions); and,
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   if (source.empty()) source = taviron::bench::BigCssFile();
   if (source.empty()) return 1;
   // The session follows a copy, so that the poll can grow it.
-  const std::string log = "/tmp/taviron-bench-limits.log";
+  const std::string log = taviron::bench::TempPath("taviron-bench-limits.log");
   fs::copy_file(source, log, fs::copy_options::overwrite_existing);
 
   taviron::StartupResult start = taviron::StartUp(TAVIRON_SAMPLE_DIR);

@@ -6,9 +6,9 @@
 //   load_bench [FILE] [--threads N] [--chunk RECORDS]
 //              [--cli PATH-TO-taviron-cli --config DIR]
 //
-// Without FILE the simulator's 1 GiB benchmark file is made (once) in /tmp
+// Without FILE the simulator's 1 GiB benchmark file is made (once) in $TMPDIR
 // (the same file as `taviron-sim big --format CSS --bytes 1073741824
-// --byte-reverse /tmp/taviron-bench-1g.css`).  --threads forces the load's
+// --byte-reverse $TMPDIR/taviron-bench-1g.css`).  --threads forces the load's
 // thread count (1: the serial pass); by default it follows the machine.
 // Peak memory is measured once, on the first load, before anything else of
 // the size of a store was allocated.
@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -140,12 +141,21 @@ int main(int argc, char** argv) {
                                        : 0.0,
               (peakOfLoad - rssBefore) / 1024.0, (rssWithStore - rssBefore) / 1024.0);
   if (!cli.empty()) {
-    const std::string cmd = "cd '" + config + "' && '" + cli + "' summary --format CSS --counts '" +
-                            path + "' > /dev/null";
+    // The command runs in the configuration folder: relative paths are
+    // made absolute first, and a run that fails gives no figure.
+    const auto absolute = [](const std::string& p) {
+      return std::filesystem::absolute(p).string();
+    };
+    const std::string cmd = "cd '" + config + "' && '" + absolute(cli) +
+                            "' summary --format CSS --counts '" + absolute(path) + "' > /dev/null";
     auto t0 = std::chrono::steady_clock::now();
     const int rc = std::system(cmd.c_str());
     auto t1 = std::chrono::steady_clock::now();
-    std::printf("cli summary --counts %.3f s (rc %d), / plain read %.2f\n", Seconds(t0, t1), rc,
+    if (rc != 0) {
+      std::fprintf(stderr, "cli summary --counts failed (status %d): %s\n", rc, cmd.c_str());
+      return 1;
+    }
+    std::printf("cli summary --counts %.3f s, / plain read %.2f\n", Seconds(t0, t1),
                 Seconds(t0, t1) / plain);
   }
   return 0;

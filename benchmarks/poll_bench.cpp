@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   const std::string source = argc > 1 ? argv[1] : taviron::bench::BigCssFile();
-  const std::string log = "/tmp/taviron-bench-poll.log";
+  const std::string log = taviron::bench::TempPath("taviron-bench-poll.log");
   fs::copy_file(source, log, fs::copy_options::overwrite_existing);
   auto sensors =
       taviron::LoadSensorTable(std::string(TAVIRON_SAMPLE_DIR) + "/EGSE_info/Sensors.txt");

@@ -45,6 +45,14 @@ void SummaryListView::reset() {
   Relayout();
 }
 
+void SummaryListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>&) {
+  if (!topLeft.isValid() || !bottomRight.isValid()) return;
+  const int first = FirstVisibleRow();
+  const int last = first + VisibleRows();
+  if (bottomRight.row() >= first && topLeft.row() <= last) viewport()->update();
+}
+
 void SummaryListView::Relayout() {
   updateGeometries();
   viewport()->update();

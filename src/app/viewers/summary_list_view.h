@@ -27,6 +27,11 @@ class SummaryListView : public QAbstractItemView {
   // Type-ahead search would format every row; the lists do without it.
   void keyboardSearch(const QString&) override {}
   void reset() override;
+  // Repaints the rows shown when the range holds one of them: the base
+  // class unites the rectangle of every row of the range, which for a
+  // relisted list of millions of rows costs as much as the rows.
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
 
   // Width of the widest row in pixels (for the horizontal scroll bar).
   void SetContentWidth(int pixels);

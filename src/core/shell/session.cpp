@@ -183,8 +183,8 @@ bool Session::ReadLogAfresh(const PositionedFile& file, const ProgressFn& progre
     return !cancelled;
   });
   fresh.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
-  PollGrowingFile(fresh, file, FileFormat::CSS, o);
-  if (cancelled) return false;
+  // The whole log on worker threads, as a load reads a file.
+  if (!ReadGrowingFileAfresh(fresh, file, FileFormat::CSS, o) || cancelled) return false;
   Save_Packet_Counts(fresh);
   TakeStore(std::move(fresh), config_.RealTimeLogPath, FileFormat::CSS,
             SourceIdentityOf(file, FileFormat::CSS, PolledBytes(file.Size(), FileFormat::CSS)));

@@ -6,6 +6,8 @@
 
 #include "core/telemetry/binary_classification.h"
 #include "core/telemetry/input_file.h"
+#include "core/telemetry/mapped_range.h"
+#include "core/telemetry/osk_classification.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/parallel_load.h"
 #include "core/telemetry/positioned_file.h"
@@ -20,34 +22,7 @@ constexpr size_t kPassBlock = size_t{4} << 20;
 // Lander packets the serial pass reads at a time.
 constexpr std::int64_t kPassBlockRecords = 1024;
 constexpr std::int64_t kProgressEvery = 1 << 15;
-
-// Kind of an OSK record by its value 5 (identifier), 15 and 17 (subtypes).
-PacketKind OskKind(double id, double v15, double v17) {
-  if (id == 1844) {
-    return v17 == 1   ? PacketKind::Concise
-           : v17 == 2 ? PacketKind::Complete
-                      : PacketKind::HousekeepingUnknown;
-  }
-  if (id == 1847) {
-    return v15 == 1   ? PacketKind::NormalProgressEvent
-           : v15 == 2 ? PacketKind::WarningAnomalousEvent
-                      : PacketKind::UnknownProgressEvent;
-  }
-  if (id == 1841) {
-    return v15 == 1   ? PacketKind::AcceptanceSuccess
-           : v15 == 2 ? PacketKind::AcceptanceFailure
-                      : PacketKind::UnknownAcceptance;
-  }
-  if (id == 1849) return PacketKind::MemoryDump;
-  if (id == 1852) {
-    return v17 == 1   ? PacketKind::AuxiliaryData
-           : v17 == 2 ? PacketKind::GcSpectrum
-           : v17 == 3 ? PacketKind::IsotopeSpectrum
-                      : PacketKind::ScienceUnknown;
-  }
-  if (id == 0) return PacketKind::Empty;
-  return PacketKind::Unknown;
-}
+constexpr std::int64_t kReleaseStretch = std::int64_t{32} << 20;
 
 // Files an entry: appends it to its list and raises the counters.
 inline __attribute__((always_inline)) void File(PacketStore& s, const PacketEntry& e,
@@ -136,7 +111,9 @@ bool ClassifyBinarySerially(PacketStore& s, const PositionedFile& file, int R,
   if (last < first) return true;
   const int flagBit = R == 282 ? 2 : 1;
   const SensorLayout layout(o.sensorOffsets, o.byteReverse);
-  RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
+  const MappedRange map(file, 0, file.Size());
+  RecordBlock block(file, R, -layout.minOffset, layout.maxOffset, &map);
+  std::int64_t released = (first - 1) * R;
   const std::int64_t hk0 = s.Counts.HousekeepingCount;
   const std::int64_t sci0 = s.Counts.ScienceCount;
   const std::int64_t info0 = s.Counts.InformationCount;
@@ -145,6 +122,12 @@ bool ClassifyBinarySerially(PacketStore& s, const PositionedFile& file, int R,
   const std::int64_t every = o.progressEvery > 0 ? o.progressEvery : kProgressEvery;
   for (std::int64_t from = first; from <= last; from += kPassBlockRecords) {
     const std::int64_t to = std::min(from + kPassBlockRecords - 1, last);
+    // The pages read leave the process's memory a stretch at a time.
+    const std::int64_t readTo = (from - 1) * R;
+    if (readTo - released >= kReleaseStretch) {
+      map.Release(released, readTo - released);
+      released = readTo;
+    }
     block.Read(from, to);
     for (std::int64_t n = from; n <= to; ++n) {
       WalkLanderPacket(block.Record(n), n, (n - 1) * R, o.byteReverse, [&](const PacketEntry& e) {
@@ -225,6 +208,14 @@ std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const std::string&
 
 std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const PositionedFile& file,
                                               const std::string& path, const ClassifyOptions& o) {
+  switch (ClassifyOskInParallel(s, file, o)) {
+    case ParallelPass::Done:
+      return std::nullopt;
+    case ParallelPass::Cancelled:
+      return LoadError{"", true};
+    case ParallelPass::NotRun:
+      break;  // the serial pass, also to name the first fault
+  }
   const std::int64_t length = file.Size();
   OskTokenizer tok(file, static_cast<size_t>(std::clamp<std::int64_t>(length + 1, 256, 1 << 20)));
   if (!tok.IsOpen()) return LoadError{tok.OpenFault().Text(path)};
@@ -233,25 +224,27 @@ std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const PositionedFi
   s.SensorBytes.Reset(S);
   s.OskRecordOffsets.clear();
   std::vector<double> values(kOskRecordValues + 1);
-  std::vector<std::string> texts(kOskRecordValues + 1);
+  // Where each value of the record is, to quote it in a message.
+  std::vector<std::int64_t> offsets(kOskRecordValues + 1);
+  std::vector<std::uint32_t> lengths(kOskRecordValues + 1);
   std::int64_t valueNumber = 0;
   std::int64_t record = -1;  // -1: the header record
   const std::int64_t fileSize = length;
   for (;;) {
     int k = 1;
-    std::int64_t firstOffset = -1;
     for (; k <= kOskRecordValues; ++k) {
       double v = 0;
       std::int64_t off = 0;
-      std::string& text = texts[static_cast<size_t>(k)];
-      const auto st = tok.Next(v, off, &text);
+      std::string_view text;
+      const auto st = tok.Next(v, off, text);
       if (st == OskTokenizer::Status::End) break;
       ++valueNumber;
       if (st != OskTokenizer::Status::Value) {
         return LoadError{where + OskValuePlace(valueNumber, off) + " " + OskStatusText(st) + ": '" +
-                         Printable(text) + "'"};
+                         Printable(std::string(text)) + "'"};
       }
-      if (k == 1) firstOffset = off;
+      offsets[static_cast<size_t>(k)] = off;
+      lengths[static_cast<size_t>(k)] = static_cast<std::uint32_t>(text.size());
       values[static_cast<size_t>(k)] = v;
     }
     if (k == 1) break;  // end of file at a record boundary
@@ -261,44 +254,25 @@ std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const PositionedFi
                        "record (from value " +
                        std::to_string(valueNumber - k + 2) + ") is incomplete"};
     }
+    s.OskRecordOffsets.push_back(offsets[1]);
     if (record < 0) {
-      s.OskRecordOffsets.push_back(firstOffset);  // header record
-      record = 0;
+      record = 0;  // the header record
       continue;
     }
     ++record;
-    s.OskRecordOffsets.push_back(firstOffset);
     PacketEntry e;
-    e.LanderPacketNumber = static_cast<std::int32_t>(record);
-    e.FilePosition = 0;
-    e.Kind = OskKind(values[5], values[15], values[17]);
-    OskEntryFields fields;
-    if (auto fault = CheckOskRecordFields(values, e.Kind, fields)) {
+    if (auto fault = OskRecordEntry(values, record, e)) {
       const std::int64_t number = (record * kOskRecordValues) + fault->value;
+      const size_t at = static_cast<size_t>(fault->value);
       return LoadError{where + OskValuePlace(number) + ", the " + fault->field + ": '" +
-                       Printable(texts[static_cast<size_t>(fault->value)]) +
+                       Printable(file.Bytes(offsets[at], lengths[at])) +
                        "' does not fit the field (whole numbers " + fault->allowed + ")"};
     }
-    if (e.Kind != PacketKind::Empty && e.Kind != PacketKind::Unknown) {
-      e.PacketLength = fields.packetLength;
-      e.SequenceCount = fields.sequenceCount;
-      e.LanderTime = fields.landerTime;
-      if (ListOf(e.Kind) == ListId::Science) e.SequenceFlags = fields.sequenceFlags;
-    }
     File(s, e, 1);
-    if (values[5] == 1844 && S > 0) {
+    if (OskRecordHasSensorRow(values) && S > 0) {
       const std::int64_t h = s.Counts.HousekeepingCount;
       s.SensorBytes.ResizeEntries(h);
-      std::uint8_t* row = s.SensorBytes.MutableRow(h);
-      for (int j = 0; j < S && row; ++j) {
-        const std::int64_t f = o.sensorOffsets[static_cast<size_t>(j)];
-        const std::int64_t index = (f >= 0 ? f / 2 : -((-f + 1) / 2)) + 9;
-        double w =
-            (index >= 1 && index <= kOskRecordValues) ? values[static_cast<size_t>(index)] : 0;
-        if (w < 0) w += 65536;
-        const std::int64_t wi = (w >= 0 && w <= 65535) ? static_cast<std::int64_t>(w) : 0;
-        row[j] = static_cast<std::uint8_t>((f % 2 == 0) ? wi / 256 : wi % 256);
-      }
+      FillOskSensorRow(values, o.sensorOffsets, s.SensorBytes.MutableRow(h));
       s.SensorBytes.SetFilledEntries(h);
     }
     if (o.progress && record % kProgressEvery == 0 && fileSize > 0) {
@@ -434,7 +408,10 @@ LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
       return r;
     }
     LoadResult r = LoadOnce(file, path, format, options);
-    if (!r.store) return r;
+    // A file cut short while it was read is read again, not blamed for the
+    // bytes it no longer held.
+    if (!r.store && (r.error->cancelled || !file.ShortRead())) return r;
+    if (!r.store) continue;
     if (StayedAsRead(file, path, format, before)) {
       r.identity = before;
       return r;
@@ -476,6 +453,19 @@ std::int64_t PollGrowingFile(PacketStore& s, const PositionedFile& file, FileFor
   s.PreviousCounts.LanderPacketCount = savedPrevious;
   Load_Sensor_Bytes(s, file, format, options);
   return n - before;
+}
+
+bool ReadGrowingFileAfresh(PacketStore& s, const PositionedFile& file, FileFormat format,
+                           const ClassifyOptions& options) {
+  if (!IsBinaryFormat(format) || !file.IsOpen()) return true;
+  const std::int64_t n = PolledBytes(file.Size(), format) / RecordSize(format);
+  if (n <= 0) return true;
+  s.Counts.LanderPacketCount = n;
+  s.PreviousCounts.LanderPacketCount = 0;
+  if (!Classify_Binary_Packets(s, file, RecordSize(format), options)) return false;
+  Load_Sensor_Bytes(s, file, format, options);
+  TrimLists(s);
+  return true;
 }
 
 }  // namespace taviron

@@ -45,6 +45,9 @@ struct ClassifyOptions {
   int threads = 0;
   // Lander packets per chunk of the parallel load; 0 takes the default.
   std::int64_t chunkRecords = 0;
+  // Bytes per chunk of the parallel load of an OSK file; 0 takes the
+  // default.
+  std::int64_t oskChunkBytes = 0;
   // Lander packets between two progress reports of the serial pass; 0
   // takes the default.
   std::int64_t progressEvery = 0;
@@ -68,9 +71,9 @@ bool Classify_280_Byte_Packets(PacketStore& store, const std::string& path,
 
 // OSK classification of every record, with sensor bytes and the record
 // offset index.  Errors (a value that is not a number, a value count that is
-// not a multiple of 136) name the file and the value's position.  It runs
-// on the calling thread: a record starts after 136 values of any width, so
-// where one starts is known only by reading every value before it.
+// not a multiple of 136) name the file and the value's position.  A big
+// file is read on worker threads (parallel_load.h), with the same result;
+// a file with a fault is read again serially to name its first fault.
 std::optional<LoadError> Classify_OSK_Packets(PacketStore& store, const std::string& path,
                                               const ClassifyOptions& options);
 // The same through the file a load opened; messages name `path`.
@@ -116,6 +119,12 @@ std::int64_t PollGrowingFile(PacketStore& store, const std::string& path, FileFo
 // as it was when opened.
 std::int64_t PollGrowingFile(PacketStore& store, const PositionedFile& file, FileFormat format,
                              const ClassifyOptions& options);
+// A growing binary log read afresh into a store without entries (a
+// real-time switch-on): the complete lander packets a poll would read, on
+// worker threads as a full load is, with the same result.  Returns false
+// when cancelled.
+bool ReadGrowingFileAfresh(PacketStore& store, const PositionedFile& file, FileFormat format,
+                           const ClassifyOptions& options);
 // The bytes of the complete lander packets of a binary file of `size`
 // bytes that a poll reads (the index addresses 256 GiB).
 std::int64_t PolledBytes(std::int64_t size, FileFormat format);

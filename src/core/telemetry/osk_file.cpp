@@ -1,7 +1,5 @@
 #include "core/telemetry/osk_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,7 +11,17 @@ namespace taviron {
 
 namespace {
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// 1 for a blank, 2 for a comma, 0 for a byte of a value.
+struct ByteClasses {
+  std::uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    for (const char c : {' ', '\t', '\r', '\n'}) of[static_cast<std::uint8_t>(c)] = 1;
+    of[static_cast<std::uint8_t>(',')] = 2;
+  }
+};
+constexpr ByteClasses kClasses;
+inline bool IsBlank(char c) { return kClasses.of[static_cast<std::uint8_t>(c)] == 1; }
+inline bool IsSeparator(char c) { return kClasses.of[static_cast<std::uint8_t>(c)] != 0; }
 }  // namespace
 
 OskTokenizer::OskTokenizer(const std::string& path, size_t bufferSize)
@@ -24,13 +32,9 @@ OskTokenizer::OskTokenizer(const std::string& path, size_t bufferSize)
 
 OskTokenizer::OskTokenizer(const PositionedFile& file, size_t bufferSize)
     : buf_(std::max<size_t>(bufferSize, 4 * kMaxOskValueLength)), limit_(file.Size()) {
-  const int fd = file.IsOpen() ? ::dup(file.Descriptor()) : -1;
-  if (fd >= 0) {
-    ::lseek(fd, 0, SEEK_SET);
-    file_ = ::fdopen(fd, "rb");
-    if (!file_) ::close(fd);
-  }
-  if (!file_) {
+  if (file.IsOpen()) {
+    positioned_ = &file;
+  } else {
     fault_.kind = InputFaultKind::Unreadable;
     fault_.what = "cannot be read again";
   }
@@ -40,6 +44,15 @@ OskTokenizer::OskTokenizer(const PositionedFile& file, size_t bufferSize)
 void OskTokenizer::SkipByteOrderMark() {
   // A byte-order mark before the first value is no part of it.
   char mark[kByteOrderMarkSize];
+  if (positioned_) {
+    if (limit_ >= static_cast<std::int64_t>(sizeof mark)) {
+      positioned_->Read(0, reinterpret_cast<std::uint8_t*>(mark), sizeof mark);
+      if (StartsWithByteOrderMark(std::string_view(mark, sizeof mark))) {
+        bufStart_ = static_cast<std::int64_t>(kByteOrderMarkSize);
+      }
+    }
+    return;
+  }
   if (file_ && std::fread(mark, 1, sizeof mark, file_) == sizeof mark &&
       StartsWithByteOrderMark(std::string_view(mark, sizeof mark))) {
     bufStart_ = static_cast<std::int64_t>(kByteOrderMarkSize);
@@ -53,7 +66,7 @@ OskTokenizer::~OskTokenizer() {
 }
 
 bool OskTokenizer::Fill() {
-  if (!file_) return false;
+  if (!IsOpen()) return false;
   // Keep the unread tail: at most a value's text, so it always fits.
   if (bufPos_ < bufLen_) {
     std::memmove(buf_.data(), buf_.data() + bufPos_, bufLen_ - bufPos_);
@@ -67,57 +80,98 @@ bool OskTokenizer::Fill() {
     const std::int64_t left = limit_ - bufStart_ - static_cast<std::int64_t>(bufLen_);
     want = static_cast<size_t>(std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(want)));
   }
-  const size_t got = want > 0 ? std::fread(buf_.data() + bufLen_, 1, want, file_) : 0;
+  size_t got = 0;
+  if (want > 0 && positioned_) {
+    // Bytes a file cut short does not deliver read as 0, and the short read
+    // is remembered by the file.
+    positioned_->Read(bufStart_ + static_cast<std::int64_t>(bufLen_),
+                      reinterpret_cast<std::uint8_t*>(buf_.data() + bufLen_),
+                      static_cast<std::int64_t>(want));
+    got = want;
+  } else if (want > 0) {
+    got = std::fread(buf_.data() + bufLen_, 1, want, file_);
+  }
   bufLen_ += got;
   return got > 0;
 }
 
 void OskTokenizer::Seek(std::int64_t offset) {
-  if (!file_) return;
+  if (!IsOpen()) return;
   if (offset >= bufStart_ && offset <= bufStart_ + static_cast<std::int64_t>(bufLen_)) {
     bufPos_ = static_cast<size_t>(offset - bufStart_);
     return;
   }
-  fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
+  if (file_) fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
   bufStart_ = offset;
   bufPos_ = 0;
   bufLen_ = 0;
 }
 
-OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std::string* text) {
+OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset,
+                                        std::string_view& text) {
   // Skip blanks and at most one comma between values (a comma followed by
   // a line end counts as one separator).
   bool sawComma = false;
   for (;;) {
-    if (bufPos_ >= bufLen_ && !Fill()) return Status::End;
-    const char c = buf_[bufPos_];
-    if (IsBlank(c)) {
-      ++bufPos_;
+    const char* const data = buf_.data();
+    size_t pos = bufPos_;
+    const size_t len = bufLen_;
+    std::uint8_t kind = 0;
+    for (; pos < len; ++pos) {
+      kind = kClasses.of[static_cast<std::uint8_t>(data[pos])];
+      if (kind == 0) break;
+      if (kind == 2) {
+        if (sawComma) break;
+        sawComma = true;
+      }
+    }
+    bufPos_ = pos;
+    if (pos >= len) {
+      if (!Fill()) return Status::End;
       continue;
     }
-    if (c == ',') {
-      if (sawComma) {
-        // Two commas in a row: an empty value.
-        offset = Position();
-        if (text) text->clear();
-        ++bufPos_;
-        ++valuesRead_;
-        return Status::NotANumber;
-      }
-      sawComma = true;
+    if (kind == 2) {
+      // Two commas in a row: an empty value.
+      offset = Position();
+      text = {};
       ++bufPos_;
-      continue;
+      ++valuesRead_;
+      return Status::NotANumber;
     }
     break;
+  }
+  // A whole number with a separator after it inside the buffer is read as
+  // it is scanned; it reads as ParseOskNumber reads it.
+  if (bufLen_ - bufPos_ > kMaxOskValueLength) {
+    const char* first = buf_.data() + bufPos_;
+    const char* p = first;
+    const bool negative = *p == '-';
+    if (*p == '+' || negative) ++p;
+    const char* digits = p;
+    const char* const limit = first + kMaxOskValueLength + 1;
+    std::uint64_t n = 0;
+    for (unsigned d; p < limit && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p) {
+      n = n * 10 + d;
+    }
+    if (p > digits && p - digits <= 18 && IsSeparator(*p)) {
+      const double v = static_cast<double>(static_cast<std::int64_t>(n));
+      value = negative ? -v : v;
+      offset = Position();
+      text = std::string_view(first, static_cast<size_t>(p - first));
+      bufPos_ += static_cast<size_t>(p - first);
+      ++valuesRead_;
+      return Status::Value;
+    }
   }
   // The token runs to the next separator; make sure it is whole in the buffer.
   bool eof = false;
   for (;;) {
     size_t end = bufPos_;
-    while (end < bufLen_ && !IsBlank(buf_[end]) && buf_[end] != ',') ++end;
+    const size_t stop = std::min(bufLen_, bufPos_ + kMaxOskValueLength + 1);
+    while (end < stop && !IsSeparator(buf_[end])) ++end;
     if (end - bufPos_ > kMaxOskValueLength) {
       offset = Position();
-      if (text) text->assign(buf_.data() + bufPos_, kMaxOskValueLength + 1);
+      text = std::string_view(buf_.data() + bufPos_, kMaxOskValueLength + 1);
       bufPos_ += kMaxOskValueLength + 1;
       ++valuesRead_;
       return Status::TooLong;
@@ -126,7 +180,7 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std
       offset = Position();
       const char* first = buf_.data() + bufPos_;
       const char* last = buf_.data() + end;
-      if (text) text->assign(first, last);
+      text = std::string_view(first, static_cast<size_t>(last - first));
       bufPos_ = end;
       ++valuesRead_;
       return Parse(first, last, value);
@@ -137,12 +191,44 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std
   }
 }
 
+OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset, std::string* text) {
+  std::string_view view;
+  const Status st = Next(value, offset, view);
+  if (text) text->assign(view);
+  return st;
+}
+
 OskTokenizer::Status OskTokenizer::Parse(const char* first, const char* last, double& value) {
+  return ParseOskNumber(first, last, value);
+}
+
+OskTokenizer::Status ParseOskNumber(const char* first, const char* last, double& value) {
+  using Status = OskTokenizer::Status;
   if (first == last) return Status::NotANumber;
   // One plus sign is allowed before the number, and nothing else.
   if (*first == '+') {
     ++first;
     if (first == last || *first == '+' || *first == '-') return Status::NotANumber;
+  }
+  // A whole number of up to 18 digits fits 64 bits, and its conversion to
+  // a double rounds as the general parser does; "-0" stays a negative zero.
+  {
+    const bool negative = *first == '-';
+    const char* p = first + (negative ? 1 : 0);
+    const std::ptrdiff_t digits = last - p;
+    if (digits >= 1 && digits <= 18) {
+      std::int64_t n = 0;
+      for (; p != last; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (d > 9) break;
+        n = n * 10 + static_cast<std::int64_t>(d);
+      }
+      if (p == last) {
+        const double v = static_cast<double>(n);
+        value = negative ? -v : v;
+        return Status::Value;
+      }
+    }
   }
   double v = 0;
   const auto [ptr, ec] = std::from_chars(first, last, v);
@@ -191,7 +277,11 @@ std::string RangeText(const FieldRule& r) {
   return whole(r.min) + ".." + whole(r.max);
 }
 
-bool Fits(const FieldRule& r, double v) { return v >= r.min && v <= r.max && std::floor(v) == v; }
+// Every field's range lies inside 64 bits, so a value in range is whole
+// when it survives the round trip through a 64-bit integer.
+bool Fits(const FieldRule& r, double v) {
+  return v >= r.min && v <= r.max && static_cast<double>(static_cast<std::int64_t>(v)) == v;
+}
 
 std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>& values) {
   for (int k = r.first; k <= r.last; ++k) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/telemetry/input_file.h"
@@ -36,10 +37,11 @@ struct OskValue {
 class OskTokenizer {
  public:
   explicit OskTokenizer(const std::string& path, size_t bufferSize = size_t{1} << 16);
-  // Reads the file a load opened, through a descriptor of its own, and
-  // only its first file.Size() bytes: the file state the load reads.
+  // Reads the file a load opened with positioned reads, and only its first
+  // file.Size() bytes: the file state the load reads.  Several tokenizers
+  // may read one file on several threads.
   explicit OskTokenizer(const PositionedFile& file, size_t bufferSize = size_t{1} << 16);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || positioned_ != nullptr; }
   // Why the file could not be opened.
   const InputFault& OpenFault() const { return fault_; }
   ~OskTokenizer();
@@ -58,6 +60,9 @@ class OskTokenizer {
   // value's first character; `text` its characters.  `value` is set only
   // for Status::Value, and is then finite.
   Status Next(double& value, std::int64_t& offset, std::string* text = nullptr);
+  // The same without a copy: `text` shows the value's characters inside the
+  // tokenizer's buffer, valid until the next call.
+  Status Next(double& value, std::int64_t& offset, std::string_view& text);
   // Continues reading at a 0-based byte offset.
   void Seek(std::int64_t offset);
   // Number of values read so far.
@@ -69,6 +74,8 @@ class OskTokenizer {
   void SkipByteOrderMark();
   static Status Parse(const char* first, const char* last, double& value);
   std::FILE* file_ = nullptr;
+  // Set when reading a load's open file with positioned reads.
+  const PositionedFile* positioned_ = nullptr;
   InputFault fault_;
   std::vector<char> buf_;
   std::int64_t bufStart_ = 0;
@@ -82,6 +89,12 @@ class OskTokenizer {
 // What a status other than Value says of the value, for messages: "is not a
 // number", "is not a finite number", ...
 std::string OskStatusText(OskTokenizer::Status status);
+
+// The number an OSK value's text stands for, as the tokenizer reads it:
+// Status::Value with `value` set, or what is wrong with the text.  Whole
+// numbers of up to 18 digits are read without the general parser; the
+// result is the same.
+OskTokenizer::Status ParseOskNumber(const char* first, const char* last, double& value);
 
 // The fields of a lander packet record that its entry takes, each checked
 // against its field: value 6 sequence flags 0..3 (science entries), value 7

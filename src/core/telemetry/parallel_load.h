@@ -26,6 +26,17 @@ inline constexpr std::int64_t kSerialLoadBelow = 16384;
 // Threads a full load of `records` lander packets uses (1: the serial pass).
 int ClassifyThreadCount(const ClassifyOptions& options, std::int64_t records);
 
+// The CPUs this process may run on (its affinity mask, so `taskset -c 0`
+// gives 1), at least 1.
+int UsableCpuCount();
+
+// Bytes of an OSK file per chunk of the parallel load, and the size below
+// which the serial pass reads it.
+inline constexpr std::int64_t kDefaultOskChunkBytes = std::int64_t{4} << 20;
+inline constexpr std::int64_t kSerialOskBelow = std::int64_t{2} << 20;
+// Threads a full load of an OSK file of `bytes` bytes uses.
+int OskThreadCount(const ClassifyOptions& options, std::int64_t bytes);
+
 enum class ParallelPass : std::uint8_t {
   Done,
   Cancelled,
@@ -42,5 +53,17 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& store, const std::string& pat
 // The same through the file a load opened.
 ParallelPass ClassifyBinaryInParallel(PacketStore& store, const PositionedFile& file,
                                       int recordSize, const ClassifyOptions& options);
+
+// An OSK file into a store without entries, as the serial pass of
+// Classify_OSK_Packets does.  The file is cut into chunks at separators
+// (a chunk boundary inside a value moves to the value's end); a first pass
+// counts each chunk's values, and so tells where every record starts; a
+// second pass reads, on each chunk, the records that start in it (reading
+// on into the next chunk for the last one).  Any fault (a value that is no
+// number, an empty value, a field that does not fit, a value count that is
+// not whole records) gives NotRun with the store untouched: the serial pass
+// then names the first fault exactly as it always has.
+ParallelPass ClassifyOskInParallel(PacketStore& store, const PositionedFile& file,
+                                   const ClassifyOptions& options);
 
 }  // namespace taviron

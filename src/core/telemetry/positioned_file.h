@@ -66,6 +66,9 @@ class PositionedFile {
   // True when a read met the end of the file before the size at the open:
   // the file was cut short while it was read.
   bool ShortRead() const { return shortRead_.load(std::memory_order_relaxed); }
+  // Remembers a short read met outside Read (a mapped page past the end).
+  // Safe in a signal handler.
+  void NoteShortRead() const { shortRead_.store(true, std::memory_order_relaxed); }
 
  private:
   int fd_ = -1;

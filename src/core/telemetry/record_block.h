@@ -1,13 +1,14 @@
 #pragma once
 
-// A run of whole lander packets of a binary file, read with one positioned
-// read, with a margin on either side for sensor bytes that lie outside the
-// packets.  The classification walks its records; the sensor byte copy
-// reads through Span and Byte, as it does through a TelemetryFile.
+// A run of whole lander packets of a binary file, mapped (mapped_range.h)
+// or read with one positioned read, with a margin on either side for
+// sensor bytes that lie outside the packets.  The classification walks its records; the sensor byte
+// copy reads through Span and Byte, as it does through a TelemetryFile.
 
 #include <cstdint>
 #include <vector>
 
+#include "core/telemetry/mapped_range.h"
 #include "core/telemetry/positioned_file.h"
 
 namespace taviron {
@@ -15,24 +16,24 @@ namespace taviron {
 class RecordBlock {
  public:
   // Margins are clamped to 64 KiB; bytes beyond them are read one by one.
+  // With `map` (the whole file mapped), blocks inside the file are read
+  // through it instead of being copied.
   RecordBlock(const PositionedFile& file, int recordSize, std::int64_t marginBefore,
-              std::int64_t marginAfter);
+              std::int64_t marginAfter, const MappedRange* map = nullptr);
 
   // Reads lander packets first..last (1-based).
   void Read(std::int64_t first, std::int64_t last);
   // The R bytes of lander packet n, one of those of the last Read; bytes
   // past the end of the file are 0.
   const std::uint8_t* Record(std::int64_t n) const {
-    return bytes_.data() + ((n - 1) * recordSize_ - start_);
+    return data_ + ((n - 1) * recordSize_ - start_);
   }
   // The `count` bytes from the 1-based position when they lie in the block;
   // nullptr otherwise.
   const std::uint8_t* Span(std::int64_t position, size_t count) const {
     const std::int64_t i = position - 1 - start_;
-    if (i < 0 || i + static_cast<std::int64_t>(count) > static_cast<std::int64_t>(bytes_.size())) {
-      return nullptr;
-    }
-    return bytes_.data() + i;
+    if (i < 0 || i + static_cast<std::int64_t>(count) > size_) return nullptr;
+    return data_ + i;
   }
   // The byte at a 1-based position; 0 below 1 or past the end of the file.
   std::uint8_t Byte(std::int64_t position) const;
@@ -42,7 +43,11 @@ class RecordBlock {
   std::int64_t recordSize_;
   std::int64_t before_, after_;
   std::int64_t start_ = 0;  // 0-based file offset of bytes_[0]
+  // The block: in the mapping when it lies inside the file, else copied.
+  const MappedRange* map_;
   std::vector<std::uint8_t> bytes_;
+  const std::uint8_t* data_ = nullptr;
+  std::int64_t size_ = 0;
 };
 
 }  // namespace taviron

@@ -2,17 +2,21 @@
 // for entry, whatever the chunks and the thread count.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "core/calibration/config_tables.h"
 #include "core/telemetry/loader.h"
+#include "core/telemetry/osk_file.h"
 #include "core/telemetry/parallel_load.h"
 #include "simulator/telemetry_builder.h"
 #include "support/temp_dir.h"
@@ -399,6 +403,217 @@ TEST(ClassifyThreadCountTest, FollowsTheMachineUpToOnePerChunk) {
     EXPECT_EQ(ClassifyThreadCount(o, c.records), c.expected)
         << c.threads << " " << c.chunkRecords << " " << c.records;
   }
+}
+
+// ---------------------------------------------------------------------------
+// OSK files in chunks: the same store as the serial pass, or the same
+// message, wherever the chunk boundaries fall.
+
+struct OskLoad {
+  std::optional<PacketStore> store;
+  std::string message;
+};
+
+OskLoad LoadOsk(const std::string& path, ClassifyOptions o) {
+  LoadResult r = LoadTelemetryFile(path, FileFormat::OSK, o);
+  return {std::move(r.store), r.error ? r.error->message : ""};
+}
+
+// Loads `path` serially and in chunks of every size in `chunkBytes` on 2,
+// 3 and 64 threads.  `parallel` says whether the file has no fault, so
+// that the pass on worker threads itself must run to its end.
+void ExpectOskSameAsSerial(const std::string& path, const std::vector<std::int64_t>& chunkBytes,
+                           bool parallel, const std::vector<std::int32_t>& sensors) {
+  ClassifyOptions o;
+  o.sensorOffsets = sensors;
+  o.threads = 1;
+  const OskLoad serial = LoadOsk(path, o);
+  ASSERT_EQ(serial.store.has_value(), parallel) << path << ": " << serial.message;
+  for (const std::int64_t chunk : chunkBytes) {
+    for (const int threads : {2, 3, 64}) {
+      const std::string where =
+          path + ", " + std::to_string(threads) + " threads, chunks of " + std::to_string(chunk);
+      o.threads = threads;
+      o.oskChunkBytes = chunk;
+      const OskLoad load = LoadOsk(path, o);
+      EXPECT_EQ(load.message, serial.message) << where;
+      ASSERT_EQ(load.store.has_value(), serial.store.has_value()) << where;
+      if (load.store) EXPECT_EQ(FirstDifference(*load.store, *serial.store), "") << where;
+      const PositionedFile file(path);
+      PacketStore fresh;
+      const ParallelPass pass = ClassifyOskInParallel(fresh, file, o);
+      if (OskThreadCount(o, file.Size()) < 2) continue;
+      EXPECT_EQ(pass, parallel ? ParallelPass::Done : ParallelPass::NotRun) << where;
+      if (pass == ParallelPass::NotRun) EXPECT_EQ(fresh, PacketStore{}) << where;
+    }
+  }
+}
+
+// A few records of every list, with blanks, commas, a byte-order mark and
+// number spellings that the parser reads in different ways.
+std::string OskFixture() {
+  sim::OskFile f;
+  f.AddPacket(PacketBuilder(sim::kHousekeepingId, 96).Word(16, 2).Sequence(0, 1).Time(10));
+  f.AddPacket(PacketBuilder(sim::kScienceId, 188).Word(16, 3).Sequence(3, 2).Time(11));
+  f.AddEmpty();
+  f.AddPacket(PacketBuilder(sim::kEventId, 64).Word(14, 0x0100).Sequence(0, 3).Time(40000));
+  f.AddPacket(PacketBuilder(sim::kHousekeepingId, 96)
+                  .Word(16, 1)
+                  .Sequence(0, 4)
+                  .Words(18, {0x8122, 0xF344, 0x0001}));
+  f.AddPacket(PacketBuilder(sim::kAcceptanceId, 32).Word(14, 0x0A00).Sequence(0, 5));
+  f.AddPacket(PacketBuilder(sim::kMemoryDumpId, 64).Sequence(0, 6));
+  std::string text = f.Text();
+  // The header's first values as decimals, exponents and signs.
+  text.replace(0, text.find(','), "-0.25e1");
+  std::string out = "\xEF\xBB\xBF";
+  int commas = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ',' && ++commas % 5 == 0) {
+      out += " \t, ";  // blanks around a comma
+    } else if (c == ',' && commas % 7 == 0) {
+      out += ",\r\n";  // a comma before a line end is one separator
+    } else if (c == '\n' && commas % 3 == 0) {
+      out += "\n\n  ";
+    } else {
+      out += c;
+    }
+  }
+  // Leading zeros and a plus sign on whole numbers.
+  for (const auto& [from, to] : {std::pair<const char*, const char*>{",1844,", ",+1844,"},
+                                 {",2,", ",0002,"},
+                                 {",0,", ",-0,"}}) {
+    const size_t at = out.find(from, out.size() / 3);
+    if (at != std::string::npos) out.replace(at, std::strlen(from), to);
+  }
+  return out + ",\r\n";
+}
+
+TEST_F(ParallelLoadTest, OskInChunksLoadsAsSerially) {
+  const std::string sample = std::string(TAVIRON_SOURCE_DIR) + "/sample/";
+  const auto table = LoadSensorTable(sample + "EGSE_info/Sensors.txt");
+  ASSERT_TRUE(table.table);
+  ExpectOskSameAsSerial(sample + "osk_sample.txt", {7, 4096, 0}, true, table.table->ByteOffsets());
+  // Chunks of 1 to 7 bytes put a boundary inside every value, on every
+  // separator, between the CR and LF of every line end, in the header
+  // record and in the byte-order mark.
+  const std::string text = OskFixture();
+  const std::string path =
+      Write("fixture.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  ExpectOskSameAsSerial(path, {1, 2, 3, 5, 7, 64, 1000}, true, kAwkwardSensors);
+  ExpectOskSameAsSerial(path, {1, 3}, true, {});
+  // A header record alone, and no values at all.
+  for (const std::string& small : {sim::OskFile().Text(), std::string(" \r\n")}) {
+    const std::string p = Write("small.txt", std::vector<std::uint8_t>(small.begin(), small.end()));
+    ExpectOskSameAsSerial(p, {1, 5}, true, kAwkwardSensors);
+  }
+  ClassifyOptions o;
+  o.threads = 3;
+  o.oskChunkBytes = 2;
+  o.sensorOffsets = {22, 23};
+  const OskLoad load = LoadOsk(path, o);
+  ASSERT_TRUE(load.store) << load.message;
+  EXPECT_EQ(load.store->Counts.LanderPacketCount, 7);
+  EXPECT_EQ(load.store->Counts.HousekeepingCount, 2);
+  EXPECT_EQ(load.store->Counts.EmptyCount, 1);
+  EXPECT_EQ(load.store->OskRecordOffsets.front(), 3) << "the byte-order mark is skipped";
+  // The sensor bytes are those the record reader gives (record 5 holds the
+  // words written negative).
+  std::vector<OskValue> record;
+  ASSERT_TRUE(ReadOskRecord(path, load.store->OskRecordOffsets, 5, record));
+  EXPECT_EQ(load.store->SensorBytes.Get(1, 2), OskPacketByte(record, 22));
+  EXPECT_EQ(load.store->SensorBytes.Get(2, 2), OskPacketByte(record, 23));
+  EXPECT_NE(OskPacketByte(record, 22) + OskPacketByte(record, 23), 0);
+}
+
+TEST_F(ParallelLoadTest, OskFaultsInChunksAreNamedAsSerially) {
+  const std::string good = OskFixture();
+  const size_t mid = good.find(',', good.size() / 2);
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty value", good.substr(0, mid) + ", ," + good.substr(mid + 1)},
+      {"two commas at the end", good + ","},
+      {"not a number", good.substr(0, mid) + ",12x" + good.substr(mid)},
+      {"not finite", good.substr(0, mid) + ",inf" + good.substr(mid)},
+      {"out of range", good.substr(0, mid) + ",1e999" + good.substr(mid)},
+      {"too long", good.substr(0, mid) + "," + std::string(200, '7') + good.substr(mid)},
+      {"incomplete record", good + "1,2,3"},
+      {"field does not fit", good + std::string("1,2,3,4,1844,0,99999") + ",0" +
+                                 [] {
+                                   std::string rest;
+                                   for (int k = 9; k <= 136; ++k) rest += ",1";
+                                   return rest;
+                                 }()},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path =
+        Write("fault.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    ExpectOskSameAsSerial(path, {1, 3, 64}, false, kAwkwardSensors);
+  }
+}
+
+TEST_F(ParallelLoadTest, OskFuzzCorpusLoadsAsSerially) {
+  const fs::path folder = fs::path(TAVIRON_SOURCE_DIR) / "fuzz" / "corpus" / "osk_fuzz";
+  int files = 0;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    ClassifyOptions o;
+    o.threads = 1;
+    const bool loads = LoadOsk(item.path().string(), o).store.has_value();
+    ExpectOskSameAsSerial(item.path().string(), {1, 4, 64}, loads, kAwkwardSensors);
+    ++files;
+  }
+  EXPECT_GT(files, 0) << folder;
+}
+
+TEST_F(ParallelLoadTest, SwitchOnReadsTheLogAsAPollDoes) {
+  // The log's last lander packet is still being written: neither reads it.
+  const std::string path = Write("log.dat", BoundaryRecords(282));
+  ClassifyOptions o;
+  o.sensorOffsets = kAwkwardSensors;
+  PacketStore polled;
+  polled.SensorBytes.Reset(static_cast<int>(kAwkwardSensors.size()));
+  const PositionedFile file(path);
+  EXPECT_EQ(PollGrowingFile(polled, file, FileFormat::CSS, o), 7);
+  for (const int threads : {1, 2, 3, 64}) {
+    o.threads = threads;
+    o.chunkRecords = 1;
+    int calls = 0;
+    o.progress = [&](double) { return ++calls > 0; };
+    PacketStore fresh;
+    fresh.SensorBytes.Reset(static_cast<int>(kAwkwardSensors.size()));
+    ASSERT_TRUE(ReadGrowingFileAfresh(fresh, file, FileFormat::CSS, o));
+    EXPECT_EQ(FirstDifference(fresh, polled), "") << threads << " threads";
+    if (threads > 1) EXPECT_GT(calls, 0) << "the progress is told while the workers run";
+    // A cancel leaves the switch-on undone.
+    o.progress = [](double) { return false; };
+    PacketStore cancelled;
+    if (threads > 1) EXPECT_FALSE(ReadGrowingFileAfresh(cancelled, file, FileFormat::CSS, o));
+  }
+}
+
+TEST(ThreadCount, FollowsTheCpusTheProcessMayRunOn) {
+  cpu_set_t was;
+  ASSERT_EQ(sched_getaffinity(0, sizeof was, &was), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &was)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  // The mask is the calling thread's: other threads keep theirs.
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int onOne = UsableCpuCount();
+  ClassifyOptions o;
+  const int threads = ClassifyThreadCount(o, kSerialLoadBelow * 100);
+  const int oskThreads = OskThreadCount(o, kSerialOskBelow * 100);
+  sched_setaffinity(0, sizeof was, &was);
+  EXPECT_EQ(onOne, 1);
+  EXPECT_EQ(threads, 1) << "one CPU runs the serial pass";
+  EXPECT_EQ(oskThreads, 1);
+  EXPECT_EQ(UsableCpuCount(), CPU_COUNT(&was));
 }
 
 }  // namespace

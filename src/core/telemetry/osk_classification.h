@@ -1,0 +1,80 @@
+#pragma once
+
+// The rules that turn one OSK record into an entry and a row of sensor
+// bytes, shared by the serial pass and the pass on worker threads.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/telemetry/osk_file.h"
+#include "core/telemetry/packet_store.h"
+
+namespace taviron {
+
+// Kind of an OSK record by its value 5 (identifier), 15 and 17 (subtypes).
+inline PacketKind OskKind(double id, double v15, double v17) {
+  if (id == 1844) {
+    return v17 == 1   ? PacketKind::Concise
+           : v17 == 2 ? PacketKind::Complete
+                      : PacketKind::HousekeepingUnknown;
+  }
+  if (id == 1847) {
+    return v15 == 1   ? PacketKind::NormalProgressEvent
+           : v15 == 2 ? PacketKind::WarningAnomalousEvent
+                      : PacketKind::UnknownProgressEvent;
+  }
+  if (id == 1841) {
+    return v15 == 1   ? PacketKind::AcceptanceSuccess
+           : v15 == 2 ? PacketKind::AcceptanceFailure
+                      : PacketKind::UnknownAcceptance;
+  }
+  if (id == 1849) return PacketKind::MemoryDump;
+  if (id == 1852) {
+    return v17 == 1   ? PacketKind::AuxiliaryData
+           : v17 == 2 ? PacketKind::GcSpectrum
+           : v17 == 3 ? PacketKind::IsotopeSpectrum
+                      : PacketKind::ScienceUnknown;
+  }
+  if (id == 0) return PacketKind::Empty;
+  return PacketKind::Unknown;
+}
+
+// The entry of lander packet `record` from its values 1..136 (at indexes
+// 1..136 of `values`), or the field that does not fit.
+inline std::optional<OskFieldFault> OskRecordEntry(const std::vector<double>& values,
+                                                   std::int64_t record, PacketEntry& e) {
+  e = PacketEntry{};
+  e.LanderPacketNumber = static_cast<std::int32_t>(record);
+  e.FilePosition = 0;
+  e.Kind = OskKind(values[5], values[15], values[17]);
+  OskEntryFields fields;
+  if (auto fault = CheckOskRecordFields(values, e.Kind, fields)) return fault;
+  if (e.Kind != PacketKind::Empty && e.Kind != PacketKind::Unknown) {
+    e.PacketLength = fields.packetLength;
+    e.SequenceCount = fields.sequenceCount;
+    e.LanderTime = fields.landerTime;
+    if (ListOf(e.Kind) == ListId::Science) e.SequenceFlags = fields.sequenceFlags;
+  }
+  return std::nullopt;
+}
+
+// Whether the record's entry takes a row of sensor bytes.
+inline bool OskRecordHasSensorRow(const std::vector<double>& values) { return values[5] == 1844; }
+
+// The sensor bytes of a housekeeping record: packet byte f is in the 16-bit
+// word of value Int(f/2) + 9, a negative v standing for v + 65536.
+inline void FillOskSensorRow(const std::vector<double>& values,
+                             const std::vector<std::int32_t>& sensorOffsets, std::uint8_t* row) {
+  const size_t S = sensorOffsets.size();
+  for (size_t j = 0; j < S && row; ++j) {
+    const std::int64_t f = sensorOffsets[j];
+    const std::int64_t index = (f >= 0 ? f / 2 : -((-f + 1) / 2)) + 9;
+    double w = (index >= 1 && index <= kOskRecordValues) ? values[static_cast<size_t>(index)] : 0;
+    if (w < 0) w += 65536;
+    const std::int64_t wi = (w >= 0 && w <= 65535) ? static_cast<std::int64_t>(w) : 0;
+    row[j] = static_cast<std::uint8_t>((f % 2 == 0) ? wi / 256 : wi % 256);
+  }
+}
+
+}  // namespace taviron
