@@ -438,13 +438,17 @@ void ExpectOskSameAsSerial(const std::string& path, const std::vector<std::int64
       const OskLoad load = LoadOsk(path, o);
       EXPECT_EQ(load.message, serial.message) << where;
       ASSERT_EQ(load.store.has_value(), serial.store.has_value()) << where;
-      if (load.store) EXPECT_EQ(FirstDifference(*load.store, *serial.store), "") << where;
+      if (load.store) {
+        EXPECT_EQ(FirstDifference(*load.store, *serial.store), "") << where;
+      }
       const PositionedFile file(path);
       PacketStore fresh;
       const ParallelPass pass = ClassifyOskInParallel(fresh, file, o);
       if (OskThreadCount(o, file.Size()) < 2) continue;
       EXPECT_EQ(pass, parallel ? ParallelPass::Done : ParallelPass::NotRun) << where;
-      if (pass == ParallelPass::NotRun) EXPECT_EQ(fresh, PacketStore{}) << where;
+      if (pass == ParallelPass::NotRun) {
+        EXPECT_EQ(fresh, PacketStore{}) << where;
+      }
     }
   }
 }
@@ -584,11 +588,15 @@ TEST_F(ParallelLoadTest, SwitchOnReadsTheLogAsAPollDoes) {
     fresh.SensorBytes.Reset(static_cast<int>(kAwkwardSensors.size()));
     ASSERT_TRUE(ReadGrowingFileAfresh(fresh, file, FileFormat::CSS, o));
     EXPECT_EQ(FirstDifference(fresh, polled), "") << threads << " threads";
-    if (threads > 1) EXPECT_GT(calls, 0) << "the progress is told while the workers run";
+    if (threads > 1) {
+      EXPECT_GT(calls, 0) << "the progress is told while the workers run";
+    }
     // A cancel leaves the switch-on undone.
     o.progress = [](double) { return false; };
     PacketStore cancelled;
-    if (threads > 1) EXPECT_FALSE(ReadGrowingFileAfresh(cancelled, file, FileFormat::CSS, o));
+    if (threads > 1) {
+      EXPECT_FALSE(ReadGrowingFileAfresh(cancelled, file, FileFormat::CSS, o));
+    }
   }
 }
 
