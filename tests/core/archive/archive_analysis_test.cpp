@@ -344,6 +344,37 @@ TEST_P(ArchiveTest, NotesAreSetListedFilteredAndRunsOfOneTestCompared) {
   }
 }
 
+TEST_P(ArchiveTest, TheExampleQueriesOfTheReadmeRunAsWritten) {
+  CampaignArchive archive = Open();
+  ASSERT_EQ(archive.Add(Request(Sample("css_sample.dat"), FileFormat::CSS)).recordingId, 1);
+  ASSERT_EQ(archive.Add(Request(Sample("qm_sample.dat"), FileFormat::QM, false)).recordingId, 2);
+  RecordingNotes n;
+  n.startTime = "2026-12-18T22:51:23Z";
+  ASSERT_FALSE(archive.Annotate(1, n));
+  std::ifstream in(std::string(TAVIRON_SOURCE_DIR) + "/README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  const size_t section = readme.find("\n## Campaign archive");
+  ASSERT_NE(section, std::string::npos);
+  const size_t end = readme.find("\n## ", section + 1);
+  int queries = 0;
+  for (size_t at = readme.find("```sql\n", section); at < end; at = readme.find("```sql\n", at)) {
+    at += 7;
+    const size_t close = readme.find("```", at);
+    std::string sql = readme.substr(at, close - at);
+    while (!sql.empty() && (sql.back() == '\n' || sql.back() == ';')) sql.pop_back();
+    SCOPED_TRACE(sql);
+    auto q = archive.Engine().Prepare(sql);
+    int rows = 0;
+    while (q->Step()) ++rows;
+    EXPECT_GT(rows, 0);
+    ++queries;
+    at = close + 3;
+  }
+  EXPECT_EQ(queries, 4);
+}
+
 TEST(ArchiveTimeTest, TakesTheUsualFormsAsUtc) {
   const std::pair<const char*, const char*> cases[] = {
       {"2026-12-18T22:51:23Z", "2026-12-18T22:51:23Z"},
