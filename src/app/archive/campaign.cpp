@@ -1,5 +1,6 @@
 #include "app/archive/campaign.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -8,7 +9,9 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
 #include <chrono>
@@ -121,6 +124,10 @@ Campaign::Campaign(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
   connect(table_, &QTableWidget::itemChanged, this,
           [this](QTableWidgetItem* item) { NoteEdited(item); });
   connect(same, &QPushButton::clicked, this, [this] { Show_Same_Test(); });
+  watch_ = new QTimer(this);
+  watch_->setInterval(2000);
+  connect(watch_, &QTimer::timeout, this, [this] { RefreshIfChanged(); });
+  watch_->start();
   connect(compare, &QPushButton::clicked, this, [this] { Compare_Recordings(); });
   Refresh();
 }
@@ -160,6 +167,7 @@ void Campaign::Refresh() {
     return;
   }
   recordings_ = std::move(list.recordings);
+  stamp_ = opened.archive->ChangeStamp();
   table_->setRowCount(static_cast<int>(recordings_.size()));
   for (int r = 0; r < static_cast<int>(recordings_.size()); ++r) {
     const ArchivedRecording& a = recordings_[static_cast<size_t>(r)];
@@ -199,6 +207,28 @@ void Campaign::Refresh() {
   status_->setText(QString("%1 recordings in %2")
                        .arg(recordings_.size())
                        .arg(QString::fromStdString(opened.archive->Name())));
+}
+
+void Campaign::RefreshIfChanged() {
+  // A cell being edited has its editor in the table's viewport.
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus && table_->viewport()->isAncestorOf(focus)) return;
+  CampaignArchive::OpenResult opened =
+      CampaignArchive::Open(ArchiveUrlSetting(), DbOpenMode::Read, LockWait());
+  if (!opened.archive) return;
+  const std::string stamp = opened.archive->ChangeStamp();
+  if (stamp.empty() || stamp == stamp_) return;
+  // The selection and the scroll place stay where they were.
+  const std::vector<std::int64_t> selected = SelectedIds();
+  const int scroll = table_->verticalScrollBar()->value();
+  Refresh();
+  for (int r = 0; r < static_cast<int>(recordings_.size()); ++r) {
+    const std::int64_t id = recordings_[static_cast<size_t>(r)].id;
+    if (std::find(selected.begin(), selected.end(), id) != selected.end()) {
+      table_->selectRow(r);
+    }
+  }
+  table_->verticalScrollBar()->setValue(scroll);
 }
 
 void Campaign::NoteEdited(QTableWidgetItem* item) {

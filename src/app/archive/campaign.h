@@ -22,6 +22,7 @@
 class QComboBox;
 class QLabel;
 class QTableWidgetItem;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -42,6 +43,10 @@ class Campaign : public ViewerWindow {
   // Removes the recording of the selected row, when the user confirms.
   void Remove_Recording();
   void Update() override { Refresh(); }
+  // Reads the list again when the archive changed since it was read (a
+  // colleague's add, a live session that grew); the window does this every
+  // two seconds on its own, and not while a cell is edited.
+  void RefreshIfChanged();
   // Shows only the recordings the filter row lets through.
   void ApplyFilter();
   // Shows the selected recording and the other runs of its test.
@@ -81,6 +86,9 @@ class Campaign : public ViewerWindow {
   QLineEdit* filterTo_ = nullptr;
   QTableWidget* compare_ = nullptr;
   bool filling_ = false;
+  // The archive's change stamp when the list was read.
+  std::string stamp_;
+  QTimer* watch_ = nullptr;
   std::vector<ArchivedRecording> recordings_;
 };
 

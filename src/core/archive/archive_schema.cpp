@@ -199,6 +199,9 @@ const std::vector<Migration>& Migrations() {
            "ALTER TABLE recording ADD COLUMN notes TEXT NOT NULL DEFAULT ''",
            "ALTER TABLE recording ADD COLUMN start_time {TIME}",
            "ALTER TABLE recording ADD COLUMN first_lander_time {INT}",
+           // Counts the changes of a recording (grown, read again, annotated),
+           // so that a window sees a change with one query.
+           "ALTER TABLE recording ADD COLUMN revision {INT} NOT NULL DEFAULT 0",
            "UPDATE recording SET calibration_id = (SELECT a.calibration_id FROM addition a "
            "WHERE a.recording_id = recording.id ORDER BY a.number DESC LIMIT 1)",
            "UPDATE recording SET first_lander_time = (SELECT MIN(f.t) FROM (SELECT "

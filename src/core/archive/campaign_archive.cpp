@@ -710,7 +710,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
           std::string sql =
               "UPDATE recording SET sha256 = ?, path = ?, format = ?, byte_reverse = ?, size = ?, "
               "updated_at = ?, calibration_id = ?, first_lander_time = ?, start_time = "
-              "COALESCE(start_time, ?)";
+              "COALESCE(start_time, ?), revision = revision + 1";
           for (const char* c : kCounterColumns) sql += std::string(", ") + c + " = ?";
           sql += " WHERE id = ? AND sha256 = ?";
           auto update = engine_->Prepare(sql);
@@ -845,6 +845,21 @@ std::optional<ArchiveError> CampaignArchive::ChangeRecording(std::int64_t record
   }
 }
 
+std::string CampaignArchive::ChangeStamp() {
+  try {
+    const bool revisions = ArchiveSchemaVersion(*engine_) >= 4;
+    auto q = engine_->Prepare(
+        std::string("SELECT COUNT(*), COALESCE(MAX(id), 0), COALESCE(SUM(size), 0), ") +
+        (revisions ? "COALESCE(SUM(revision), 0)" : "0") + " FROM recording");
+    if (!q->Step()) return "";
+    std::string stamp;
+    for (int c = 0; c < 4; ++c) stamp += std::to_string(q->Int(c)) + ";";
+    return stamp;
+  } catch (const DbError&) {
+    return "";
+  }
+}
+
 std::optional<ArchiveError> CampaignArchive::Remove(std::int64_t recording) {
   return ChangeRecording(recording, [&] {
     for (const char* table : kDataTables) DeleteRows(*engine_, table, recording);
@@ -868,7 +883,7 @@ std::optional<ArchiveError> CampaignArchive::Annotate(std::int64_t recording,
       {"unit_name", &notes.unit},
       {"operator_name", &notes.operatorName},
       {"notes", &notes.notes}};
-  std::string sql = "UPDATE recording SET id = id";
+  std::string sql = "UPDATE recording SET revision = revision + 1";
   for (const auto& [column, value] : fields) {
     if (*value) sql += std::string(", ") + column + " = ?";
   }

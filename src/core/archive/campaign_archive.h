@@ -223,6 +223,11 @@ class CampaignArchive {
   };
   ComparisonResult CompareShortTests(const std::vector<std::int64_t>& recordings);
 
+  // Text that changes whenever a recording is added, grows, is annotated
+  // or removed: what a window looks at to know when to read the list
+  // again.  Empty when the archive cannot be read.
+  std::string ChangeStamp();
+
   // Removes a recording and everything archived of it.
   std::optional<ArchiveError> Remove(std::int64_t recording);
 

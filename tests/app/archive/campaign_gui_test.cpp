@@ -246,6 +246,27 @@ TEST_F(CampaignTest, NotesAreEditedInPlaceFilteredAndRunsOfATestCompared) {
   ASSERT_NE(campaign, nullptr);
   QTableWidget* table = campaign->Table();
   ASSERT_EQ(table->rowCount(), 3);
+  {
+    // Another workstation adds a recording and notes one: the window reads
+    // the list again on its own, and only then.
+    CampaignArchive::OpenResult other = CampaignArchive::Open(url);
+    ASSERT_FALSE(
+        other.archive
+            ->Add({Sample("osk_sample.txt"), FileFormat::OSK, true, ConfigurationOf(*state_)})
+            .Failed());
+    table->selectRow(1);
+    campaign->RefreshIfChanged();
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_TRUE(table->item(1, 0)->isSelected()) << "the selection stays";
+    RecordingNotes n;
+    n.operatorName = "B. Lind";
+    ASSERT_FALSE(other.archive->Annotate(4, n));
+    campaign->RefreshIfChanged();
+    EXPECT_EQ(table->item(3, Campaign::kTestColumn + 2)->text(), "B. Lind");
+    ASSERT_FALSE(other.archive->Remove(4));
+    campaign->RefreshIfChanged();
+    ASSERT_EQ(table->rowCount(), 3);
+  }
   const int test = Campaign::kTestColumn;
   EXPECT_EQ(table->horizontalHeaderItem(test)->text(), "Test");
   // Typed into the cells, written to the archive, shown as stored.
