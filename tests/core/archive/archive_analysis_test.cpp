@@ -91,6 +91,23 @@ TEST_P(ArchiveTest, AnArchiveOfThePreviousSchemaMigratesOnceAndKeepsEveryRow) {
     EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM housekeeping_packet WHERE kind = 'Complete'"), 0)
         << "the previous schema kept the padded kinds";
   }
+  {
+    // Read as it is, without a migration: lists and queries still work.
+    CampaignArchive::OpenResult read = CampaignArchive::Open(Url(), DbOpenMode::Read);
+    ASSERT_TRUE(read.archive) << read.error->message;
+    const auto list = read.archive->List();
+    ASSERT_FALSE(list.error) << list.error->message;
+    EXPECT_EQ(list.recordings.at(0).testName, "");
+    ArchiveQuery q;
+    q.table = ArchiveTable::Housekeeping;
+    q.kind = "complete";
+    const std::int64_t complete =
+        Count(read.archive->Engine(),
+              "SELECT COUNT(*) FROM housekeeping_packet WHERE kind = ' Complete '");
+    EXPECT_GT(complete, 0);
+    EXPECT_EQ(static_cast<std::int64_t>(QueryRows(*read.archive, q).size()), complete + 1);
+    EXPECT_EQ(ArchiveSchemaVersion(read.archive->Engine()), 3);
+  }
   for (int open = 1; open <= 2; ++open) {
     SCOPED_TRACE(open);
     CampaignArchive archive = Open();
