@@ -235,12 +235,15 @@ const std::vector<Migration>& Migrations() {
            "  raw {INT} NOT NULL,\n"
            "  value {REAL},\n"
            "  PRIMARY KEY (recording_id, entry, reading)){WITHOUT_ROWID}",
-           "CREATE TABLE spectrum_bin (\n"
+           // The counts of a complete spectrum from bin 0 to its last bin
+           // read, as one compact array (null for a bin not read);
+           // spectrum_bin gives one row per spectrum and bin.
+           "CREATE TABLE spectrum_counts (\n"
            "  recording_id {INT} NOT NULL REFERENCES recording (id),\n"
            "  number {INT} NOT NULL,\n"
-           "  bin {INT} NOT NULL,\n"
-           "  counts {INT} NOT NULL,\n"
-           "  PRIMARY KEY (recording_id, number, bin)){WITHOUT_ROWID}",
+           "  counts {COUNTS} NOT NULL,\n"
+           "  PRIMARY KEY (recording_id, number))",
+           "{SPECTRUM_BIN_VIEW}",
            "CREATE INDEX information_packet_time ON information_packet (recording_id, "
            "lander_time)",
            "CREATE INDEX housekeeping_packet_time ON housekeeping_packet (recording_id, "
@@ -292,6 +295,15 @@ std::string EngineSql(const DbEngine& engine, std::string_view sql) {
   ReplaceAll(s, "{REAL}", pg ? "DOUBLE PRECISION" : "REAL");
   ReplaceAll(s, "{WITHOUT_ROWID}", pg ? "" : " WITHOUT ROWID");
   ReplaceAll(s, "{TIME}", pg ? "timestamptz" : "TEXT");
+  // An array of counts: PostgreSQL's own, a JSON array on SQLite.
+  ReplaceAll(s, "{COUNTS}", pg ? "BIGINT[]" : "TEXT");
+  ReplaceAll(s, "{SPECTRUM_BIN_VIEW}",
+             pg ? "CREATE VIEW spectrum_bin AS SELECT c.recording_id, c.number, b.i - 1 AS bin, "
+                  "b.n AS counts FROM spectrum_counts c CROSS JOIN LATERAL unnest(c.counts) WITH "
+                  "ORDINALITY AS b(n, i) WHERE b.n IS NOT NULL"
+                : "CREATE VIEW spectrum_bin AS SELECT c.recording_id, c.number, CAST(j.key AS "
+                  "INTEGER) AS bin, j.value AS counts FROM spectrum_counts c, json_each(c.counts) "
+                  "j WHERE j.value IS NOT NULL");
   // The wall-clock time of a row of lander time v.lander_time in recording r.
   ReplaceAll(s, "{START_PLUS}",
              pg ? "r.start_time + (v.lander_time - r.first_lander_time) * interval '1 second'"

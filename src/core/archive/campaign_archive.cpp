@@ -274,24 +274,47 @@ class AddWriter {
     }
   }
 
-  // The count of every bin of the complete spectra, as their analysis
-  // export gives them.
-  void SpectrumBinRows(std::int64_t recording) {
+  // The counts of every complete spectrum, as their analysis export gives
+  // them, one array a spectrum ("[5,0,null,7]" on SQLite, "{5,0,NULL,7}"
+  // on PostgreSQL: bins 0.. to the last one read, null where none was).
+  void SpectrumCounts(std::int64_t recording) {
     const SpectrumIndex index = AssembleSpectrumIndex(state_.Store());
     TelemetryFile file;
     if (!IsBinaryFormat(state_.Format()) || !file.Open(state_.DataFileName())) return;
-    auto w = db_.BulkWriter("spectrum_bin", {"recording_id", "number", "bin", "counts"});
+    const bool pg = db_.IsPostgres();
+    auto insert =
+        db_.Prepare("INSERT INTO spectrum_counts (recording_id, number, counts) VALUES (?, ?, ?)");
+    std::int64_t number = 0;
+    std::int64_t next = 0;  // the bin the array comes to next
+    std::string counts;
+    const auto flush = [&] {
+      if (number == 0) return;
+      counts.push_back(pg ? '}' : ']');
+      insert->BindInt(1, recording);
+      insert->BindInt(2, number);
+      insert->BindText(3, counts);
+      insert->Step();
+      insert->Reset();
+    };
+    const auto append = [&](std::string_view v) {
+      if (counts.size() > 1) counts.push_back(',');
+      counts += v;
+    };
     VisitSpectrumBins(state_, index, file, 1, index.Total(),
                       [&](std::int64_t n, const PacketEntry&, std::int64_t b, std::int64_t c) {
-                        w->Int(recording);
-                        w->Int(n);
-                        w->Int(b);
-                        w->Int(c);
-                        w->EndRow();
+                        if (n != number) {
+                          flush();
+                          number = n;
+                          next = 0;
+                          counts = pg ? "{" : "[";
+                        }
+                        for (; next < b; ++next) append(pg ? "NULL" : "null");
+                        append(std::to_string(c));
+                        ++next;
                         ++outcome_.spectrumBins;
                         return true;
                       });
-    w->Finish();
+    flush();
   }
 
   // The readings of the auxiliary packets from science entry `from` on,
@@ -441,7 +464,7 @@ std::string Reading(std::string_view format, bool byteReverse) {
 constexpr const char* kDataTables[] = {"information_packet", "housekeeping_packet",
                                        "limit_transition",   "auxiliary_reading",
                                        "short_test",         "spectrum",
-                                       "spectrum_bin"};
+                                       "spectrum_counts"};
 constexpr const char* kRecordingTables[] = {"addition", "recording_block"};
 
 void DeleteRows(DbEngine& db, const char* table, std::int64_t recording) {
@@ -740,7 +763,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
             }
             DeleteRows(*engine_, "short_test", recording);
             DeleteRows(*engine_, "spectrum", recording);
-            DeleteRows(*engine_, "spectrum_bin", recording);
+            DeleteRows(*engine_, "spectrum_counts", recording);
           }
           outcome.kind = replaced ? ArchiveAddKind::Replaced : ArchiveAddKind::Grown;
         } else {
@@ -795,7 +818,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
         writer.AuxiliaryReadings(recording, FirstEntryFrom(state.Store().ScienceList, firstLander));
         writer.ShortTests(recording);
         writer.Spectra(recording);
-        writer.SpectrumBinRows(recording);
+        writer.SpectrumCounts(recording);
         engine_->Commit();
         outcome.writeSeconds = Since(w0);
         if (progress) progress(1.0);

@@ -241,7 +241,7 @@ TEST_P(ArchiveTest, TheLongViewAuxiliaryReadingsAndSpectrumBinsEqualTheAnalysisE
 
   // Removed, nothing of it is left.
   ASSERT_FALSE(archive.Remove(id));
-  for (const char* t : {"auxiliary_reading", "spectrum_bin"}) {
+  for (const char* t : {"auxiliary_reading", "spectrum_counts"}) {
     EXPECT_EQ(Count(db, std::string("SELECT COUNT(*) FROM ") + t), 0) << t;
   }
 }
