@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -128,6 +129,7 @@ Campaign::Campaign(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
   watch_->setInterval(2000);
   connect(watch_, &QTimer::timeout, this, [this] { RefreshIfChanged(); });
   watch_->start();
+  Listen();
   connect(compare, &QPushButton::clicked, this, [this] { Compare_Recordings(); });
   Refresh();
 }
@@ -143,6 +145,7 @@ void Campaign::OpenUrl() {
       url_->setText(QString::fromStdString(DisplayUrl(ArchiveUrlSetting())));
       return;
     }
+    Listen();
   }
   Refresh();
 }
@@ -207,6 +210,19 @@ void Campaign::Refresh() {
   status_->setText(QString("%1 recordings in %2")
                        .arg(recordings_.size())
                        .arg(QString::fromStdString(opened.archive->Name())));
+}
+
+void Campaign::Listen() {
+  delete notifier_;
+  notifier_ = nullptr;
+  listener_ = std::make_unique<ArchiveListener>(ArchiveUrlSetting());
+  if (listener_->Socket() < 0) return;
+  notifier_ = new QSocketNotifier(listener_->Socket(), QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    const bool changed = listener_->TakeChanges();
+    if (listener_->Socket() < 0) notifier_->setEnabled(false);
+    if (changed) RefreshIfChanged();
+  });
 }
 
 void Campaign::RefreshIfChanged() {

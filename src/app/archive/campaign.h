@@ -16,13 +16,17 @@
 // "Compare" the short tests of the selected recordings side by side, the
 // rows that differ marked.
 
+#include <memory>
 #include "app/shell/viewer_window.h"
+
+#include "core/archive/archive_listener.h"
 #include "core/archive/campaign_archive.h"
 
 class QComboBox;
 class QLabel;
 class QTableWidgetItem;
 class QTimer;
+class QSocketNotifier;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -86,6 +90,12 @@ class Campaign : public ViewerWindow {
   QLineEdit* filterTo_ = nullptr;
   QTableWidget* compare_ = nullptr;
   bool filling_ = false;
+  // Listens to a PostgreSQL archive (made when the URL is set): a change
+  // told reads the list again at once; the polling stays for SQLite and
+  // for a connection lost.
+  void Listen();
+  std::unique_ptr<ArchiveListener> listener_;
+  QSocketNotifier* notifier_ = nullptr;
   // The archive's change stamp when the list was read.
   std::string stamp_;
   QTimer* watch_ = nullptr;

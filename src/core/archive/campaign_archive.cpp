@@ -14,6 +14,7 @@
 
 #include "core/archive/analysis_table.h"
 #include "core/archive/archive_facts.h"
+#include "core/archive/archive_listener.h"
 #include "core/archive/archive_schema.h"
 #include "core/archive/content_index.h"
 #include "core/archive/postgres_engine.h"
@@ -467,6 +468,12 @@ constexpr const char* kDataTables[] = {"information_packet", "housekeeping_packe
                                        "spectrum_counts"};
 constexpr const char* kRecordingTables[] = {"addition", "recording_block"};
 
+// Readers listening on a PostgreSQL archive learn of the write when it
+// commits.
+void TellChange(DbEngine& db) {
+  if (db.IsPostgres()) db.Execute(std::string("NOTIFY ") + kArchiveChannel);
+}
+
 void DeleteRows(DbEngine& db, const char* table, std::int64_t recording) {
   auto remove = db.Prepare(std::string("DELETE FROM ") + table + " WHERE recording_id = ?");
   remove->BindInt(1, recording);
@@ -819,6 +826,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
         writer.ShortTests(recording);
         writer.Spectra(recording);
         writer.SpectrumCounts(recording);
+        TellChange(*engine_);
         engine_->Commit();
         outcome.writeSeconds = Since(w0);
         if (progress) progress(1.0);
@@ -855,6 +863,7 @@ std::optional<ArchiveError> CampaignArchive::ChangeRecording(std::int64_t record
                                                   std::to_string(recording)};
         }
         change();
+        TellChange(*engine_);
         engine_->Commit();
         return std::nullopt;
       } catch (const DbError& e) {

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <poll.h>
+
 #include "core/archive/archive_facts.h"
+#include "core/archive/archive_listener.h"
 #include "core/archive/live_archiver.h"
 #include "core/archive/postgres_engine.h"
 #include "support/archive_fixture.h"
@@ -135,6 +138,31 @@ TEST_P(ArchiveTest, ALiveSessionEndsEqualToAFreshAddOfTheFinishedLogThroughAnOut
   EXPECT_EQ(Everything(*live.archive), Everything(*other.archive));
   EXPECT_EQ(live.archive->List().recordings.at(0).counts,
             other.archive->List().recordings.at(0).counts);
+}
+
+TEST_P(ArchiveTest, EveryWriteIsToldToThoseListeningOnAPostgresArchive) {
+  CampaignArchive archive = Open();
+  ArchiveListener listener(Url());
+  if (!Postgres()) {
+    EXPECT_EQ(listener.Socket(), -1) << "SQLite readers poll";
+    return;
+  }
+  ASSERT_GE(listener.Socket(), 0) << listener.Error();
+  EXPECT_FALSE(listener.TakeChanges());
+  const auto told = [&] {
+    pollfd fd{listener.Socket(), POLLIN, 0};
+    return ::poll(&fd, 1, 5000) == 1 && listener.TakeChanges();
+  };
+  const ArchiveAddOutcome added = archive.Add(Request(Sample("css_sample.dat"), FileFormat::CSS));
+  ASSERT_FALSE(added.Failed());
+  EXPECT_TRUE(told());
+  RecordingNotes n;
+  n.notes = "told";
+  ASSERT_FALSE(archive.Annotate(added.recordingId, n));
+  EXPECT_TRUE(told());
+  EXPECT_FALSE(listener.TakeChanges()) << "each change once";
+  ASSERT_FALSE(archive.Remove(added.recordingId));
+  EXPECT_TRUE(told());
 }
 
 }  // namespace
