@@ -111,7 +111,8 @@ void LiveArchiver::Run() {
     const std::uint64_t told = told_;
     const LiveSource source = *source_;
     const std::string start = startTime_;
-    status_.state = LiveArchiveState::Archiving;
+    // A paused archiver stays paused, and says so, until a batch works.
+    if (!paused) status_.state = LiveArchiveState::Archiving;
     lastBatch = Clock::now();
     lock.unlock();
 

@@ -3,9 +3,11 @@
 // also when the archive cannot be reached for a while in the middle.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <poll.h>
 
@@ -98,7 +100,12 @@ TEST_P(ArchiveTest, ALiveSessionEndsEqualToAFreshAddOfTheFinishedLogThroughAnOut
       archiver.OnChange(step == 1 ? ChangeKind::RealTimeStarted : ChangeKind::Polled, source);
       if (step == 3 || step == 4) {
         // Unreachable: archiving pauses and says so; collection goes on.
-        EXPECT_FALSE(archiver.WaitUpToDate(0.4));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (archiver.Status().state != LiveArchiveState::Paused &&
+               std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(archiver.WaitUpToDate(0.2));
         const LiveArchiveStatus status = archiver.Status();
         EXPECT_EQ(status.state, LiveArchiveState::Paused);
         EXPECT_NE(status.message.find("Archiving paused"), std::string::npos) << status.message;
