@@ -157,10 +157,9 @@ int main(int argc, char** argv) {
       BigAdd("PostgreSQL", pgUrl, *start.session, path);
       taviron::CampaignArchive::OpenResult o = taviron::CampaignArchive::Open(pgUrl);
       if (o.archive) {
-        for (const char* t : {"information_packet", "housekeeping_packet", "short_test", "spectrum",
-                              "addition", "recording", "calibration", "schema_version"}) {
-          o.archive->Engine().Execute(std::string("DROP TABLE ") + t + " CASCADE");
-        }
+        // Every table and view of the archive, whatever its schema version.
+        o.archive->Engine().Execute("DROP SCHEMA public CASCADE");
+        o.archive->Engine().Execute("CREATE SCHEMA public");
       }
     }
     fs::remove(dir / "big.sqlite");

@@ -174,7 +174,9 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
   CLI::App* query = app.add_subcommand("query", "Prints what the recordings hold, as a table.");
   CLI::App* remove =
       app.add_subcommand("remove", "Removes a recording and all that is archived of it.");
-  for (CLI::App* action : {add, list, query, remove}) {
+  CLI::App* annotate = app.add_subcommand(
+      "annotate", "Sets the test name, unit, operator, notes or start time of a recording.");
+  for (CLI::App* action : {add, list, query, remove, annotate}) {
     action->footer(kExitCodeTable);
     action->add_option("--db", o.db, "archive: sqlite:PATH or postgresql://USER@HOST/DATABASE")
         ->type_name("URL")
@@ -196,13 +198,57 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
   list->parse_complete_callback([&o] { o.action = ArchiveAction::List; });
   query->parse_complete_callback([&o] { o.action = ArchiveAction::Query; });
   remove->parse_complete_callback([&o] { o.action = ArchiveAction::Remove; });
-  remove
-      ->add_option_function<std::string>(
-          "ID", [&o](const std::string& v) { o.recording = *ParseWhole(v); },
-          "the recording's number (archive list)")
-      ->type_name("")
-      ->required()
-      ->check(WholeNumberCheck("a recording number"));
+  annotate->parse_complete_callback([&o] { o.action = ArchiveAction::Annotate; });
+  for (CLI::App* action : {remove, annotate}) {
+    action
+        ->add_option_function<std::string>(
+            "ID", [&o](const std::string& v) { o.recording = *ParseWhole(v); },
+            "the recording's number (archive list)")
+        ->type_name("")
+        ->required()
+        ->check(WholeNumberCheck("a recording number"));
+  }
+  const std::pair<const char*, std::optional<std::string>*> noteOptions[] = {
+      {"--test", &o.notes.testName},
+      {"--unit", &o.notes.unit},
+      {"--operator", &o.notes.operatorName},
+      {"--notes", &o.notes.notes}};
+  for (const auto& [name, field] : noteOptions) {
+    annotate->add_option(name, *field, "sets it (\"\" clears it)")->type_name("TEXT");
+  }
+  annotate
+      ->add_option("--start", o.notes.startTime,
+                   "wall-clock time of the first packet: 2026-12-18T22:51:23Z, 2026-12-18 "
+                   "23:51+01:00 (UTC without a zone; \"\" clears it)")
+      ->type_name("TIME")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        std::string error;
+        return v.empty() || ParseArchiveTime(v, error) ? "" : error;
+      }));
+  list->add_option("--search", o.filter.text,
+                   "only recordings whose path, test, operator or "
+                   "notes hold these words")
+      ->type_name("WORDS");
+  list->add_option("--unit", o.filter.unit, "only recordings of this unit")->type_name("UNIT");
+  list->add_option("--verdict", o.filter.verdict,
+                   "only recordings whose tests: Passed, Fail or \"Not judged\"")
+      ->type_name("V")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return v == "Passed" || v == "Fail" || v == "Not judged"
+                   ? ""
+                   : "must be Passed, Fail or \"Not judged\"";
+      }));
+  for (const auto& [name, field] :
+       {std::pair{"--since", &o.filter.fromDay}, std::pair{"--until", &o.filter.toDay}}) {
+    list->add_option(name, *field,
+                     "only recordings run on this day or " +
+                         std::string(name[2] == 's' ? "later" : "earlier") + " (2026-12-18)")
+        ->type_name("DAY")
+        ->check(TextCheck([](const std::string& v) -> std::string {
+          std::string error;
+          return ParseArchiveTime(v, error) && v.size() == 10 ? "" : "needs a day: 2026-12-18";
+        }));
+  }
   add->add_flag("--replace", o.replace,
                 "read again, in this format and byte order, the recording the file holds");
 
@@ -303,9 +349,13 @@ std::optional<int> ParseArchiveOptions(const CliArgs& args, ArchiveCliOptions& o
   std::vector<std::string> sensors;
   DeclareArchiveOptions(parser, o, texts, sensors);
   const bool help = !args.empty() && (args[0] == "--help" || args[0] == "-h");
-  if (args.empty()) return parser.OptionError(err, "add, list, query or remove is expected");
-  if (!help && args[0] != "add" && args[0] != "list" && args[0] != "query" && args[0] != "remove") {
-    return parser.OptionError(err, "unknown action '" + args[0] + "' (add, list, query or remove)");
+  if (args.empty()) {
+    return parser.OptionError(err, "add, list, query, annotate or remove is expected");
+  }
+  if (!help && args[0] != "add" && args[0] != "list" && args[0] != "query" && args[0] != "remove" &&
+      args[0] != "annotate") {
+    return parser.OptionError(
+        err, "unknown action '" + args[0] + "' (add, list, query, annotate or remove)");
   }
   if (std::optional<int> rc = parser.Parse(args, out, err)) return rc;
   for (const std::string& t : texts) o.query.text += (o.query.text.empty() ? "" : " ") + t;
@@ -329,9 +379,10 @@ int RunArchive(const ArchiveCliOptions& o, std::ostream& out, std::ostream& err)
     }
     return true;
   };
-  const DbOpenMode mode = o.action == ArchiveAction::Add      ? DbOpenMode::Create
-                          : o.action == ArchiveAction::Remove ? DbOpenMode::Change
-                                                              : DbOpenMode::Read;
+  const DbOpenMode mode = o.action == ArchiveAction::Add ? DbOpenMode::Create
+                          : o.action == ArchiveAction::Remove || o.action == ArchiveAction::Annotate
+                              ? DbOpenMode::Change
+                              : DbOpenMode::Read;
   CampaignArchive::OpenResult opened = CampaignArchive::Open(url, mode, wait);
   if (!opened.archive) return Failed(err, *opened.error, o.action);
   CampaignArchive& archive = *opened.archive;
@@ -341,11 +392,18 @@ int RunArchive(const ArchiveCliOptions& o, std::ostream& out, std::ostream& err)
       out << "Removed\trecording " << o.recording << "\n";
       out.flush();
       return 0;
+    case ArchiveAction::Annotate:
+      if (const auto e = archive.Annotate(o.recording, o.notes)) return Bad(err, e->message);
+      out << "Annotated\trecording " << o.recording << "\n";
+      out.flush();
+      return 0;
     case ArchiveAction::Add:
       return Add(archive, o, out, err);
     case ArchiveAction::List: {
       CampaignArchive::ListResult list = archive.List();
       if (list.error) return Bad(err, list.error->message);
+      std::erase_if(list.recordings,
+                    [&](const ArchivedRecording& r) { return !MatchesFilter(r, o.filter); });
       CampaignArchive::WriteRecordingTable(list.recordings, out,
                                            o.json ? kJsonLines : o.query.delimiter);
       out.flush();

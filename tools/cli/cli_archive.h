@@ -14,7 +14,7 @@
 
 namespace taviron {
 
-enum class ArchiveAction { Add, List, Query, Remove };
+enum class ArchiveAction { Add, List, Query, Remove, Annotate };
 
 struct ArchiveCliOptions {
   ArchiveAction action = ArchiveAction::List;
@@ -23,7 +23,9 @@ struct ArchiveCliOptions {
   std::vector<std::string> files;  // add
   bool replace = false;            // add
   ArchiveQuery query;              // query
-  std::int64_t recording = 0;      // remove
+  std::int64_t recording = 0;      // remove, annotate
+  RecordingNotes notes;            // annotate
+  RecordingFilter filter;          // list
   bool json = false;               // list, query: JSON Lines
   bool quiet = false;              // add: no progress and no counts
   // The longest wait for a lock another program holds, in seconds.

@@ -38,4 +38,12 @@ double ArchiveLockWaitSetting() {
   return ok && seconds > 0 ? seconds : kDefaultLockWaitSeconds;
 }
 
+bool ArchiveWhileCollectingSetting() {
+  return QSettings().value("archive/whileCollecting", false).toBool();
+}
+
+void SetArchiveWhileCollectingSetting(bool on) {
+  QSettings().setValue("archive/whileCollecting", on);
+}
+
 }  // namespace taviron

@@ -16,5 +16,9 @@ std::string SetArchiveUrlSetting(const std::string& url);
 // The longest wait for a lock another program holds on the archive, in
 // seconds (default 60).
 double ArchiveLockWaitSetting();
+// "Archive while collecting": during real time the new packets go into the
+// archive as they come (off by default).
+bool ArchiveWhileCollectingSetting();
+void SetArchiveWhileCollectingSetting(bool on);
 
 }  // namespace taviron

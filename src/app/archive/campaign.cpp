@@ -1,5 +1,7 @@
 #include "app/archive/campaign.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -7,7 +9,10 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSocketNotifier>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
 #include <chrono>
@@ -53,19 +58,54 @@ Campaign::Campaign(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
   row->addWidget(open_);
   layout->addLayout(row);
 
+  auto* filters = new QHBoxLayout;
+  const auto field = [&](const char* label, const char* name, QLineEdit*& edit, int stretch,
+                         const char* hint = "") {
+    filters->addWidget(new QLabel(label, this));
+    edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    edit->setPlaceholderText(hint);
+    filters->addWidget(edit, stretch);
+    connect(edit, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+  };
+  field("Find", "txtFilterText", filterText_, 3, "name, test, notes");
+  field("Unit", "txtFilterUnit", filterUnit_, 1);
+  filters->addWidget(new QLabel("Verdict", this));
+  filterVerdict_ = new QComboBox(this);
+  filterVerdict_->setObjectName("cboFilterVerdict");
+  filterVerdict_->addItems({"Any", "Passed", "Fail", "Not judged"});
+  filters->addWidget(filterVerdict_);
+  connect(filterVerdict_, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+  field("From", "txtFilterFrom", filterFrom_, 1, "2026-12-01");
+  field("To", "txtFilterTo", filterTo_, 1, "2026-12-31");
+  auto* same = new QPushButton("Same test", this);
+  same->setObjectName("cmdSameTest");
+  filters->addWidget(same);
+  auto* compare = new QPushButton("Compare", this);
+  compare->setObjectName("cmdCompare");
+  filters->addWidget(compare);
+  layout->addLayout(filters);
+
   table_ = new QTableWidget(this);
   table_->setObjectName("tblRecordings");
   const QStringList headers{"Recording",   "Path",        "Format",       "Byte reverse",
                             "Size",        "Lander pkts", "Housekeeping", "Science",
                             "Information", "Warnings",    "Tests passed", "Tests failed",
-                            "Worst limit", "Added",       "Updated"};
+                            "Worst limit", "Added",       "Updated",      "Test",
+                            "Unit",        "Operator",    "Notes",        "Start (UTC)"};
   table_->setColumnCount(static_cast<int>(headers.size()));
   table_->setHorizontalHeaderLabels(headers);
   table_->verticalHeader()->hide();
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   layout->addWidget(table_, 1);
+  compare_ = new QTableWidget(this);
+  compare_->setObjectName("tblCompare");
+  compare_->verticalHeader()->hide();
+  compare_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  compare_->hide();
+  layout->addWidget(compare_, 1);
   auto* bottom = new QHBoxLayout;
   status_ = new QLabel(this);
   status_->setObjectName("lblStatus");
@@ -79,8 +119,18 @@ Campaign::Campaign(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
   connect(open_, &QPushButton::clicked, this, [this] { OpenUrl(); });
   connect(url_, &QLineEdit::returnPressed, this, [this] { OpenUrl(); });
   connect(remove_, &QPushButton::clicked, this, [this] { Remove_Recording(); });
-  connect(table_, &QTableWidget::cellDoubleClicked, this,
-          [this](int r, int) { Load_Recording(r); });
+  connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
+    if (c < kTestColumn) Load_Recording(r);
+  });
+  connect(table_, &QTableWidget::itemChanged, this,
+          [this](QTableWidgetItem* item) { NoteEdited(item); });
+  connect(same, &QPushButton::clicked, this, [this] { Show_Same_Test(); });
+  watch_ = new QTimer(this);
+  watch_->setInterval(2000);
+  connect(watch_, &QTimer::timeout, this, [this] { RefreshIfChanged(); });
+  watch_->start();
+  Listen();
+  connect(compare, &QPushButton::clicked, this, [this] { Compare_Recordings(); });
   Refresh();
 }
 
@@ -95,11 +145,17 @@ void Campaign::OpenUrl() {
       url_->setText(QString::fromStdString(DisplayUrl(ArchiveUrlSetting())));
       return;
     }
+    Listen();
   }
   Refresh();
 }
 
 void Campaign::Refresh() {
+  filling_ = true;
+  struct Done {
+    bool& filling;
+    ~Done() { filling = false; }
+  } done{filling_};
   table_->setRowCount(0);
   recordings_.clear();
   CampaignArchive::OpenResult opened =
@@ -114,6 +170,7 @@ void Campaign::Refresh() {
     return;
   }
   recordings_ = std::move(list.recordings);
+  stamp_ = opened.archive->ChangeStamp();
   table_->setRowCount(static_cast<int>(recordings_.size()));
   for (int r = 0; r < static_cast<int>(recordings_.size()); ++r) {
     const ArchivedRecording& a = recordings_[static_cast<size_t>(r)];
@@ -141,11 +198,169 @@ void Campaign::Refresh() {
     table_->setItem(r, c++, worst);
     table_->setItem(r, c++, Cell(QString::fromStdString(a.addedAt)));
     table_->setItem(r, c++, Cell(QString::fromStdString(a.updatedAt)));
+    for (const std::string* note :
+         {&a.testName, &a.unit, &a.operatorName, &a.notes, &a.startTime}) {
+      QTableWidgetItem* item = Cell(QString::fromStdString(*note));
+      item->setFlags(item->flags() | Qt::ItemIsEditable);
+      table_->setItem(r, c++, item);
+    }
   }
   table_->resizeColumnsToContents();
+  ApplyFilter();
   status_->setText(QString("%1 recordings in %2")
                        .arg(recordings_.size())
                        .arg(QString::fromStdString(opened.archive->Name())));
+}
+
+void Campaign::Listen() {
+  delete notifier_;
+  notifier_ = nullptr;
+  listener_ = std::make_unique<ArchiveListener>(ArchiveUrlSetting());
+  if (listener_->Socket() < 0) return;
+  notifier_ = new QSocketNotifier(listener_->Socket(), QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    const bool changed = listener_->TakeChanges();
+    if (listener_->Socket() < 0) notifier_->setEnabled(false);
+    if (changed) RefreshIfChanged();
+  });
+}
+
+void Campaign::RefreshIfChanged() {
+  // A cell being edited has its editor in the table's viewport.
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus && table_->viewport()->isAncestorOf(focus)) return;
+  CampaignArchive::OpenResult opened =
+      CampaignArchive::Open(ArchiveUrlSetting(), DbOpenMode::Read, LockWait());
+  if (!opened.archive) return;
+  const std::string stamp = opened.archive->ChangeStamp();
+  if (stamp.empty() || stamp == stamp_) return;
+  // The selection and the scroll place stay where they were.
+  const std::vector<std::int64_t> selected = SelectedIds();
+  const int scroll = table_->verticalScrollBar()->value();
+  Refresh();
+  for (int r = 0; r < static_cast<int>(recordings_.size()); ++r) {
+    const std::int64_t id = recordings_[static_cast<size_t>(r)].id;
+    if (std::find(selected.begin(), selected.end(), id) != selected.end()) {
+      table_->selectRow(r);
+    }
+  }
+  table_->verticalScrollBar()->setValue(scroll);
+}
+
+void Campaign::NoteEdited(QTableWidgetItem* item) {
+  if (filling_ || item->column() < kTestColumn) return;
+  const size_t row = static_cast<size_t>(item->row());
+  if (row >= recordings_.size()) return;
+  RecordingNotes notes;
+  std::optional<std::string>* fields[] = {&notes.testName, &notes.unit, &notes.operatorName,
+                                          &notes.notes, &notes.startTime};
+  const int field = item->column() - kTestColumn;
+  if (field >= static_cast<int>(std::size(fields))) return;
+  *fields[field] = item->text().toStdString();
+  CampaignArchive::OpenResult opened =
+      CampaignArchive::Open(ArchiveUrlSetting(), DbOpenMode::Change, LockWait());
+  std::optional<ArchiveError> error = opened.error;
+  if (opened.archive) error = opened.archive->Annotate(recordings_[row].id, notes);
+  if (error) ctx_.dialogs.Message(error->message, MessageButtons::Ok);
+  // Shown as stored (a start time in UTC), or as it was after a fault.
+  QMetaObject::invokeMethod(
+      this, [this] { Refresh(); }, Qt::QueuedConnection);
+}
+
+void Campaign::ApplyFilter() {
+  RecordingFilter filter;
+  filter.text = filterText_->text().toStdString();
+  filter.unit = filterUnit_->text().toStdString();
+  if (filterVerdict_->currentIndex() > 0)
+    filter.verdict = filterVerdict_->currentText().toStdString();
+  filter.fromDay = filterFrom_->text().trimmed().toStdString();
+  filter.toDay = filterTo_->text().trimmed().toStdString();
+  int shown = 0;
+  for (int r = 0; r < static_cast<int>(recordings_.size()); ++r) {
+    const bool match = MatchesFilter(recordings_[static_cast<size_t>(r)], filter);
+    table_->setRowHidden(r, !match);
+    shown += match;
+  }
+  if (shown < static_cast<int>(recordings_.size())) {
+    status_->setText(QString("%1 of %2 recordings shown").arg(shown).arg(recordings_.size()));
+  }
+}
+
+std::vector<std::int64_t> Campaign::SelectedIds() const {
+  std::vector<std::int64_t> ids;
+  for (int r = 0; r < static_cast<int>(recordings_.size()); ++r) {
+    if (!table_->isRowHidden(r) && table_->item(r, 0) && table_->item(r, 0)->isSelected()) {
+      ids.push_back(recordings_[static_cast<size_t>(r)].id);
+    }
+  }
+  return ids;
+}
+
+void Campaign::Show_Same_Test() {
+  const std::vector<std::int64_t> selected = SelectedIds();
+  if (selected.size() != 1) {
+    ctx_.dialogs.Message("Please select one recording", MessageButtons::Ok);
+    return;
+  }
+  const auto self = std::find_if(recordings_.begin(), recordings_.end(),
+                                 [&](const ArchivedRecording& a) { return a.id == selected[0]; });
+  if (self->testName.empty()) {
+    ctx_.dialogs.Message(
+        "Recording " + std::to_string(self->id) + " has no test name: type one in its Test column",
+        MessageButtons::Ok);
+    return;
+  }
+  std::vector<std::int64_t> runs = RunsOfSameTest(recordings_, selected[0]);
+  runs.push_back(selected[0]);
+  for (int r = 0; r < static_cast<int>(recordings_.size()); ++r) {
+    const std::int64_t id = recordings_[static_cast<size_t>(r)].id;
+    table_->setRowHidden(r, std::find(runs.begin(), runs.end(), id) == runs.end());
+  }
+  status_->setText(QString("%1 runs of the test %2 (clear the filter row to see all)")
+                       .arg(runs.size())
+                       .arg(QString::fromStdString(self->testName)));
+}
+
+void Campaign::Compare_Recordings() {
+  const std::vector<std::int64_t> ids = SelectedIds();
+  if (ids.size() < 2) {
+    ctx_.dialogs.Message("Please select two or more recordings to compare", MessageButtons::Ok);
+    return;
+  }
+  CampaignArchive::OpenResult opened =
+      CampaignArchive::Open(ArchiveUrlSetting(), DbOpenMode::Read, LockWait());
+  if (!opened.archive) {
+    ctx_.dialogs.Message(opened.error->message, MessageButtons::Ok);
+    return;
+  }
+  const CampaignArchive::ComparisonResult result = opened.archive->CompareShortTests(ids);
+  if (result.error) {
+    ctx_.dialogs.Message(result.error->message, MessageButtons::Ok);
+    return;
+  }
+  QStringList headers{"Mode", "Test", "Differs"};
+  for (std::int64_t id : ids) headers << QString("Recording %1").arg(id);
+  compare_->clear();
+  compare_->setColumnCount(static_cast<int>(headers.size()));
+  compare_->setHorizontalHeaderLabels(headers);
+  const auto& rows = result.comparison.rows;
+  compare_->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    const ShortTestComparison::Row& row = rows[static_cast<size_t>(r)];
+    compare_->setItem(r, 0, Cell(QString::fromStdString(row.mode)));
+    compare_->setItem(r, 1, Number(row.number));
+    compare_->setItem(r, 2, Cell(row.differs ? "yes" : ""));
+    for (size_t i = 0; i < ids.size(); ++i) {
+      QString text = QString::fromStdString(row.verdicts[i].empty() ? "-" : row.verdicts[i]);
+      if (!row.failures[i].empty()) text += ": " + QString::fromStdString(row.failures[i]);
+      QTableWidgetItem* cell = Cell(text);
+      if (row.verdicts[i] == "Fail") cell->setForeground(QColor(255, 0, 0));
+      if (row.differs) cell->setBackground(QColor(255, 240, 200));
+      compare_->setItem(r, 3 + static_cast<int>(i), cell);
+    }
+  }
+  compare_->resizeColumnsToContents();
+  compare_->show();
 }
 
 void Campaign::Load_Recording(int row) {

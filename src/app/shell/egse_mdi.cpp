@@ -35,6 +35,7 @@
 #include "core/archive/archive_add_job.h"
 #include "core/archive/archive_facts.h"
 #include "core/archive/campaign_archive.h"
+#include "core/archive/live_archiver.h"
 #include "core/shell/paths.h"
 #include "core/telemetry/byte_order.h"
 #include "core/telemetry/input_file.h"
@@ -193,6 +194,16 @@ void EGSE_MDI::BuildMenus() {
   file->addSeparator();
   connect(AddEntry(file, "Add to &Archive", "mnuFileAddToArchive"), &QAction::triggered, this,
           [this] { AddToArchive(); });
+  mnuFileArchiveWhileCollecting =
+      AddEntry(file, "Archive &while collecting", "mnuFileArchiveWhileCollecting");
+  mnuFileArchiveWhileCollecting->setCheckable(true);
+  mnuFileArchiveWhileCollecting->setChecked(ArchiveWhileCollectingSetting());
+  connect(mnuFileArchiveWhileCollecting, &QAction::toggled, this, [this](bool on) {
+    SetArchiveWhileCollectingSetting(on);
+    // Switched off: the packets told of so far are still written.
+    if (!on) liveArchiver_.reset();
+    UpdateStatusBar();
+  });
   file->addSeparator();
   connect(AddEntry(file, "E&xit", "mnuExit"), &QAction::triggered, this, [this] {
     Timer1.stop();
@@ -398,6 +409,10 @@ void EGSE_MDI::UpdateStatusBar() {
     }
   }
   if (!statusNote_.isEmpty()) parts << statusNote_;
+  if (liveArchiver_) {
+    const LiveArchiveStatus live = liveArchiver_->Status();
+    if (!live.message.empty()) parts << QString::fromStdString(live.message);
+  }
   statusLabel_->setText(parts.join("   |   "));
 }
 
@@ -625,6 +640,16 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
   }
   // After the notices of a load, so that a stale notice goes with them.
   live_->Observe(change);
+  if (ArchiveWhileCollectingSetting()) {
+    if (!liveArchiver_ && session_.RealTimeOn()) {
+      DbWaitPolicy wait;
+      wait.lockWaitSeconds = ArchiveLockWaitSetting();
+      liveArchiver_ = std::make_unique<LiveArchiver>(ArchiveUrlSetting(), wait);
+      liveArchiver_->OnChange(ChangeKind::RealTimeStarted, LiveSourceOf(session_));
+    } else if (liveArchiver_) {
+      liveArchiver_->OnChange(change, session_);
+    }
+  }
 }
 
 void EGSE_MDI::AdviseByteOrder() {

@@ -22,6 +22,8 @@ class QMenu;
 
 namespace taviron {
 
+class LiveArchiver;
+
 class AlarmBanner;
 class LiveWatch;
 class NoticeBar;
@@ -169,6 +171,10 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   int progressDelayMs_ = 500;
   bool loading_ = false;
   bool archiving_ = false;
+  // Archive while collecting: made at the start of collection when the
+  // setting is on.
+  std::unique_ptr<LiveArchiver> liveArchiver_;
+  QAction* mnuFileArchiveWhileCollecting = nullptr;
 };
 
 }  // namespace taviron

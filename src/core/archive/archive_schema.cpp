@@ -5,7 +5,20 @@
 #include <thread>
 #include <vector>
 
+#include "core/calibration/conversion.h"
+#include "core/export/analysis_columns.h"
+
 namespace taviron {
+
+namespace {
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+}  // namespace
 
 const std::array<const char*, kCounterColumnCount> kCounterColumns = {
     "lander_packet_count",      "housekeeping_count", "science_count",
@@ -20,8 +33,36 @@ namespace {
 
 struct Migration {
   int version;
+  // Statements for both engines; one that begins "PG:" runs on PostgreSQL
+  // only.
   std::vector<std::string> statements;
+  // What SQL alone cannot do, run after the statements.
+  void (*fill)(DbEngine&) = nullptr;
 };
+
+constexpr std::string_view kPostgresOnly = "PG:";
+
+// The value of archived sensor s of a housekeeping row h.
+std::string SensorValueCase() {
+  std::string c = "CASE s.number";
+  for (int s = 1; s <= kArchiveSensors; ++s) {
+    c += " WHEN " + std::to_string(s) + " THEN h.s" + std::to_string(s);
+  }
+  return c + " END";
+}
+
+// Sensor rows of the calibrations archived before the sensor table, from
+// the label field (the fifth) of their sensor records.
+void FillSensorRows(DbEngine& engine) {
+  std::vector<std::pair<std::int64_t, std::string>> calibrations;
+  {
+    auto q = engine.Prepare("SELECT id, sensors FROM calibration ORDER BY id");
+    while (q->Step()) calibrations.emplace_back(q->Int(0), q->Text(1));
+  }
+  for (const auto& [id, text] : calibrations) {
+    StoreSensorRows(engine, id, SensorLabelsOfText(text));
+  }
+}
 
 std::string CounterColumnsDdl() {
   std::string ddl;
@@ -145,6 +186,84 @@ const std::vector<Migration>& Migrations() {
            "  severity {INT} NOT NULL,\n"
            "  PRIMARY KEY (recording_id, entry, sensor))",
        }},
+      // The archive as an analysis source: named sensors and a long view of
+      // the housekeeping values, trimmed kinds, real timestamps, recording
+      // notes and start time, auxiliary readings and spectrum bins, and an
+      // index on the lander time of every time-ordered table.
+      {4,
+       {
+           "ALTER TABLE recording ADD COLUMN calibration_id {INT} REFERENCES calibration (id)",
+           "ALTER TABLE recording ADD COLUMN test_name TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE recording ADD COLUMN unit_name TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE recording ADD COLUMN operator_name TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE recording ADD COLUMN notes TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE recording ADD COLUMN start_time {TIME}",
+           "ALTER TABLE recording ADD COLUMN first_lander_time {INT}",
+           // Counts the changes of a recording (grown, read again, annotated),
+           // so that a window sees a change with one query.
+           "ALTER TABLE recording ADD COLUMN revision {INT} NOT NULL DEFAULT 0",
+           "UPDATE recording SET calibration_id = (SELECT a.calibration_id FROM addition a "
+           "WHERE a.recording_id = recording.id ORDER BY a.number DESC LIMIT 1)",
+           "UPDATE recording SET first_lander_time = (SELECT MIN(f.t) FROM (SELECT "
+           "MIN(h.lander_time) AS t FROM housekeeping_packet h WHERE h.recording_id = "
+           "recording.id AND h.lander_time >= 0 UNION ALL SELECT MIN(i.lander_time) FROM "
+           "information_packet i WHERE i.recording_id = recording.id AND i.lander_time >= 0) f)",
+           "UPDATE information_packet SET kind = TRIM(kind)",
+           "UPDATE housekeeping_packet SET kind = TRIM(kind)",
+           "UPDATE spectrum SET kind = TRIM(kind)",
+           "PG:ALTER TABLE recording ALTER COLUMN added_at TYPE timestamptz USING "
+           "added_at::timestamptz",
+           "PG:ALTER TABLE recording ALTER COLUMN updated_at TYPE timestamptz USING "
+           "updated_at::timestamptz",
+           "PG:ALTER TABLE addition ALTER COLUMN added_at TYPE timestamptz USING "
+           "added_at::timestamptz",
+           "CREATE TABLE sensor (\n"
+           "  calibration_id {INT} NOT NULL REFERENCES calibration (id),\n"
+           "  number {INT} NOT NULL,\n"
+           "  label TEXT NOT NULL,\n"
+           "  unit TEXT NOT NULL,\n"
+           "  stored_value TEXT NOT NULL,\n"
+           "  PRIMARY KEY (calibration_id, number))",
+           "CREATE TABLE auxiliary_reading (\n"
+           "  recording_id {INT} NOT NULL REFERENCES recording (id),\n"
+           "  entry {INT} NOT NULL,\n"
+           "  reading {INT} NOT NULL,\n"
+           "  lander_time {INT} NOT NULL,\n"
+           "  reading_time {INT} NOT NULL,\n"
+           "  channel {INT} NOT NULL,\n"
+           "  sensor {INT},\n"
+           "  raw {INT} NOT NULL,\n"
+           "  value {REAL},\n"
+           "  PRIMARY KEY (recording_id, entry, reading)){WITHOUT_ROWID}",
+           // The counts of a complete spectrum from bin 0 to its last bin
+           // read, as one compact array (null for a bin not read);
+           // spectrum_bin gives one row per spectrum and bin.
+           "CREATE TABLE spectrum_counts (\n"
+           "  recording_id {INT} NOT NULL REFERENCES recording (id),\n"
+           "  number {INT} NOT NULL,\n"
+           "  counts {COUNTS} NOT NULL,\n"
+           "  PRIMARY KEY (recording_id, number))",
+           "{SPECTRUM_BIN_VIEW}",
+           "CREATE INDEX information_packet_time ON information_packet (recording_id, "
+           "lander_time)",
+           "CREATE INDEX housekeeping_packet_time ON housekeeping_packet (recording_id, "
+           "lander_time)",
+           "CREATE INDEX auxiliary_reading_time ON auxiliary_reading (recording_id, lander_time)",
+           "CREATE INDEX spectrum_time ON spectrum (recording_id, lander_time)",
+           "CREATE INDEX short_test_time ON short_test (recording_id, lander_time)",
+           "CREATE INDEX limit_transition_time ON limit_transition (recording_id, lander_time)",
+           "CREATE VIEW housekeeping_value AS SELECT v.recording_id, v.entry, v.lander_time, "
+           "v.sensor, v.label, v.unit, v.value FROM (SELECT h.recording_id, h.entry, "
+           "h.lander_time, s.number AS sensor, s.label, s.unit, " +
+               SensorValueCase() +
+               " AS value FROM housekeeping_packet h JOIN recording r ON r.id = h.recording_id "
+               "JOIN sensor s ON s.calibration_id = r.calibration_id AND s.number <= " +
+               std::to_string(kArchiveSensors) + ") v WHERE v.value IS NOT NULL",
+           "CREATE VIEW housekeeping_value_time AS SELECT v.recording_id, v.entry, {START_PLUS} "
+           "AS time, v.lander_time, v.sensor, v.label, v.unit, v.value FROM housekeeping_value "
+           "v JOIN recording r ON r.id = v.recording_id",
+       },
+       FillSensorRows},
   };
   return migrations;
 }
@@ -175,6 +294,21 @@ std::string EngineSql(const DbEngine& engine, std::string_view sql) {
   ReplaceAll(s, "{INT}", pg ? "BIGINT" : "INTEGER");
   ReplaceAll(s, "{REAL}", pg ? "DOUBLE PRECISION" : "REAL");
   ReplaceAll(s, "{WITHOUT_ROWID}", pg ? "" : " WITHOUT ROWID");
+  ReplaceAll(s, "{TIME}", pg ? "timestamptz" : "TEXT");
+  // An array of counts: PostgreSQL's own, a JSON array on SQLite.
+  ReplaceAll(s, "{COUNTS}", pg ? "BIGINT[]" : "TEXT");
+  ReplaceAll(s, "{SPECTRUM_BIN_VIEW}",
+             pg ? "CREATE VIEW spectrum_bin AS SELECT c.recording_id, c.number, b.i - 1 AS bin, "
+                  "b.n AS counts FROM spectrum_counts c CROSS JOIN LATERAL unnest(c.counts) WITH "
+                  "ORDINALITY AS b(n, i) WHERE b.n IS NOT NULL"
+                : "CREATE VIEW spectrum_bin AS SELECT c.recording_id, c.number, CAST(j.key AS "
+                  "INTEGER) AS bin, j.value AS counts FROM spectrum_counts c, json_each(c.counts) "
+                  "j WHERE j.value IS NOT NULL");
+  // The wall-clock time of a row of lander time v.lander_time in recording r.
+  ReplaceAll(s, "{START_PLUS}",
+             pg ? "r.start_time + (v.lander_time - r.first_lander_time) * interval '1 second'"
+                : "strftime('%Y-%m-%dT%H:%M:%SZ', r.start_time, (v.lander_time - "
+                  "r.first_lander_time) || ' seconds')");
   return s;
 }
 
@@ -185,7 +319,77 @@ int ArchiveSchemaVersion(DbEngine& engine) {
   return static_cast<int>(q->Int(0));
 }
 
-void MigrateArchive(DbEngine& engine) {
+std::string TimeText(const DbEngine& engine, const std::string& column) {
+  if (!engine.IsPostgres()) return column;
+  return "to_char(" + column + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')";
+}
+
+std::string SensorStoredValue(int sensor) {
+  const std::string unit = AnalysisUnits(CalibratedUnits(sensor));
+  if (IsThermocoupleSensor(sensor)) {
+    return unit + ", cold-junction corrected by the AD590 reading of the same packet";
+  }
+  if (unit.empty()) return "engineering value";
+  return unit;
+}
+
+std::vector<std::string> SensorLabelsOfText(const std::string& text) {
+  std::vector<std::string> labels;
+  size_t pos = text.find('\n');
+  while (pos != std::string::npos && pos + 1 < text.size()) {
+    const size_t start = pos + 1;
+    pos = text.find('\n', start);
+    // Fields separated by ", "; text fields quoted with doubled quotes.
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    const size_t end = pos == std::string::npos ? text.size() : pos;
+    for (size_t i = start; i < end; ++i) {
+      const char c = text[i];
+      if (quoted) {
+        if (c == '"' && i + 1 < end && text[i + 1] == '"') {
+          fields.back().push_back('"');
+          ++i;
+        } else if (c == '"') {
+          quoted = false;
+        } else {
+          fields.back().push_back(c);
+        }
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == ',') {
+        fields.emplace_back();
+        if (i + 1 < end && text[i + 1] == ' ') ++i;
+      } else {
+        fields.back().push_back(c);
+      }
+    }
+    labels.push_back(fields.size() >= 5 ? fields[4] : std::string());
+  }
+  return labels;
+}
+
+void StoreSensorRows(DbEngine& engine, std::int64_t calibration,
+                     const std::vector<std::string>& labels) {
+  auto insert = engine.Prepare(
+      "INSERT INTO sensor (calibration_id, number, label, unit, stored_value) VALUES (?, ?, ?, "
+      "?, ?) ON CONFLICT (calibration_id, number) DO NOTHING");
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    std::string label = ToUtf8(Trimmed(labels[i]));
+    if (label.empty()) label = "Sensor " + std::to_string(number);
+    insert->BindInt(1, calibration);
+    insert->BindInt(2, number);
+    insert->BindText(3, label);
+    insert->BindText(4, AnalysisUnits(CalibratedUnits(number)));
+    insert->BindText(5, SensorStoredValue(number));
+    insert->Step();
+    insert->Reset();
+  }
+}
+
+void MigrateArchive(DbEngine& engine) { MigrateArchiveTo(engine, kArchiveSchemaVersion); }
+
+void MigrateArchiveTo(DbEngine& engine, int version) {
   const auto refuseNewer = [](int found) {
     if (found > kArchiveSchemaVersion) {
       throw DbError(DbFault::Other, "its schema version " + std::to_string(found) +
@@ -196,7 +400,7 @@ void MigrateArchive(DbEngine& engine) {
   };
   const int found = ArchiveSchemaVersion(engine);
   refuseNewer(found);
-  if (found == kArchiveSchemaVersion) return;
+  if (found >= version) return;
   // Two programs opening a new archive at once: one creates it, the other
   // finds it made when its own attempt is refused.
   for (int attempt = 1;; ++attempt) {
@@ -214,10 +418,15 @@ void MigrateArchive(DbEngine& engine) {
       auto record = engine.Prepare(
           "INSERT INTO schema_version (version, applied_at, program) VALUES (?, ?, ?)");
       for (const Migration& m : Migrations()) {
-        if (m.version <= now) continue;
-        for (const std::string& statement : m.statements) {
+        if (m.version <= now || m.version > version) continue;
+        for (std::string_view statement : m.statements) {
+          if (statement.substr(0, kPostgresOnly.size()) == kPostgresOnly) {
+            if (!engine.IsPostgres()) continue;
+            statement.remove_prefix(kPostgresOnly.size());
+          }
           engine.Execute(EngineSql(engine, statement));
         }
+        if (m.fill) m.fill(engine);
         record->BindInt(1, m.version);
         record->BindText(2, ArchiveTimeNow());
         record->BindText(3, "Taviron EGSE");

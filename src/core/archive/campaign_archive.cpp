@@ -10,16 +10,22 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "core/archive/analysis_table.h"
 #include "core/archive/archive_facts.h"
+#include "core/archive/archive_listener.h"
 #include "core/archive/archive_schema.h"
 #include "core/archive/content_index.h"
 #include "core/archive/postgres_engine.h"
 #include "core/archive/sqlite_engine.h"
 #include "core/calibration/conversion.h"
+#include "core/export/analysis_columns.h"
+#include "core/export/auxiliary_export.h"
 #include "core/export/housekeeping_export.h"
+#include "core/export/spectra_export.h"
 #include "core/limits/limit_monitor.h"
+#include "core/spectra/spectrum_index.h"
 #include "core/telemetry/input_file.h"
 #include "core/telemetry/sha256.h"
 #include "core/telemetry/telemetry_file.h"
@@ -163,7 +169,7 @@ class AddWriter {
       w->Int(recording);
       w->Int(f.entry);
       w->Int(e.LanderPacketNumber);
-      w->Text(e.KindLabel());
+      w->Text(Trimmed(e.KindLabel()));
       w->Int(e.SequenceCount);
       w->Int(e.LanderTime);
       for (const DecodedLine& line : f.decoding.lines) {
@@ -190,7 +196,7 @@ class AddWriter {
       w->Int(recording);
       w->Int(k);
       w->Int(e.LanderPacketNumber);
-      w->Text(e.KindLabel());
+      w->Text(Trimmed(e.KindLabel()));
       w->Int(e.SequenceCount);
       w->Int(e.LanderTime);
       values.Values(k, v);
@@ -258,7 +264,7 @@ class AddWriter {
     for (const SpectrumFact& s : SpectrumFacts(state_)) {
       insert->BindInt(1, recording);
       insert->BindInt(2, s.number);
-      insert->BindText(3, s.kind);
+      insert->BindText(3, Trimmed(s.kind));
       insert->BindInt(4, s.firstEntry);
       insert->BindInt(5, s.subPackets);
       insert->BindInt(6, s.sequenceCount);
@@ -267,6 +273,82 @@ class AddWriter {
       insert->Reset();
       ++outcome_.spectra;
     }
+  }
+
+  // The counts of every complete spectrum, as their analysis export gives
+  // them, one array a spectrum ("[5,0,null,7]" on SQLite, "{5,0,NULL,7}"
+  // on PostgreSQL: bins 0.. to the last one read, null where none was).
+  void SpectrumCounts(std::int64_t recording) {
+    const SpectrumIndex index = AssembleSpectrumIndex(state_.Store());
+    TelemetryFile file;
+    if (!IsBinaryFormat(state_.Format()) || !file.Open(state_.DataFileName())) return;
+    const bool pg = db_.IsPostgres();
+    auto insert =
+        db_.Prepare("INSERT INTO spectrum_counts (recording_id, number, counts) VALUES (?, ?, ?)");
+    std::int64_t number = 0;
+    std::int64_t next = 0;  // the bin the array comes to next
+    std::string counts;
+    const auto flush = [&] {
+      if (number == 0) return;
+      counts.push_back(pg ? '}' : ']');
+      insert->BindInt(1, recording);
+      insert->BindInt(2, number);
+      insert->BindText(3, counts);
+      insert->Step();
+      insert->Reset();
+    };
+    const auto append = [&](std::string_view v) {
+      if (counts.size() > 1) counts.push_back(',');
+      counts += v;
+    };
+    VisitSpectrumBins(state_, index, file, 1, index.Total(),
+                      [&](std::int64_t n, const PacketEntry&, std::int64_t b, std::int64_t c) {
+                        if (n != number) {
+                          flush();
+                          number = n;
+                          next = 0;
+                          counts = pg ? "{" : "[";
+                        }
+                        for (; next < b; ++next) append(pg ? "NULL" : "null");
+                        append(std::to_string(c));
+                        ++next;
+                        ++outcome_.spectrumBins;
+                        return true;
+                      });
+    flush();
+  }
+
+  // The readings of the auxiliary packets from science entry `from` on,
+  // with the calibrated value of the auxiliary export.
+  void AuxiliaryReadings(std::int64_t recording, std::int64_t from) {
+    auto w =
+        db_.BulkWriter("auxiliary_reading", {"recording_id", "entry", "reading", "lander_time",
+                                             "reading_time", "channel", "sensor", "raw", "value"});
+    const bool read = VisitAuxiliaryReadings(state_, from, state_.Store().ScienceList.Count(),
+                                             [&](const AuxiliaryTableReading& a) {
+                                               w->Int(recording);
+                                               w->Int(a.entry);
+                                               w->Int(a.reading);
+                                               w->Int(a.packet->LanderTime);
+                                               w->Int(a.time);
+                                               w->Int(a.channel);
+                                               if (a.sensor > 0) {
+                                                 w->Int(a.sensor);
+                                               } else {
+                                                 w->Null();
+                                               }
+                                               w->Int(a.word);
+                                               if (a.value) {
+                                                 w->Real(*a.value);
+                                               } else {
+                                                 w->Null();
+                                               }
+                                               w->EndRow();
+                                               ++outcome_.auxiliaryReadings;
+                                               return true;
+                                             });
+    w->Finish();
+    if (!read) throw DbError(DbFault::Other, state_.DataFileName() + " cannot be read");
   }
 
   void SetTotal(std::int64_t rows) { total_ = std::max<std::int64_t>(rows, 1); }
@@ -316,7 +398,23 @@ std::int64_t StoreCalibration(DbEngine& db, const CalibrationText& c) {
   auto find = db.Prepare("SELECT id FROM calibration WHERE sha256 = ?");
   find->BindText(1, c.sha256);
   if (!find->Step()) throw DbError(DbFault::Other, "the calibration row was not stored");
-  return find->Int(0);
+  const std::int64_t id = find->Int(0);
+  find.reset();
+  StoreSensorRows(db, id, SensorLabelsOfText(c.sensors));
+  return id;
+}
+
+// The earliest lander time of the recording's housekeeping and information
+// packets (times the lander had not set, below 0, left out), from which the
+// start time counts; none when there is none.
+std::optional<std::int64_t> FirstLanderTime(const PacketStore& store) {
+  std::optional<std::int64_t> t;
+  for (const EntryList* list : {&store.HousekeepingList, &store.InformationList}) {
+    for (const PacketEntry& e : *list) {
+      if (e.LanderTime >= 0) t = std::min<std::int64_t>(t.value_or(e.LanderTime), e.LanderTime);
+    }
+  }
+  return t;
 }
 
 // The first bytes of a file, copied once, for a file that is written to
@@ -365,8 +463,16 @@ std::string Reading(std::string_view format, bool byteReverse) {
 
 // Rows of the recording's data tables, and of the recording itself.
 constexpr const char* kDataTables[] = {"information_packet", "housekeeping_packet",
-                                       "limit_transition", "short_test", "spectrum"};
+                                       "limit_transition",   "auxiliary_reading",
+                                       "short_test",         "spectrum",
+                                       "spectrum_counts"};
 constexpr const char* kRecordingTables[] = {"addition", "recording_block"};
+
+// Readers listening on a PostgreSQL archive learn of the write when it
+// commits.
+void TellChange(DbEngine& db) {
+  if (db.IsPostgres()) db.Execute(std::string("NOTIFY ") + kArchiveChannel);
+}
 
 void DeleteRows(DbEngine& db, const char* table, std::int64_t recording) {
   auto remove = db.Prepare(std::string("DELETE FROM ") + table + " WHERE recording_id = ?");
@@ -533,6 +639,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
       outcome.attempts = attempt;
       outcome.informationRows = outcome.housekeepingRows = 0;
       outcome.shortTests = outcome.spectra = outcome.limitTransitions = 0;
+      outcome.auxiliaryReadings = outcome.spectrumBins = 0;
       const auto w0 = Clock::now();
       try {
         engine_->BeginWrite();
@@ -599,6 +706,21 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
         }
         const std::int64_t calibrationId = StoreCalibration(*engine_, calibration);
         const std::string now = ArchiveTimeNow();
+        // The calibration, the lander time the start time counts from, and
+        // the start time given (a grown recording keeps the one it has).
+        const auto BindRecordingTimes = [&](DbStatement& st, int first) {
+          st.BindInt(first, calibrationId);
+          if (const auto t = FirstLanderTime(state.Store())) {
+            st.BindInt(first + 1, *t);
+          } else {
+            st.BindNull(first + 1);
+          }
+          if (request.startTime.empty()) {
+            st.BindNull(first + 2);
+          } else {
+            st.BindText(first + 2, request.startTime);
+          }
+        };
         std::int64_t recording = 0;
         std::int64_t firstLander = 1;
         const PacketCounts& counts = state.Counts();
@@ -617,7 +739,8 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
           }
           std::string sql =
               "UPDATE recording SET sha256 = ?, path = ?, format = ?, byte_reverse = ?, size = ?, "
-              "updated_at = ?";
+              "updated_at = ?, calibration_id = ?, first_lander_time = ?, start_time = "
+              "COALESCE(start_time, ?), revision = revision + 1";
           for (const char* c : kCounterColumns) sql += std::string(", ") + c + " = ?";
           sql += " WHERE id = ? AND sha256 = ?";
           auto update = engine_->Prepare(sql);
@@ -627,17 +750,18 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
           update->BindInt(4, request.byteReverse ? 1 : 0);
           update->BindInt(5, size);
           update->BindText(6, now);
-          BindCounters(*update, 7, counts);
-          update->BindInt(7 + kCounterColumnCount, recording);
-          update->BindText(8 + kCounterColumnCount, m.recordingSha256);
+          BindRecordingTimes(*update, 7);
+          BindCounters(*update, 10, counts);
+          update->BindInt(10 + kCounterColumnCount, recording);
+          update->BindText(11 + kCounterColumnCount, m.recordingSha256);
           update->Step();
           if (replaced) {
             for (const char* table : kDataTables) DeleteRows(*engine_, table, recording);
           } else {
-            const EntryList* lists[] = {&state.Store().InformationList,
-                                        &state.Store().HousekeepingList,
-                                        &state.Store().HousekeepingList};
-            for (int i = 0; i < 3; ++i) {
+            const EntryList* lists[] = {
+                &state.Store().InformationList, &state.Store().HousekeepingList,
+                &state.Store().HousekeepingList, &state.Store().ScienceList};
+            for (int i = 0; i < 4; ++i) {
               auto remove = engine_->Prepare(std::string("DELETE FROM ") + kDataTables[i] +
                                              " WHERE recording_id = ? AND entry >= ?");
               remove->BindInt(1, recording);
@@ -646,13 +770,14 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
             }
             DeleteRows(*engine_, "short_test", recording);
             DeleteRows(*engine_, "spectrum", recording);
+            DeleteRows(*engine_, "spectrum_counts", recording);
           }
           outcome.kind = replaced ? ArchiveAddKind::Replaced : ArchiveAddKind::Grown;
         } else {
           std::string sql =
               "INSERT INTO recording (sha256, path, format, byte_reverse, size, added_at, "
-              "updated_at" +
-              CounterList() + ") VALUES (?, ?, ?, ?, ?, ?, ?";
+              "updated_at, calibration_id, first_lander_time, start_time" +
+              CounterList() + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
           for (int i = 0; i < kCounterColumnCount; ++i) sql += ", ?";
           sql += ") RETURNING id";
           auto insert = engine_->Prepare(sql);
@@ -663,7 +788,8 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
           insert->BindInt(5, size);
           insert->BindText(6, now);
           insert->BindText(7, now);
-          BindCounters(*insert, 8, counts);
+          BindRecordingTimes(*insert, 8);
+          BindCounters(*insert, 11, counts);
           if (!insert->Step()) throw DbError(DbFault::Other, "the recording row was not stored");
           recording = insert->Int(0);
           insert->Reset();
@@ -696,8 +822,11 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
         writer.Information(recording, firstInformation);
         writer.Housekeeping(recording, firstHousekeeping);
         writer.LimitTransitions(recording, firstHousekeeping);
+        writer.AuxiliaryReadings(recording, FirstEntryFrom(state.Store().ScienceList, firstLander));
         writer.ShortTests(recording);
         writer.Spectra(recording);
+        writer.SpectrumCounts(recording);
+        TellChange(*engine_);
         engine_->Commit();
         outcome.writeSeconds = Since(w0);
         if (progress) progress(1.0);
@@ -718,26 +847,23 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
   return outcome;
 }
 
-std::optional<ArchiveError> CampaignArchive::Remove(std::int64_t recording) {
+std::optional<ArchiveError> CampaignArchive::ChangeRecording(std::int64_t recording,
+                                                             const std::function<void()>& change) {
   try {
     for (int attempt = 1;; ++attempt) {
       try {
         engine_->BeginWrite();
         auto find = engine_->Prepare("SELECT 1 FROM recording WHERE id = ?");
         find->BindInt(1, recording);
-        if (!find->Step()) {
-          find.reset();
+        const bool there = find->Step();
+        find.reset();
+        if (!there) {
           engine_->Rollback();
           return ArchiveError{DbFault::Other, "archive " + name_ + ": it holds no recording " +
                                                   std::to_string(recording)};
         }
-        find.reset();
-        for (const char* table : kDataTables) DeleteRows(*engine_, table, recording);
-        for (const char* table : kRecordingTables) DeleteRows(*engine_, table, recording);
-        auto remove = engine_->Prepare("DELETE FROM recording WHERE id = ?");
-        remove->BindInt(1, recording);
-        remove->Step();
-        remove.reset();
+        change();
+        TellChange(*engine_);
         engine_->Commit();
         return std::nullopt;
       } catch (const DbError& e) {
@@ -749,6 +875,228 @@ std::optional<ArchiveError> CampaignArchive::Remove(std::int64_t recording) {
   } catch (const DbError& e) {
     return Fault(e);
   }
+}
+
+std::string CampaignArchive::ChangeStamp() {
+  try {
+    const bool revisions = ArchiveSchemaVersion(*engine_) >= 4;
+    auto q = engine_->Prepare(
+        std::string("SELECT COUNT(*), COALESCE(MAX(id), 0), COALESCE(SUM(size), 0), ") +
+        (revisions ? "COALESCE(SUM(revision), 0)" : "0") + " FROM recording");
+    if (!q->Step()) return "";
+    std::string stamp;
+    for (int c = 0; c < 4; ++c) stamp += std::to_string(q->Int(c)) + ";";
+    return stamp;
+  } catch (const DbError&) {
+    return "";
+  }
+}
+
+std::optional<ArchiveError> CampaignArchive::Remove(std::int64_t recording) {
+  return ChangeRecording(recording, [&] {
+    for (const char* table : kDataTables) DeleteRows(*engine_, table, recording);
+    for (const char* table : kRecordingTables) DeleteRows(*engine_, table, recording);
+    auto remove = engine_->Prepare("DELETE FROM recording WHERE id = ?");
+    remove->BindInt(1, recording);
+    remove->Step();
+  });
+}
+
+std::optional<ArchiveError> CampaignArchive::Annotate(std::int64_t recording,
+                                                      const RecordingNotes& notes) {
+  std::optional<std::string> start;
+  if (notes.startTime && !Trimmed(*notes.startTime).empty()) {
+    std::string error;
+    start = ParseArchiveTime(*notes.startTime, error);
+    if (!start) return ArchiveError{DbFault::Other, error};
+  }
+  const std::pair<const char*, const std::optional<std::string>*> fields[] = {
+      {"test_name", &notes.testName},
+      {"unit_name", &notes.unit},
+      {"operator_name", &notes.operatorName},
+      {"notes", &notes.notes}};
+  std::string sql = "UPDATE recording SET revision = revision + 1";
+  for (const auto& [column, value] : fields) {
+    if (*value) sql += std::string(", ") + column + " = ?";
+  }
+  if (notes.startTime) sql += ", start_time = ?";
+  sql += " WHERE id = ?";
+  return ChangeRecording(recording, [&] {
+    auto update = engine_->Prepare(sql);
+    int p = 0;
+    for (const auto& [column, value] : fields) {
+      if (*value) update->BindText(++p, std::string(Trimmed(ToUtf8(**value))));
+    }
+    if (notes.startTime) {
+      if (start) {
+        update->BindText(++p, *start);
+      } else {
+        update->BindNull(++p);
+      }
+    }
+    update->BindInt(++p, recording);
+    update->Step();
+  });
+}
+
+CampaignArchive::ComparisonResult CampaignArchive::CompareShortTests(
+    const std::vector<std::int64_t>& recordings) {
+  ComparisonResult r;
+  r.comparison.recordings = recordings;
+  // (mode, number) -> row
+  std::map<std::pair<std::string, int>, size_t> rows;
+  try {
+    auto q = engine_->Prepare(
+        "SELECT mode, verdict, failures FROM short_test WHERE recording_id = ? ORDER BY mode, "
+        "first_entry");
+    for (size_t i = 0; i < recordings.size(); ++i) {
+      q->BindInt(1, recordings[i]);
+      std::map<std::string, int> numbers;
+      while (q->Step()) {
+        const std::string mode = q->Text(0);
+        const int number = ++numbers[mode];
+        auto [it, made] = rows.try_emplace({mode, number}, r.comparison.rows.size());
+        if (made) {
+          ShortTestComparison::Row row;
+          row.mode = mode;
+          row.number = number;
+          row.verdicts.resize(recordings.size());
+          row.failures.resize(recordings.size());
+          r.comparison.rows.push_back(std::move(row));
+        }
+        ShortTestComparison::Row& row = r.comparison.rows[it->second];
+        const std::string verdict = q->Text(1);
+        row.verdicts[i] = verdict.empty() ? "Not judged" : verdict;
+        row.failures[i] = q->Text(2);
+      }
+      q->Reset();
+    }
+  } catch (const DbError& e) {
+    r.error = Fault(e);
+    return r;
+  }
+  std::sort(r.comparison.rows.begin(), r.comparison.rows.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.mode, a.number) < std::tie(b.mode, b.number);
+  });
+  for (ShortTestComparison::Row& row : r.comparison.rows) {
+    for (size_t i = 1; i < recordings.size(); ++i) {
+      if (row.verdicts[i] != row.verdicts[0] || row.failures[i] != row.failures[0]) {
+        row.differs = true;
+      }
+    }
+  }
+  return r;
+}
+
+std::optional<std::string> ParseArchiveTime(std::string_view text, std::string& error) {
+  const std::string t(Trimmed(text));
+  error = "the time \"" + t +
+          "\" is not a date and time such as 2026-12-18T22:51:23Z, 2026-12-18 23:51+01:00 "
+          "or 2026-12-18";
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  size_t i = 0;
+  const auto digits = [&](int n, int& out) {
+    if (i + static_cast<size_t>(n) > t.size()) return false;
+    out = 0;
+    for (int k = 0; k < n; ++k) {
+      const char c = t[i++];
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + (c - '0');
+    }
+    return true;
+  };
+  const auto expect = [&](char c) { return i < t.size() && t[i++] == c; };
+  if (!digits(4, y) || !expect('-') || !digits(2, mo) || !expect('-') || !digits(2, d)) {
+    return std::nullopt;
+  }
+  int offsetMinutes = 0;
+  if (i < t.size()) {
+    if (t[i] != 'T' && t[i] != ' ') return std::nullopt;
+    ++i;
+    if (!digits(2, h) || !expect(':') || !digits(2, mi)) return std::nullopt;
+    if (i < t.size() && t[i] == ':') {
+      ++i;
+      if (!digits(2, sec)) return std::nullopt;
+    }
+    if (i < t.size() && (t[i] == 'Z' || t[i] == 'z')) {
+      ++i;
+    } else if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+      const int sign = t[i++] == '-' ? -1 : 1;
+      int oh = 0, om = 0;
+      if (!digits(2, oh)) return std::nullopt;
+      if (i < t.size() && t[i] == ':') ++i;
+      if (!digits(2, om) || oh > 23 || om > 59) return std::nullopt;
+      offsetMinutes = sign * (oh * 60 + om);
+    }
+    if (i != t.size()) return std::nullopt;
+  }
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y < 1900 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] ||
+      (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 || sec > 59) {
+    return std::nullopt;
+  }
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = sec;
+  const std::time_t utc = timegm(&tm) - static_cast<std::time_t>(offsetMinutes) * 60;
+  std::tm out{};
+  gmtime_r(&utc, &out);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &out);
+  error.clear();
+  return std::string(buffer);
+}
+
+bool MatchesFilter(const ArchivedRecording& recording, const RecordingFilter& filter) {
+  const std::string searched = Lower(recording.path + "\n" + recording.testName + "\n" +
+                                     recording.operatorName + "\n" + recording.notes);
+  for (const std::string& word : Words(filter.text)) {
+    if (searched.find(Lower(word)) == std::string::npos) return false;
+  }
+  if (!Trimmed(filter.unit).empty() &&
+      Lower(Trimmed(filter.unit)) != Lower(Trimmed(recording.unit))) {
+    return false;
+  }
+  const std::string verdict = Lower(Trimmed(filter.verdict));
+  if (!verdict.empty()) {
+    const bool failed = recording.testsFailed > 0;
+    const bool passed = !failed && recording.testsPassed > 0;
+    const bool notJudged = !failed && !passed;
+    if ((verdict == "passed" && !passed) || (verdict == "fail" && !failed) ||
+        (verdict == "not judged" && !notJudged)) {
+      return false;
+    }
+  }
+  const std::string day = recording.Day();
+  if (!filter.fromDay.empty() && day < filter.fromDay.substr(0, 10)) return false;
+  if (!filter.toDay.empty() && day > filter.toDay.substr(0, 10)) return false;
+  return true;
+}
+
+std::vector<std::int64_t> RunsOfSameTest(const std::vector<ArchivedRecording>& recordings,
+                                         std::int64_t id) {
+  const auto self = std::find_if(recordings.begin(), recordings.end(),
+                                 [&](const ArchivedRecording& r) { return r.id == id; });
+  if (self == recordings.end()) return {};
+  const std::string name = Lower(Trimmed(self->testName));
+  if (name.empty()) return {};
+  std::vector<const ArchivedRecording*> runs;
+  for (const ArchivedRecording& r : recordings) {
+    if (r.id != id && Lower(Trimmed(r.testName)) == name) runs.push_back(&r);
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const auto* a, const auto* b) {
+    const std::string& ta = a->startTime.empty() ? a->addedAt : a->startTime;
+    const std::string& tb = b->startTime.empty() ? b->addedAt : b->startTime;
+    return ta < tb;
+  });
+  std::vector<std::int64_t> ids;
+  for (const ArchivedRecording* r : runs) ids.push_back(r->id);
+  return ids;
 }
 
 std::optional<std::string> CheckArchivedFile(const ArchivedRecording& recording,
@@ -795,15 +1143,24 @@ CampaignArchive::ListResult CampaignArchive::List() {
             ? "(SELECT l.state FROM limit_transition l WHERE l.recording_id = r.id ORDER BY "
               "l.severity DESC, l.entry, l.sensor LIMIT 1)"
             : "NULL";
+    // An older schema, read as it is, has no notes and keeps its times as
+    // text.
+    const bool notes = ArchiveSchemaVersion(*engine_) >= 4;
+    const DbEngine& db = *engine_;
     auto q = engine_->Prepare(
-        "SELECT r.id, r.path, r.format, r.byte_reverse, r.size, r.sha256, r.added_at, "
-        "r.updated_at" +
+        "SELECT r.id, r.path, r.format, r.byte_reverse, r.size, r.sha256, " +
+        (notes ? TimeText(db, "r.added_at") + ", " + TimeText(db, "r.updated_at")
+               : std::string("r.added_at, r.updated_at")) +
         CounterList("r.") +
         ", (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id AND t.verdict = "
         "'Passed'), (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id AND "
         "t.verdict = 'Fail'), (SELECT COUNT(*) FROM short_test t WHERE t.recording_id = r.id "
         "AND t.verdict = ''), " +
-        worst + " FROM recording r ORDER BY r.id");
+        worst +
+        (notes ? ", r.test_name, r.unit_name, r.operator_name, r.notes, " +
+                     TimeText(db, "r.start_time")
+               : std::string(", '', '', '', '', NULL")) +
+        " FROM recording r ORDER BY r.id");
     while (q->Step()) {
       ArchivedRecording a;
       a.id = q->Int(0);
@@ -830,6 +1187,12 @@ CampaignArchive::ListResult CampaignArchive::List() {
       a.testsFailed = q->Int(c++);
       a.testsNotJudged = q->Int(c++);
       if (!q->IsNull(c)) a.worstLimitState = q->Text(c);
+      a.testName = q->Text(++c);
+      a.unit = q->Text(++c);
+      a.operatorName = q->Text(++c);
+      a.notes = q->Text(++c);
+      ++c;
+      if (!q->IsNull(c)) a.startTime = q->Text(c);
       r.recordings.push_back(std::move(a));
     }
   } catch (const DbError& e) {
@@ -845,7 +1208,8 @@ void CampaignArchive::WriteRecordingTable(const std::vector<ArchivedRecording>& 
       "Recording", "Path",  "Format", "Byte reverse", AnalysisColumnName("Size", "bytes"),
       "SHA-256",   "Added", "Updated"};
   for (const NamedCounter& c : ListCounters({})) names.emplace_back(c.name);
-  for (const char* n : {"Tests passed", "Tests failed", "Tests not judged", "Worst limit state"}) {
+  for (const char* n : {"Tests passed", "Tests failed", "Tests not judged", "Worst limit state",
+                        "Test", "Unit", "Operator", "Notes", "Start time"}) {
     names.emplace_back(n);
   }
   table.Header(names);
@@ -863,6 +1227,10 @@ void CampaignArchive::WriteRecordingTable(const std::vector<ArchivedRecording>& 
     table.Int(a.testsFailed);
     table.Int(a.testsNotJudged);
     table.Text(a.worstLimitState);
+    for (const std::string* text :
+         {&a.testName, &a.unit, &a.operatorName, &a.notes, &a.startTime}) {
+      table.Text(*text);
+    }
     table.EndRow();
   }
 }
@@ -897,6 +1265,8 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
     std::string error;
     kind = ResolveKind(query.table, *query.kind, error);
     if (!kind) return ArchiveError{DbFault::Other, error};
+    // Kinds are stored without their padding spaces.
+    kind = std::string(Trimmed(*kind));
   }
   for (int s : query.sensors) {
     if (s < 1 || (s > kArchiveSensors && query.table != ArchiveTable::Limits)) {
@@ -986,7 +1356,13 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
   }
   std::vector<std::string> conditions;
   if (query.recording) conditions.push_back("x.recording_id = ?");
-  if (kind) conditions.push_back(query.table == ArchiveTable::Tests ? "x.mode = ?" : "x.kind = ?");
+  if (kind) {
+    // An older schema, read as it is, keeps the padded kinds.
+    const bool padded = query.table != ArchiveTable::Tests && ArchiveSchemaVersion(*engine_) < 4;
+    conditions.push_back(query.table == ArchiveTable::Tests ? "x.mode = ?"
+                         : padded                           ? "TRIM(x.kind) = ?"
+                                                            : "x.kind = ?");
+  }
   if (query.from) conditions.push_back("x.lander_time >= ?");
   if (query.to) conditions.push_back("x.lander_time <= ?");
   for (size_t i = 0; i < words.size(); ++i) conditions.push_back(searched + " LIKE ? ESCAPE '\\'");

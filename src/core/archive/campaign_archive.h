@@ -14,10 +14,12 @@
 // nothing of it.  Writers that meet (two workstations at once) are retried.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/archive/archive_engine.h"
@@ -44,6 +46,9 @@ struct ArchiveAddRequest {
   // Reads again, in this format and byte order, the recording whose bytes
   // the file holds (all of them: the same file, or grown).
   bool replace = false;
+  // The wall-clock time of the first packet ("2026-12-18T22:51:23Z"), or
+  // empty when not known; a grown recording keeps the start time it has.
+  std::string startTime = {};
 };
 
 enum class ArchiveAddKind { Added, Grown, Unchanged, Replaced };
@@ -67,6 +72,8 @@ struct ArchiveAddOutcome {
   std::int64_t shortTests = 0;
   std::int64_t spectra = 0;
   std::int64_t limitTransitions = 0;
+  std::int64_t auxiliaryReadings = 0;
+  std::int64_t spectrumBins = 0;
   int attempts = 0;
   // Seconds spent loading, hashing, and writing (the housekeeping rows
   // alone, conversion included, and everything up to the commit).
@@ -93,6 +100,64 @@ struct ArchivedRecording {
   // The worst limit state its housekeeping reached ("GREEN" without
   // limits or transitions).
   std::string worstLimitState = "GREEN";
+  // What the team noted of it; startTime is the wall clock of its first
+  // packet, UTC ("2026-12-18T22:51:23Z"), empty when not known.
+  std::string testName;
+  std::string unit;  // unit or model: "QM", "FM", ...
+  std::string operatorName;
+  std::string notes;
+  std::string startTime;
+  // The day it ran ("2026-12-18"): of its start time, else of its first add.
+  std::string Day() const { return (startTime.empty() ? addedAt : startTime).substr(0, 10); }
+};
+
+// The notes of `archive annotate`: each field given is set (an empty text
+// clears it), the others kept.
+struct RecordingNotes {
+  std::optional<std::string> testName;
+  std::optional<std::string> unit;
+  std::optional<std::string> operatorName;
+  std::optional<std::string> notes;
+  // Any of "2026-12-18T22:51:23Z", "2026-12-18 23:51:23+01:00",
+  // "2026-12-18T22:51" or "2026-12-18" (a time without a zone is UTC).
+  std::optional<std::string> startTime;
+};
+
+// A time as the archive stores it ("2026-12-18T22:51:23Z") from the
+// forms RecordingNotes takes; nothing, with `error` set, for any other
+// text.
+std::optional<std::string> ParseArchiveTime(std::string_view text, std::string& error);
+
+// What the Campaign window and `archive list` filter recordings by; an
+// empty field matches every recording.
+struct RecordingFilter {
+  // Words that the path, test name, operator or notes hold (case ignored).
+  std::string text;
+  std::string unit;     // the unit, case ignored
+  std::string verdict;  // "Passed" (tests, none failed), "Fail" (one failed), "Not judged"
+  std::string fromDay;  // "2026-12-01": ran on that day or later
+  std::string toDay;    // ran on that day or earlier
+};
+bool MatchesFilter(const ArchivedRecording& recording, const RecordingFilter& filter);
+
+// The other recordings of the same test name as recording `id` (case and
+// outer spaces ignored), in the order they ran; none without a test name.
+std::vector<std::int64_t> RunsOfSameTest(const std::vector<ArchivedRecording>& recordings,
+                                         std::int64_t id);
+
+// The short tests of recordings side by side: one row per test mode and
+// test number within the recording (the n-th test of the mode), with each
+// recording's verdict and failures ("" where it has no such test).
+struct ShortTestComparison {
+  std::vector<std::int64_t> recordings;
+  struct Row {
+    std::string mode;
+    int number = 0;
+    std::vector<std::string> verdicts;  // "Passed", "Fail", "Not judged" or ""
+    std::vector<std::string> failures;
+    bool differs = false;  // verdicts or failures not all the same
+  };
+  std::vector<Row> rows;
 };
 
 enum class ArchiveTable { Events, Tests, Housekeeping, Spectra, Limits };
@@ -148,6 +213,21 @@ class CampaignArchive {
   };
   ListResult List();
 
+  // Sets the notes of a recording.
+  std::optional<ArchiveError> Annotate(std::int64_t recording, const RecordingNotes& notes);
+
+  // The short tests of the recordings side by side.
+  struct ComparisonResult {
+    ShortTestComparison comparison;
+    std::optional<ArchiveError> error;
+  };
+  ComparisonResult CompareShortTests(const std::vector<std::int64_t>& recordings);
+
+  // Text that changes whenever a recording is added, grows, is annotated
+  // or removed: what a window looks at to know when to read the list
+  // again.  Empty when the archive cannot be read.
+  std::string ChangeStamp();
+
   // Removes a recording and everything archived of it.
   std::optional<ArchiveError> Remove(std::int64_t recording);
 
@@ -161,6 +241,10 @@ class CampaignArchive {
  private:
   CampaignArchive(std::string name, std::unique_ptr<DbEngine> engine);
   ArchiveError Fault(const DbError& e) const;
+  // Runs `change` in a write transaction, retried when writers meet, when
+  // the archive holds the recording.
+  std::optional<ArchiveError> ChangeRecording(std::int64_t recording,
+                                              const std::function<void()>& change);
 
   std::string name_;
   std::unique_ptr<DbEngine> engine_;

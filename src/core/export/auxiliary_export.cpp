@@ -206,4 +206,42 @@ std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
   return std::nullopt;
 }
 
+bool VisitAuxiliaryReadings(const Session& state, std::int64_t from, std::int64_t to,
+                            const std::function<bool(const AuxiliaryTableReading&)>& visit) {
+  const PacketStore& store = state.Store();
+  const bool reverse = state.ByteReverse();
+  TelemetryFile file;
+  if (!IsBinaryFormat(state.Format())) return true;
+  if (!file.Open(state.DataFileName())) return false;
+  const ConversionTables tables = state.Tables();
+  const int lastColumnSensor = std::min(kAuxMaxColumnSensor, state.Sensors().Count());
+  to = std::min(to, store.ScienceList.Count());
+  for (std::int64_t k = std::max<std::int64_t>(from, 1); k <= to; ++k) {
+    const PacketEntry& e = store.ScienceList[k];
+    if (!HasReadings(state, e)) continue;
+    const int n = ReadingCount(file, e.FilePosition, reverse);
+    for (int j = 1; j <= n; ++j) {
+      const AuxReadingWords r = ReadReading(file, e.FilePosition, j, reverse);
+      AuxiliaryTableReading a;
+      a.entry = k;
+      a.packet = &e;
+      a.reading = j;
+      a.time = r.time;
+      a.channel = r.channel;
+      a.word = r.word;
+      const int s = Get_Sensor_ID(state.Sensors(), r.channel);
+      if (s >= 1 && s <= lastColumnSensor) {
+        a.sensor = s;
+        double voltage = ADC_Voltage(r.word);
+        double converted = 0;
+        std::string units;
+        ConvertSensorVoltage(tables, s, voltage, converted, units);
+        a.value = converted;
+      }
+      if (!visit(a)) return true;
+    }
+  }
+  return true;
+}
+
 }  // namespace taviron

@@ -7,6 +7,8 @@
 // the user.
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +69,25 @@ struct AuxiliaryExportRequest : ExportTextOptions {
 // with the value in the column of the reading's sensor.  A reading whose
 // channel is no sensor's has the kind "Auxiliary Data (no sensor)" and no
 // value.
+// One reading of an auxiliary data packet, as the analysis table of the
+// calibrated format gives it: `sensor` is 0 (and `value` empty) for a
+// channel that is no sensor's.
+struct AuxiliaryTableReading {
+  std::int64_t entry = 0;  // science entry
+  const PacketEntry* packet = nullptr;
+  int reading = 0;  // 1.. within the packet
+  std::int64_t time = 0;
+  int channel = 0;
+  int sensor = 0;
+  std::uint16_t word = 0;
+  std::optional<double> value;
+};
+
+// Every reading of science entries from..to in order; `visit` returns
+// false to stop.  False when the data file cannot be opened.
+bool VisitAuxiliaryReadings(const Session& state, std::int64_t from, std::int64_t to,
+                            const std::function<bool(const AuxiliaryTableReading&)>& visit);
+
 std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
                                                 const AuxiliaryExportRequest& request,
                                                 ExportFile& out, const ProgressFn& progress = {});

@@ -45,42 +45,65 @@ std::optional<ExportError> WriteSpectraAnalysis(const SpectraExportRequest& requ
   out.EndLine();
   const std::int64_t from = std::max<std::int64_t>(request.range.from, 1);
   const std::int64_t to = request.range.to;
-  const EntryList& science = state.Store().ScienceList;
   const int rowsPerBin = request.format == SpectraDataFormat::Graphs ? 2 : 1;
+  std::optional<ExportError> stopped;
+  std::int64_t seen = 0;
+  VisitSpectrumBins(
+      state, index, file, from, to,
+      [&](std::int64_t n, const PacketEntry& first, std::int64_t b, std::int64_t counts) {
+        if (n != seen && progress && (n - from) % 64 == 63) {
+          if (out.Failed()) {
+            stopped = out.Error();
+            return false;
+          }
+          if (!progress(static_cast<double>(n - from) / static_cast<double>(to - from + 1))) {
+            stopped = CancelledExport();
+            return false;
+          }
+        }
+        seen = n;
+        const std::string kind = AnalysisKind(first.KindLabel());
+        for (int r = 0; r < rowsPerBin; ++r) {
+          out.AppendInt(n);
+          out.Put(',');
+          out.AppendField(kind, ',');
+          out.Put(',');
+          out.AppendInt(first.LanderTime);
+          out.Put(',');
+          out.AppendInt(b + r);
+          out.Put(',');
+          out.AppendInt(counts);
+          out.EndRow();
+        }
+        return true;
+      });
+  if (stopped) return stopped;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool VisitSpectrumBins(const Session& state, const SpectrumIndex& index, TelemetryFile& file,
+                       std::int64_t from, std::int64_t to,
+                       const std::function<bool(std::int64_t, const PacketEntry&, std::int64_t,
+                                                std::int64_t)>& visit) {
+  const EntryList& science = state.Store().ScienceList;
   SpectrumBins bins;
-  for (std::int64_t n = from; n <= to; ++n) {
-    if (progress && (n - from) % 64 == 63) {
-      if (out.Failed()) return out.Error();
-      if (!progress(static_cast<double>(n - from) / static_cast<double>(to - from + 1))) {
-        return CancelledExport();
-      }
-    }
+  for (std::int64_t n = std::max<std::int64_t>(from, 1); n <= to; ++n) {
     const std::vector<std::int64_t>& slots = index.Slots(n);
     if (!index.IsComplete(n) || slots.empty()) continue;
     ReadCompleteSpectrum(file, state.ByteReverse(), state.Store(), index, n, bins);
     const std::int64_t last = std::min(bins.LastWrittenBin(), bins.BinsRead);
     const PacketEntry& first = science[slots.front()];
-    const std::string kind = AnalysisKind(first.KindLabel());
     for (std::int64_t b = 0; b <= last; ++b) {
       if (!bins.Written[static_cast<size_t>(b)]) continue;
-      for (int r = 0; r < rowsPerBin; ++r) {
-        out.AppendInt(n);
-        out.Put(',');
-        out.AppendField(kind, ',');
-        out.Put(',');
-        out.AppendInt(first.LanderTime);
-        out.Put(',');
-        out.AppendInt(b + r);
-        out.Put(',');
-        out.AppendInt(static_cast<std::int64_t>(bins.Counts[static_cast<size_t>(b)]));
-        out.EndRow();
+      if (!visit(n, first, b, static_cast<std::int64_t>(bins.Counts[static_cast<size_t>(b)]))) {
+        return false;
       }
     }
   }
-  return std::nullopt;
+  return true;
 }
-
-}  // namespace
 
 std::optional<ExportError> WriteSpectraExport(const Session& state,
                                               const SpectraExportRequest& request, ExportFile& out,

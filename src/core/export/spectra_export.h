@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,9 @@
 #include "core/telemetry/loader.h"
 
 namespace taviron {
+
+struct SpectrumIndex;
+class TelemetryFile;
 
 enum class SpectraDataFormat { Raw, Graphs };
 
@@ -51,6 +55,15 @@ inline constexpr const char* kSpectraAnalysisHeader = "Spectrum,Kind,Lander time
 // time of the spectrum's first sub-packet; in the graphs format two rows,
 // for bins b and b + 1, per count), written spectrum by spectrum, so memory
 // stays the same at any size.  GC spectra are not decoded and have no rows.
+// Every bin with a count of the complete spectra from..to (the analysis
+// table's rows of the raw format), spectrum by spectrum: `visit` gets the
+// spectrum number, its first sub-packet, the bin and its count, and
+// returns false to stop (then so does this).
+bool VisitSpectrumBins(
+    const Session& state, const SpectrumIndex& index, TelemetryFile& file, std::int64_t from,
+    std::int64_t to,
+    const std::function<bool(std::int64_t, const PacketEntry&, std::int64_t, std::int64_t)>& visit);
+
 std::optional<ExportError> WriteSpectraExport(const Session& state,
                                               const SpectraExportRequest& request, ExportFile& out,
                                               const ProgressFn& progress = {});

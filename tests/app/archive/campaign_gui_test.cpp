@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -16,6 +17,7 @@
 #include "app/archive/archive_setting.h"
 #include "app/archive/campaign.h"
 #include "app/shell/egse_mdi.h"
+#include "core/archive/archive_facts.h"
 #include "core/archive/sqlite_engine.h"
 #include "support/temp_dir.h"
 
@@ -225,6 +227,103 @@ TEST_F(CampaignTest, PasswordsAreNotStoredAndAMissingArchiveIsNotMade) {
   campaign->findChild<QPushButton*>("cmdOpenArchive")->click();
   EXPECT_TRUE(campaign->Status()->text().startsWith("archive sqlite:"));
   EXPECT_EQ(campaign->Table()->rowCount(), 0);
+}
+
+TEST_F(CampaignTest, NotesAreEditedInPlaceFilteredAndRunsOfATestCompared) {
+  const std::string url = ArchiveUrlSetting();
+  {
+    CampaignArchive::OpenResult opened = CampaignArchive::Open(url);
+    ASSERT_TRUE(opened.archive);
+    for (const auto& [file, format] :
+         {std::pair{"css_sample.dat", FileFormat::CSS}, std::pair{"qm_sample.dat", FileFormat::QM},
+          std::pair{"fm_sample.dat", FileFormat::FM}}) {
+      const ArchiveAddOutcome added = opened.archive->Add(
+          {Sample(file), format, format == FileFormat::CSS, ConfigurationOf(*state_)});
+      ASSERT_FALSE(added.Failed()) << added.error->message;
+    }
+  }
+  Campaign* campaign = ShowCampaign();
+  ASSERT_NE(campaign, nullptr);
+  QTableWidget* table = campaign->Table();
+  ASSERT_EQ(table->rowCount(), 3);
+  {
+    // Another workstation adds a recording and notes one: the window reads
+    // the list again on its own, and only then.
+    CampaignArchive::OpenResult other = CampaignArchive::Open(url);
+    ASSERT_FALSE(
+        other.archive
+            ->Add({Sample("osk_sample.txt"), FileFormat::OSK, true, ConfigurationOf(*state_)})
+            .Failed());
+    table->selectRow(1);
+    campaign->RefreshIfChanged();
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_TRUE(table->item(1, 0)->isSelected()) << "the selection stays";
+    RecordingNotes n;
+    n.operatorName = "B. Lind";
+    ASSERT_FALSE(other.archive->Annotate(4, n));
+    campaign->RefreshIfChanged();
+    EXPECT_EQ(table->item(3, Campaign::kTestColumn + 2)->text(), "B. Lind");
+    ASSERT_FALSE(other.archive->Remove(4));
+    campaign->RefreshIfChanged();
+    ASSERT_EQ(table->rowCount(), 3);
+  }
+  const int test = Campaign::kTestColumn;
+  EXPECT_EQ(table->horizontalHeaderItem(test)->text(), "Test");
+  // Typed into the cells, written to the archive, shown as stored.
+  const auto type = [&](int row, int column, const QString& text) {
+    table->item(row, column)->setText(text);
+    QCoreApplication::processEvents();
+  };
+  type(0, test, "Cold soak");
+  type(0, test + 1, "QM");
+  type(0, test + 3, "heater 2 slow");
+  type(0, test + 4, "2026-12-18 23:51+01:00");
+  type(2, test, "cold soak");
+  type(2, test + 1, "FM");
+  ASSERT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0];
+  EXPECT_EQ(table->item(0, test + 4)->text(), "2026-12-18T22:51:00Z");
+  EXPECT_EQ(campaign->Recordings().at(2).unit, "FM");
+  type(1, test + 4, "yesterday");
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find("\"yesterday\" is not a date"), std::string::npos);
+  EXPECT_EQ(table->item(1, test + 4)->text(), "") << "kept as it was";
+
+  const auto shown = [&] {
+    std::vector<int> rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+      if (!table->isRowHidden(r)) rows.push_back(r);
+    }
+    return rows;
+  };
+  campaign->FilterText()->setText("heater");
+  EXPECT_EQ(shown(), std::vector<int>{0});
+  campaign->FilterText()->clear();
+  campaign->FilterUnit()->setText("fm");
+  EXPECT_EQ(shown(), std::vector<int>{2});
+  campaign->FilterUnit()->clear();
+  campaign->FilterTo()->setText("2026-12-18");
+  EXPECT_EQ(shown(), std::vector<int>{0});
+  campaign->FilterTo()->clear();
+  EXPECT_EQ(shown(), (std::vector<int>{0, 1, 2}));
+
+  table->selectRow(2);
+  campaign->findChild<QPushButton*>("cmdSameTest")->click();
+  EXPECT_EQ(shown(), (std::vector<int>{0, 2}));
+  campaign->FilterText()->clear();
+  campaign->ApplyFilter();
+
+  table->selectAll();
+  campaign->findChild<QPushButton*>("cmdCompare")->click();
+  QTableWidget* compare = campaign->Comparison();
+  ASSERT_FALSE(compare->isHidden());
+  ASSERT_EQ(compare->columnCount(), 6);
+  EXPECT_EQ(compare->horizontalHeaderItem(5)->text(), "Recording 3");
+  ASSERT_GT(compare->rowCount(), 0);
+  for (int r = 0; r < compare->rowCount(); ++r) {
+    const bool same = compare->item(r, 3)->text() == compare->item(r, 4)->text() &&
+                      compare->item(r, 4)->text() == compare->item(r, 5)->text();
+    EXPECT_EQ(compare->item(r, 2)->text(), same ? "" : "yes") << r;
+  }
 }
 
 }  // namespace

@@ -181,10 +181,9 @@ TEST_P(ArchiveContentTest, RecordingsArchivedBeforeTheContentIndexAreKnownAndGro
   {
     CampaignArchive archive = Open();
     ASSERT_EQ(archive.Add(Request(part, FileFormat::CSS)).kind, ArchiveAddKind::Added);
-    // The archive as the previous schema left it.
-    archive.Engine().Execute("DROP TABLE recording_block");
-    archive.Engine().Execute("DROP TABLE limit_transition");
-    archive.Engine().Execute("DELETE FROM schema_version WHERE version >= 2");
+    // The recording as the schema before the content index left it: the
+    // migration that made the index gave it no blocks.
+    archive.Engine().Execute("DELETE FROM recording_block");
   }
   CampaignArchive archive = Open();
   EXPECT_EQ(ArchiveSchemaVersion(archive.Engine()), kArchiveSchemaVersion);

@@ -114,7 +114,7 @@ TEST_F(ArchiveCli, BadInputAndFaultsExitTwoNamingTheArchive) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {{}, "add, list, query or remove"},
+      {{}, "add, list, query, annotate or remove"},
       {{"delete", "--db", db_}, "unknown action"},
       {{"remove", "--db", db_}, "ID"},
       {{"add", "--db", db_, "--lock-wait", "0", "--format", "CSS", "x"}, "--lock-wait"},

@@ -1,0 +1,176 @@
+// Archiving while collecting, over both engines: a log that grows batch by
+// batch ends as one recording equal to a fresh add of the finished log,
+// also when the archive cannot be reached for a while in the middle.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <poll.h>
+
+#include "core/archive/archive_facts.h"
+#include "core/archive/archive_listener.h"
+#include "core/archive/live_archiver.h"
+#include "core/archive/postgres_engine.h"
+#include "support/archive_fixture.h"
+
+namespace taviron {
+namespace {
+
+using namespace testing_archive;
+
+constexpr std::int64_t kPacket = 282;
+
+// What a query of every table says of recording 1.
+std::string Everything(CampaignArchive& archive) {
+  std::string all;
+  for (ArchiveTable t : {ArchiveTable::Events, ArchiveTable::Housekeeping, ArchiveTable::Tests,
+                         ArchiveTable::Spectra, ArchiveTable::Limits}) {
+    ArchiveQuery q;
+    q.table = t;
+    std::ostringstream out;
+    EXPECT_FALSE(archive.Query(q, out));
+    all += out.str();
+  }
+  return all;
+}
+
+// Makes the PostgreSQL archive unreachable (no connections to its
+// database) and reachable again.
+class Outage {
+ public:
+  Outage(bool postgres, const std::string& database) : postgres_(postgres), database_(database) {}
+  void Begin() {
+    if (!postgres_) return;
+    const PgServer server = TestServer();
+    PostgresEngine admin(PgUrl(server, "postgres", server.user));
+    admin.Execute("ALTER DATABASE " + database_ + " ALLOW_CONNECTIONS false");
+    admin.Execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                  database_ + "'");
+  }
+  void End() {
+    if (!postgres_) return;
+    const PgServer server = TestServer();
+    PostgresEngine admin(PgUrl(server, "postgres", server.user));
+    admin.Execute("ALTER DATABASE " + database_ + " ALLOW_CONNECTIONS true");
+  }
+
+ private:
+  bool postgres_;
+  std::string database_;
+};
+
+TEST_P(ArchiveTest, ALiveSessionEndsEqualToAFreshAddOfTheFinishedLogThroughAnOutage) {
+  const std::string sample = Sample("css_sample.dat");
+  const std::string whole = [&] {
+    std::ifstream in(sample, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }();
+  const std::string log = Path("tmlog.dat");
+  // SQLite: the archive's folder is a file until the outage ends.
+  if (!Postgres()) std::ofstream(Path("later")) << "not a folder";
+  const std::string url = Postgres() ? Url() : "sqlite:" + Path("later/campaign.sqlite");
+  Outage outage(Postgres(), Postgres() ? pg_->Name() : "");
+  LiveSource source;
+  source.path = log;
+  source.format = FileFormat::CSS;
+  source.byteReverse = true;
+  source.configuration = ConfigurationOf(Configured());
+
+  const std::int64_t packets = static_cast<std::int64_t>(whole.size()) / kPacket;
+  const std::int64_t steps = 6;
+  {
+    LiveArchiver archiver(url, {}, 0.05);
+    EXPECT_EQ(archiver.Status().state, LiveArchiveState::Idle);
+    std::ofstream out(log, std::ios::binary);
+    std::int64_t written = 0;
+    for (std::int64_t step = 1; step <= steps; ++step) {
+      SCOPED_TRACE(step);
+      const std::int64_t to = step == steps ? static_cast<std::int64_t>(whole.size())
+                                            : packets * step / steps * kPacket;
+      out.write(whole.data() + written, to - written);
+      out.flush();
+      written = to;
+      if (step == 3 && Postgres()) outage.Begin();
+      archiver.OnChange(step == 1 ? ChangeKind::RealTimeStarted : ChangeKind::Polled, source);
+      if (step == 3 || step == 4) {
+        // Unreachable: archiving pauses and says so; collection goes on.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (archiver.Status().state != LiveArchiveState::Paused &&
+               std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(archiver.WaitUpToDate(0.2));
+        const LiveArchiveStatus status = archiver.Status();
+        EXPECT_EQ(status.state, LiveArchiveState::Paused);
+        EXPECT_NE(status.message.find("Archiving paused"), std::string::npos) << status.message;
+        EXPECT_GT(status.failures, 0);
+        continue;
+      }
+      if (step == 5) {
+        outage.End();
+        if (!Postgres()) {
+          std::filesystem::remove(Path("later"));
+          std::filesystem::create_directory(Path("later"));
+        }
+      }
+      if (!Postgres() && step < 3) continue;  // no folder yet: paused from the start
+      ASSERT_TRUE(archiver.WaitUpToDate(20)) << archiver.Status().message;
+      const LiveArchiveStatus status = archiver.Status();
+      EXPECT_EQ(status.state, LiveArchiveState::UpToDate);
+      EXPECT_EQ(status.recording, 1);
+      EXPECT_EQ(status.bytes, to);
+      // What another workstation sees: one recording, grown to the log.
+      CampaignArchive::OpenResult seen = CampaignArchive::Open(url, DbOpenMode::Read);
+      ASSERT_TRUE(seen.archive) << seen.error->message;
+      const auto list = seen.archive->List();
+      ASSERT_EQ(list.recordings.size(), 1u);
+      EXPECT_EQ(list.recordings[0].size, to);
+      EXPECT_FALSE(list.recordings[0].startTime.empty());
+    }
+    archiver.OnChange(ChangeKind::RealTimeStopped, source);
+    EXPECT_TRUE(archiver.WaitUpToDate(20));
+  }
+  CampaignArchive::OpenResult live = CampaignArchive::Open(url, DbOpenMode::Read);
+  ASSERT_TRUE(live.archive) << live.error->message;
+  const std::string fresh = Path("fresh.sqlite");
+  CampaignArchive::OpenResult other = CampaignArchive::Open("sqlite:" + fresh);
+  ASSERT_TRUE(other.archive);
+  ASSERT_FALSE(other.archive->Add(Request(log, FileFormat::CSS)).Failed());
+  EXPECT_EQ(Everything(*live.archive), Everything(*other.archive));
+  EXPECT_EQ(live.archive->List().recordings.at(0).counts,
+            other.archive->List().recordings.at(0).counts);
+}
+
+TEST_P(ArchiveTest, EveryWriteIsToldToThoseListeningOnAPostgresArchive) {
+  CampaignArchive archive = Open();
+  ArchiveListener listener(Url());
+  if (!Postgres()) {
+    EXPECT_EQ(listener.Socket(), -1) << "SQLite readers poll";
+    return;
+  }
+  ASSERT_GE(listener.Socket(), 0) << listener.Error();
+  EXPECT_FALSE(listener.TakeChanges());
+  const auto told = [&] {
+    pollfd fd{listener.Socket(), POLLIN, 0};
+    return ::poll(&fd, 1, 5000) == 1 && listener.TakeChanges();
+  };
+  const ArchiveAddOutcome added = archive.Add(Request(Sample("css_sample.dat"), FileFormat::CSS));
+  ASSERT_FALSE(added.Failed());
+  EXPECT_TRUE(told());
+  RecordingNotes n;
+  n.notes = "told";
+  ASSERT_FALSE(archive.Annotate(added.recordingId, n));
+  EXPECT_TRUE(told());
+  EXPECT_FALSE(listener.TakeChanges()) << "each change once";
+  ASSERT_FALSE(archive.Remove(added.recordingId));
+  EXPECT_TRUE(told());
+}
+
+}  // namespace
+}  // namespace taviron
