@@ -152,11 +152,17 @@ TEST_F(ShortTestWindows, FailingTestShowsRedFailsAndTheMissingPackets) {
   auto* message = t->findChild<QLabel*>("lblPacketMessage");
   EXPECT_EQ(message->text(), "There were 2 missing science data packets (pkt nos. 3 and 8)");
   EXPECT_TRUE(IsRed(message));
-  for (const char* name : {"Summary:0:RF Frequency", "Summary:1:Voltages and RF",
-                           "Summary:1:Sensors", "Sensors:0:AD590 Temperature"}) {
+  // A row short of a missing packet's readings is not judged but says so;
+  // the RF frequency, not measured, fails on its own.
+  const std::pair<const char*, const char*> verdicts[] = {
+      {"Summary:0:RF Frequency", "Fail"},
+      {"Summary:1:Voltages and RF", "Fail"},
+      {"Summary:1:Sensors", "missing (packet 8)"},
+      {"Sensors:0:AD590 Temperature", "missing (packet 8)"}};
+  for (const auto& [name, verdict] : verdicts) {
     auto* label = t->findChild<QLabel*>(name);
     ASSERT_NE(label, nullptr) << name;
-    EXPECT_EQ(label->text(), "Fail") << name;
+    EXPECT_EQ(label->text(), verdict) << name;
     EXPECT_TRUE(IsRed(label)) << name;
   }
   auto* heaters = t->findChild<QLabel*>("Summary:1:Heaters");
