@@ -30,6 +30,7 @@
 #include "app/viewers/summary_list_view.h"
 #include "core/shell/session.h"
 #include "core/viewers/summary_figures.h"
+#include "core/viewers/time_navigation.h"
 
 namespace taviron {
 
@@ -441,6 +442,16 @@ QWidget* Summary::BuildFilterBar(ListId list, QWidget* page) {
   connect(c.gotoField, &QLineEdit::returnPressed, this, go);
   connect(c.gotoButton, &QPushButton::clicked, this, go);
 
+  auto* timeCaption = PlainLabel("Go to time", bar);
+  c.gotoTimeField = new QLineEdit(bar);
+  c.gotoTimeField->setObjectName("txtGotoTime" + name);
+  c.gotoTimeField->setPlaceholderText("s or d hh:mm:ss");
+  c.gotoTimeField->setToolTip("The entry at or before this lander time");
+  c.gotoTimeField->setMaximumWidth(fontMetrics().horizontalAdvance("00 00:00:00000"));
+  timeCaption->setBuddy(c.gotoTimeField);
+  connect(c.gotoTimeField, &QLineEdit::returnPressed, this,
+          [this, list] { GoToTime(list, tabUi_[Index(list)].gotoTimeField->text()); });
+
   c.filterStatus = PlainLabel("", bar);
   c.filterStatus->setObjectName("lblFilter" + name);
   c.filterStatus->setMinimumHeight(fontMetrics().lineSpacing());
@@ -454,8 +465,10 @@ QWidget* Summary::BuildFilterBar(ListId list, QWidget* page) {
   grid->addWidget(gotoCaption, 0, 2);
   grid->addWidget(c.gotoField, 0, 3);
   grid->addWidget(c.gotoButton, 0, 4);
+  grid->addWidget(timeCaption, 0, 5);
+  grid->addWidget(c.gotoTimeField, 0, 6);
   grid->addWidget(c.filterStatus, 1, 1);
-  grid->addWidget(c.message, 1, 2, 1, 3);
+  grid->addWidget(c.message, 1, 2, 1, 5);
   grid->setColumnStretch(1, 1);
   return bar;
 }
@@ -531,6 +544,12 @@ bool Summary::GoToEntry(ListId list, const QString& text) {
         true);
     return false;
   }
+  return SelectListedEntry(list, k);
+}
+
+bool Summary::SelectListedEntry(ListId list, std::int64_t k) {
+  SummaryListModel* model = models_[Index(list)];
+  SummaryListView* view = views_[Index(list)];
   const std::int64_t row = model->RowOf(k);
   if (row < 0) {
     ShowMessage(list, QString("Entry %1 does not pass the filter").arg(k), true);
@@ -542,6 +561,21 @@ bool Summary::GoToEntry(ListId list, const QString& text) {
   view->setFocus(Qt::OtherFocusReason);  // so that Enter opens it
   ShowMessage(list, "", false);
   return true;
+}
+
+bool Summary::GoToTime(ListId list, const QString& text) {
+  const PacketStore& store = ctx_.session.Store();
+  const EntryList& entries = list == ListId::Housekeeping ? store.HousekeepingList
+                             : list == ListId::Science    ? store.ScienceList
+                                                          : store.InformationList;
+  const TimeLookup found = EntryAtOrBeforeTimeText(entries, text.toStdString());
+  if (found.entry == 0 || found.entry > models_[Index(list)]->Listed()) {
+    ShowMessage(list,
+                QString::fromStdString(found.message.empty() ? "The list is empty" : found.message),
+                true);
+    return false;
+  }
+  return SelectListedEntry(list, found.entry);
 }
 
 QString Summary::SelectedRowsText(ListId list) const {
