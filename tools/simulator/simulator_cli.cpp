@@ -201,8 +201,12 @@ int RunSimulator(int argc, char** argv) {
     // --help prints to standard output and succeeds; a fault goes to
     // standard error with the usage, exit code 2.
     if (e.get_exit_code() == 0) {
-      // The help of the command asked about (CLI11 hands it down).
-      std::fputs(app.help().c_str(), stdout);
+      // The help of the command asked about (CLI11 hands it down); the
+      // tool's own help shows every command's options too (the man page
+      // is made from it).
+      const bool whole = app.get_subcommands().empty();
+      std::fputs(app.help("", whole ? CLI::AppFormatMode::All : CLI::AppFormatMode::Normal).c_str(),
+                 stdout);
       return 0;
     }
     std::fprintf(stderr, "taviron-sim: %s\n", e.what());
