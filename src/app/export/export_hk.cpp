@@ -42,6 +42,7 @@ Export_HK::Export_HK(EgseContext& context, QWidget* parent) : ViewerWindow(kId, 
 
   connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
   connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
+  CancelOnEscape([this] { ctx_.host.CloseWindow(Id()); });
 }
 
 void Export_HK::SessionChanged(const ChangeRecord& change) {

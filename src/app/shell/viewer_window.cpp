@@ -1,5 +1,7 @@
 #include "app/shell/viewer_window.h"
 
+#include <QShortcut>
+
 #include <QAction>
 #include <QResizeEvent>
 #include <algorithm>
@@ -86,6 +88,13 @@ bool ViewerWindow::ShowFileNotice(PictureAreaWidget* area) const {
 }
 
 void ViewerWindow::MarkShown() { shownGeneration_ = ctx_.session.Generation(); }
+
+void ViewerWindow::CancelOnEscape(std::function<void()> cancel) {
+  auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  shortcut->setObjectName("scEscape");
+  shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(shortcut, &QShortcut::activated, this, std::move(cancel));
+}
 
 QAction* ViewerWindow::AddWindowAction(const QString& text, const QKeySequence& keys,
                                        const char* name) {

@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "app/shell/window_host.h"
 
@@ -64,6 +65,9 @@ class ViewerWindow : public QWidget {
   // An action of this window with a shortcut that works while the window
   // or one of its children has the focus (and in its right-click menu).
   QAction* AddWindowAction(const QString& text, const QKeySequence& keys, const char* name);
+  // A dialog-like window: Escape, while the window or one of its children
+  // has the focus, does what its Cancel does.
+  void CancelOnEscape(std::function<void()> cancel);
   // Marks the picture as built from the session's current generation.
   void MarkShown();
   // While the loaded file is not the one the store was built from (gone,

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -77,6 +76,7 @@ ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
   connect(list_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { Open_Test(list_->row(item)); });
   connect(cancel_, &QPushButton::clicked, this, [this] { ctx_.host.CloseWindow(kId); });
+  CancelOnEscape([this] { ctx_.host.CloseWindow(kId); });
   connect(stop_, &QPushButton::clicked, this, [this] { StopJudging(); });
   connect(judgeAll_, &QPushButton::clicked, this, [this] { Judge_All(); });
   // One test per turn of the event loop: the windows stay live meanwhile.
@@ -204,15 +204,6 @@ void ShortMessageLoad::Judge_All() {
   if (auto fault = SaveTestReport(*outcome->report, *path, paper)) {
     ctx_.dialogs.Message(*fault, MessageButtons::Ok);
   }
-}
-
-void ShortMessageLoad::keyPressEvent(QKeyEvent* event) {
-  // Escape is Cancel.
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    ctx_.host.CloseWindow(kId);
-    return;
-  }
-  ViewerWindow::keyPressEvent(event);
 }
 
 }  // namespace taviron

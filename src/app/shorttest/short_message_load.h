@@ -53,9 +53,6 @@ class ShortMessageLoad : public ViewerWindow {
   // Tests date reports with their own clock.
   void SetReportClock(ReportClock clock) { clock_ = clock; }
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void FillList();
   void ShowVerdict(const JudgedShortTest& test);

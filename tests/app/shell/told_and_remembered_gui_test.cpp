@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -352,6 +353,23 @@ TEST_F(ToldTest, AccessKeysAreUniqueWithinEachMenu) {
                                      << seen[key].toStdString() << "\"";
       seen[key] = text;
     }
+  }
+}
+
+TEST_F(ToldTest, EscapeClosesEveryDialogLikeWindowAsCancel) {
+  ASSERT_TRUE(mdi_->LoadFile(File("css_sample.dat"), FileFormat::CSS));
+  mdi_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(mdi_.get()));
+  for (const char* id : {"Export_HK", "Export_Aux", "Export_DS_Cal", "Export_Spectra",
+                         "Calibration", "AD590_Cal", "ShortMessageLoad"}) {
+    SCOPED_TRACE(id);
+    ViewerWindow* w = mdi_->ShowWindow(id, true);
+    ASSERT_NE(w, nullptr);
+    w->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mdi_->FindWindow(id), nullptr);
   }
 }
 
