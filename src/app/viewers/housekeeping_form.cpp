@@ -85,6 +85,10 @@ Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
 
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ScrollChanged(value); });
   connect(more_, &QPushButton::clicked, this, [this] { ToggleExtra(); });
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  AddHoldAction([this] {
+    if (ctx_.host.RealTimeTimerEnabled()) UpdateRealtime();
+  });
 
   // Opening: the packet that HousekeepingIndex selects, when there is one.
   const std::int64_t count = EntryCount();

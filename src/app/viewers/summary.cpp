@@ -153,6 +153,9 @@ Summary::Summary(EgseContext& context, QWidget* parent) : ViewerWindow(kId, cont
   copyAction_ = AddWindowAction("&Copy", QKeySequence::Copy, "actCopy");
   connect(copyAction_, &QAction::triggered, this, [this] { CopySelection(); });
   setContextMenuPolicy(Qt::ActionsContextMenu);  // a right-click offers the copy
+  AddHoldAction([this] {
+    if (ctx_.host.RealTimeTimerEnabled()) ShowNewestRows();
+  });
 
   // Opening.
   fileLabel_->setText(QString::fromStdString(ctx_.session.DataFileName()));
@@ -351,9 +354,14 @@ void Summary::UpDateSummaryForm(const ChangeRecord& poll) {
   for (ListId list : {ListId::Housekeeping, ListId::Science, ListId::Information}) {
     models_[Index(list)]->RelistFrom(poll.Added(list).first - 1);
   }
+  for (SummaryListModel* model : models_) ShowFilterStatus(model->List());
+  // On Hold the rows on show stay.
+  if (FollowsRealTime()) ShowNewestRows();
+}
+
+void Summary::ShowNewestRows() {
   for (size_t i = 0; i < views_.size(); ++i) {
     SummaryListView* view = views_[i];
-    ShowFilterStatus(models_[i]->List());
     // The last row shown (the newest entry that passes the filter).
     const std::int64_t rows = models_[i]->Rows();
     if (rows < 1) {

@@ -104,6 +104,8 @@ class Summary : public ViewerWindow {
   QWidget* BuildFilterBar(ListId list, QWidget* page);
   QLabel* AddValue(const char* name);
   void ShowFilterStatus(ListId list);
+  // Each list's newest row selected and in sight (Follow).
+  void ShowNewestRows();
   // Selects entry k (listed) and scrolls to it; false with a message when
   // it does not pass the filter.
   bool SelectListedEntry(ListId list, std::int64_t k);
