@@ -62,9 +62,9 @@ ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
   layout->addWidget(status_);
 
   auto* buttons = new QHBoxLayout;
-  stop_ = new QPushButton("&Stop judging", this);
+  stop_ = new QPushButton("Stop judging", this);
   stop_->setObjectName("cmdStop");
-  judgeAll_ = new QPushButton("&Judge all...", this);
+  judgeAll_ = new QPushButton("Judge all...", this);
   judgeAll_->setObjectName("cmdJudgeAll");
   cancel_ = new QPushButton("Cancel", this);
   cancel_->setObjectName("cmdCancel");
