@@ -228,6 +228,7 @@ bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
     dialogs_.Message(LoadedFileNotice(session_), MessageButtons::Ok);
     return false;
   }
+  if (beforeSave_ && !beforeSave_()) return false;
   const std::optional<std::string> path = dialogs_.SaveFile();
   if (!path) return false;  // cancelled: nothing happens
 

@@ -91,6 +91,9 @@ class ExportFrameWidget : public QWidget {
   using ContentFn =
       std::function<std::optional<ExportError>(const ExportRange&, ExportFile&, const ProgressFn&)>;
   bool RunExport(const ContentFn& content);
+  // Asked once the range is sound, before the file is chosen: false stops
+  // the export (a question the window puts, such as "no sensor ticked").
+  void SetBeforeSave(std::function<bool()> ask) { beforeSave_ = std::move(ask); }
 
   // Controls (tests).
   QLineEdit* FromEdit() const { return from_; }
@@ -116,6 +119,7 @@ class ExportFrameWidget : public QWidget {
 
  private:
   bool RunExportSteps(const ContentFn& content);
+  std::function<bool()> beforeSave_;
   // Shows or hides the decimal notice and enables the delimiters as the
   // options now stand.
   void ShowOptionState();

@@ -144,6 +144,7 @@ TEST_F(ExportDialogsTest, HousekeepingExportWritesTheChosenColumns) {
 
 TEST_F(ExportDialogsTest, CancelledSaveDialogIsSilent) {
   Export_HK dialog(*context_);
+  dialog.SensorBox(1)->click();
   dialogs_.saveFiles.push_back(std::nullopt);
   EXPECT_FALSE(dialog.Export());
   EXPECT_TRUE(dialogs_.messages.empty());
@@ -151,11 +152,29 @@ TEST_F(ExportDialogsTest, CancelledSaveDialogIsSilent) {
 
 TEST_F(ExportDialogsTest, FileThatCannotBeCreatedShowsItsErrorAndNumber) {
   Export_HK dialog(*context_);
+  dialog.SensorBox(1)->click();
   const std::string path = fx_.Path("missing/out.txt");
   dialogs_.saveFiles.push_back(path);
   EXPECT_FALSE(dialog.Export());
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_EQ(dialogs_.messages[0], "Path not found (" + path + "); Error number 76");
+}
+
+TEST_F(ExportDialogsTest, NoSensorTickedAsksBeforeAnythingIsWritten) {
+  Export_HK dialog(*context_);
+  const std::string path = fx_.Path("none.txt");
+  // No: nothing is asked for or written.
+  dialogs_.answers.push_back(MessageAnswer::No);
+  dialogs_.saveFiles.push_back(path);
+  EXPECT_FALSE(dialog.Export());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find("No sensor is ticked"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(dialogs_.saveFiles.size(), 1u);  // the file was never asked for
+  // Yes: written as asked.
+  dialogs_.answers.push_back(MessageAnswer::Yes);
+  EXPECT_TRUE(dialog.Export());
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(ExportDialogsTest, SecondExportReplacesTheFirst) {
