@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
+#include <QSettings>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -19,6 +21,10 @@
 namespace taviron {
 
 namespace {
+
+// The sensors ticked, kept for the next opening.
+constexpr const char* kTickedSetting = "Trend/tickedSensors";
+
 
 constexpr int kWindowWidthTwips = 13800;
 constexpr int kWindowHeightTwips = 7800;
@@ -44,7 +50,6 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
   list_ = new QListWidget(this);
   list_->setObjectName("lstTrendSensors");
   list_->setUniformItemSizes(true);
-  list_->setMaximumWidth(TwipsToPixelsX(this, 2700));
   list_->setMinimumWidth(TwipsToPixelsX(this, 1800));
 
   plot_ = new TrendPlotWidget(this);
@@ -69,6 +74,12 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
 
   resize(TwipsToPixelsX(this, kWindowWidthTwips), TwipsToPixelsY(this, kWindowHeightTwips));
 
+  // The sensors ticked when the window was last used.
+  const SensorTable& sensors = ctx_.session.Sensors();
+  for (const QVariant& v : QSettings().value(kTickedSetting).toList()) {
+    const int s = v.toInt();
+    if (s >= 1 && s <= sensors.Count()) series_.Add(ctx_.session, s);
+  }
   FillSensorList();
   connect(list_, &QListWidget::itemChanged, this,
           [this](QListWidgetItem* item) { ItemChanged(item); });
@@ -96,6 +107,17 @@ void TrendWindow::FillSensorList() {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(series_.Contains(s) ? Qt::Checked : Qt::Unchecked);
   }
+  // Wide enough for the longest name beside its check box and the scroll
+  // bar: names are never cut.
+  const QFontMetrics metrics(list_->font());
+  int widest = 0;
+  for (int row = 0; row < list_->count(); ++row) {
+    widest = std::max(widest, metrics.horizontalAdvance(list_->item(row)->text()));
+  }
+  list_->setMinimumWidth(std::max(TwipsToPixelsX(this, 1800),
+                                  widest + 2 * metrics.height() +
+                                      list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                      2 * list_->frameWidth() + 8));
 }
 
 void TrendWindow::ItemChanged(QListWidgetItem* item) {
@@ -105,6 +127,13 @@ void TrendWindow::ItemChanged(QListWidgetItem* item) {
   } else {
     series_.Remove(sensor);
   }
+  QVariantList ticked;
+  for (int row = 0; row < list_->count(); ++row) {
+    if (list_->item(row)->checkState() == Qt::Checked) {
+      ticked << list_->item(row)->data(Qt::UserRole).toInt();
+    }
+  }
+  QSettings().setValue(kTickedSetting, ticked);
   // Another choice of sensors: the values are fitted to it again.
   view_.SetAutoValues();
   Redraw();

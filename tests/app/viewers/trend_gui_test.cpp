@@ -2,6 +2,8 @@
 // following real-time collection and a new load.
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 #include <cmath>
 #include <memory>
 
@@ -26,6 +28,7 @@ class TrendWindowTest : public ::testing::Test {
   void SetUp() override {
     state = hktest::MakeState();
     path = hktest::TempPath("trend.dat");
+    QSettings().remove("Trend/tickedSensors");  // each test starts with none ticked
   }
   void Load(int packets, std::int64_t start = 1000, std::int64_t step = 10) {
     trendtest::WriteHousekeepingFile(path, trendtest::Times(start, step, packets));
@@ -97,6 +100,26 @@ TEST_F(TrendWindowTest, TickingASensorPlotsItAndClearingRemovesIt) {
   EXPECT_FALSE(PlotHas("S30  "));
   EXPECT_TRUE(PlotHas("S1  "));
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(TrendWindowTest, TheTickedSensorsAreRememberedAndTheirNamesFit) {
+  Load(30);
+  TrendWindow* w = Open();
+  w->SetSensorChecked(30, true);
+  w->SetSensorChecked(2, true);
+  w->SetSensorChecked(30, false);
+  window.reset();
+  w = Open();
+  EXPECT_TRUE(w->Series().Contains(2));
+  EXPECT_FALSE(w->Series().Contains(30));
+  EXPECT_EQ(w->SensorList()->item(1)->checkState(), Qt::Checked);
+  EXPECT_TRUE(PlotHas("S2  "));
+  // Every name fits beside its check box.
+  const QFontMetrics metrics(w->SensorList()->font());
+  for (int row = 0; row < w->SensorList()->count(); ++row) {
+    EXPECT_LT(metrics.horizontalAdvance(w->SensorList()->item(row)->text()),
+              w->SensorList()->viewport()->width() - metrics.height());
+  }
 }
 
 TEST_F(TrendWindowTest, TheWheelZoomsAtTheCursor) {
