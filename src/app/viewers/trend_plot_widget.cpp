@@ -10,6 +10,7 @@ TrendPlotWidget::TrendPlotWidget(QWidget* parent) : PictureAreaWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   setCursor(Qt::OpenHandCursor);
+  setMouseTracking(true);  // for the read-out under the pointer
 }
 
 void TrendPlotWidget::wheelEvent(QWheelEvent* event) {
@@ -38,6 +39,7 @@ void TrendPlotWidget::mousePressEvent(QMouseEvent* event) {
 
 void TrendPlotWidget::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_) {
+    emit Hovered(event->position());
     PictureAreaWidget::mouseMoveEvent(event);
     return;
   }

@@ -24,6 +24,8 @@ class TrendPlotWidget : public PictureAreaWidget {
   void WheelTurned(QPointF pos, double steps, bool values);
   // Dragged with the left button by `delta` pixels since the last report.
   void Dragged(QPointF delta);
+  // The pointer moved over the area without a button held.
+  void Hovered(QPointF pos);
   void Resized();
 
  protected:

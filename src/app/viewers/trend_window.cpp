@@ -61,11 +61,16 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
 
   status_ = new QLabel(this);
   status_->setObjectName("lblTrendStatus");
+  readout_ = new QLabel(this);
+  readout_->setObjectName("lblTrendReadout");
+  readout_->setTextFormat(Qt::PlainText);
+  readout_->setMinimumHeight(readout_->fontMetrics().lineSpacing());
   auto* help = new QLabel(kHelpText, this);
   help->setObjectName("lblTrendHelp");
 
   auto* right = new QVBoxLayout;
   right->addWidget(plot_, 1);
+  right->addWidget(readout_);
   right->addWidget(status_);
   right->addWidget(help);
   auto* top = new QHBoxLayout(this);
@@ -89,6 +94,7 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
           });
   connect(plot_, &TrendPlotWidget::Dragged, this, [this](QPointF delta) { PanPixels(delta); });
   connect(plot_, &TrendPlotWidget::Resized, this, [this] { Redraw(); });
+  connect(plot_, &TrendPlotWidget::Hovered, this, [this](QPointF pos) { ShowReadout(pos); });
 
   series_.Extend(ctx_.session);
   FitViewToData();
@@ -198,6 +204,20 @@ void TrendWindow::ZoomAtPixel(QPointF pos, double factor, bool values) {
     view_.ZoomTime(plotT0_ + (pos.x() - layout_.PlotLeft()) * tpp, factor);
   }
   Redraw();
+}
+
+void TrendWindow::ShowReadout(QPointF pos) {
+  const bool inside = pos.x() >= layout_.PlotLeft() &&
+                      pos.x() <= layout_.PlotLeft() + layout_.PlotWidth() &&
+                      pos.y() >= layout_.PlotTop() &&
+                      pos.y() <= layout_.PlotTop() + layout_.PlotHeight();
+  if (!view_.HasData() || !inside) {
+    readout_->clear();
+    return;
+  }
+  const double tpp = (plotT1_ - plotT0_) / layout_.PlotWidth();
+  const double time = plotT0_ + (pos.x() - layout_.PlotLeft()) * tpp;
+  readout_->setText(QString::fromStdString(TrendReadout(series_.Series(), time)));
 }
 
 void TrendWindow::PanPixels(QPointF delta) {

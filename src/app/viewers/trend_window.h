@@ -56,6 +56,10 @@ class TrendWindow : public ViewerWindow {
   QListWidget* SensorList() const { return list_; }
   TrendPlotWidget* Plot() const { return plot_; }
   QLabel* StatusLabel() const { return status_; }
+  // The time and each plotted sensor's value under the pointer at `pos`
+  // (pixels of the plot area); cleared outside the plot.
+  void ShowReadout(QPointF pos);
+  QLabel* ReadoutLabel() const { return readout_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -73,6 +77,7 @@ class TrendWindow : public ViewerWindow {
   QListWidget* list_ = nullptr;
   TrendPlotWidget* plot_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* readout_ = nullptr;
   TrendSeriesSet series_;
   TrendViewport view_;
   TrendPlotLayout layout_;

@@ -14,6 +14,7 @@
 
 #include "app/viewers/trend_plot_widget.h"
 #include "app/viewers/trend_window.h"
+#include "core/display/number_format.h"
 #include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
 #include "support/housekeeping_fixture.h"
@@ -120,6 +121,33 @@ TEST_F(TrendWindowTest, TheTickedSensorsAreRememberedAndTheirNamesFit) {
     EXPECT_LT(metrics.horizontalAdvance(w->SensorList()->item(row)->text()),
               w->SensorList()->viewport()->width() - metrics.height());
   }
+}
+
+TEST_F(TrendWindowTest, TheReadOutGivesTheTimeAndEachValueUnderThePointer) {
+  Load(30);  // lander times 1000, 1010, ... 1290
+  TrendWindow* w = Open();
+  w->SetSensorChecked(30, true);
+  w->SetSensorChecked(1, true);
+  const TrendPlotLayout& layout = w->Layout();
+  auto at = [&](double time) {
+    return QPointF(layout.PlotLeft() + (time - w->PlotT0()) / (w->PlotT1() - w->PlotT0()) *
+                                           layout.PlotWidth(),
+                   layout.PlotTop() + layout.PlotHeight() / 2);
+  };
+  const auto value = [&](int sensor, size_t k) {
+    return FormatFixed(w->Series().Find(sensor)->points[k].value, 2);
+  };
+  // Between two readings: the one at or before the pointer.
+  w->ShowReadout(at(1055.5));
+  EXPECT_EQ(w->ReadoutLabel()->text().toStdString(),
+            "1055 s   S30 " + value(30, 5) + " uA   S1 " + value(1, 5) +
+                (w->Series().Find(1)->units.empty() ? "" : " " + w->Series().Find(1)->units));
+  w->ShowReadout(at(1290));
+  EXPECT_TRUE(w->ReadoutLabel()->text().startsWith("1290 s   S30 " +
+                                                   QString::fromStdString(value(30, 29))));
+  // Outside the plot: nothing.
+  w->ShowReadout(QPointF(layout.PlotLeft() - 5, layout.PlotTop() + 5));
+  EXPECT_TRUE(w->ReadoutLabel()->text().isEmpty());
 }
 
 TEST_F(TrendWindowTest, TheWheelZoomsAtTheCursor) {

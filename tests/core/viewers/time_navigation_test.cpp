@@ -1,10 +1,12 @@
-// Go to time: the entry at or before a lander time, the times the user may
+// Go to time and the trend read-out: the entry or reading at or before a
+// lander time, the times the user may
 // type, and the summary filter's "time T".
 #include "core/viewers/time_navigation.h"
 
 #include <gtest/gtest.h>
 
 #include "core/viewers/summary_filter.h"
+#include "core/viewers/trend_series.h"
 
 namespace taviron {
 namespace {
@@ -73,6 +75,25 @@ TEST(GoToTime, FilterTimeTMatchesTheNearestEntriesAtOrBefore) {
   std::vector<std::int64_t> out;
   AppendMatchingEntries(list, ParseSummaryFilter("time 250").filter, 3, 5, out);
   EXPECT_EQ(out, (std::vector<std::int64_t>{3}));
+}
+
+TEST(TrendReadout, TakesEachSeriesReadingAtOrBeforeTheTime) {
+  SensorTrend oven{20, "Oven Heater", "oC", 0, {{100, 20.0}, {110, 25.5}, {110, 26.0}, {130, 40}}};
+  SensorTrend gauge{1, "Gauge", "", 1, {{120, 1.5}}};
+  const struct {
+    double time;
+    const char* text;
+  } cases[] = {
+      {99.5, "99 s   Oven Heater -   Gauge -"},
+      {100, "100 s   Oven Heater 20.00 oC   Gauge -"},
+      {115, "115 s   Oven Heater 26.00 oC   Gauge -"},  // the later of two equal times
+      {125.9, "125 s   Oven Heater 26.00 oC   Gauge 1.50"},
+      {1e6, "1000000 s   Oven Heater 40.00 oC   Gauge 1.50"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrendReadout({oven, gauge}, c.time), c.text) << c.time;
+  }
+  EXPECT_EQ(TrendReadout({}, 100), "");
 }
 
 }  // namespace
