@@ -1,6 +1,6 @@
 // Go to time and the trend read-out: the entry or reading at or before a
-// lander time, the times the user may
-// type, and the summary filter's "time T".
+// lander time, the times the user may type, and the summary filter's
+// "time T".
 #include "core/viewers/time_navigation.h"
 
 #include <gtest/gtest.h>
