@@ -32,6 +32,7 @@ void TrendPlotWidget::mousePressEvent(QMouseEvent* event) {
     return;
   }
   dragging_ = true;
+  moved_ = false;
   last_ = event->position();
   setCursor(Qt::ClosedHandCursor);
   event->accept();
@@ -45,7 +46,10 @@ void TrendPlotWidget::mouseMoveEvent(QMouseEvent* event) {
   }
   const QPointF delta = event->position() - last_;
   last_ = event->position();
-  if (!delta.isNull()) emit Dragged(delta);
+  if (!delta.isNull()) {
+    moved_ = true;
+    emit Dragged(delta);
+  }
   event->accept();
 }
 
@@ -53,6 +57,7 @@ void TrendPlotWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && dragging_) {
     dragging_ = false;
     setCursor(Qt::OpenHandCursor);
+    if (!moved_) emit Clicked(event->position());
     event->accept();
     return;
   }

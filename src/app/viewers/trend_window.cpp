@@ -14,9 +14,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/viewers/housekeeping_form.h"
 #include "app/viewers/trend_plot_widget.h"
 #include "core/display/number_format.h"
 #include "core/shell/session.h"
+#include "core/viewers/time_navigation.h"
 
 namespace taviron {
 
@@ -95,6 +97,7 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
   connect(plot_, &TrendPlotWidget::Dragged, this, [this](QPointF delta) { PanPixels(delta); });
   connect(plot_, &TrendPlotWidget::Resized, this, [this] { Redraw(); });
   connect(plot_, &TrendPlotWidget::Hovered, this, [this](QPointF pos) { ShowReadout(pos); });
+  connect(plot_, &TrendPlotWidget::Clicked, this, [this](QPointF pos) { OpenEntryAt(pos); });
 
   series_.Extend(ctx_.session);
   FitViewToData();
@@ -206,18 +209,34 @@ void TrendWindow::ZoomAtPixel(QPointF pos, double factor, bool values) {
   Redraw();
 }
 
-void TrendWindow::ShowReadout(QPointF pos) {
+std::optional<double> TrendWindow::TimeAt(QPointF pos) const {
   const bool inside = pos.x() >= layout_.PlotLeft() &&
                       pos.x() <= layout_.PlotLeft() + layout_.PlotWidth() &&
                       pos.y() >= layout_.PlotTop() &&
                       pos.y() <= layout_.PlotTop() + layout_.PlotHeight();
-  if (!view_.HasData() || !inside) {
+  if (!view_.HasData() || !inside) return std::nullopt;
+  const double tpp = (plotT1_ - plotT0_) / layout_.PlotWidth();
+  return plotT0_ + (pos.x() - layout_.PlotLeft()) * tpp;
+}
+
+void TrendWindow::ShowReadout(QPointF pos) {
+  const std::optional<double> time = TimeAt(pos);
+  if (!time) {
     readout_->clear();
     return;
   }
-  const double tpp = (plotT1_ - plotT0_) / layout_.PlotWidth();
-  const double time = plotT0_ + (pos.x() - layout_.PlotLeft()) * tpp;
-  readout_->setText(QString::fromStdString(TrendReadout(series_.Series(), time)));
+  readout_->setText(QString::fromStdString(TrendReadout(series_.Series(), *time)));
+}
+
+bool TrendWindow::OpenEntryAt(QPointF pos) {
+  const std::optional<double> time = TimeAt(pos);
+  if (!time) return false;
+  const TimeLookup found = EntryAtOrBeforeTime(ctx_.session.Store().HousekeepingList,
+                                               static_cast<std::int64_t>(std::floor(*time)));
+  if (found.entry == 0) return false;
+  ctx_.session.HousekeepingIndex = found.entry;
+  if (ViewerWindow* w = ctx_.host.ShowWindow(Housekeeping_form::kId, true)) w->Update();
+  return true;
 }
 
 void TrendWindow::PanPixels(QPointF delta) {
