@@ -69,7 +69,11 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   decoded_->SetBaseFont(pictureFont);
   PlaceTwips(decoded_, 360, 2520, 6135, 1215);
 
-  connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ShowPacket(value); });
+  connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
+    // A number typed earlier no longer names the entry on show.
+    if (gotoField_ && gotoField_->text().trimmed() != QString::number(value)) gotoField_->clear();
+    ShowPacket(value);
+  });
 
   // Stepping through the packets of the kind on show, and going to one.
   previousKind_ = new QPushButton(QString::fromUtf8("\u25C0 Same kind"), this);
