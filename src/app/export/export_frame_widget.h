@@ -98,6 +98,12 @@ class ExportFrameWidget : public QWidget {
   // Controls (tests).
   QLineEdit* FromEdit() const { return from_; }
   QLineEdit* ToEdit() const { return to_; }
+  // Housekeeping and auxiliary exports: a lander-time range instead of the
+  // entries (seconds, hh:mm:ss or d hh:mm:ss; an empty end is open).  When
+  // either box is filled, the export takes the entries whose lander times
+  // lie in the range and shows them in From and To.
+  QLineEdit* TimeFromEdit() const { return timeFrom_; }
+  QLineEdit* TimeToEdit() const { return timeTo_; }
   QCheckBox* AllBox() const { return all_; }
   QRadioButton* DelimiterOption(int i) const { return delimiters_[static_cast<size_t>(i)]; }
   QRadioButton* FormatOption(int i) const { return formats_[static_cast<size_t>(i)]; }
@@ -133,6 +139,11 @@ class ExportFrameWidget : public QWidget {
   QGroupBox* rangeFrame_ = nullptr;
   QGroupBox* formatFrame_ = nullptr;
   QLineEdit* from_ = nullptr;
+  QLineEdit* timeFrom_ = nullptr;
+  QLineEdit* timeTo_ = nullptr;
+  // From and To set from the time boxes; false with a message when the
+  // times are not sound or no entry lies between them.
+  bool EntriesFromTimes();
   QLineEdit* to_ = nullptr;
   QCheckBox* all_ = nullptr;
   QGroupBox* delimiterFrame_ = nullptr;

@@ -86,6 +86,19 @@ TimeLookup EntryAtOrBeforeTime(const EntryList& list, std::int64_t time) {
   return found;
 }
 
+std::optional<EntrySpan> EntriesInTimeRange(const EntryList& list, std::int64_t from,
+                                            std::int64_t to) {
+  EntrySpan span;
+  for (std::int64_t k = 1; k <= list.Count(); ++k) {
+    const std::int64_t t = list[k].LanderTime;
+    if (t < 0 || t < from || t > to) continue;
+    if (span.first == 0) span.first = k;
+    span.last = k;
+  }
+  if (span.first == 0) return std::nullopt;
+  return span;
+}
+
 TimeLookup EntryAtOrBeforeTimeText(const EntryList& list, std::string_view text) {
   const std::optional<std::int64_t> time = ParseLanderTime(text);
   if (!time) {

@@ -30,6 +30,16 @@ struct TimeLookup {
 // The first entry at the latest lander time at or before `time`.
 TimeLookup EntryAtOrBeforeTime(const EntryList& list, std::int64_t time);
 
+// The entries first..last of `list` that an export by lander time takes:
+// the first entry whose lander time lies in from..to and the last one;
+// nullopt when no entry's time does.
+struct EntrySpan {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+};
+std::optional<EntrySpan> EntriesInTimeRange(const EntryList& list, std::int64_t from,
+                                            std::int64_t to);
+
 // ParseLanderTime, then EntryAtOrBeforeTime; a text that is not a time
 // gives a message saying how to write one.
 TimeLookup EntryAtOrBeforeTimeText(const EntryList& list, std::string_view text);
