@@ -2,6 +2,7 @@
 // evaluation of one of them and its report (PDF or HTML).
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_json.h"
@@ -79,6 +80,31 @@ struct ReportRequest {
 
 std::chrono::system_clock::time_point Now() { return std::chrono::system_clock::now(); }
 
+// --all: every test judged, one line each, and the combined report.
+int JudgeAll(const Session& state, const ShortTestList& list, const ReportRequest& report,
+             std::ostream& out, std::ostream& err, ReportClock clock) {
+  ShortTestBatch batch(state.Store());
+  std::vector<JudgedShortTest> tests;
+  bool allPassed = true;
+  for (int n = 1; n <= list.Count(); ++n) {
+    JudgedShortTest t{n, RunShortTestAt(state, list.EntryOfTest(n), &batch)};
+    allPassed = allPassed && t.run.result && t.run.result->passed;
+    out << n << '\t' << list.EntryOfTest(n) << '\t' << t.run.origin.landerTime << '\t'
+        << JudgedVerdict(t.run) << '\n';
+    tests.push_back(std::move(t));
+  }
+  if (!report.path.empty()) {
+    const TestReportOutcome made = MakeCombinedTestReport(tests, clock());
+    if (made.error) return Bad(err, *made.error);
+    if (auto fault = SaveTestReport(*made.report, report.path, report.paper)) {
+      Bad(err, *fault);
+      return 3;  // the report could not be written
+    }
+  }
+  out.flush();
+  return allPassed ? 0 : 1;
+}
+
 }  // namespace
 
 int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
@@ -92,6 +118,7 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
   std::optional<std::int64_t> testNumber;
   ReportRequest report;
   bool copyText = false;
+  bool all = false;
   std::string file;
   CommandParser parser(kCommand,
                        "The short-form tests of a recording, the evaluation of one of them and its "
@@ -109,9 +136,12 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
          "evaluate test N of the list (from 1) instead of listing the tests")
       ->type_name("N")
       ->check(PositiveWholeNumber());
+  app.add_flag("--all", all,
+               "judge every test of the list: one line per test (number, first entry, lander "
+               "time, verdict); with --report, one combined report");
   app.add_option("--report", report.path,
-                 "with --test: also write the report (.pdf or .html; - writes it to standard "
-                 "output instead of the result)")
+                 "with --test or --all: also write the report (.pdf or .html; with --test, - "
+                 "writes it to standard output instead of the result)")
       ->type_name("OUT")
       ->check(TextCheck([](const std::string& v) -> std::string {
         return v.empty() ? "needs a file name" : "";
@@ -144,8 +174,14 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
   if (json && report.ToStdout()) {
     return parser.OptionError(err, "--report - and --json both write to standard output");
   }
-  if (!report.path.empty() && !testNumber)
-    return parser.OptionError(err, "--report needs --test N");
+  if (all && testNumber) return parser.OptionError(err, "--all and --test N exclude each other");
+  if (all && copyText) return parser.OptionError(err, "--copy needs --test N, not --all");
+  if (all && json) return parser.OptionError(err, "--json needs --test N or the list, not --all");
+  if (all && report.ToStdout()) {
+    return parser.OptionError(err, "--report - needs --test N; name a file for --all");
+  }
+  if (!report.path.empty() && !testNumber && !all)
+    return parser.OptionError(err, "--report needs --test N or --all");
   if (!report.path.empty() && !report.ToStdout() && !ReportFormatOfPath(report.path)) {
     return parser.OptionError(
         err, "--report needs a name ending in .pdf or .html (got '" + report.path + "')");
@@ -156,6 +192,7 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
   state->TestMode = TestModeName(*ParseTestMode(mode));
   mode = state->TestMode;
   const ShortTestList list = ListShortTests(*state);
+  if (all) return JudgeAll(*state, list, report, out, err, clock);
   if (!testNumber) {
     for (size_t k = 0; k < list.Items.size(); ++k) {
       if (json) {

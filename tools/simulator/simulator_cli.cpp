@@ -3,11 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "simulator/sample_folder.h"
 #include "simulator/scenario.h"
@@ -15,27 +18,6 @@
 namespace taviron::sim {
 
 namespace {
-
-// To standard output when asked for, else with the error on standard error.
-void Usage(std::FILE* to = stderr) {
-  std::fprintf(to,
-               "usage:\n"
-               "  taviron-sim scenario --format CSS|QM|GRM|FM|OSK [--byte-reverse] [--seed N] OUT\n"
-               "      writes the simulated ground-test session in a format\n"
-               "  taviron-sim live --log PATH [--rate PACKETS_PER_SECOND] [--seconds S]"
-               " [--big-endian]\n"
-               "      appends 282-byte lander packets of the session to PATH, flushing each;\n"
-               "      words low byte first unless --big-endian (default rate 2); after the\n"
-               "      session it goes on with the session again, sequence counts and lander\n"
-               "      times moved on, for S seconds or until interrupted\n"
-               "  taviron-sim big --format CSS|QM|GRM|FM --bytes N [--byte-reverse] OUT\n"
-               "      writes about N bytes (whole lander packets) of the repeating session;\n"
-               "      N may end in K, M or G\n"
-               "  taviron-sim sample DIR\n"
-               "      writes the sample folder (configuration, range files, telemetry, README)\n"
-               "  taviron-sim --version\n"
-               "      prints the version\n");
-}
 
 std::optional<long long> ParseSize(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -72,55 +54,26 @@ struct Args {
   std::optional<double> seconds;
   std::optional<long long> bytes;
   std::vector<std::string> positional;
-  std::string error;
 };
 
-Args ParseArgs(int argc, char** argv) {
-  Args a;
-  for (int i = 2; i < argc && a.error.empty(); ++i) {
-    std::string arg = argv[i];
-    auto value = [&](const char* name) -> std::string {
-      if (i + 1 >= argc) {
-        a.error = std::string(name) + " needs a value";
-        return "";
-      }
-      return argv[++i];
-    };
-    if (arg == "--format") {
-      std::string v = value("--format");
-      a.format = ParseSimFormat(v);
-      if (!a.format && a.error.empty()) a.error = "unknown format '" + v + "'";
-    } else if (arg == "--byte-reverse") {
-      a.byteReverse = true;
-    } else if (arg == "--big-endian") {
-      a.bigEndian = true;
-    } else if (arg == "--seed") {
-      std::string v = value("--seed");
-      auto n = ParseSize(v);
-      if (!n && a.error.empty()) a.error = "bad seed '" + v + "'";
-      if (n) a.seed = static_cast<std::uint64_t>(*n);
-    } else if (arg == "--log") {
-      a.log = value("--log");
-    } else if (arg == "--rate") {
-      std::string v = value("--rate");
-      auto n = ParseNumber(v);
-      if ((!n || *n <= 0) && a.error.empty()) a.error = "bad rate '" + v + "'";
-      if (n) a.rate = *n;
-    } else if (arg == "--seconds") {
-      std::string v = value("--seconds");
-      a.seconds = ParseNumber(v);
-      if ((!a.seconds || *a.seconds < 0) && a.error.empty()) a.error = "bad seconds '" + v + "'";
-    } else if (arg == "--bytes") {
-      std::string v = value("--bytes");
-      a.bytes = ParseSize(v);
-      if (!a.bytes && a.error.empty()) a.error = "bad byte count '" + v + "'";
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      a.error = "unknown option '" + arg + "'";
-    } else {
-      a.positional.push_back(arg);
-    }
-  }
-  return a;
+// A check of an option's text: the fault, or "" when it is sound.
+CLI::Validator TextCheck(std::function<std::string(const std::string&)> check) {
+  return CLI::Validator([check = std::move(check)](std::string& v) { return check(v); }, "", "");
+}
+
+void AddFormat(CLI::App& command, Args& a, const std::string& formats) {
+  command
+      .add_option_function<std::string>(
+          "--format", [&a](const std::string& v) { a.format = ParseSimFormat(v); },
+          "the file format: " + formats)
+      ->type_name("FORMAT")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseSimFormat(v) ? "" : "unknown format '" + v + "'";
+      }));
+}
+
+void AddOutput(CLI::App& command, Args& a, const char* what) {
+  command.add_option("OUT", a.positional, what)->type_name("");
 }
 
 int Fail(const std::string& message) {
@@ -181,29 +134,89 @@ int Sample(const Args& a) {
 }  // namespace
 
 int RunSimulator(int argc, char** argv) {
-  if (argc < 2) {
-    Usage();
-    return 2;
-  }
-  std::string command = argv[1];
-  if (command == "-h" || command == "--help" || command == "help") {
-    Usage(stdout);
-    return 0;
-  }
+  Args a;
+  CLI::App app("Writes simulated Taviron telemetry.", "taviron-sim");
+  app.require_subcommand(1);
+  app.footer("taviron-sim --version prints the version.");
 
-  Args a = ParseArgs(argc, argv);
-  if (!a.error.empty()) {
-    Fail(a.error);
-    Usage();
+  CLI::App* scenario =
+      app.add_subcommand("scenario", "writes the simulated ground-test session in a format");
+  AddFormat(*scenario, a, "CSS, QM, GRM, FM or OSK");
+  scenario->add_flag("--byte-reverse", a.byteReverse, "words low byte first");
+  scenario
+      ->add_option_function<std::string>(
+          "--seed", [&a](const std::string& v) { a.seed = static_cast<std::uint64_t>(*ParseSize(v)); },
+          "the seed of the simulated readings")
+      ->type_name("N")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseSize(v) ? "" : "bad seed '" + v + "'";
+      }));
+  AddOutput(*scenario, a, "the file to write");
+
+  CLI::App* live = app.add_subcommand(
+      "live", "appends the session's lander packets to a log as a live session does");
+  live->footer(
+      "Appends 282-byte lander packets of the session to PATH, flushing each; after the session "
+      "it goes on with the session again, sequence counts and lander times moved on, for S "
+      "seconds or until interrupted.");
+  live->add_option("--log", a.log, "the log to append to")->type_name("PATH");
+  live->add_option_function<std::string>(
+          "--rate", [&a](const std::string& v) { a.rate = *ParseNumber(v); },
+          "packets per second (default 2)")
+      ->type_name("PACKETS_PER_SECOND")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        const auto n = ParseNumber(v);
+        return n && *n > 0 ? "" : "bad rate '" + v + "'";
+      }));
+  live->add_option_function<std::string>(
+          "--seconds", [&a](const std::string& v) { a.seconds = ParseNumber(v); },
+          "how long to run")
+      ->type_name("S")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        const auto n = ParseNumber(v);
+        return n && *n >= 0 ? "" : "bad seconds '" + v + "'";
+      }));
+  live->add_flag("--big-endian", a.bigEndian, "words high byte first (default low byte first)");
+
+  CLI::App* big = app.add_subcommand(
+      "big", "writes about N bytes (whole lander packets) of the repeating session");
+  AddFormat(*big, a, "CSS, QM, GRM or FM");
+  big->add_option_function<std::string>(
+         "--bytes", [&a](const std::string& v) { a.bytes = ParseSize(v); },
+         "about how many bytes; N may end in K, M or G")
+      ->type_name("N")
+      ->check(TextCheck([](const std::string& v) -> std::string {
+        return ParseSize(v) ? "" : "bad byte count '" + v + "'";
+      }));
+  big->add_flag("--byte-reverse", a.byteReverse, "words low byte first");
+  AddOutput(*big, a, "the file to write");
+
+  CLI::App* sample = app.add_subcommand(
+      "sample", "writes the sample folder (configuration, range files, telemetry, README)");
+  AddOutput(*sample, a, "the folder to write");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help prints to standard output and succeeds; a fault goes to
+    // standard error with the usage, exit code 2.
+    if (e.get_exit_code() == 0) {
+      // The help of the command asked about (CLI11 hands it down); the
+      // tool's own help shows every command's options too (the man page
+      // is made from it).
+      const bool whole = app.get_subcommands().empty();
+      std::fputs(app.help("", whole ? CLI::AppFormatMode::All : CLI::AppFormatMode::Normal).c_str(),
+                 stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "taviron-sim: %s\n", e.what());
+    std::fputs(app.help().c_str(), stderr);
     return 2;
   }
-  if (command == "scenario") return Scenario(a);
-  if (command == "live") return Live(a);
-  if (command == "big") return Big(a);
-  if (command == "sample") return Sample(a);
-  Fail("unknown command '" + command + "'");
-  Usage();
-  return 2;
+  if (scenario->parsed()) return Scenario(a);
+  if (live->parsed()) return Live(a);
+  if (big->parsed()) return Big(a);
+  return Sample(a);
 }
 
 }  // namespace taviron::sim

@@ -39,6 +39,7 @@ AD590_Cal::AD590_Cal(EgseContext& context, QWidget* parent) : ViewerWindow(kId, 
   PlaceTwips(cmdCancel_, 2640, 1440, 1095, 375);
   connect(cmdAccept_, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
   connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  CancelOnEscape([this] { cmdCancel_Click(); });
 
   // The temperature shown is always recomputed from the stored EMF.
   txtTemperature_->setText(QString::fromStdString(

@@ -78,6 +78,7 @@ Calibration::Calibration(EgseContext& context, QWidget* parent)
   connect(cmdReset_, &QPushButton::clicked, this, [this] { cmdReset_Click(); });
   connect(cmdAccept_, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
   connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  CancelOnEscape([this] { cmdCancel_Click(); });
 
   // The designer's template row (element 0) stays hidden.
   BuildRows(0);

@@ -41,6 +41,7 @@ Export_Aux::Export_Aux(EgseContext& context, QWidget* parent) : ViewerWindow(kId
   });
   connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
   connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
+  CancelOnEscape([this] { ctx_.host.CloseWindow(Id()); });
 }
 
 void Export_Aux::SessionChanged(const ChangeRecord& change) {

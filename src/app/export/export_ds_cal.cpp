@@ -29,6 +29,7 @@ Export_DS_Cal::Export_DS_Cal(EgseContext& context, QWidget* parent)
 
   connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
   connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
+  CancelOnEscape([this] { ctx_.host.CloseWindow(Id()); });
 }
 
 void Export_DS_Cal::BuildList() {

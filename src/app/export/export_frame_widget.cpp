@@ -16,12 +16,14 @@
 
 #include <cctype>
 #include <exception>
+#include <limits>
 #include <new>
 
 #include "core/display/number_format.h"
 #include "core/display/user_dialogs.h"
 #include "core/export/export_target.h"
 #include "core/shell/session.h"
+#include "core/viewers/time_navigation.h"
 
 namespace taviron {
 
@@ -50,6 +52,19 @@ ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, ExportKind k
   all_ = new QCheckBox("All", rangeFrame_);
   all_->setObjectName("chkAll");
   range->addWidget(all_, 0, 2, 2, 1);
+  if (kind_ == ExportKind::Housekeeping || kind_ == ExportKind::Auxiliary) {
+    range->addWidget(new QLabel("or lander time", rangeFrame_), 2, 0);
+    auto* times = new QHBoxLayout;
+    timeFrom_ = new QLineEdit(rangeFrame_);
+    timeFrom_->setObjectName("txtTimeFrom");
+    timeFrom_->setPlaceholderText("from");
+    timeTo_ = new QLineEdit(rangeFrame_);
+    timeTo_->setObjectName("txtTimeTo");
+    timeTo_->setPlaceholderText("to");
+    times->addWidget(timeFrom_);
+    times->addWidget(timeTo_);
+    range->addLayout(times, 2, 1, 1, 2);
+  }
   layout->addWidget(rangeFrame_);
   connect(all_, &QCheckBox::clicked, this, [this](bool ticked) { SetAll(ticked); });
 
@@ -208,6 +223,37 @@ bool ExportFrameWidget::RunExport(const ContentFn& content) {
   return false;
 }
 
+bool ExportFrameWidget::EntriesFromTimes() {
+  if (!timeFrom_ || (timeFrom_->text().trimmed().isEmpty() && timeTo_->text().trimmed().isEmpty())) {
+    return true;
+  }
+  std::int64_t bounds[2] = {0, std::numeric_limits<std::int64_t>::max()};
+  QLineEdit* boxes[2] = {timeFrom_, timeTo_};
+  for (int i = 0; i < 2; ++i) {
+    const std::string text = boxes[i]->text().trimmed().toStdString();
+    if (text.empty()) continue;
+    const std::optional<std::int64_t> t = ParseLanderTime(text);
+    if (!t) {
+      dialogs_.Message("\"" + text + "\" is not a lander time: write seconds, hh:mm:ss or d hh:mm:ss",
+                       MessageButtons::Ok);
+      return false;
+    }
+    bounds[i] = *t;
+  }
+  const EntryList& list = kind_ == ExportKind::Housekeeping ? session_.Store().HousekeepingList
+                                                            : session_.Store().ScienceList;
+  const std::optional<EntrySpan> span = EntriesInTimeRange(list, bounds[0], bounds[1]);
+  if (!span) {
+    dialogs_.Message("No entry has a lander time in the range asked for", MessageButtons::Ok);
+    return false;
+  }
+  all_->setChecked(false);
+  SetAll(false);
+  from_->setText(QString::number(span->first));
+  to_->setText(QString::number(span->last));
+  return true;
+}
+
 bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
   if (count_ < 1) {
     // Nothing to choose from: say what the file lacks.
@@ -215,6 +261,7 @@ bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
     ResetRange();
     return false;
   }
+  if (!EntriesFromTimes()) return false;
   const std::optional<ExportRange> range =
       CheckExportRange(from_->text().toStdString(), to_->text().toStdString(), count_);
   if (!range) {
@@ -228,6 +275,7 @@ bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
     dialogs_.Message(LoadedFileNotice(session_), MessageButtons::Ok);
     return false;
   }
+  if (beforeSave_ && !beforeSave_()) return false;
   const std::optional<std::string> path = dialogs_.SaveFile();
   if (!path) return false;  // cancelled: nothing happens
 

@@ -91,10 +91,19 @@ class ExportFrameWidget : public QWidget {
   using ContentFn =
       std::function<std::optional<ExportError>(const ExportRange&, ExportFile&, const ProgressFn&)>;
   bool RunExport(const ContentFn& content);
+  // Asked once the range is sound, before the file is chosen: false stops
+  // the export (a question the window puts, such as "no sensor ticked").
+  void SetBeforeSave(std::function<bool()> ask) { beforeSave_ = std::move(ask); }
 
   // Controls (tests).
   QLineEdit* FromEdit() const { return from_; }
   QLineEdit* ToEdit() const { return to_; }
+  // Housekeeping and auxiliary exports: a lander-time range instead of the
+  // entries (seconds, hh:mm:ss or d hh:mm:ss; an empty end is open).  When
+  // either box is filled, the export takes the entries whose lander times
+  // lie in the range and shows them in From and To.
+  QLineEdit* TimeFromEdit() const { return timeFrom_; }
+  QLineEdit* TimeToEdit() const { return timeTo_; }
   QCheckBox* AllBox() const { return all_; }
   QRadioButton* DelimiterOption(int i) const { return delimiters_[static_cast<size_t>(i)]; }
   QRadioButton* FormatOption(int i) const { return formats_[static_cast<size_t>(i)]; }
@@ -116,6 +125,7 @@ class ExportFrameWidget : public QWidget {
 
  private:
   bool RunExportSteps(const ContentFn& content);
+  std::function<bool()> beforeSave_;
   // Shows or hides the decimal notice and enables the delimiters as the
   // options now stand.
   void ShowOptionState();
@@ -129,6 +139,11 @@ class ExportFrameWidget : public QWidget {
   QGroupBox* rangeFrame_ = nullptr;
   QGroupBox* formatFrame_ = nullptr;
   QLineEdit* from_ = nullptr;
+  QLineEdit* timeFrom_ = nullptr;
+  QLineEdit* timeTo_ = nullptr;
+  // From and To set from the time boxes; false with a message when the
+  // times are not sound or no entry lies between them.
+  bool EntriesFromTimes();
   QLineEdit* to_ = nullptr;
   QCheckBox* all_ = nullptr;
   QGroupBox* delimiterFrame_ = nullptr;

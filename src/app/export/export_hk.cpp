@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 
 #include "app/export/export_frame_widget.h"
+#include "core/display/user_dialogs.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -42,6 +43,7 @@ Export_HK::Export_HK(EgseContext& context, QWidget* parent) : ViewerWindow(kId, 
 
   connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
   connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
+  CancelOnEscape([this] { ctx_.host.CloseWindow(Id()); });
 }
 
 void Export_HK::SessionChanged(const ChangeRecord& change) {
@@ -58,6 +60,14 @@ bool Export_HK::Export() {
   for (int s = 1; s <= kHkSensorBoxes; ++s) {
     if (SensorBox(s)->isChecked()) request.sensors.push_back(s);
   }
+  // Without a sensor the file would hold the entry and time columns only:
+  // asked once the range is sound, before the file is chosen.
+  frame_->SetBeforeSave([this, none = request.sensors.empty()] {
+    return !none ||
+           ctx_.dialogs.Message("No sensor is ticked: the export would hold only the entry number "
+                                "and lander time of each packet.  Write it all the same?",
+                                MessageButtons::YesNo) == MessageAnswer::Yes;
+  });
   return frame_->RunExport(
       [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
         request.range = range;

@@ -25,6 +25,7 @@ Export_Spectra::Export_Spectra(EgseContext& context, QWidget* parent)
 
   connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
   connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
+  CancelOnEscape([this] { ctx_.host.CloseWindow(Id()); });
 }
 
 void Export_Spectra::SessionChanged(const ChangeRecord& change) {

@@ -27,7 +27,7 @@ namespace {
 // below it for stepping through the packets of one kind.
 constexpr int kClientWidth = 6735;
 constexpr int kNavigationTop = 3840;
-constexpr int kClientHeight = 4440;
+constexpr int kClientHeight = 4860;  // room for the "Go to time" row
 
 }  // namespace
 
@@ -69,7 +69,11 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   decoded_->SetBaseFont(pictureFont);
   PlaceTwips(decoded_, 360, 2520, 6135, 1215);
 
-  connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ShowPacket(value); });
+  connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
+    // A number typed earlier no longer names the entry on show.
+    if (gotoField_ && gotoField_->text().trimmed() != QString::number(value)) gotoField_->clear();
+    ShowPacket(value);
+  });
 
   // Stepping through the packets of the kind on show, and going to one.
   previousKind_ = new QPushButton(QString::fromUtf8("\u25C0 Same kind"), this);
@@ -94,6 +98,13 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   gotoField_->setObjectName("txtGotoEntry");
   PlaceTwips(gotoField_, 4200, kNavigationTop, 900, 330);
   connect(gotoField_, &QLineEdit::returnPressed, this, [this] { GoToEntry(gotoField_->text()); });
+  AddLabel(3240, kNavigationTop + 480, "Go to time");
+  gotoTimeField_ = new QLineEdit(this);
+  gotoTimeField_->setObjectName("txtGotoTime");
+  gotoTimeField_->setToolTip("The entry at or before this lander time (s or d hh:mm:ss)");
+  PlaceTwips(gotoTimeField_, 4200, kNavigationTop + 420, 1400, 330);
+  connect(gotoTimeField_, &QLineEdit::returnPressed, this,
+          [this] { GoToTime(gotoTimeField_->text()); });
   gotoMessage_ = new QLabel(this);
   gotoMessage_->setObjectName("lblGotoMessage");
   gotoMessage_->setTextFormat(Qt::PlainText);
@@ -140,6 +151,16 @@ bool Information_Form::GoToEntry(const QString& text) {
     scroll_->setValue(static_cast<int>(k));
   }
   return true;
+}
+
+bool Information_Form::GoToTime(const QString& text) {
+  const TimeLookup found =
+      EntryAtOrBeforeTimeText(ctx_.session.Store().InformationList, text.toStdString());
+  if (found.entry == 0) {
+    gotoMessage_->setText(QString::fromStdString(found.message));
+    return false;
+  }
+  return GoToEntry(QString::number(found.entry));
 }
 
 void Information_Form::ShowStepButtons() {

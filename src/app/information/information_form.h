@@ -9,6 +9,7 @@
 
 #include "app/shell/viewer_window.h"
 #include "core/information/information_display.h"
+#include "core/viewers/time_navigation.h"
 
 class QAction;
 class QLabel;
@@ -35,6 +36,11 @@ class Information_Form : public ViewerWindow {
   void StepToKind(int step);
   // Shows entry `text`; false (with a note) when it is no entry.
   bool GoToEntry(const QString& text);
+  // "Go to time": the first entry at the latest lander time at or before
+  // `text` (seconds, hh:mm:ss or d hh:mm:ss); false with a message when
+  // there is none.
+  bool GoToTime(const QString& text);
+  QLineEdit* GotoTimeField() const { return gotoTimeField_; }
   // A poll extends the scroll bar; another file, byte order or the file
   // gone shows the packet InformationIndex selects afresh (or nothing).
   void SessionChanged(const ChangeRecord& change) override;
@@ -87,6 +93,7 @@ class Information_Form : public ViewerWindow {
   QPushButton* previousKind_ = nullptr;
   QPushButton* nextKind_ = nullptr;
   QLineEdit* gotoField_ = nullptr;
+  QLineEdit* gotoTimeField_ = nullptr;
   QLabel* gotoMessage_ = nullptr;
   // The generation the decoded text on show was read in.
   std::uint64_t decodedGeneration_ = 0;

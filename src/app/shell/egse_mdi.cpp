@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -32,6 +34,7 @@
 #include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
 #include "app/shorttest/short_message_load.h"
+#include "core/display/window_fit.h"
 #include "core/archive/archive_add_job.h"
 #include "core/archive/archive_facts.h"
 #include "core/archive/campaign_archive.h"
@@ -158,7 +161,16 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
   recent_ = RecentFiles::Deserialize(lines);
   RebuildRecentMenu();
   UpdateStatusBar();
-  resize(1280, 900);
+  // 1280 x 900 where the screen's work area has room, else the work area.
+  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (shown) {
+    const QRect work = shown->availableGeometry();
+    const Box fitted = FitBox({work.x(), work.y(), 1280, 900},
+                              {work.x(), work.y(), work.width(), work.height()});
+    setGeometry(fitted.x, fitted.y, fitted.width, fitted.height);
+  } else {
+    resize(1280, 900);
+  }
 }
 
 EGSE_MDI::~EGSE_MDI() {
@@ -228,7 +240,7 @@ void EGSE_MDI::BuildMenus() {
   connect(mnuDisplayRealTimeDataCollection, &QAction::triggered, this,
           [this] { ToggleRealTimeCollection(); });
   display->addSeparator();
-  AddEntry(display, "Sensor &Trend", "mnuDisplaySensorTrend");
+  AddEntry(display, "Se&nsor Trend", "mnuDisplaySensorTrend");
   AddEntry(display, "C&ampaign", "mnuDisplayCampaign");
   AddEntry(display, "&Limits", "mnuDisplayLimits");
   AddEntry(display, "&Events", "mnuDisplayEvents");
@@ -494,7 +506,14 @@ ViewerWindow* EGSE_MDI::ShowWindow(WindowId id, bool bringToFront) {
     if (place.isValid()) sub->move(place.toPoint());
   }
   sub->adjustSize();
-  // A place kept from a larger screen or window stays inside the area.
+  // Never larger than the area (the window's own scroll bars or layout
+  // take the rest), and a place kept from a larger screen or window stays
+  // inside it.
+  const QRect room = area_->viewport()->rect();
+  if (room.width() > 0 && room.height() > 0 &&
+      (sub->width() > room.width() || sub->height() > room.height())) {
+    sub->resize(std::min(sub->width(), room.width()), std::min(sub->height(), room.height()));
+  }
   ClampIntoArea(sub);
   sub->show();
   if (bringToFront) {
@@ -762,6 +781,21 @@ void EGSE_MDI::TileWindows() {
     row.width += size.width();
     row.height = std::max(row.height, size.height());
     sub->resize(size);
+  }
+  // When the rows run past the area's foot, a grid of equal cells keeps
+  // every window in sight.
+  int total = 0;
+  for (const Row& row : rows) total += row.height;
+  if (total > area.height()) {
+    const std::vector<Box> cells =
+        GridTiles(static_cast<int>(subs.size()), {0, 0, area.width(), area.height()});
+    for (int i = 0; i < subs.size(); ++i) {
+      const Box& cell = cells[static_cast<size_t>(i)];
+      subs[i]->resize(std::max(cell.width, subs[i]->minimumWidth()),
+                      std::max(cell.height, subs[i]->minimumHeight()));
+      subs[i]->move(cell.x, cell.y);
+    }
+    return;
   }
   // Resizable windows of the last row also take the height left below it.
   int y = 0;

@@ -1,5 +1,7 @@
 #include "app/shell/viewer_window.h"
 
+#include <QShortcut>
+
 #include <QAction>
 #include <QResizeEvent>
 #include <algorithm>
@@ -70,7 +72,7 @@ void ViewerWindow::SessionChanged(const ChangeRecord& change) {
 
 bool ViewerWindow::FollowsRealTime() const {
   const WindowRow* row = FindWindowRow(id_);
-  return row && row->followsRealTime;
+  return row && row->followsRealTime && !held_;
 }
 
 bool ViewerWindow::ShowFileNotice(PictureAreaWidget* area) const {
@@ -86,6 +88,31 @@ bool ViewerWindow::ShowFileNotice(PictureAreaWidget* area) const {
 }
 
 void ViewerWindow::MarkShown() { shownGeneration_ = ctx_.session.Generation(); }
+
+void ViewerWindow::AddHoldAction(std::function<void()> follow) {
+  follow_ = std::move(follow);
+  holdAction_ = AddWindowAction("&Hold (keep this entry while collecting)",
+                                QKeySequence(Qt::CTRL | Qt::Key_H), "actHold");
+  holdAction_->setCheckable(true);
+  connect(holdAction_, &QAction::toggled, this, [this](bool on) { SetHeld(on); });
+}
+
+void ViewerWindow::SetHeld(bool held) {
+  if (!holdAction_) return;
+  if (held == held_) return;
+  if (!held_) title_ = windowTitle();
+  held_ = held;
+  holdAction_->setChecked(held);
+  setWindowTitle(held ? title_ + " - Hold" : title_);
+  if (!held && follow_) follow_();
+}
+
+void ViewerWindow::CancelOnEscape(std::function<void()> cancel) {
+  auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  shortcut->setObjectName("scEscape");
+  shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(shortcut, &QShortcut::activated, this, std::move(cancel));
+}
 
 QAction* ViewerWindow::AddWindowAction(const QString& text, const QKeySequence& keys,
                                        const char* name) {

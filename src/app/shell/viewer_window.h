@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "app/shell/window_host.h"
 
@@ -36,9 +37,16 @@ class ViewerWindow : public QWidget {
   // here.
   virtual void SessionChanged(const ChangeRecord& change);
 
-  // Whether a real-time poll moves the window to the newest data (its row
-  // in the window registry says).
+  // Whether a real-time poll moves the window to the newest data: its row
+  // in the window registry says, unless the window is on Hold.
   bool FollowsRealTime() const;
+
+  // Hold keeps the entry on show while collecting (the title ends with
+  // " - Hold"); Follow (Hold off) jumps to the newest at once.  Only
+  // windows that made their Hold action have one.
+  bool Held() const { return held_; }
+  void SetHeld(bool held);
+  QAction* HoldAction() const { return holdAction_; }
 
   // A window laid out in twips that scales its whole form to its size: its
   // design size at the View zoom is fit 1.
@@ -64,6 +72,13 @@ class ViewerWindow : public QWidget {
   // An action of this window with a shortcut that works while the window
   // or one of its children has the focus (and in its right-click menu).
   QAction* AddWindowAction(const QString& text, const QKeySequence& keys, const char* name);
+  // A dialog-like window: Escape, while the window or one of its children
+  // has the focus, does what its Cancel does.
+  void CancelOnEscape(std::function<void()> cancel);
+  // Makes the checkable "Hold" action (Ctrl+H, in the right-click menu) of
+  // a window that follows real time; `follow` jumps to the newest entry
+  // when Hold is switched off.
+  void AddHoldAction(std::function<void()> follow);
   // Marks the picture as built from the session's current generation.
   void MarkShown();
   // While the loaded file is not the one the store was built from (gone,
@@ -76,6 +91,10 @@ class ViewerWindow : public QWidget {
  private:
   WindowId id_;
   std::uint64_t shownGeneration_ = 0;
+  bool held_ = false;
+  QAction* holdAction_ = nullptr;
+  QString title_;  // the title without " - Hold"
+  std::function<void()> follow_;
   double designWidth_ = 0;
   double designHeight_ = 0;
 };

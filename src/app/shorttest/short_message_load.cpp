@@ -1,18 +1,35 @@
 #include "app/shorttest/short_message_load.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/display/picture_area_widget.h"
+#include "app/shorttest/background_task.h"
 #include "app/shorttest/short_test.h"
+#include "core/display/user_dialogs.h"
 #include "core/shell/session.h"
-#include "core/shorttest/short_test_run.h"
+#include "core/shorttest/test_report_file.h"
+#include "core/telemetry/input_file.h"
 
 namespace taviron {
+
+namespace {
+
+// The paper the test window's reports use.
+constexpr const char* kPaperSetting = "ShortTest/reportPaper";
+// Room beside an item for the longest verdict ("Fail (12 failed, 58 missing)").
+constexpr int kVerdictChars = 32;
+
+}  // namespace
 
 ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
     : ViewerWindow(kId, context, parent) {
@@ -24,7 +41,7 @@ ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
   firstLine_->setObjectName("lblFirstLine");
   layout->addWidget(firstLine_);
 
-  auto* header = new QLabel(QString::fromStdString(ShortTestListHeader()), this);
+  auto* header = new QLabel(QString::fromStdString(ShortTestListHeader()) + "   Verdict", this);
   header->setObjectName("lblHeaders");
   SetScaledFont(header, fixed);
   layout->addWidget(header);
@@ -40,35 +57,99 @@ ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
   secondLine_ = new QLabel(this);
   secondLine_->setObjectName("lblSecondLine");
   layout->addWidget(secondLine_);
+  status_ = new QLabel(this);
+  status_->setObjectName("lblJudging");
+  layout->addWidget(status_);
 
+  auto* buttons = new QHBoxLayout;
+  stop_ = new QPushButton("Stop judging", this);
+  stop_->setObjectName("cmdStop");
+  judgeAll_ = new QPushButton("Judge all...", this);
+  judgeAll_->setObjectName("cmdJudgeAll");
   cancel_ = new QPushButton("Cancel", this);
   cancel_->setObjectName("cmdCancel");
-  layout->addWidget(cancel_, 0, Qt::AlignHCenter);
+  buttons->addStretch(1);
+  for (QPushButton* b : {stop_, judgeAll_, cancel_}) buttons->addWidget(b);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
 
   connect(list_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { Open_Test(list_->row(item)); });
   connect(cancel_, &QPushButton::clicked, this, [this] { ctx_.host.CloseWindow(kId); });
+  CancelOnEscape([this] { ctx_.host.CloseWindow(kId); });
+  connect(stop_, &QPushButton::clicked, this, [this] { StopJudging(); });
+  connect(judgeAll_, &QPushButton::clicked, this, [this] { Judge_All(); });
+  // One test per turn of the event loop: the windows stay live meanwhile.
+  timer_.setInterval(0);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    if (!JudgeNext()) StopJudging();
+  });
   FillList();
 }
 
 void ShortMessageLoad::FillList() {
+  timer_.stop();
   tests_ = ListShortTests(ctx_.session);
+  judged_.clear();
+  batch_ = std::make_unique<ShortTestBatch>(ctx_.session.Store());
   firstLine_->setText(QString::fromStdString(tests_.FirstLine));
   secondLine_->setText(QString::fromStdString(tests_.SecondLine));
   list_->clear();
   for (const std::string& item : tests_.Items) list_->addItem(QString::fromStdString(item));
+  if (tests_.Count() > 0) timer_.start();
+  UpdateStatus();
+}
+
+bool ShortMessageLoad::JudgeNext() {
+  const int n = static_cast<int>(judged_.size()) + 1;
+  if (n > tests_.Count()) return false;
+  judged_.push_back({n, RunShortTestAt(ctx_.session, tests_.EntryOfTest(n), batch_.get())});
+  ShowVerdict(judged_.back());
+  UpdateStatus();
+  return true;
+}
+
+void ShortMessageLoad::StopJudging() {
+  timer_.stop();
+  UpdateStatus();
+}
+
+void ShortMessageLoad::ShowVerdict(const JudgedShortTest& test) {
+  QListWidgetItem* item = list_->item(test.number - 1);
+  if (!item) return;
+  const std::string& text = tests_.Items[static_cast<size_t>(test.number - 1)];
+  item->setText(QString::fromStdString(text + "   " + JudgedVerdict(test.run)));
+  const bool passed = test.run.result && test.run.result->passed;
+  item->setForeground(passed ? palette().text() : QBrush(Qt::red));
+}
+
+void ShortMessageLoad::UpdateStatus() {
+  const int judged = static_cast<int>(judged_.size());
+  int passed = 0;
+  for (const JudgedShortTest& t : judged_) passed += t.run.result && t.run.result->passed ? 1 : 0;
+  QString text;
+  if (tests_.Count() > 0) {
+    text = QString("%1 of %2 tests judged, %3 passed").arg(judged).arg(tests_.Count()).arg(passed);
+    if (timer_.isActive()) text += "; judging...";
+    else if (judged < tests_.Count()) text += "; judging stopped";
+  }
+  status_->setText(text);
+  stop_->setEnabled(timer_.isActive());
+  judgeAll_->setEnabled(tests_.Count() > 0);
 }
 
 void ShortMessageLoad::SessionChanged(const ChangeRecord& change) {
-  // The tests of the file as it now is (a poll may complete one).
+  // The tests of the file as it now is (a poll may complete one); byte
+  // order or calibration judge them again.
   if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) FillList();
   MarkShown();
 }
 
 QSize ShortMessageLoad::sizeHint() const {
-  // Room for an item and its scroll bar, and for the longer message line.
+  // Room for an item with its verdict and scroll bar, and for the longer
+  // message line.
   const QFontMetrics metrics(list_->font());
-  const int items = metrics.horizontalAdvance(QString(52, QChar('0')));
+  const int items = metrics.horizontalAdvance(QString(52 + kVerdictChars, QChar('0')));
   const QSize content = ViewerWindow::sizeHint();
   return {std::max({content.width(), items, TwipsToPixelsX(this, 6000)}),
           std::max(content.height(), TwipsToPixelsY(this, 4800))};
@@ -79,10 +160,50 @@ void ShortMessageLoad::Open_Test(int row) {
   if (entry == 0) return;
   ctx_.session.SelectedTestEntry = entry;
   ctx_.host.CloseWindow(ShortTest::kId);
-  // When the test cannot be shown (its range file is missing or faulty, a
-  // message has said so) the list stays open for another choice.
-  if (!ctx_.host.ShowWindow(ShortTest::kId, true)) return;
-  ctx_.host.CloseWindow(kId);
+  // When the test cannot be shown (its range file is missing or faulty) a
+  // message has said so; the list stays open either way.
+  ctx_.host.ShowWindow(ShortTest::kId, true);
+}
+
+void ShortMessageLoad::Judge_All() {
+  if (tests_.Count() == 0) return;
+  timer_.stop();
+  while (JudgeNext()) {
+  }
+  UpdateStatus();
+  const std::string& recordingPath = ctx_.session.DataFileName();
+  const QFileInfo recording(QString::fromStdString(recordingPath));
+  SaveFileRequest request;
+  request.caption = "Save Report of All Tests";
+  request.filters = {"PDF document (*.pdf)", "Web page (*.html *.htm)"};
+  if (!recordingPath.empty()) {
+    request.suggestedPath =
+        recording.absoluteDir().filePath(recording.completeBaseName() + "_short_tests.pdf")
+            .toStdString();
+  }
+  const std::optional<std::string> path = ctx_.dialogs.SaveFileAs(request);
+  if (!path) return;
+  const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
+  const QPointer<ShortMessageLoad> self(this);
+  // The recording is read again for its digest: on a worker thread.
+  BackgroundTask<TestReportOutcome> made(
+      [tests = judged_, now](const DigestProgressFn& progress) {
+        return MakeCombinedTestReport(tests, now, progress);
+      });
+  const std::optional<TestReportOutcome> outcome = made.Wait(
+      this, "Checking that " + QString::fromStdString(PrintablePath(recordingPath)) +
+                " still holds the bytes of the tests...");
+  if (!self || !outcome || outcome->stopped) return;
+  if (outcome->error) {
+    ctx_.dialogs.Message(*outcome->error, MessageButtons::Ok);
+    return;
+  }
+  const PaperSize paper =
+      ParsePaperSize(QSettings().value(kPaperSetting).toString().toStdString())
+          .value_or(PaperSize::A4);
+  if (auto fault = SaveTestReport(*outcome->report, *path, paper)) {
+    ctx_.dialogs.Message(*fault, MessageButtons::Ok);
+  }
 }
 
 }  // namespace taviron

@@ -78,6 +78,7 @@ ShortTest::ShortTest(EgseContext& context, ShortTestResult result, ShortTestOrig
         });
   }
   setWindowTitle("Short (air) Test");
+  CancelOnEscape([this] { ctx_.host.CloseWindow(kId); });
   auto* layout = new QVBoxLayout(this);
 
   modeTitle_ = MakeLabel(result_.modeTitle, this, true);

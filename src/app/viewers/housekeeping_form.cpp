@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -58,6 +59,16 @@ Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
   AddLabel(3100, 1050, 700, "Line");
   line_ = AddLabel(3800, 1050, 1200, "", "lblLine");
   AddLabel(kPictureLeft, kPictureTop - 300, 2000, "Sensor readings");
+  AddLabel(5100, 1050, 1000, "Go to time");
+  gotoTime_ = new QLineEdit(this);
+  gotoTime_->setObjectName("txtGotoTime");
+  gotoTime_->setToolTip("The packet at or before this lander time (s or d hh:mm:ss)");
+  PlaceTwips(gotoTime_, 6000, 1000, 1140, 300);
+  connect(gotoTime_, &QLineEdit::returnPressed, this, [this] { GoToTime(gotoTime_->text()); });
+  gotoMessage_ = AddLabel(2200, kPictureTop - 300, 4900, "", "lblGotoMessage");
+  QPalette red = gotoMessage_->palette();
+  red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+  gotoMessage_->setPalette(red);
 
   picture_ = new PictureAreaWidget(this);
   picture_->setObjectName("picHousekeeping");
@@ -74,6 +85,10 @@ Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
 
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ScrollChanged(value); });
   connect(more_, &QPushButton::clicked, this, [this] { ToggleExtra(); });
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  AddHoldAction([this] {
+    if (ctx_.host.RealTimeTimerEnabled()) UpdateRealtime();
+  });
 
   // Opening: the packet that HousekeepingIndex selects, when there is one.
   const std::int64_t count = EntryCount();
@@ -89,6 +104,23 @@ Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
 QLabel* Housekeeping_form::AddLabel(int left, int top, int width, const QString& text,
                                     const char* name) {
   return AddTwipsLabel(this, left, top, width, text, name);
+}
+
+bool Housekeeping_form::GoToTime(const QString& text) {
+  const TimeLookup found =
+      EntryAtOrBeforeTimeText(ctx_.session.Store().HousekeepingList, text.toStdString());
+  if (found.entry == 0 || found.entry > INT_MAX) {
+    gotoMessage_->setText(QString::fromStdString(found.message));
+    return false;
+  }
+  gotoMessage_->clear();
+  const int k = static_cast<int>(found.entry);
+  if (scroll_->value() == k) {
+    ScrollChanged(k);
+  } else {
+    scroll_->setValue(k);
+  }
+  return true;
 }
 
 std::int64_t Housekeeping_form::EntryCount() const {

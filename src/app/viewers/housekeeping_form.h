@@ -9,8 +9,10 @@
 
 #include "app/shell/viewer_window.h"
 #include "core/viewers/housekeeping_display.h"
+#include "core/viewers/time_navigation.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScrollBar;
 
@@ -38,6 +40,13 @@ class Housekeeping_form : public ViewerWindow {
   void Update_Sensor_readings();
   void Show_HK_Extra();
 
+  // "Go to time": the first packet at the latest lander time at or before
+  // `text` (seconds, hh:mm:ss or d hh:mm:ss); false with a message when
+  // there is none.
+  bool GoToTime(const QString& text);
+  QLineEdit* GotoTimeField() const { return gotoTime_; }
+  QLabel* GotoMessage() const { return gotoMessage_; }
+
   bool ExtraShown() const { return extraShown_; }
   // The entry whose page is drawn (0 while nothing is drawn).
   std::int64_t ShownEntry() const { return shown_; }
@@ -62,6 +71,8 @@ class Housekeeping_form : public ViewerWindow {
   QLabel* AddLabel(int left, int top, int width, const QString& text, const char* name = nullptr);
 
   QScrollBar* scroll_ = nullptr;
+  QLineEdit* gotoTime_ = nullptr;
+  QLabel* gotoMessage_ = nullptr;
   QPushButton* more_ = nullptr;
   PictureAreaWidget* picture_ = nullptr;
   QLabel* packetType_ = nullptr;

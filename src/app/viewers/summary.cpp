@@ -30,6 +30,7 @@
 #include "app/viewers/summary_list_view.h"
 #include "core/shell/session.h"
 #include "core/viewers/summary_figures.h"
+#include "core/viewers/time_navigation.h"
 
 namespace taviron {
 
@@ -152,6 +153,9 @@ Summary::Summary(EgseContext& context, QWidget* parent) : ViewerWindow(kId, cont
   copyAction_ = AddWindowAction("&Copy", QKeySequence::Copy, "actCopy");
   connect(copyAction_, &QAction::triggered, this, [this] { CopySelection(); });
   setContextMenuPolicy(Qt::ActionsContextMenu);  // a right-click offers the copy
+  AddHoldAction([this] {
+    if (ctx_.host.RealTimeTimerEnabled()) ShowNewestRows();
+  });
 
   // Opening.
   fileLabel_->setText(QString::fromStdString(ctx_.session.DataFileName()));
@@ -350,9 +354,14 @@ void Summary::UpDateSummaryForm(const ChangeRecord& poll) {
   for (ListId list : {ListId::Housekeeping, ListId::Science, ListId::Information}) {
     models_[Index(list)]->RelistFrom(poll.Added(list).first - 1);
   }
+  for (SummaryListModel* model : models_) ShowFilterStatus(model->List());
+  // On Hold the rows on show stay.
+  if (FollowsRealTime()) ShowNewestRows();
+}
+
+void Summary::ShowNewestRows() {
   for (size_t i = 0; i < views_.size(); ++i) {
     SummaryListView* view = views_[i];
-    ShowFilterStatus(models_[i]->List());
     // The last row shown (the newest entry that passes the filter).
     const std::int64_t rows = models_[i]->Rows();
     if (rows < 1) {
@@ -441,6 +450,16 @@ QWidget* Summary::BuildFilterBar(ListId list, QWidget* page) {
   connect(c.gotoField, &QLineEdit::returnPressed, this, go);
   connect(c.gotoButton, &QPushButton::clicked, this, go);
 
+  auto* timeCaption = PlainLabel("Go to time", bar);
+  c.gotoTimeField = new QLineEdit(bar);
+  c.gotoTimeField->setObjectName("txtGotoTime" + name);
+  c.gotoTimeField->setPlaceholderText("s or d hh:mm:ss");
+  c.gotoTimeField->setToolTip("The entry at or before this lander time");
+  c.gotoTimeField->setMaximumWidth(fontMetrics().horizontalAdvance("00 00:00:00000"));
+  timeCaption->setBuddy(c.gotoTimeField);
+  connect(c.gotoTimeField, &QLineEdit::returnPressed, this,
+          [this, list] { GoToTime(list, tabUi_[Index(list)].gotoTimeField->text()); });
+
   c.filterStatus = PlainLabel("", bar);
   c.filterStatus->setObjectName("lblFilter" + name);
   c.filterStatus->setMinimumHeight(fontMetrics().lineSpacing());
@@ -454,8 +473,10 @@ QWidget* Summary::BuildFilterBar(ListId list, QWidget* page) {
   grid->addWidget(gotoCaption, 0, 2);
   grid->addWidget(c.gotoField, 0, 3);
   grid->addWidget(c.gotoButton, 0, 4);
+  grid->addWidget(timeCaption, 0, 5);
+  grid->addWidget(c.gotoTimeField, 0, 6);
   grid->addWidget(c.filterStatus, 1, 1);
-  grid->addWidget(c.message, 1, 2, 1, 3);
+  grid->addWidget(c.message, 1, 2, 1, 5);
   grid->setColumnStretch(1, 1);
   return bar;
 }
@@ -506,7 +527,6 @@ void Summary::ApplyFilter(ListId list) {
 
 bool Summary::GoToEntry(ListId list, const QString& text) {
   SummaryListModel* model = models_[Index(list)];
-  SummaryListView* view = views_[Index(list)];
   const QString t = text.trimmed();
   if (t.isEmpty()) {
     ShowMessage(list, "Type the number of an entry", true);
@@ -531,6 +551,12 @@ bool Summary::GoToEntry(ListId list, const QString& text) {
         true);
     return false;
   }
+  return SelectListedEntry(list, k);
+}
+
+bool Summary::SelectListedEntry(ListId list, std::int64_t k) {
+  SummaryListModel* model = models_[Index(list)];
+  SummaryListView* view = views_[Index(list)];
   const std::int64_t row = model->RowOf(k);
   if (row < 0) {
     ShowMessage(list, QString("Entry %1 does not pass the filter").arg(k), true);
@@ -542,6 +568,21 @@ bool Summary::GoToEntry(ListId list, const QString& text) {
   view->setFocus(Qt::OtherFocusReason);  // so that Enter opens it
   ShowMessage(list, "", false);
   return true;
+}
+
+bool Summary::GoToTime(ListId list, const QString& text) {
+  const PacketStore& store = ctx_.session.Store();
+  const EntryList& entries = list == ListId::Housekeeping ? store.HousekeepingList
+                             : list == ListId::Science    ? store.ScienceList
+                                                          : store.InformationList;
+  const TimeLookup found = EntryAtOrBeforeTimeText(entries, text.toStdString());
+  if (found.entry == 0 || found.entry > models_[Index(list)]->Listed()) {
+    ShowMessage(list,
+                QString::fromStdString(found.message.empty() ? "The list is empty" : found.message),
+                true);
+    return false;
+  }
+  return SelectListedEntry(list, found.entry);
 }
 
 QString Summary::SelectedRowsText(ListId list) const {

@@ -56,6 +56,10 @@ class Summary : public ViewerWindow {
   // False, with a message beside the box, when the text is not the number
   // of an entry shown.
   bool GoToEntry(ListId list, const QString& text);
+  // "Go to time": selects the first entry at the latest lander time at or
+  // before `text` (seconds, hh:mm:ss or d hh:mm:ss).  False, with a
+  // message, when there is none or it does not pass the filter.
+  bool GoToTime(ListId list, const QString& text);
   // The texts of the list's selected rows, one per line (at most
   // kMaxCopyRows of them).
   QString SelectedRowsText(ListId list) const;
@@ -74,6 +78,7 @@ class Summary : public ViewerWindow {
   QLabel* FilterStatus(ListId list) const { return tab(list).filterStatus; }
   QLineEdit* GotoField(ListId list) const { return tab(list).gotoField; }
   QPushButton* GotoButton(ListId list) const { return tab(list).gotoButton; }
+  QLineEdit* GotoTimeField(ListId list) const { return tab(list).gotoTimeField; }
   QLabel* Message(ListId list) const { return tab(list).message; }
   QAction* CopyAction() const { return copyAction_; }
 
@@ -86,6 +91,7 @@ class Summary : public ViewerWindow {
     std::string filterError;
     QLineEdit* gotoField = nullptr;
     QPushButton* gotoButton = nullptr;
+    QLineEdit* gotoTimeField = nullptr;
     QLabel* message = nullptr;  // "Go to entry" and copy messages
   };
 
@@ -98,6 +104,11 @@ class Summary : public ViewerWindow {
   QWidget* BuildFilterBar(ListId list, QWidget* page);
   QLabel* AddValue(const char* name);
   void ShowFilterStatus(ListId list);
+  // Each list's newest row selected and in sight (Follow).
+  void ShowNewestRows();
+  // Selects entry k (listed) and scrolls to it; false with a message when
+  // it does not pass the filter.
+  bool SelectListedEntry(ListId list, std::int64_t k);
   void ShowMessage(ListId list, const QString& text, bool fault);
   ListId CurrentList() const;
 

@@ -10,6 +10,7 @@ TrendPlotWidget::TrendPlotWidget(QWidget* parent) : PictureAreaWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   setCursor(Qt::OpenHandCursor);
+  setMouseTracking(true);  // for the read-out under the pointer
 }
 
 void TrendPlotWidget::wheelEvent(QWheelEvent* event) {
@@ -31,6 +32,7 @@ void TrendPlotWidget::mousePressEvent(QMouseEvent* event) {
     return;
   }
   dragging_ = true;
+  moved_ = false;
   last_ = event->position();
   setCursor(Qt::ClosedHandCursor);
   event->accept();
@@ -38,12 +40,16 @@ void TrendPlotWidget::mousePressEvent(QMouseEvent* event) {
 
 void TrendPlotWidget::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_) {
+    emit Hovered(event->position());
     PictureAreaWidget::mouseMoveEvent(event);
     return;
   }
   const QPointF delta = event->position() - last_;
   last_ = event->position();
-  if (!delta.isNull()) emit Dragged(delta);
+  if (!delta.isNull()) {
+    moved_ = true;
+    emit Dragged(delta);
+  }
   event->accept();
 }
 
@@ -51,6 +57,7 @@ void TrendPlotWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && dragging_) {
     dragging_ = false;
     setCursor(Qt::OpenHandCursor);
+    if (!moved_) emit Clicked(event->position());
     event->accept();
     return;
   }

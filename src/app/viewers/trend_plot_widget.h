@@ -24,6 +24,10 @@ class TrendPlotWidget : public PictureAreaWidget {
   void WheelTurned(QPointF pos, double steps, bool values);
   // Dragged with the left button by `delta` pixels since the last report.
   void Dragged(QPointF delta);
+  // The pointer moved over the area without a button held.
+  void Hovered(QPointF pos);
+  // A press and release of the left button without a drag between.
+  void Clicked(QPointF pos);
   void Resized();
 
  protected:
@@ -36,6 +40,7 @@ class TrendPlotWidget : public PictureAreaWidget {
  private:
   bool dragging_ = false;
   QPointF last_;
+  bool moved_ = false;  // the press became a drag
 };
 
 }  // namespace taviron

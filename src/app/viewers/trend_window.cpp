@@ -8,17 +8,25 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
+#include <QSettings>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/viewers/housekeeping_form.h"
 #include "app/viewers/trend_plot_widget.h"
 #include "core/display/number_format.h"
 #include "core/shell/session.h"
+#include "core/viewers/time_navigation.h"
 
 namespace taviron {
 
 namespace {
+
+// The sensors ticked, kept for the next opening.
+constexpr const char* kTickedSetting = "Trend/tickedSensors";
+
 
 constexpr int kWindowWidthTwips = 13800;
 constexpr int kWindowHeightTwips = 7800;
@@ -44,7 +52,6 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
   list_ = new QListWidget(this);
   list_->setObjectName("lstTrendSensors");
   list_->setUniformItemSizes(true);
-  list_->setMaximumWidth(TwipsToPixelsX(this, 2700));
   list_->setMinimumWidth(TwipsToPixelsX(this, 1800));
 
   plot_ = new TrendPlotWidget(this);
@@ -56,11 +63,16 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
 
   status_ = new QLabel(this);
   status_->setObjectName("lblTrendStatus");
+  readout_ = new QLabel(this);
+  readout_->setObjectName("lblTrendReadout");
+  readout_->setTextFormat(Qt::PlainText);
+  readout_->setMinimumHeight(readout_->fontMetrics().lineSpacing());
   auto* help = new QLabel(kHelpText, this);
   help->setObjectName("lblTrendHelp");
 
   auto* right = new QVBoxLayout;
   right->addWidget(plot_, 1);
+  right->addWidget(readout_);
   right->addWidget(status_);
   right->addWidget(help);
   auto* top = new QHBoxLayout(this);
@@ -69,6 +81,12 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
 
   resize(TwipsToPixelsX(this, kWindowWidthTwips), TwipsToPixelsY(this, kWindowHeightTwips));
 
+  // The sensors ticked when the window was last used.
+  const SensorTable& sensors = ctx_.session.Sensors();
+  for (const QVariant& v : QSettings().value(kTickedSetting).toList()) {
+    const int s = v.toInt();
+    if (s >= 1 && s <= sensors.Count()) series_.Add(ctx_.session, s);
+  }
   FillSensorList();
   connect(list_, &QListWidget::itemChanged, this,
           [this](QListWidgetItem* item) { ItemChanged(item); });
@@ -78,6 +96,8 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
           });
   connect(plot_, &TrendPlotWidget::Dragged, this, [this](QPointF delta) { PanPixels(delta); });
   connect(plot_, &TrendPlotWidget::Resized, this, [this] { Redraw(); });
+  connect(plot_, &TrendPlotWidget::Hovered, this, [this](QPointF pos) { ShowReadout(pos); });
+  connect(plot_, &TrendPlotWidget::Clicked, this, [this](QPointF pos) { OpenEntryAt(pos); });
 
   series_.Extend(ctx_.session);
   FitViewToData();
@@ -96,6 +116,17 @@ void TrendWindow::FillSensorList() {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(series_.Contains(s) ? Qt::Checked : Qt::Unchecked);
   }
+  // Wide enough for the longest name beside its check box and the scroll
+  // bar: names are never cut.
+  const QFontMetrics metrics(list_->font());
+  int widest = 0;
+  for (int row = 0; row < list_->count(); ++row) {
+    widest = std::max(widest, metrics.horizontalAdvance(list_->item(row)->text()));
+  }
+  list_->setMinimumWidth(std::max(TwipsToPixelsX(this, 1800),
+                                  widest + 2 * metrics.height() +
+                                      list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                      2 * list_->frameWidth() + 8));
 }
 
 void TrendWindow::ItemChanged(QListWidgetItem* item) {
@@ -105,6 +136,13 @@ void TrendWindow::ItemChanged(QListWidgetItem* item) {
   } else {
     series_.Remove(sensor);
   }
+  QVariantList ticked;
+  for (int row = 0; row < list_->count(); ++row) {
+    if (list_->item(row)->checkState() == Qt::Checked) {
+      ticked << list_->item(row)->data(Qt::UserRole).toInt();
+    }
+  }
+  QSettings().setValue(kTickedSetting, ticked);
   // Another choice of sensors: the values are fitted to it again.
   view_.SetAutoValues();
   Redraw();
@@ -169,6 +207,36 @@ void TrendWindow::ZoomAtPixel(QPointF pos, double factor, bool values) {
     view_.ZoomTime(plotT0_ + (pos.x() - layout_.PlotLeft()) * tpp, factor);
   }
   Redraw();
+}
+
+std::optional<double> TrendWindow::TimeAt(QPointF pos) const {
+  const bool inside = pos.x() >= layout_.PlotLeft() &&
+                      pos.x() <= layout_.PlotLeft() + layout_.PlotWidth() &&
+                      pos.y() >= layout_.PlotTop() &&
+                      pos.y() <= layout_.PlotTop() + layout_.PlotHeight();
+  if (!view_.HasData() || !inside) return std::nullopt;
+  const double tpp = (plotT1_ - plotT0_) / layout_.PlotWidth();
+  return plotT0_ + (pos.x() - layout_.PlotLeft()) * tpp;
+}
+
+void TrendWindow::ShowReadout(QPointF pos) {
+  const std::optional<double> time = TimeAt(pos);
+  if (!time) {
+    readout_->clear();
+    return;
+  }
+  readout_->setText(QString::fromStdString(TrendReadout(series_.Series(), *time)));
+}
+
+bool TrendWindow::OpenEntryAt(QPointF pos) {
+  const std::optional<double> time = TimeAt(pos);
+  if (!time) return false;
+  const TimeLookup found = EntryAtOrBeforeTime(ctx_.session.Store().HousekeepingList,
+                                               static_cast<std::int64_t>(std::floor(*time)));
+  if (found.entry == 0) return false;
+  ctx_.session.HousekeepingIndex = found.entry;
+  if (ViewerWindow* w = ctx_.host.ShowWindow(Housekeeping_form::kId, true)) w->Update();
+  return true;
 }
 
 void TrendWindow::PanPixels(QPointF delta) {

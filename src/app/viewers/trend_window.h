@@ -5,9 +5,12 @@
 // packet of the file.  The mouse wheel zooms at the cursor (with Ctrl: the
 // value axis), dragging pans; the keys + and - zoom, the arrow keys pan and
 // Home shows the whole file again.  Real-time collection appends the new
-// packets and, when the view showed the end, keeps following it.
+// packets and, when the view showed the end, keeps following it.  The
+// time and values under the pointer are read out below the plot; a click
+// opens the housekeeping window at the entry at or before that time.
 
 #include <QPointF>
+#include <optional>
 
 #include "app/shell/viewer_window.h"
 #include "core/viewers/trend_plot.h"
@@ -56,6 +59,15 @@ class TrendWindow : public ViewerWindow {
   QListWidget* SensorList() const { return list_; }
   TrendPlotWidget* Plot() const { return plot_; }
   QLabel* StatusLabel() const { return status_; }
+  // The time and each plotted sensor's value under the pointer at `pos`
+  // (pixels of the plot area); cleared outside the plot.
+  void ShowReadout(QPointF pos);
+  // The lander time under `pos`, or nullopt outside the plot.
+  std::optional<double> TimeAt(QPointF pos) const;
+  QLabel* ReadoutLabel() const { return readout_; }
+  // A click in the plot: the housekeeping window opens at the entry at or
+  // before the time under the pointer.  False outside the plot or the data.
+  bool OpenEntryAt(QPointF pos);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -73,6 +85,7 @@ class TrendWindow : public ViewerWindow {
   QListWidget* list_ = nullptr;
   TrendPlotWidget* plot_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* readout_ = nullptr;
   TrendSeriesSet series_;
   TrendViewport view_;
   TrendPlotLayout layout_;

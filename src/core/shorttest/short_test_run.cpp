@@ -33,8 +33,12 @@ const TestRangeResult& ShortTestBatch::Ranges(const std::string& path) {
 }
 
 ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
+  return RunShortTestAt(state, state.SelectedTestEntry, batch);
+}
+
+ShortTestRun RunShortTestAt(const Session& state, std::int64_t entry, ShortTestBatch* batch) {
   ShortTestRun run;
-  if (state.DataFileName().empty() || !state.Store().ScienceList.Valid(state.SelectedTestEntry)) {
+  if (state.DataFileName().empty() || !state.Store().ScienceList.Valid(entry)) {
     run.invalidSelection = true;
     return run;
   }
@@ -46,14 +50,14 @@ ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
   }
   ShortTestData& data = run.data;
   data.Clear();
-  data.Collect(state.Store().ScienceList, state.SelectedTestEntry);
+  data.Collect(state.Store().ScienceList, entry);
 
   ShortTestOrigin& origin = run.origin;
   origin.recordingPath = state.DataFileName();
   origin.recordingSize = state.LoadedSize();
   origin.format = state.Format();
   origin.byteReverse = state.ByteReverse();
-  origin.firstEntry = state.SelectedTestEntry;
+  origin.firstEntry = entry;
   origin.sequenceCount = data.StartSequenceCount;
   origin.landerTime = data.StartLanderTime;
   origin.rangePath = TestRangePath(state);
@@ -81,6 +85,11 @@ ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
   data.Convert(state.Tables(), *mode);
   run.result = EvaluateShortTest(data, *ranges.table, *mode);
   return run;
+}
+
+std::string JudgedVerdict(const ShortTestRun& run) {
+  if (run.result) return run.result->VerdictText();
+  return "not judged: " + run.error.value_or("the first entry is not a science entry");
 }
 
 }  // namespace taviron

@@ -72,5 +72,20 @@ class ShortTestBatch {
 // without reading the same range file or walking the whole information list
 // for each.
 ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch = nullptr);
+// The test whose first packet is ScienceList entry `entry`, whatever
+// SelectedTestEntry says.
+ShortTestRun RunShortTestAt(const Session& state, std::int64_t entry,
+                            ShortTestBatch* batch = nullptr);
+
+// One test of the list as judged: its number in the list (from 1) and its
+// run.
+struct JudgedShortTest {
+  int number = 0;
+  ShortTestRun run;
+};
+
+// The verdict of a judged test as the test list and `taviron-cli shorttest
+// --all` show it: the result's verdict text, or "not judged: <fault>".
+std::string JudgedVerdict(const ShortTestRun& run);
 
 }  // namespace taviron

@@ -115,6 +115,14 @@ class Evaluator {
     for (int i = 0; i < 8; ++i) {
       ResultRow row = Row(kSubSystemNames[i]);
       row.pass = sources[i]->AllPass();
+      // A sub-system that failed only through missing readings says so.
+      bool judgedFault = false;
+      for (const ResultRow& source : sources[i]->rows) {
+        if (source.pass) continue;
+        if (source.missingPacket == 0) judgedFault = true;
+        if (row.missingPacket == 0) row.missingPacket = source.missingPacket;
+      }
+      if (judgedFault) row.missingPacket = 0;
       subsystems.rows.push_back(std::move(row));
     }
     r.passed = subsystems.AllPass();
@@ -129,7 +137,27 @@ class Evaluator {
   }
 
  private:
-  double R(int n) const { return d_.Value(n); }
+  // R(n), noting the first missing packet a reading of the row in the
+  // making should have come from.
+  double R(int n) const {
+    if (n >= 1 && n <= kTestReadingCount) {
+      const int slot = (n - 1) / kReadingsPerSlot + 1;
+      if (!d_.Slots[static_cast<size_t>(slot)].SlotFilled && (rowMissing_ == 0 || slot < rowMissing_)) {
+        rowMissing_ = slot;
+      }
+    }
+    return d_.Value(n);
+  }
+  // Marks `row` with the missing packet its readings touched; starts the
+  // next row afresh.
+  ResultRow Finished(ResultRow row) const {
+    if (rowMissing_ != 0) {
+      row.missingPacket = rowMissing_;
+      row.pass = false;
+    }
+    rowMissing_ = 0;
+    return row;
+  }
   const RangeRecord& Rec(int n) const { return ranges_[n]; }
 
   ResultTable Sensors() const {
@@ -148,7 +176,7 @@ class Evaluator {
         Check(row, {"First - Final", -kAd590MaxDrift, kAd590MaxDrift,
                     std::fabs(first - final) <= kAd590MaxDrift});
       }
-      t.rows.push_back(std::move(row));
+      t.rows.push_back(Finished(std::move(row)));
     }
     return t;
   }
@@ -188,7 +216,7 @@ class Evaluator {
     for (int v = 1; v <= 12; ++v) {
       const Currents c{Mean(R(7 * v + 18), R(7 * v + 25)), Mean(R(7 * v + 21), R(7 * v + 23)),
                        Mean(R(7 * v + 19), R(7 * v + 26)), Mean(R(7 * v + 22), R(7 * v + 24))};
-      t.rows.push_back(CurrentRow(kValveNames[v - 1], c, kValveRecord));
+      t.rows.push_back(Finished(CurrentRow(kValveNames[v - 1], c, kValveRecord)));
     }
     return t;
   }
@@ -198,7 +226,7 @@ class Evaluator {
     for (int v = 1; v <= 3; ++v) {
       const Currents c{Mean(R(4 * v + 9), R(4 * v + 13)), R(4 * v + 11),
                        Mean(R(4 * v + 10), R(4 * v + 14)), R(4 * v + 12)};
-      t.rows.push_back(CurrentRow(kInjectorNames[v - 1], c, kInjectorRecord));
+      t.rows.push_back(Finished(CurrentRow(kInjectorNames[v - 1], c, kInjectorRecord)));
     }
     return t;
   }
@@ -212,7 +240,7 @@ class Evaluator {
       const int record = h + kHeaterRecord0;
       ResultRow row = CurrentRow(kHeaterNames[h - 1], c, record);
       AddTemperatures(row, R(b + 103), R(b + 108), record);
-      t.rows.push_back(std::move(row));
+      t.rows.push_back(Finished(std::move(row)));
     }
     return t;
   }
@@ -222,7 +250,7 @@ class Evaluator {
     for (int r = 1; r <= 5; ++r) {
       ResultRow row = Row(names[r - 1], {kReactorCurrent, kReactorCurrent});
       AddTemperatures(row, R(r + first), R(r + first + 5), r + record0);
-      t.rows.push_back(std::move(row));
+      t.rows.push_back(Finished(std::move(row)));
     }
     return t;
   }
@@ -239,7 +267,7 @@ class Evaluator {
       const int record = l + kLValveRecord0;
       ResultRow row = CurrentRow(kLValveNames[l - 1], c, record);
       AddTemperatures(row, R(b + 173), R(b + 178), record);
-      t.rows.push_back(std::move(row));
+      t.rows.push_back(Finished(std::move(row)));
     }
     return t;
   }
@@ -267,7 +295,7 @@ class Evaluator {
       const int record = l + kLValveRecord0;
       ResultRow row = CurrentRow(kLValveNames[l - 1], c, record);
       AddTemperatures(row, ti, tf, record);
-      t.rows.push_back(std::move(row));
+      t.rows.push_back(Finished(std::move(row)));
     }
     return t;
   }
@@ -279,7 +307,7 @@ class Evaluator {
     auto rail = [&](const char* name, double value, const char* unit, int record) {
       ResultRow row = Row(name, {F2(value), unit});
       Check(row, Limit("", record, 3, value));
-      t.rows.push_back(std::move(row));
+      t.rows.push_back(Finished(std::move(row)));
     };
     rail("5V Voltage", Mean(R(11), R(k_ + 11)), "V", k5VVoltageRecord);
     rail("5V Current", (R(13) + R(17) + R(21) + R(25)) / 4, "mA", k5VCurrentRecord);
@@ -294,12 +322,12 @@ class Evaluator {
       limit.pass = false;
       Check(row, limit);
       row.note = "not measured";
-      t.rows.push_back(std::move(row));
+      t.rows.push_back(Finished(std::move(row)));
     } else {
       // Not evaluated in the EAFT mode: it keeps "Pass".
       ResultRow row = Row("RF Frequency", {kNotMeasured, "kHz"});
       row.note = "not evaluated";
-      t.rows.push_back(std::move(row));
+      t.rows.push_back(Finished(std::move(row)));
     }
     return t;
   }
@@ -308,9 +336,39 @@ class Evaluator {
   const TestRangeTable& ranges_;
   ShortTestMode mode_;
   int k_;
+  mutable int rowMissing_ = 0;
 };
 
 }  // namespace
+
+std::string ResultRow::Verdict() const {
+  if (missingPacket != 0) return "missing (packet " + Dec(missingPacket) + ")";
+  return pass ? "Pass" : "Fail";
+}
+
+ResultCounts ShortTestResult::Counts() const {
+  ResultCounts counts;
+  for (const ResultPage& page : pages) {
+    for (const ResultTable& table : page.tables) {
+      if (&table == &SubSystems()) continue;
+      for (const ResultRow& row : table.rows) {
+        if (row.missingPacket != 0) {
+          ++counts.missing;
+        } else if (!row.pass) {
+          ++counts.failed;
+        }
+      }
+    }
+  }
+  return counts;
+}
+
+std::string ShortTestResult::VerdictText() const {
+  if (passed) return resultText;
+  const ResultCounts counts = Counts();
+  if (counts.missing == 0) return resultText;
+  return resultText + " (" + Dec(counts.failed) + " failed, " + Dec(counts.missing) + " missing)";
+}
 
 bool ResultTable::AllPass() const {
   for (const auto& row : rows) {

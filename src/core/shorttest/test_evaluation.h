@@ -39,7 +39,13 @@ struct ResultRow {
   // Why a row has no value to judge: "not measured" (a failure) or "not
   // evaluated" (the EAFT RF frequency, which keeps "Pass").
   std::string note;
-  std::string Verdict() const { return pass ? "Pass" : "Fail"; }
+  // The first packet (slot 1..8) of the test that some reading of the row
+  // should have come from but was not collected; 0 when every reading was.
+  // Such a row is not judged: its verdict reads "missing (packet n)" and it
+  // is counted apart from the rows that failed on their values.  It still
+  // keeps `pass` false, so a test with missing readings is never "Passed".
+  int missingPacket = 0;
+  std::string Verdict() const;
 };
 
 // A header over several columns ("Readings", "Temperatures (oC)").
@@ -57,6 +63,14 @@ struct ResultTable {
   // Index in `cells` of the unit column; -1 when the table has none.
   int unitCell = -1;
   bool AllPass() const;
+};
+
+// The rows of the result pages (not the sub-system roll-up) that failed on
+// their judged values, and those that could not be judged because a packet
+// was missing.
+struct ResultCounts {
+  int failed = 0;
+  int missing = 0;
 };
 
 struct ResultPage {
@@ -86,6 +100,10 @@ struct ShortTestResult {
   std::string resultText;  // "Passed", or "Fail" (red)
   std::string message;     // packet-collection message
   bool messageRed = false;
+
+  ResultCounts Counts() const;
+  // "Passed", "Fail", or "Fail (2 failed, 5 missing)" with the counts.
+  std::string VerdictText() const;
 
   // Rows of the summary page's rail table and sub-system table.
   const ResultTable& Rails() const { return pages[kSummaryPage].tables[0]; }

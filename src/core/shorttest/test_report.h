@@ -75,6 +75,7 @@ struct ReportTable {
 struct ReportSection {
   std::string heading;
   std::vector<ReportTable> tables;
+  bool newPage = false;  // starts on a page of its own (each test of a combined report)
 };
 
 struct ReportFact {
@@ -128,5 +129,15 @@ PrefixDigest JudgedRecordingDigest(const ShortTestOrigin& origin,
 TestReportOutcome MakeTestReport(const ShortTestResult& result, const ShortTestOrigin& origin,
                                  std::chrono::system_clock::time_point madeAt,
                                  const DigestProgressFn& progress = {});
+
+// One report of several tests of one recording (every test of the list, as
+// "Judge all" and `taviron-cli shorttest --all` make it): a summary page
+// with one row per test, then each test's pages, each test starting on a
+// new page under the facts of that test.  The recording and range file are
+// checked once, as MakeTestReport does; the tests must all come from the
+// same recording and range file.
+TestReportOutcome MakeCombinedTestReport(const std::vector<JudgedShortTest>& tests,
+                                         std::chrono::system_clock::time_point madeAt,
+                                         const DigestProgressFn& progress = {});
 
 }  // namespace taviron

@@ -137,7 +137,8 @@ std::string TestReportHtml(const TestReport& report) {
   out += "</table>\n";
   out += "<p class=\"legend\">" + Escaped(report.legend) + "</p>\n";
   for (const ReportSection& section : report.sections) {
-    out += "<h2>" + Escaped(section.heading) + "</h2>\n";
+    out += std::string(section.newPage ? "<h2 style=\"break-before: page\">" : "<h2>") +
+           Escaped(section.heading) + "</h2>\n";
     for (const ReportTable& table : section.tables) AppendTable(out, table);
   }
   if (!report.signatureFields.empty()) {

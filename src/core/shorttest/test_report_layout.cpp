@@ -419,6 +419,7 @@ void DrawHeading(Flow& flow, const std::string& heading) {
 }
 
 void DrawSection(Flow& flow, const ReportSection& section) {
+  if (section.newPage && !flow.AtPageTop()) flow.NewPage();
   const double headingHeight = LineHeight(kHeadingSize) + 3;
   for (size_t t = 0; t < section.tables.size(); ++t) {
     const ReportTable& table = section.tables[t];

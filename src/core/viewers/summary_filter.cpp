@@ -217,6 +217,9 @@ struct SummaryFilterParser {
           result.error = *error;
           return result;
         }
+        if (kw.keyword->field == Field::Time && target->low == target->high) {
+          f.timeAtOrBefore_ = true;
+        }
         f.active_ = true;
       }
       if (phrase.empty()) continue;
@@ -250,6 +253,21 @@ void AppendMatchingEntries(const EntryList& list, const SummaryFilter& filter, s
   last = std::min(last, list.Count());
   if (first > last) return;
   const PacketEntry* const base = list.begin() - 1;  // base[k] is entry k
+  if (filter.TimeAtOrBefore()) {
+    // The latest lander time at or before T among the entries that pass
+    // the rest of the filter; then those entries at that time.
+    SummaryFilter nearest = filter;
+    nearest.timeAtOrBefore_ = false;
+    nearest.time_ = {0, filter.time_.low};
+    std::int64_t best = -1;
+    for (std::int64_t k = 1; k <= last; ++k) {
+      if (nearest.Matches(base[k])) best = std::max<std::int64_t>(best, base[k].LanderTime);
+    }
+    if (best < 0) return;
+    nearest.time_ = {best, best};
+    AppendMatchingEntries(list, nearest, first, last, out);
+    return;
+  }
   for (std::int64_t k = first; k <= last; ++k) {
     if (filter.Matches(base[k])) out.push_back(k);
   }

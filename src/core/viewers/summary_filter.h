@@ -11,7 +11,9 @@
 //                    "npe - memory"; the words of one term are one phrase
 //   !words           labels that do NOT contain the phrase
 //   seq RANGE        sequence count in RANGE (also "seq:RANGE", "seq=RANGE")
-//   time RANGE       lander time (s) in RANGE
+//   time RANGE       lander time (s) in RANGE; a single time T matches the
+//                    entries at the latest lander time at or before T
+//                    (among those the other fields and phrases let through)
 //   pkt RANGE        lander packet number in RANGE
 //   RANGE            N, N-M, N..M, N- / N.. (N or more), -M / ..M (up to M)
 // Terms are separated by commas; within a term, fields and words are
@@ -60,6 +62,8 @@ class SummaryFilter {
 
   const ValueRange& Sequence() const { return sequence_; }
   const ValueRange& Time() const { return time_; }
+  // "time T" with a single T: the entries nearest to T at or before it.
+  bool TimeAtOrBefore() const { return timeAtOrBefore_; }
   const ValueRange& LanderPacket() const { return landerPacket_; }
   // Phrases as parsed (lower case, single spaces).
   const std::vector<std::string>& Phrases() const { return phrases_; }
@@ -67,12 +71,16 @@ class SummaryFilter {
 
  private:
   friend struct SummaryFilterParser;
+  friend void AppendMatchingEntries(const EntryList& list, const SummaryFilter& filter,
+                                    std::int64_t first, std::int64_t last,
+                                    std::vector<std::int64_t>& out);
   void DecideKinds();
 
   bool active_ = false;
   std::array<bool, kPacketKindCount> kinds_{};
   ValueRange sequence_;
   ValueRange time_;
+  bool timeAtOrBefore_ = false;
   ValueRange landerPacket_;
   std::vector<std::string> phrases_;
   std::vector<std::string> excluded_;
@@ -87,7 +95,8 @@ struct SummaryFilterParse {
 SummaryFilterParse ParseSummaryFilter(std::string_view text);
 
 // Appends to `out` the numbers of the entries first..last (1-based, clamped
-// to the list) of `list` that pass `filter`, in entry order.
+// to the list) of `list` that pass `filter`, in entry order.  For "time T"
+// the nearest lander time at or before T is that of entries 1..last.
 void AppendMatchingEntries(const EntryList& list, const SummaryFilter& filter, std::int64_t first,
                            std::int64_t last, std::vector<std::int64_t>& out);
 // The numbers of all entries of `list` that pass `filter`.

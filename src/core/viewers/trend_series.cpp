@@ -1,5 +1,9 @@
 #include "core/viewers/trend_series.h"
 
+#include "core/display/number_format.h"
+
+#include <cmath>
+
 #include <algorithm>
 #include <utility>
 
@@ -155,6 +159,23 @@ int TrendSeriesSet::FreeColour() const {
                                   [c](const SensorTrend& t) { return t.colour == c; });
     if (!used) return c;
   }
+}
+
+const TrendPoint* TrendPointAtOrBefore(const SensorTrend& trend, double time) {
+  const auto after = std::upper_bound(trend.points.begin(), trend.points.end(), time,
+                                      [](double t, const TrendPoint& p) { return t < p.time; });
+  return after == trend.points.begin() ? nullptr : &*(after - 1);
+}
+
+std::string TrendReadout(const std::vector<SensorTrend>& series, double time) {
+  if (series.empty()) return {};
+  std::string text = FormatFixed(std::floor(time), 0) + " s";
+  for (const SensorTrend& trend : series) {
+    text += "   " + trend.label + " ";
+    const TrendPoint* p = TrendPointAtOrBefore(trend, time);
+    text += p ? FormatFixed(p->value, 2) + (trend.units.empty() ? "" : " " + trend.units) : "-";
+  }
+  return text;
 }
 
 }  // namespace taviron

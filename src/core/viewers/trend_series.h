@@ -39,6 +39,15 @@ struct SensorTrend {
   std::vector<TrendPoint> points;
 };
 
+// The last reading of `trend` at or before `time`; nullptr when there is
+// none.
+const TrendPoint* TrendPointAtOrBefore(const SensorTrend& trend, double time);
+
+// The read-out under the pointer: the lander time, then each series' name,
+// value (its last reading at or before the time) and units, e.g.
+// "38505 s   Oven Heater 120.3 oC   Reactor 1 -"; "" without series.
+std::string TrendReadout(const std::vector<SensorTrend>& series, double time);
+
 class TrendSeriesSet {
  public:
   // Adds sensor s, converted over the entries already converted.  False

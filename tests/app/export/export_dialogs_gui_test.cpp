@@ -25,6 +25,7 @@
 #include "app/export/export_spectra.h"
 #include "app/shell/window_host.h"
 #include "cli/cli_commands.h"
+#include "core/viewers/time_navigation.h"
 #include "core/display/user_dialogs.h"
 #include "core/export/export_settings.h"
 #include "core/shell/session.h"
@@ -144,6 +145,7 @@ TEST_F(ExportDialogsTest, HousekeepingExportWritesTheChosenColumns) {
 
 TEST_F(ExportDialogsTest, CancelledSaveDialogIsSilent) {
   Export_HK dialog(*context_);
+  dialog.SensorBox(1)->click();
   dialogs_.saveFiles.push_back(std::nullopt);
   EXPECT_FALSE(dialog.Export());
   EXPECT_TRUE(dialogs_.messages.empty());
@@ -151,11 +153,69 @@ TEST_F(ExportDialogsTest, CancelledSaveDialogIsSilent) {
 
 TEST_F(ExportDialogsTest, FileThatCannotBeCreatedShowsItsErrorAndNumber) {
   Export_HK dialog(*context_);
+  dialog.SensorBox(1)->click();
   const std::string path = fx_.Path("missing/out.txt");
   dialogs_.saveFiles.push_back(path);
   EXPECT_FALSE(dialog.Export());
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_EQ(dialogs_.messages[0], "Path not found (" + path + "); Error number 76");
+}
+
+TEST_F(ExportDialogsTest, NoSensorTickedAsksBeforeAnythingIsWritten) {
+  Export_HK dialog(*context_);
+  const std::string path = fx_.Path("none.txt");
+  // No: nothing is asked for or written.
+  dialogs_.answers.push_back(MessageAnswer::No);
+  dialogs_.saveFiles.push_back(path);
+  EXPECT_FALSE(dialog.Export());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find("No sensor is ticked"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(dialogs_.saveFiles.size(), 1u);  // the file was never asked for
+  // Yes: written as asked.
+  dialogs_.answers.push_back(MessageAnswer::Yes);
+  EXPECT_TRUE(dialog.Export());
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(ExportDialogsTest, ExportByLanderTimeEqualsExportByTheMatchingEntries) {
+  Export_HK dialog(*context_);
+  ExportFrameWidget* f = dialog.Frame();
+  dialog.SensorBox(1)->click();
+  const EntryList& list = state_->Store().HousekeepingList;
+  ASSERT_GE(list.Count(), 3);
+  // From the time of entry 2 to a second before that of the last entry.
+  const std::int64_t from = list[2].LanderTime;
+  const std::int64_t to = list[list.Count()].LanderTime - 1;
+  ASSERT_GE(to, from);
+  f->TimeFromEdit()->setText(QString::number(from));
+  f->TimeToEdit()->setText(QString::number(to));
+  AnswerSave();
+  ASSERT_TRUE(dialog.Export()) << (dialogs_.messages.empty() ? "" : dialogs_.messages.back());
+  const std::string byTime = Written();
+  const std::optional<EntrySpan> span = EntriesInTimeRange(list, from, to);
+  ASSERT_TRUE(span);
+  EXPECT_EQ(f->FromEdit()->text().toLongLong(), span->first);
+  EXPECT_EQ(f->ToEdit()->text().toLongLong(), span->last);
+  EXPECT_LT(span->last, list.Count());
+
+  f->TimeFromEdit()->clear();
+  f->TimeToEdit()->clear();
+  f->FromEdit()->setText(QString::number(span->first));
+  f->ToEdit()->setText(QString::number(span->last));
+  AnswerSave();
+  ASSERT_TRUE(dialog.Export());
+  EXPECT_EQ(Written(), byTime);
+
+  // Times that hold no entry, or are not times: a message, nothing written.
+  const size_t before = dialogs_.messages.size();
+  f->TimeFromEdit()->setText("99 00:00:00");
+  EXPECT_FALSE(dialog.Export());
+  f->TimeFromEdit()->setText("soon");
+  EXPECT_FALSE(dialog.Export());
+  ASSERT_EQ(dialogs_.messages.size(), before + 2);
+  EXPECT_EQ(dialogs_.messages[before], "No entry has a lander time in the range asked for");
+  EXPECT_NE(dialogs_.messages[before + 1].find("is not a lander time"), std::string::npos);
 }
 
 TEST_F(ExportDialogsTest, SecondExportReplacesTheFirst) {

@@ -196,6 +196,10 @@ TEST_F(InformationFormTest, StepsThroughThePacketsOfOneKindAndGoesToAnEntry) {
   w->GotoField()->setText(" 3 ");
   emit w->GotoField()->returnPressed();
   EXPECT_EQ(w->ScrollBar()->value(), 3);
+  EXPECT_EQ(w->GotoField()->text(), " 3 ");
+  // Moving on by other means: the box no longer keeps the old number.
+  w->ScrollBar()->setValue(4);
+  EXPECT_EQ(w->GotoField()->text(), "");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMenuBar>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,8 +12,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "app/display/picture_area_widget.h"
 #include "app/export/export_frame_widget.h"
@@ -306,6 +310,66 @@ TEST_F(ToldTest, PlacesStayInsideTheAreaAndTileKeepsFixedSizes) {
   mdi_->CascadeWindows();
   for (QMdiSubWindow* sub : area->subWindowList()) {
     EXPECT_TRUE(visible.contains(sub->pos())) << sub->windowTitle().toStdString();
+  }
+}
+
+TEST_F(ToldTest, TileOnASmallScreenKeepsEveryWindowInSight) {
+  ASSERT_TRUE(mdi_->LoadFile(File("css_sample.dat"), FileFormat::CSS));
+  mdi_->resize(1024, 768);
+  QApplication::processEvents();
+  QMdiArea* area = mdi_->Area();
+  for (const char* id : {"Summary", "RawData", "Concise_Form", "Housekeeping_form",
+                         "Information_Form", "Trend_form", "Limits_Form"}) {
+    mdi_->ShowWindow(id);
+  }
+  const auto subs = area->subWindowList();
+  ASSERT_GE(subs.size(), 6);
+  const QRect visible = area->viewport()->rect();
+  for (QMdiSubWindow* sub : subs) {
+    // None opens larger than the area.
+    EXPECT_LE(sub->width(), visible.width()) << sub->windowTitle().toStdString();
+    EXPECT_LE(sub->height(), visible.height()) << sub->windowTitle().toStdString();
+  }
+  mdi_->TileWindows();
+  for (QMdiSubWindow* sub : subs) {
+    // Each window's title bar lies in the area, so each can be reached.
+    const QRect title(sub->pos(), QSize(std::min(sub->width(), 40), 20));
+    EXPECT_TRUE(visible.contains(title)) << sub->windowTitle().toStdString();
+  }
+}
+
+TEST_F(ToldTest, AccessKeysAreUniqueWithinEachMenu) {
+  for (QAction* top : mdi_->menuBar()->actions()) {
+    QMenu* menu = top->menu();
+    if (!menu) continue;
+    std::map<QChar, QString> seen;
+    for (QAction* a : menu->actions()) {
+      const QString text = a->text();
+      const qsizetype amp = text.indexOf('&');
+      if (amp < 0 || amp + 1 >= text.size() || text[amp + 1] == ' ') continue;
+      const QChar key = text[amp + 1].toLower();
+      EXPECT_EQ(seen.count(key), 0u) << top->text().toStdString() << ": \""
+                                     << text.toStdString() << "\" and \""
+                                     << seen[key].toStdString() << "\"";
+      seen[key] = text;
+    }
+  }
+}
+
+TEST_F(ToldTest, EscapeClosesEveryDialogLikeWindowAsCancel) {
+  ASSERT_TRUE(mdi_->LoadFile(File("css_sample.dat"), FileFormat::CSS));
+  mdi_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(mdi_.get()));
+  for (const char* id : {"Export_HK", "Export_Aux", "Export_DS_Cal", "Export_Spectra",
+                         "Calibration", "AD590_Cal", "ShortMessageLoad"}) {
+    SCOPED_TRACE(id);
+    ViewerWindow* w = mdi_->ShowWindow(id, true);
+    ASSERT_NE(w, nullptr);
+    w->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mdi_->FindWindow(id), nullptr);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "app/shell/egse_mdi.h"
 #include "app/shorttest/short_message_load.h"
 #include "app/shorttest/short_test.h"
+#include "support/report_text.h"
 #include "support/short_test_fixture.h"
 
 namespace taviron {
@@ -113,7 +114,8 @@ TEST_F(ShortTestWindows, DoubleClickOpensThePassingTest) {
   LoadThreeTests();
   mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
   DoubleClick(ListWindow(), 0);
-  EXPECT_EQ(ListWindow(), nullptr);
+  // The list stays open for the next test.
+  EXPECT_NE(ListWindow(), nullptr);
   EXPECT_EQ(State().SelectedTestEntry, 1);
   ShortTest* t = TestWindow();
   ASSERT_NE(t, nullptr);
@@ -144,7 +146,7 @@ TEST_F(ShortTestWindows, FailingTestShowsRedFailsAndTheMissingPackets) {
   DoubleClick(ListWindow(), 1);
   ShortTest* t = TestWindow();
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(mdi_->Area()->subWindowList().size(), 1);
+  EXPECT_EQ(mdi_->Area()->subWindowList().size(), 2);  // the list and one result window
   EXPECT_EQ(LabelText(t, "lblStart"), "Test started at Lander time 12000 seconds");
   auto* result = t->findChild<QLabel*>("lblTestResult");
   EXPECT_EQ(result->text(), "Fail");
@@ -152,16 +154,66 @@ TEST_F(ShortTestWindows, FailingTestShowsRedFailsAndTheMissingPackets) {
   auto* message = t->findChild<QLabel*>("lblPacketMessage");
   EXPECT_EQ(message->text(), "There were 2 missing science data packets (pkt nos. 3 and 8)");
   EXPECT_TRUE(IsRed(message));
-  for (const char* name : {"Summary:0:RF Frequency", "Summary:1:Voltages and RF",
-                           "Summary:1:Sensors", "Sensors:0:AD590 Temperature"}) {
+  // A row short of a missing packet's readings is not judged but says so;
+  // the RF frequency, not measured, fails on its own.
+  const std::pair<const char*, const char*> verdicts[] = {
+      {"Summary:0:RF Frequency", "Fail"},
+      {"Summary:1:Voltages and RF", "Fail"},
+      {"Summary:1:Sensors", "missing (packet 8)"},
+      {"Sensors:0:AD590 Temperature", "missing (packet 8)"}};
+  for (const auto& [name, verdict] : verdicts) {
     auto* label = t->findChild<QLabel*>(name);
     ASSERT_NE(label, nullptr) << name;
-    EXPECT_EQ(label->text(), "Fail") << name;
+    EXPECT_EQ(label->text(), verdict) << name;
     EXPECT_TRUE(IsRed(label)) << name;
   }
   auto* heaters = t->findChild<QLabel*>("Summary:1:Heaters");
   EXPECT_EQ(heaters->text(), "Pass");
   EXPECT_FALSE(IsRed(heaters));
+}
+
+TEST_F(ShortTestWindows, ListJudgesEveryTestAndWritesOneReportOfThemAll) {
+  LoadThreeTests();
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  ShortMessageLoad* w = ListWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->Judging());
+  for (int i = 0; i < 100 && w->Judging(); ++i) QApplication::processEvents();
+  ASSERT_FALSE(w->Judging());
+  ASSERT_EQ(w->Judged().size(), 2u);
+  // The verdicts are those of the test windows: the second test has one
+  // row that fails on its value (RF, not measured) and rows short of the
+  // readings of packets 3 and 8.
+  EXPECT_EQ(w->List()->item(0)->text().toStdString(),
+            ShortTestItemText(1, 100, 5000) + "   Passed");
+  const ShortTestResult& second = *w->Judged()[1].run.result;
+  const ResultCounts counts = second.Counts();
+  EXPECT_EQ(counts.failed, 1);
+  EXPECT_GT(counts.missing, 0);
+  EXPECT_EQ(w->List()->item(1)->text().toStdString(),
+            ShortTestItemText(2, 500, 12000) + "   Fail (1 failed, " +
+                std::to_string(counts.missing) + " missing)");
+  EXPECT_EQ(w->List()->item(1)->foreground().color(), QColor(Qt::red));
+  EXPECT_EQ(LabelText(w, "lblJudging"), "2 of 2 tests judged, 1 passed");
+
+  const std::string html = Path("all tests.html");
+  dialogs_.saveFiles.push_back(html);
+  QTest::mouseClick(w->findChild<QPushButton*>("cmdJudgeAll"), Qt::LeftButton);
+  EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
+  const std::vector<std::string> lines = testing_report::HtmlLines(html);
+  EXPECT_TRUE(testing_report::HasLine(lines, "Summary of the tests"));
+  EXPECT_TRUE(testing_report::HasLine(lines, "Test 1: Summary"));
+  EXPECT_TRUE(testing_report::HasLine(lines, "Test 2: Heaters"));
+  const auto rows = testing_report::LinesStartingWith(lines, "** | 2 | ");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].find("| 1 | " + std::to_string(counts.missing) + " | Fail (1 failed"),
+            std::string::npos)
+      << rows[0];
+
+  // Escape is Cancel.
+  QTest::keyClick(w, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(ListWindow(), nullptr);
 }
 
 TEST_F(ShortTestWindows, RangeFileFaultShowsAMessageAndOpensNothing) {

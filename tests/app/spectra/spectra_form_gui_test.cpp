@@ -217,10 +217,13 @@ TEST_F(SpectraFormTest, NoSpectraAcquired) {
 }
 
 TEST_F(SpectraFormTest, GraphGrowsWithTheWindowAndANewLoadRebuilds) {
-  Spectra_Form* f = Open(SpectraFile());
-  ASSERT_NE(f, nullptr);
+  // A main window with room for the window at its full size (a window
+  // never opens larger than the area).
   mdi_->resize(1600, 1000);
   mdi_->show();
+  QApplication::processEvents();
+  Spectra_Form* f = Open(SpectraFile());
+  ASSERT_NE(f, nullptr);
   QWidget* frame = f->parentWidget();  // the MDI child frame
   ASSERT_NE(frame, nullptr);
   QApplication::processEvents();

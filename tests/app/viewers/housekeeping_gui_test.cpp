@@ -2,6 +2,8 @@
 // calls of the summary window and real-time collection.
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <memory>
 
 #include <QLabel>
@@ -154,6 +156,37 @@ TEST_F(HousekeepingFormTest, WithoutEntriesNothingIsDrawnUntilRealTimeBringsOne)
   EXPECT_EQ(w->ScrollBar()->value(), 3);
   EXPECT_EQ(w->ShownEntry(), 3);
   EXPECT_EQ(w->SequenceCountLabel()->text(), "7");
+}
+
+TEST_F(HousekeepingFormTest, HoldKeepsTheEntryWhileCollectingAndFollowJumpsToTheNewest) {
+  const std::string path = hktest::TempPath("hold.dat");
+  sim::LanderFile first(282);
+  first.Add(Packet(2, 5, 4)).Add(Packet(1, 6, 0));
+  ASSERT_TRUE(first.Write(path));
+  hktest::LoadInto(state, path, FileFormat::CSS);
+  Housekeeping_form* w = Open();
+  const QString title = w->windowTitle();
+  w->ScrollBar()->setValue(1);
+  ASSERT_NE(w->HoldAction(), nullptr);
+  w->HoldAction()->trigger();
+  EXPECT_TRUE(w->Held());
+  EXPECT_EQ(w->windowTitle(), title + " - Hold");
+
+  sim::LanderFile more(282);
+  more.Add(Packet(2, 7, 2));
+  ASSERT_TRUE(more.Append(path));
+  w->SessionChanged(PollOnce(state, 1));
+  EXPECT_EQ(w->ScrollBar()->maximum(), 3);  // the new packet can be reached
+  EXPECT_EQ(w->ShownEntry(), 1);            // but the entry read stays
+
+  w->HoldAction()->trigger();  // Follow
+  EXPECT_FALSE(w->Held());
+  EXPECT_EQ(w->windowTitle(), title);
+  sim::LanderFile last(282);
+  last.Add(Packet(1, 8, 0));
+  ASSERT_TRUE(last.Append(path));
+  w->SessionChanged(PollOnce(state, 1));
+  EXPECT_EQ(w->ShownEntry(), 4);
 }
 
 TEST_F(HousekeepingFormTest, OskRegisterPageIsOffered) {

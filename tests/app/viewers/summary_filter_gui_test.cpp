@@ -408,5 +408,70 @@ TEST_F(SummaryFilterWindowTest, ALargeListIsFilteredAndReachedPast32767) {
   EXPECT_FALSE(w.GoToEntry(info, "250002"));  // an empty slot
 }
 
+// Housekeeping entries 1..4 at lander times 1000, 1010, 1010, 1030 and
+// information entries 1 and 4 (events) at 1005 and 1030, the others
+// without a lander time.
+std::string GappedTimes(const std::string& path) {
+  sim::LanderFile f(282);
+  f.NewRecord()
+      .Add(sim::Housekeeping(2).Sequence(0, 0).Time(1000))
+      .Add(sim::Event(0x0105, 1).Sequence(0, 1).Time(1005));
+  f.NewRecord()
+      .Add(sim::Housekeeping(1).Sequence(0, 2).Time(1010))
+      .Add(sim::Housekeeping(2).Sequence(0, 3).Time(1010));
+  f.NewRecord()
+      .Add(sim::Housekeeping(1).Sequence(0, 4).Time(1030))
+      .Add(sim::Event(0x0105, 1).Sequence(0, 5).Time(1030));
+  EXPECT_TRUE(f.Write(path, true));
+  return path;
+}
+
+TEST_F(SummaryFilterWindowTest, GoToTimeTakesTheEntryAtOrBeforeInEveryWindow) {
+  Load(GappedTimes(Path("gaps.css")), FileFormat::CSS);
+  ASSERT_EQ(state_.Store().HousekeepingList.Count(), 4);
+  ASSERT_EQ(state_.Store().InformationList[4].LanderTime, 1030);
+  Summary summary(ctx_);
+  Housekeeping_form housekeeping(ctx_);
+  Information_Form information(ctx_);
+  const ListId hk = ListId::Housekeeping;
+  const struct {
+    const char* text;
+    std::int64_t housekeeping;  // 0: none, with the message
+    std::int64_t information;
+  } cases[] = {
+      {"1000", 1, 0},     // at the first
+      {"1020", 2, 1},     // between: the first of the two at 1010
+      {"0:16:50", 2, 1},  // the same as hh:mm:ss
+      {"999", 0, 0},      // before the first
+      {"999999", 4, 4},   // after the last
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(summary.GoToTime(hk, c.text), c.housekeeping != 0);
+    if (c.housekeeping != 0) {
+      EXPECT_EQ(summary.Model(hk)->EntryAt(summary.List(hk)->currentIndex().row()), c.housekeeping);
+    } else {
+      EXPECT_EQ(summary.Message(hk)->text(),
+                "No entry at or before lander time 999 s; the earliest is at 1000 s");
+    }
+    EXPECT_EQ(housekeeping.GoToTime(c.text), c.housekeeping != 0);
+    if (c.housekeeping != 0) {
+      EXPECT_EQ(housekeeping.ShownEntry(), c.housekeeping);
+    }
+    EXPECT_EQ(housekeeping.GotoMessage()->text().isEmpty(), c.housekeeping != 0);
+    EXPECT_EQ(information.GoToTime(c.text), c.information != 0);
+    if (c.information != 0) {
+      EXPECT_EQ(state_.InformationIndex, c.information);
+    }
+  }
+  EXPECT_FALSE(summary.GoToTime(hk, "tomorrow"));
+  EXPECT_NE(summary.Message(hk)->text().indexOf("is not a lander time"), -1);
+  // The filter's "time T" lists the entries nearest at or before T.
+  SetFilter(summary, hk, "time 1020");
+  ASSERT_EQ(summary.Model(hk)->rowCount(), 2);
+  EXPECT_EQ(summary.Model(hk)->EntryAt(0), 2);
+  EXPECT_EQ(summary.Model(hk)->EntryAt(1), 3);
+}
+
 }  // namespace
 }  // namespace taviron

@@ -2,6 +2,8 @@
 // following real-time collection and a new load.
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 #include <cmath>
 #include <memory>
 
@@ -12,6 +14,7 @@
 
 #include "app/viewers/trend_plot_widget.h"
 #include "app/viewers/trend_window.h"
+#include "core/display/number_format.h"
 #include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
 #include "support/housekeeping_fixture.h"
@@ -26,6 +29,7 @@ class TrendWindowTest : public ::testing::Test {
   void SetUp() override {
     state = hktest::MakeState();
     path = hktest::TempPath("trend.dat");
+    QSettings().remove("Trend/tickedSensors");  // each test starts with none ticked
   }
   void Load(int packets, std::int64_t start = 1000, std::int64_t step = 10) {
     trendtest::WriteHousekeepingFile(path, trendtest::Times(start, step, packets));
@@ -97,6 +101,61 @@ TEST_F(TrendWindowTest, TickingASensorPlotsItAndClearingRemovesIt) {
   EXPECT_FALSE(PlotHas("S30  "));
   EXPECT_TRUE(PlotHas("S1  "));
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(TrendWindowTest, TheTickedSensorsAreRememberedAndTheirNamesFit) {
+  Load(30);
+  TrendWindow* w = Open();
+  w->SetSensorChecked(30, true);
+  w->SetSensorChecked(2, true);
+  w->SetSensorChecked(30, false);
+  window.reset();
+  w = Open();
+  EXPECT_TRUE(w->Series().Contains(2));
+  EXPECT_FALSE(w->Series().Contains(30));
+  EXPECT_EQ(w->SensorList()->item(1)->checkState(), Qt::Checked);
+  EXPECT_TRUE(PlotHas("S2  "));
+  // Every name fits beside its check box.
+  const QFontMetrics metrics(w->SensorList()->font());
+  for (int row = 0; row < w->SensorList()->count(); ++row) {
+    EXPECT_LT(metrics.horizontalAdvance(w->SensorList()->item(row)->text()),
+              w->SensorList()->viewport()->width() - metrics.height());
+  }
+}
+
+TEST_F(TrendWindowTest, TheReadOutGivesTheTimeAndEachValueUnderThePointer) {
+  Load(30);  // lander times 1000, 1010, ... 1290
+  TrendWindow* w = Open();
+  w->SetSensorChecked(30, true);
+  w->SetSensorChecked(1, true);
+  const TrendPlotLayout& layout = w->Layout();
+  auto at = [&](double time) {
+    return QPointF(layout.PlotLeft() + (time - w->PlotT0()) / (w->PlotT1() - w->PlotT0()) *
+                                           layout.PlotWidth(),
+                   layout.PlotTop() + layout.PlotHeight() / 2);
+  };
+  const auto value = [&](int sensor, size_t k) {
+    return FormatFixed(w->Series().Find(sensor)->points[k].value, 2);
+  };
+  // Between two readings: the one at or before the pointer.
+  w->ShowReadout(at(1055.5));
+  EXPECT_EQ(w->ReadoutLabel()->text().toStdString(),
+            "1055 s   S30 " + value(30, 5) + " uA   S1 " + value(1, 5) +
+                (w->Series().Find(1)->units.empty() ? "" : " " + w->Series().Find(1)->units));
+  w->ShowReadout(at(1290));
+  EXPECT_TRUE(w->ReadoutLabel()->text().startsWith("1290 s   S30 " +
+                                                   QString::fromStdString(value(30, 29))));
+  // Outside the plot: nothing.
+  w->ShowReadout(QPointF(layout.PlotLeft() - 5, layout.PlotTop() + 5));
+  EXPECT_TRUE(w->ReadoutLabel()->text().isEmpty());
+
+  // A click opens the housekeeping window at the entry at or before the time.
+  EXPECT_TRUE(w->OpenEntryAt(at(1055.5)));
+  EXPECT_EQ(state.HousekeepingIndex, 6);  // the packet at 1050
+  QTest::mouseClick(w->Plot(), Qt::LeftButton, Qt::NoModifier, at(1205).toPoint());
+  EXPECT_EQ(state.HousekeepingIndex, 21);
+  EXPECT_FALSE(w->OpenEntryAt(QPointF(layout.PlotLeft() - 5, layout.PlotTop() + 5)));
+  EXPECT_EQ(state.HousekeepingIndex, 21);
 }
 
 TEST_F(TrendWindowTest, TheWheelZoomsAtTheCursor) {

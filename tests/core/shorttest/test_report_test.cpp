@@ -110,7 +110,10 @@ TEST_P(SampleReports, HoldTheVerdictTheFailedRowsAndTheRecordingDigest) {
     for (const std::string& name : t.failedRows) {
       const std::vector<std::string> rows = LinesStartingWith(lines, "**" + gap + name + gap);
       ASSERT_EQ(rows.size(), 1u) << name;
-      EXPECT_TRUE(EndsWith(rows[0], gap + "Fail")) << rows[0];
+      // A row short of the missing packet's readings says so instead of "Fail".
+      const std::string missing =
+          std::string("missing (packet ") + (std::string(t.mode) == "EAFT" ? "3)" : "5)");
+      EXPECT_TRUE(EndsWith(rows[0], gap + "Fail") || EndsWith(rows[0], gap + missing)) << rows[0];
     }
     if (t.passes) {
       for (const std::string& line : lines) {

@@ -67,6 +67,39 @@ TEST_F(ShortTestCli, ListsAndEvaluatesTests) {
   EXPECT_EQ(lines.back(), "Message\tAll 8 Science data packets were collected.");
 }
 
+TEST_F(ShortTestCli, AllJudgesEveryTestIntoOneReport) {
+  std::vector<sim::PacketBuilder> packets = TestPackets(PassingReadings(ShortTestMode::Eaft), 100, 5000);
+  const auto second =
+      TestPackets(PassingReadings(ShortTestMode::Eaft), 300, 8000, {1, 2, 4, 5, 6, 7, 8});
+  packets.insert(packets.end(), second.begin(), second.end());
+  const std::string file = LoadPackets(packets, FileFormat::CSS, true);
+  const CliArgs common = {"--format", "CSS", "--mode", "EAFT", "--base-dir", BaseDir(), "--all"};
+  std::string out, err;
+
+  CliArgs args = common;
+  args.insert(args.end(), {"--report", Path("all.pdf"), file});
+  ASSERT_EQ(Cli(args, out, err), 1) << err;  // one test did not pass
+  const auto lines = Lines(out);
+  ASSERT_EQ(lines.size(), 2u) << out;
+  EXPECT_EQ(lines[0].rfind("1\t", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("\t5000\tPassed"), std::string::npos) << lines[0];
+  // Packet 3 is missing: its rows are counted apart, none fails on its value.
+  EXPECT_NE(lines[1].find("\t8000\tFail (0 failed, "), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" missing)"), std::string::npos) << lines[1];
+  const std::vector<std::string> pdf = testing_report::PdfLines(Path("all.pdf"));
+  EXPECT_TRUE(testing_report::HasLine(pdf, "Summary of the tests"));
+  EXPECT_TRUE(testing_report::HasLine(pdf, "Test 2: Summary"));
+  // The summary page, then each test starting on a page of its own.
+  EXPECT_GE(testing_report::PdfPageCount(Path("all.pdf")), 3);
+  EXPECT_FALSE(testing_report::HasLine(testing_report::PdfLines(Path("all.pdf"), 1),
+                                       "Test 1: Summary"));
+
+  args = common;
+  args.insert(args.end(), {"--test", "1", file});
+  EXPECT_EQ(Cli(args, out, err), 2);
+  EXPECT_NE(err.find("--all and --test N exclude each other"), std::string::npos) << err;
+}
+
 TEST_F(ShortTestCli, FailingTestExitsOne) {
   // The missing packet leaves valve V 1 with zero currents, below its limits.
   WriteRanges("CSS", "EAFT", RangeFileText({{37, {70, 80, 70, 80, 0, 0}}}));

@@ -297,8 +297,15 @@ TEST(SimulatorCliTest, Commands) {
   EXPECT_EQ(run({"big", "--format", "GRM", "--bytes", "10K", big.string()}), 0);
   EXPECT_EQ(fs::file_size(big), 10240u / 280 * 280);
 
+  // Help, of the whole tool and of each command.
+  for (const char* command : {"scenario", "live", "big", "sample"}) {
+    EXPECT_EQ(run({command, "--help"}), 0) << command;
+  }
+  EXPECT_EQ(run({"--help"}), 0);
+
   // Bad command lines.
   EXPECT_EQ(run({}), 2);
+  EXPECT_EQ(run({"live", "--bogus"}), 2);
   EXPECT_EQ(run({"scenario", "--format", "XYZ", "out"}), 2);
   EXPECT_EQ(run({"scenario", "--format"}), 2);
   EXPECT_EQ(run({"live", "--rate", "0", "--log", log.string()}), 2);
