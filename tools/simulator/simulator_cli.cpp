@@ -145,7 +145,8 @@ int RunSimulator(int argc, char** argv) {
   scenario->add_flag("--byte-reverse", a.byteReverse, "words low byte first");
   scenario
       ->add_option_function<std::string>(
-          "--seed", [&a](const std::string& v) { a.seed = static_cast<std::uint64_t>(*ParseSize(v)); },
+          "--seed",
+          [&a](const std::string& v) { a.seed = static_cast<std::uint64_t>(*ParseSize(v)); },
           "the seed of the simulated readings")
       ->type_name("N")
       ->check(TextCheck([](const std::string& v) -> std::string {

@@ -224,7 +224,8 @@ bool ExportFrameWidget::RunExport(const ContentFn& content) {
 }
 
 bool ExportFrameWidget::EntriesFromTimes() {
-  if (!timeFrom_ || (timeFrom_->text().trimmed().isEmpty() && timeTo_->text().trimmed().isEmpty())) {
+  if (!timeFrom_ ||
+      (timeFrom_->text().trimmed().isEmpty() && timeTo_->text().trimmed().isEmpty())) {
     return true;
   }
   std::int64_t bounds[2] = {0, std::numeric_limits<std::int64_t>::max()};
@@ -234,8 +235,9 @@ bool ExportFrameWidget::EntriesFromTimes() {
     if (text.empty()) continue;
     const std::optional<std::int64_t> t = ParseLanderTime(text);
     if (!t) {
-      dialogs_.Message("\"" + text + "\" is not a lander time: write seconds, hh:mm:ss or d hh:mm:ss",
-                       MessageButtons::Ok);
+      dialogs_.Message(
+          "\"" + text + "\" is not a lander time: write seconds, hh:mm:ss or d hh:mm:ss",
+          MessageButtons::Ok);
       return false;
     }
     bounds[i] = *t;

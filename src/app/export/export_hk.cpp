@@ -63,10 +63,10 @@ bool Export_HK::Export() {
   // Without a sensor the file would hold the entry and time columns only:
   // asked once the range is sound, before the file is chosen.
   frame_->SetBeforeSave([this, none = request.sensors.empty()] {
-    return !none ||
-           ctx_.dialogs.Message("No sensor is ticked: the export would hold only the entry number "
-                                "and lander time of each packet.  Write it all the same?",
-                                MessageButtons::YesNo) == MessageAnswer::Yes;
+    return !none || ctx_.dialogs.Message(
+                        "No sensor is ticked: the export would hold only the entry number "
+                        "and lander time of each packet.  Write it all the same?",
+                        MessageButtons::YesNo) == MessageAnswer::Yes;
   });
   return frame_->RunExport(
       [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -14,7 +15,6 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -34,11 +34,11 @@
 #include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
 #include "app/shorttest/short_message_load.h"
-#include "core/display/window_fit.h"
 #include "core/archive/archive_add_job.h"
 #include "core/archive/archive_facts.h"
 #include "core/archive/campaign_archive.h"
 #include "core/archive/live_archiver.h"
+#include "core/display/window_fit.h"
 #include "core/shell/paths.h"
 #include "core/telemetry/byte_order.h"
 #include "core/telemetry/input_file.h"
@@ -165,8 +165,8 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
   const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
   if (shown) {
     const QRect work = shown->availableGeometry();
-    const Box fitted = FitBox({work.x(), work.y(), 1280, 900},
-                              {work.x(), work.y(), work.width(), work.height()});
+    const Box fitted =
+        FitBox({work.x(), work.y(), 1280, 900}, {work.x(), work.y(), work.width(), work.height()});
     setGeometry(fitted.x, fitted.y, fitted.width, fitted.height);
   } else {
     resize(1280, 900);

@@ -130,8 +130,10 @@ void ShortMessageLoad::UpdateStatus() {
   QString text;
   if (tests_.Count() > 0) {
     text = QString("%1 of %2 tests judged, %3 passed").arg(judged).arg(tests_.Count()).arg(passed);
-    if (timer_.isActive()) text += "; judging...";
-    else if (judged < tests_.Count()) text += "; judging stopped";
+    if (timer_.isActive())
+      text += "; judging...";
+    else if (judged < tests_.Count())
+      text += "; judging stopped";
   }
   status_->setText(text);
   stop_->setEnabled(timer_.isActive());
@@ -177,30 +179,28 @@ void ShortMessageLoad::Judge_All() {
   request.caption = "Save Report of All Tests";
   request.filters = {"PDF document (*.pdf)", "Web page (*.html *.htm)"};
   if (!recordingPath.empty()) {
-    request.suggestedPath =
-        recording.absoluteDir().filePath(recording.completeBaseName() + "_short_tests.pdf")
-            .toStdString();
+    request.suggestedPath = recording.absoluteDir()
+                                .filePath(recording.completeBaseName() + "_short_tests.pdf")
+                                .toStdString();
   }
   const std::optional<std::string> path = ctx_.dialogs.SaveFileAs(request);
   if (!path) return;
   const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
   const QPointer<ShortMessageLoad> self(this);
   // The recording is read again for its digest: on a worker thread.
-  BackgroundTask<TestReportOutcome> made(
-      [tests = judged_, now](const DigestProgressFn& progress) {
-        return MakeCombinedTestReport(tests, now, progress);
-      });
-  const std::optional<TestReportOutcome> outcome = made.Wait(
-      this, "Checking that " + QString::fromStdString(PrintablePath(recordingPath)) +
-                " still holds the bytes of the tests...");
+  BackgroundTask<TestReportOutcome> made([tests = judged_, now](const DigestProgressFn& progress) {
+    return MakeCombinedTestReport(tests, now, progress);
+  });
+  const std::optional<TestReportOutcome> outcome =
+      made.Wait(this, "Checking that " + QString::fromStdString(PrintablePath(recordingPath)) +
+                          " still holds the bytes of the tests...");
   if (!self || !outcome || outcome->stopped) return;
   if (outcome->error) {
     ctx_.dialogs.Message(*outcome->error, MessageButtons::Ok);
     return;
   }
-  const PaperSize paper =
-      ParsePaperSize(QSettings().value(kPaperSetting).toString().toStdString())
-          .value_or(PaperSize::A4);
+  const PaperSize paper = ParsePaperSize(QSettings().value(kPaperSetting).toString().toStdString())
+                              .value_or(PaperSize::A4);
   if (auto fault = SaveTestReport(*outcome->report, *path, paper)) {
     ctx_.dialogs.Message(*fault, MessageButtons::Ok);
   }

@@ -8,10 +8,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QStyle>
-#include <QSettings>
 #include <QListWidget>
+#include <QSettings>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/viewers/housekeeping_form.h"
@@ -26,7 +26,6 @@ namespace {
 
 // The sensors ticked, kept for the next opening.
 constexpr const char* kTickedSetting = "Trend/tickedSensors";
-
 
 constexpr int kWindowWidthTwips = 13800;
 constexpr int kWindowHeightTwips = 7800;
@@ -210,10 +209,9 @@ void TrendWindow::ZoomAtPixel(QPointF pos, double factor, bool values) {
 }
 
 std::optional<double> TrendWindow::TimeAt(QPointF pos) const {
-  const bool inside = pos.x() >= layout_.PlotLeft() &&
-                      pos.x() <= layout_.PlotLeft() + layout_.PlotWidth() &&
-                      pos.y() >= layout_.PlotTop() &&
-                      pos.y() <= layout_.PlotTop() + layout_.PlotHeight();
+  const bool inside =
+      pos.x() >= layout_.PlotLeft() && pos.x() <= layout_.PlotLeft() + layout_.PlotWidth() &&
+      pos.y() >= layout_.PlotTop() && pos.y() <= layout_.PlotTop() + layout_.PlotHeight();
   if (!view_.HasData() || !inside) return std::nullopt;
   const double tpp = (plotT1_ - plotT0_) / layout_.PlotWidth();
   return plotT0_ + (pos.x() - layout_.PlotLeft()) * tpp;

@@ -142,7 +142,8 @@ class Evaluator {
   double R(int n) const {
     if (n >= 1 && n <= kTestReadingCount) {
       const int slot = (n - 1) / kReadingsPerSlot + 1;
-      if (!d_.Slots[static_cast<size_t>(slot)].SlotFilled && (rowMissing_ == 0 || slot < rowMissing_)) {
+      if (!d_.Slots[static_cast<size_t>(slot)].SlotFilled &&
+          (rowMissing_ == 0 || slot < rowMissing_)) {
         rowMissing_ = slot;
       }
     }

@@ -263,9 +263,9 @@ TestReportOutcome MakeCombinedTestReport(const std::vector<JudgedShortTest>& tes
   const ShortTestOrigin& origin = first->run.origin;
   for (const JudgedShortTest& t : tests) {
     const ShortTestOrigin& o = t.run.origin;
-    if (t.run.result && (o.recordingPath != origin.recordingPath ||
-                         o.recordingSize != origin.recordingSize ||
-                         o.rangePath != origin.rangePath || o.rangeSha256 != origin.rangeSha256)) {
+    if (t.run.result &&
+        (o.recordingPath != origin.recordingPath || o.recordingSize != origin.recordingSize ||
+         o.rangePath != origin.rangePath || o.rangeSha256 != origin.rangeSha256)) {
       outcome.error = "Test " + Dec(t.number) +
                       " was judged from another state of the recording or range file: judge all "
                       "the tests again";
@@ -284,10 +284,14 @@ TestReportOutcome MakeCombinedTestReport(const std::vector<JudgedShortTest>& tes
              "; a limit that was not met is set in bold. " + kMissingNote;
 
   ReportTable summary;
-  summary.columns = {{"", CellAlign::Center},         {"Test", CellAlign::Right},
-                     {"First entry", CellAlign::Right}, {"Seq. count", CellAlign::Right},
-                     {"Lander time (s)", CellAlign::Right}, {"Failed rows", CellAlign::Right},
-                     {"Missing rows", CellAlign::Right},  {"Test Result", CellAlign::Left}};
+  summary.columns = {{"", CellAlign::Center},
+                     {"Test", CellAlign::Right},
+                     {"First entry", CellAlign::Right},
+                     {"Seq. count", CellAlign::Right},
+                     {"Lander time (s)", CellAlign::Right},
+                     {"Failed rows", CellAlign::Right},
+                     {"Missing rows", CellAlign::Right},
+                     {"Test Result", CellAlign::Left}};
   int passed = 0, failed = 0, incomplete = 0, unjudged = 0;
   std::vector<ReportSection> pages;
   for (const JudgedShortTest& t : tests) {
@@ -297,9 +301,14 @@ TestReportOutcome MakeCombinedTestReport(const std::vector<JudgedShortTest>& tes
       ++unjudged;
       row.failed = true;
       const std::string why = t.run.error ? *t.run.error : "it cannot be evaluated";
-      row.cells = {Cell(std::string(kFailedRowMark), true, true), Cell(number, true),
-                   Cell(Dec(t.run.origin.firstEntry), true), Cell("", true), Cell("", true),
-                   Cell("", true), Cell("", true), Cell("not judged: " + why, true)};
+      row.cells = {Cell(std::string(kFailedRowMark), true, true),
+                   Cell(number, true),
+                   Cell(Dec(t.run.origin.firstEntry), true),
+                   Cell("", true),
+                   Cell("", true),
+                   Cell("", true),
+                   Cell("", true),
+                   Cell("not judged: " + why, true)};
       summary.rows.push_back(std::move(row));
       continue;
     }
@@ -342,11 +351,13 @@ TestReportOutcome MakeCombinedTestReport(const std::vector<JudgedShortTest>& tes
   const int judged = static_cast<int>(tests.size()) - unjudged;
   r.passed = passed == static_cast<int>(tests.size());
   r.resultText = r.passed ? "Passed" : "Fail";
-  r.startCaption = Dec(static_cast<std::int64_t>(tests.size())) + " short form tests: " +
-                   Dec(passed) + " passed, " + Dec(failed) + " failed on judged values, " +
-                   Dec(incomplete) + " not judged in full (missing packets only)" +
+  r.startCaption = Dec(static_cast<std::int64_t>(tests.size())) +
+                   " short form tests: " + Dec(passed) + " passed, " + Dec(failed) +
+                   " failed on judged values, " + Dec(incomplete) +
+                   " not judged in full (missing packets only)" +
                    (unjudged > 0 ? ", " + Dec(unjudged) + " not judged" : std::string()) + ".";
-  r.facts.push_back({"Tests judged", Dec(judged) + " of " + Dec(static_cast<std::int64_t>(tests.size()))});
+  r.facts.push_back(
+      {"Tests judged", Dec(judged) + " of " + Dec(static_cast<std::int64_t>(tests.size()))});
   r.sections.push_back({"Summary of the tests", {std::move(summary)}});
   for (ReportSection& section : pages) r.sections.push_back(std::move(section));
   outcome.report = std::move(r);

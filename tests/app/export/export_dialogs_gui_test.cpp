@@ -25,10 +25,10 @@
 #include "app/export/export_spectra.h"
 #include "app/shell/window_host.h"
 #include "cli/cli_commands.h"
-#include "core/viewers/time_navigation.h"
 #include "core/display/user_dialogs.h"
 #include "core/export/export_settings.h"
 #include "core/shell/session.h"
+#include "core/viewers/time_navigation.h"
 #include "support/export_fixture.h"
 
 namespace taviron {

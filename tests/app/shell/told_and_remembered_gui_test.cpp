@@ -4,11 +4,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenuBar>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -348,9 +348,8 @@ TEST_F(ToldTest, AccessKeysAreUniqueWithinEachMenu) {
       const qsizetype amp = text.indexOf('&');
       if (amp < 0 || amp + 1 >= text.size() || text[amp + 1] == ' ') continue;
       const QChar key = text[amp + 1].toLower();
-      EXPECT_EQ(seen.count(key), 0u) << top->text().toStdString() << ": \""
-                                     << text.toStdString() << "\" and \""
-                                     << seen[key].toStdString() << "\"";
+      EXPECT_EQ(seen.count(key), 0u) << top->text().toStdString() << ": \"" << text.toStdString()
+                                     << "\" and \"" << seen[key].toStdString() << "\"";
       seen[key] = text;
     }
   }

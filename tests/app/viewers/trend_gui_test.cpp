@@ -130,9 +130,9 @@ TEST_F(TrendWindowTest, TheReadOutGivesTheTimeAndEachValueUnderThePointer) {
   w->SetSensorChecked(1, true);
   const TrendPlotLayout& layout = w->Layout();
   auto at = [&](double time) {
-    return QPointF(layout.PlotLeft() + (time - w->PlotT0()) / (w->PlotT1() - w->PlotT0()) *
-                                           layout.PlotWidth(),
-                   layout.PlotTop() + layout.PlotHeight() / 2);
+    return QPointF(
+        layout.PlotLeft() + (time - w->PlotT0()) / (w->PlotT1() - w->PlotT0()) * layout.PlotWidth(),
+        layout.PlotTop() + layout.PlotHeight() / 2);
   };
   const auto value = [&](int sensor, size_t k) {
     return FormatFixed(w->Series().Find(sensor)->points[k].value, 2);

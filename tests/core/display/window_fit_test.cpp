@@ -36,8 +36,8 @@ TEST(WindowFit, GridCellsFillTheAreaWithoutOverlapping) {
       EXPECT_LE(a.y + a.height, area.height);
       for (size_t j = i + 1; j < cells.size(); ++j) {
         const Box& b = cells[j];
-        const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x ||
-                           a.y + a.height <= b.y || b.y + b.height <= a.y;
+        const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                           b.y + b.height <= a.y;
         EXPECT_TRUE(apart) << i << " and " << j;
       }
     }

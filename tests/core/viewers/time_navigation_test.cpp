@@ -44,10 +44,17 @@ TEST(GoToTime, ReadsSecondsAndClockTimes) {
   const struct {
     const char* text;
     std::optional<std::int64_t> seconds;
-  } cases[] = {{"38505", 38505},         {" 38505 s ", 38505}, {"10:41:45", 38505},
-               {"2 10:41:45", 211305},   {"0:00:00", 0},       {"10:60:00", std::nullopt},
-               {"-5", std::nullopt},     {"", std::nullopt},   {"12:30", std::nullopt},
-               {"abc", std::nullopt},    {"99999999999999999999", std::nullopt}};
+  } cases[] = {{"38505", 38505},
+               {" 38505 s ", 38505},
+               {"10:41:45", 38505},
+               {"2 10:41:45", 211305},
+               {"0:00:00", 0},
+               {"10:60:00", std::nullopt},
+               {"-5", std::nullopt},
+               {"", std::nullopt},
+               {"12:30", std::nullopt},
+               {"abc", std::nullopt},
+               {"99999999999999999999", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseLanderTime(c.text), c.seconds);
@@ -62,8 +69,11 @@ TEST(GoToTime, FilterTimeTMatchesTheNearestEntriesAtOrBefore) {
   const struct {
     const char* filter;
     std::vector<std::int64_t> entries;
-  } cases[] = {{"time 250", {2, 3}},  {"time 200", {2, 3}},   {"time 50", {}},
-               {"time 9999", {5}},    {"time 100-200", {1, 2, 3}}};
+  } cases[] = {{"time 250", {2, 3}},
+               {"time 200", {2, 3}},
+               {"time 50", {}},
+               {"time 9999", {5}},
+               {"time 100-200", {1, 2, 3}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filter);
     const SummaryFilterParse parsed = ParseSummaryFilter(c.filter);

@@ -68,7 +68,8 @@ TEST_F(ShortTestCli, ListsAndEvaluatesTests) {
 }
 
 TEST_F(ShortTestCli, AllJudgesEveryTestIntoOneReport) {
-  std::vector<sim::PacketBuilder> packets = TestPackets(PassingReadings(ShortTestMode::Eaft), 100, 5000);
+  std::vector<sim::PacketBuilder> packets =
+      TestPackets(PassingReadings(ShortTestMode::Eaft), 100, 5000);
   const auto second =
       TestPackets(PassingReadings(ShortTestMode::Eaft), 300, 8000, {1, 2, 4, 5, 6, 7, 8});
   packets.insert(packets.end(), second.begin(), second.end());
@@ -91,8 +92,8 @@ TEST_F(ShortTestCli, AllJudgesEveryTestIntoOneReport) {
   EXPECT_TRUE(testing_report::HasLine(pdf, "Test 2: Summary"));
   // The summary page, then each test starting on a page of its own.
   EXPECT_GE(testing_report::PdfPageCount(Path("all.pdf")), 3);
-  EXPECT_FALSE(testing_report::HasLine(testing_report::PdfLines(Path("all.pdf"), 1),
-                                       "Test 1: Summary"));
+  EXPECT_FALSE(
+      testing_report::HasLine(testing_report::PdfLines(Path("all.pdf"), 1), "Test 1: Summary"));
 
   args = common;
   args.insert(args.end(), {"--test", "1", file});
