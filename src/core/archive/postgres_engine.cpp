@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace taviron {
@@ -423,19 +424,20 @@ PGresult* PostgresEngine::NextResult(bool tell) const {
 
 PGresult* PostgresEngine::Exchange(int sent, const std::string& doing) {
   if (!sent) throw ErrorOf(nullptr, doing);
-  PGresult* kept = nullptr;
+  // The result kept so far is owned here until it is returned: a wait
+  // given up or a failed send between two results throws, and must not
+  // leave it behind.
+  std::unique_ptr<PGresult, decltype(&PQclear)> kept(nullptr, &PQclear);
   while (PGresult* r = NextResult()) {
+    std::unique_ptr<PGresult, decltype(&PQclear)> next(r, &PQclear);
     const ExecStatusType status = PQresultStatus(r);
     const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
-    const ExecStatusType keptStatus = kept ? PQresultStatus(kept) : PGRES_EMPTY_QUERY;
+    const ExecStatusType keptStatus = kept ? PQresultStatus(kept.get()) : PGRES_EMPTY_QUERY;
     if (!kept || (failed && (keptStatus == PGRES_COMMAND_OK || keptStatus == PGRES_TUPLES_OK))) {
-      PQclear(kept);
-      kept = r;
-    } else {
-      PQclear(r);
+      kept = std::move(next);
     }
   }
-  return kept;
+  return kept.release();
 }
 
 void PostgresEngine::Execute(const std::string& sql) {
