@@ -2,7 +2,8 @@
 // exception; a fault leaves the filter that lets everything through; case
 // does not matter; and the entries a filter picks are the same however the
 // list is walked (all at once, or in pieces as the window does while a list
-// grows).
+// grows), but for "time T", which picks by the list's latest time at or
+// before T.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -60,6 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     list.Append(e);
   }
   const taviron::SummaryFilter& filter = parsed.filter;
+  if (filter.TimeAtOrBefore()) {
+    // "time T" picks the entries at the latest lander time at or before T
+    // among those seen so far, so it is a rule over the list, not over one
+    // entry: what it picks all stand at one time, no later than T.
+    const std::vector<std::int64_t> picked = taviron::MatchingEntries(list, filter);
+    for (const std::int64_t k : picked) {
+      if (list[k].LanderTime != list[picked.front()].LanderTime ||
+          list[k].LanderTime > filter.Time().low) {
+        __builtin_trap();
+      }
+    }
+    return 0;
+  }
   std::vector<std::int64_t> expected;
   for (std::int64_t k = 1; k <= list.Count(); ++k) {
     if (filter.Matches(list[k])) expected.push_back(k);

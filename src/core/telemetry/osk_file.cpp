@@ -20,7 +20,6 @@ struct ByteClasses {
   }
 };
 constexpr ByteClasses kClasses;
-inline bool IsBlank(char c) { return kClasses.of[static_cast<std::uint8_t>(c)] == 1; }
 inline bool IsSeparator(char c) { return kClasses.of[static_cast<std::uint8_t>(c)] != 0; }
 }  // namespace
 
