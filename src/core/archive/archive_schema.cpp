@@ -7,6 +7,7 @@
 
 #include "core/calibration/conversion.h"
 #include "core/export/analysis_columns.h"
+#include "core/shell/link_watch.h"
 
 namespace taviron {
 
@@ -277,12 +278,8 @@ void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
 }  // namespace
 
 std::string ArchiveTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
+  // Whole seconds, as the archive has always written them.
+  return UtcTimestampText(std::chrono::system_clock::from_time_t(std::time(nullptr)));
 }
 
 std::string EngineSql(const DbEngine& engine, std::string_view sql) {

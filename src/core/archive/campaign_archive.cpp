@@ -25,6 +25,7 @@
 #include "core/export/housekeeping_export.h"
 #include "core/export/spectra_export.h"
 #include "core/limits/limit_monitor.h"
+#include "core/shell/link_watch.h"
 #include "core/spectra/spectrum_index.h"
 #include "core/telemetry/input_file.h"
 #include "core/telemetry/sha256.h"
@@ -1044,12 +1045,8 @@ std::optional<std::string> ParseArchiveTime(std::string_view text, std::string& 
   tm.tm_min = mi;
   tm.tm_sec = sec;
   const std::time_t utc = timegm(&tm) - static_cast<std::time_t>(offsetMinutes) * 60;
-  std::tm out{};
-  gmtime_r(&utc, &out);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &out);
   error.clear();
-  return std::string(buffer);
+  return UtcTimestampText(std::chrono::system_clock::from_time_t(utc));
 }
 
 bool MatchesFilter(const ArchivedRecording& recording, const RecordingFilter& filter) {
