@@ -28,6 +28,7 @@
 #include "app/archive/archive_setting.h"
 #include "app/archive/campaign.h"
 #include "app/display/picture_area_widget.h"
+#include "app/export/export_dialogs.h"
 #include "app/limits/limits_form.h"
 #include "app/shell/live_watch.h"
 #include "app/shell/notice_bar.h"
@@ -262,12 +263,7 @@ void EGSE_MDI::BuildMenus() {
           [this] { ShowShortTests("EAFT"); });
   AddEntry(test, "&General Tests", "mnuGeneraltests");
 
-  QMenu* exportMenu = menuBar()->addMenu("&Export           ");
-  exportMenu->setObjectName("mnuExport");
-  AddEntry(exportMenu, "&Housekeeping", "mnuExportHousekeeping");
-  AddEntry(exportMenu, "Science &Auxilliary", "mnuExportScienceAuxilliary");
-  AddEntry(exportMenu, "Science &Spectra", "mnuExportScienceSpectra");
-  AddEntry(exportMenu, "&Docking Station Calibration", "mnuExportDockingStationCalibration");
+  BuildExportMenu();
 
   // The entries that show a window, from the window registry.
   for (const WindowRow& row : WindowRegistry()) {
@@ -279,6 +275,16 @@ void EGSE_MDI::BuildMenus() {
 
   BuildViewMenu();
   BuildWindowMenu();
+}
+
+void EGSE_MDI::BuildExportMenu() {
+  // One entry per export dialog, from the export table; the window
+  // registry's rows connect them to their dialogs.
+  QMenu* exportMenu = menuBar()->addMenu("&Export           ");
+  exportMenu->setObjectName("mnuExport");
+  for (const ExportDialogRow& row : ExportDialogs()) {
+    AddEntry(exportMenu, row.menuCaption, row.menuEntry);
+  }
 }
 
 void EGSE_MDI::BuildViewMenu() {

@@ -125,6 +125,7 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   void BuildMenus();
   void BuildWindowMenu();
   void BuildViewMenu();
+  void BuildExportMenu();
   void RebuildRecentMenu();
   void UpdateStatusBar();
   void SaveWindowPlace(const QMdiSubWindow* sub);

@@ -4,10 +4,7 @@
 #include "app/calibration/ad590_cal.h"
 #include "app/calibration/calibration.h"
 #include "app/calibration/test_form.h"
-#include "app/export/export_aux.h"
-#include "app/export/export_ds_cal.h"
-#include "app/export/export_hk.h"
-#include "app/export/export_spectra.h"
+#include "app/export/export_dialogs.h"
 #include "app/information/events_form.h"
 #include "app/information/information_form.h"
 #include "app/limits/limits_dialog.h"
@@ -35,24 +32,12 @@ ViewerWindow* Make(EgseContext& context) {
 // The short test window opens only for a test that can be judged.
 ViewerWindow* OpenShortTest(EgseContext& context) { return ShortTest::Open(context); }
 
-const char* ExportCheck(const Session& session) {
-  if (session.DataFileName().empty()) return "Please load an EGSE data file";
-  return nullptr;
-}
-
-const char* SpectraExportCheck(const Session& session) {
-  if (session.DataFileName().empty()) return "Please load an EGSE data file";
-  if (session.Counts().GcSpectrumCount + session.Counts().CompleteSpectraCount < 1) {
-    return "The EGSE data file contains no spectra";
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 const std::vector<WindowRow>& WindowRegistry() {
   // clang-format off
-  static const std::vector<WindowRow> rows = {
+  static const std::vector<WindowRow> rows = [] {
+    std::vector<WindowRow> all = {
     // id                  caption                              factory                  reopen follows menu entry
     {RawData::kId,          "Egse Raw Data",                     Make<RawData>,           true,  true,  "mnuDisplayRawData"},
     {Summary::kId,          "Summary",                           Make<Summary>,           true,  true,  "mnuDisplaySUmmary"},
@@ -71,11 +56,11 @@ const std::vector<WindowRow>& WindowRegistry() {
     {Limits_Dialog::kId,    "Sensor Limits",                     Make<Limits_Dialog>,     false, false, "mnuCalibrateLimits"},
     {AD590_Cal::kId,        "AD590 Calibration",                 Make<AD590_Cal>,         false, false, "mnuAuxAD590Temp"},
     {TestForm::kId,         "Test Form",                         Make<TestForm>,          false, false, "mnuGeneraltests", false},
-    {Export_HK::kId,        "Export housekeeping data to excel", Make<Export_HK>,         false, false, "mnuExportHousekeeping", true, ExportCheck},
-    {Export_Aux::kId,       "Export Auxiliary data to excel",    Make<Export_Aux>,        false, false, "mnuExportScienceAuxilliary", true, ExportCheck},
-    {Export_Spectra::kId,   "Export spectra to excel",           Make<Export_Spectra>,    false, false, "mnuExportScienceSpectra", true, SpectraExportCheck},
-    {Export_DS_Cal::kId,    "Export docking station calibration data to excel", Make<Export_DS_Cal>, false, false, "mnuExportDockingStationCalibration", true, ExportCheck},
-  };
+    };
+    // The export dialogs, from the export table.
+    for (const ExportDialogRow& e : ExportDialogs()) all.push_back(e.Window());
+    return all;
+  }();
   // clang-format on
   return rows;
 }

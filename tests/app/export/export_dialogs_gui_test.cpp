@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 
 #include <clocale>
 #include <filesystem>
@@ -54,6 +55,8 @@ class ExportDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QLocale::setDefault(QLocale::c());
+    // Each test opens the dialogs as for the first time.
+    QSettings().clear();
     state_ = fx_.LoadGolden();
     ASSERT_TRUE(state_);
     // The expected files name this file in their first lines.
