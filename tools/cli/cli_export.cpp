@@ -86,7 +86,7 @@ struct ExportOptions {
 bool HasTimes(const ExportKindDescriptor& kind) { return kind.timeList != nullptr; }
 bool HasSensors(const ExportKindDescriptor& kind) { return kind.takesSensors; }
 bool HasTemperature(const ExportKindDescriptor& kind) { return kind.takesTemperature; }
-std::string TakesTimes() { return ExportKindWords(HasTimes); }
+std::string TakesTimes() { return ExportKindWords(HasTimes, "and"); }
 
 // The option table of the export command.
 void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
@@ -199,14 +199,15 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   }
   if ((o.sensors || o.sensorSet) && !kind.takesSensors) {
     return parser.OptionError(err, std::string(o.sensors ? "--sensors" : "--sensor-set") +
-                                       " applies to " + ExportKindWords(HasSensors) + " only");
+                                       " applies to " + ExportKindWords(HasSensors, "and") +
+                                       " only");
   }
   if (o.sensors && o.sensorSet) {
     return parser.OptionError(err, "--sensors and --sensor-set cannot both be given");
   }
   if (o.ad590 && !kind.takesTemperature) {
-    return parser.OptionError(err,
-                              "--ad590 applies to " + ExportKindWords(HasTemperature) + " only");
+    return parser.OptionError(
+        err, "--ad590 applies to " + ExportKindWords(HasTemperature, "and") + " only");
   }
   const bool byTime = o.timeFrom || o.timeTo;
   if (byTime && !kind.timeList) {

@@ -169,14 +169,14 @@ const ExportKindDescriptor& ExportKindOf(std::string_view cliWord) {
   return kind ? *kind : kKinds[0];
 }
 
-std::string ExportKindWords(bool (*has)(const ExportKindDescriptor&)) {
+std::string ExportKindWords(bool (*has)(const ExportKindDescriptor&), const char* last) {
   std::vector<const char*> words;
   for (const ExportKindDescriptor& kind : kKinds) {
     if (!has || has(kind)) words.push_back(kind.cliWord);
   }
   std::string text;
   for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    if (i > 0) text += i + 1 == words.size() ? std::string(" ") + last + " " : std::string(", ");
     text += words[i];
   }
   return text;

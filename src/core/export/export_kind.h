@@ -87,8 +87,10 @@ std::span<const ExportKindDescriptor> ExportKinds();
 const ExportKindDescriptor* FindExportKind(std::string_view cliWord);
 // The kind of a CLI word that must exist (a dialog naming its own kind).
 const ExportKindDescriptor& ExportKindOf(std::string_view cliWord);
-// "hk, aux, dscal or spectra": the words of the kinds for which `has` holds.
-std::string ExportKindWords(bool (*has)(const ExportKindDescriptor&) = nullptr);
+// "hk, aux, dscal or spectra": the words of the kinds for which `has` holds,
+// the last joined by `last` ("hk and aux").
+std::string ExportKindWords(bool (*has)(const ExportKindDescriptor&) = nullptr,
+                            const char* last = "or");
 // The most data-format options of any kind.
 int MostDataFormats();
 
