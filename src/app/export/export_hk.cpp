@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -27,26 +28,29 @@ Export_HK::Export_HK(EgseContext& context, QWidget* parent) : ViewerWindow(kId, 
   auto* sensors = new QGroupBox(this);
   sensors->setObjectName("fraSensors");
   auto* column = new QVBoxLayout(sensors);
-  auto* sets = new QHBoxLayout;
   allSensors_ = new QCheckBox("All sensors", sensors);
   allSensors_->setObjectName("chkAllSensors");
-  sets->addWidget(allSensors_);
-  sets->addStretch(1);
-  setBox_ = new QComboBox(sensors);
+  column->addWidget(allSensors_);
+
+  // The sensor sets, under the frame's choices.
+  auto* sets = new QHBoxLayout;
+  sets->addWidget(new QLabel("Sensor set", this));
+  setBox_ = new QComboBox(this);
   setBox_->setObjectName("cboSensorSet");
   setBox_->setEditable(true);
   setBox_->setInsertPolicy(QComboBox::NoInsert);
-  setBox_->setMinimumContentsLength(16);
-  setBox_->lineEdit()->setPlaceholderText("sensor set");
+  setBox_->setMinimumContentsLength(12);
+  setBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  setBox_->lineEdit()->setPlaceholderText("name");
   setBox_->setToolTip("Choose a set to tick its sensors, or type a name and Save set");
-  sets->addWidget(setBox_);
-  saveSet_ = new QPushButton("Save set", sensors);
+  sets->addWidget(setBox_, 1);
+  saveSet_ = new QPushButton("Save set", this);
   saveSet_->setObjectName("cmdSaveSet");
   sets->addWidget(saveSet_);
-  deleteSet_ = new QPushButton("Delete set", sensors);
+  deleteSet_ = new QPushButton("Delete set", this);
   deleteSet_->setObjectName("cmdDeleteSet");
   sets->addWidget(deleteSet_);
-  column->addLayout(sets);
+  frame_->ExtraLayout()->addLayout(sets);
 
   auto* grid = new QGridLayout;
   constexpr int kRows = 12;
