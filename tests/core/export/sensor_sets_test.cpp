@@ -68,7 +68,9 @@ TEST(SensorSetsTest, ListTextIsTheShortestIncreasingList) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SensorListText(c.sensors), c.text);
-    if (!c.sensors.empty()) EXPECT_TRUE(ParseSensorList(c.text)) << c.text;
+    if (!c.sensors.empty()) {
+      EXPECT_TRUE(ParseSensorList(c.text)) << c.text;
+    }
   }
 }
 
