@@ -67,7 +67,7 @@ std::optional<ExportError> WriteAuxiliary(const Session& state, const ExportItem
   r.Use(job.text);
   r.range = job.range;
   r.format = static_cast<AuxDataFormat>(job.format);
-  if (!job.temperatureText.empty()) r.temperatureText = job.temperatureText;
+  if (job.temperatureText) r.temperatureText = *job.temperatureText;
   return WriteAuxiliaryExport(state, r, out, progress);
 }
 

@@ -36,10 +36,12 @@ struct ExportItems {
 struct ExportJob {
   ExportTextOptions text;
   ExportRange range;
-  int format = 0;               // the data-format option, 0-based
-  std::vector<int> sensors;     // the ticked sensors (kinds that take them)
-  std::string temperatureText;  // the typed AD590 temperature (kinds that take one)
-  std::string sourceName;       // the file named in a first line
+  int format = 0;            // the data-format option, 0-based
+  std::vector<int> sensors;  // the ticked sensors (kinds that take them)
+  // The typed AD590 temperature (kinds that take one); nullopt: the
+  // dialog's initial text.
+  std::optional<std::string> temperatureText;
+  std::string sourceName;  // the file named in a first line
 };
 
 using ExportWriteFn = std::optional<ExportError> (*)(const Session& state, const ExportItems& items,
