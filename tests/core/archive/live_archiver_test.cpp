@@ -28,7 +28,7 @@ constexpr std::int64_t kPacket = 282;
 std::string Everything(CampaignArchive& archive) {
   std::string all;
   for (ArchiveTable t : {ArchiveTable::Events, ArchiveTable::Housekeeping, ArchiveTable::Tests,
-                         ArchiveTable::Spectra, ArchiveTable::Limits}) {
+                         ArchiveTable::Items, ArchiveTable::Spectra, ArchiveTable::Limits}) {
     ArchiveQuery q;
     q.table = t;
     std::ostringstream out;
