@@ -46,7 +46,7 @@ ShortTestItemFact ShortTestItemOf(const std::string& page, const ResultRow& row)
 
 }  // namespace
 
-std::vector<ShortTestFact> ShortTestFacts(Session& state) {
+std::vector<ShortTestFact> ShortTestFacts(Session& state, const ShortTestFilter& wanted) {
   std::vector<ShortTestFact> facts;
   const std::string savedMode = state.TestMode;
   const std::int64_t savedEntry = state.SelectedTestEntry;
@@ -56,6 +56,7 @@ std::vector<ShortTestFact> ShortTestFacts(Session& state) {
     state.TestMode = std::string(TestModeName(mode));
     const ShortTestList list = ListShortTests(state);
     for (const std::int64_t entry : list.TestEntryList) {
+      if (wanted && !wanted(state.TestMode, entry)) continue;
       state.SelectedTestEntry = entry;
       const ShortTestRun run = RunShortTest(state, &batch);
       ShortTestFact f;

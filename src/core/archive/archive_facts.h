@@ -61,9 +61,11 @@ struct ShortTestFact {
 };
 
 // Every short test of the file in both test modes, judged against the range
-// files of the file's format.  TestMode and SelectedTestEntry are as before
+// files of the file's format; with `wanted`, only the tests it takes (by
+// mode and first entry).  TestMode and SelectedTestEntry are as before
 // afterwards.
-std::vector<ShortTestFact> ShortTestFacts(Session& state);
+using ShortTestFilter = std::function<bool(const std::string& mode, std::int64_t firstEntry)>;
+std::vector<ShortTestFact> ShortTestFacts(Session& state, const ShortTestFilter& wanted = {});
 
 struct SpectrumFact {
   std::int64_t number = 0;

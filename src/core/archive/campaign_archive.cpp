@@ -241,9 +241,10 @@ class AddWriter {
     w->Finish();
   }
 
-  // The short tests with their verdicts, then every item of each.
-  void ShortTests(std::int64_t recording) {
-    const std::vector<ShortTestFact> facts = ShortTestFacts(state_);
+  // The short tests with their verdicts, then every item of each (those
+  // `wanted` takes).
+  void ShortTests(std::int64_t recording, const ShortTestFilter& wanted = {}) {
+    const std::vector<ShortTestFact> facts = ShortTestFacts(state_, wanted);
     auto insert = db_.Prepare(
         "INSERT INTO short_test (recording_id, mode, first_entry, sequence_count, lander_time, "
         "verdict, message, failures) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -282,11 +283,16 @@ class AddWriter {
     w->Finish();
   }
 
-  void Spectra(std::int64_t recording) {
+  // The spectra from number `from` on (of `facts` when the caller has them).
+  void Spectra(std::int64_t recording, std::int64_t from = 1,
+               const std::vector<SpectrumFact>* facts = nullptr) {
     auto insert = db_.Prepare(
         "INSERT INTO spectrum (recording_id, number, kind, first_entry, sub_packets, "
         "sequence_count, lander_time) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (const SpectrumFact& s : SpectrumFacts(state_)) {
+    const std::vector<SpectrumFact> own =
+        facts ? std::vector<SpectrumFact>() : SpectrumFacts(state_);
+    for (const SpectrumFact& s : facts ? *facts : own) {
+      if (s.number < from) continue;
       insert->BindInt(1, recording);
       insert->BindInt(2, s.number);
       insert->BindText(3, Trimmed(s.kind));
@@ -303,7 +309,7 @@ class AddWriter {
   // The counts of every complete spectrum, as their analysis export gives
   // them, one array a spectrum ("[5,0,null,7]" on SQLite, "{5,0,NULL,7}"
   // on PostgreSQL: bins 0.. to the last one read, null where none was).
-  void SpectrumCounts(std::int64_t recording) {
+  void SpectrumCounts(std::int64_t recording, std::int64_t from = 1) {
     const SpectrumIndex index = AssembleSpectrumIndex(state_.Store());
     TelemetryFile file;
     if (!IsBinaryFormat(state_.Format()) || !file.Open(state_.DataFileName())) return;
@@ -326,7 +332,7 @@ class AddWriter {
       if (counts.size() > 1) counts.push_back(',');
       counts += v;
     };
-    VisitSpectrumBins(state_, index, file, 1, index.Total(),
+    VisitSpectrumBins(state_, index, file, from, index.Total(),
                       [&](std::int64_t n, const PacketEntry&, std::int64_t b, std::int64_t c) {
                         if (n != number) {
                           flush();
@@ -432,10 +438,13 @@ std::int64_t StoreCalibration(DbEngine& db, const CalibrationText& c) {
 // The earliest lander time of the recording's housekeeping and information
 // packets (times the lander had not set, below 0, left out), from which the
 // start time counts; none when there is none.
-std::optional<std::int64_t> FirstLanderTime(const PacketStore& store) {
+// With `fromLander`, of the packets from that lander packet on only.
+std::optional<std::int64_t> FirstLanderTime(const PacketStore& store, std::int64_t fromLander = 1) {
   std::optional<std::int64_t> t;
   for (const EntryList* list : {&store.HousekeepingList, &store.InformationList}) {
-    for (const PacketEntry& e : *list) {
+    const std::int64_t first = FirstEntryFrom(*list, fromLander);
+    for (std::int64_t k = first; k <= list->Count(); ++k) {
+      const PacketEntry& e = (*list)[k];
       if (e.LanderTime >= 0) t = std::min<std::int64_t>(t.value_or(e.LanderTime), e.LanderTime);
     }
   }
@@ -869,6 +878,194 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
     outcome.error = Fault(e);
     if (e.Fault() == DbFault::Cancelled && std::string_view(e.what()) == "cancelled")
       outcome.error->message = "archive " + name_ + ": cancelled";
+  }
+  return outcome;
+}
+
+ArchiveAddOutcome CampaignArchive::Append(Session& state, const ContentIndex& index,
+                                          std::int64_t recording, std::int64_t fromSize,
+                                          const std::string& fromSha256,
+                                          const std::string& startTime) {
+  ArchiveAddOutcome outcome;
+  outcome.kind = ArchiveAddKind::Grown;
+  outcome.recordingId = recording;
+  outcome.bytes = index.size;
+  const std::int64_t record = RecordSize(state.Format());
+  if (!IsBinaryFormat(state.Format()) || index.size < fromSize ||
+      state.Counts().LanderPacketCount * record != index.size) {
+    outcome.error = ArchiveError{DbFault::Other, "archive " + name_ + ": " +
+                                                     PrintablePath(state.DataFileName()) +
+                                                     " is not what was indexed of it"};
+    return outcome;
+  }
+  if (index.size == fromSize && index.sha256 == fromSha256) {
+    outcome.kind = ArchiveAddKind::Unchanged;
+    return outcome;
+  }
+  const auto w0 = Clock::now();
+  try {
+    for (int attempt = 1;; ++attempt) {
+      outcome.attempts = attempt;
+      outcome.informationRows = outcome.housekeepingRows = 0;
+      outcome.shortTests = outcome.shortTestItems = outcome.spectra = 0;
+      outcome.limitTransitions = outcome.auxiliaryReadings = outcome.spectrumBins = 0;
+      try {
+        engine_->BeginWrite();
+        std::int64_t landerPackets = 0;
+        std::int64_t calibrationId = 0;
+        {
+          auto q = engine_->Prepare(
+              "SELECT size, sha256, lander_packet_count, calibration_id FROM recording WHERE id "
+              "= ?");
+          q->BindInt(1, recording);
+          if (!q->Step() || q->Int(0) != fromSize || q->Text(1) != fromSha256 || q->IsNull(3)) {
+            throw DbError(DbFault::Other, "recording " + std::to_string(recording) +
+                                              " is no longer what this session archived");
+          }
+          landerPackets = q->Int(2);
+          calibrationId = q->Int(3);
+        }
+        // As for a grown file: the last lander packet archived is added
+        // again when the bytes archived ended inside it.
+        const std::int64_t firstLander =
+            std::max<std::int64_t>(landerPackets + (fromSize % record == 0 ? 1 : 0), 1);
+        const std::string now = ArchiveTimeNow();
+        {
+          std::string sql =
+              "UPDATE recording SET sha256 = ?, size = ?, updated_at = ?, first_lander_time = "
+              "CASE WHEN first_lander_time IS NULL OR first_lander_time > ? THEN ? ELSE "
+              "first_lander_time END, start_time = COALESCE(start_time, ?), revision = revision "
+              "+ 1";
+          for (const char* c : kCounterColumns) sql += std::string(", ") + c + " = ?";
+          sql += " WHERE id = ?";
+          auto update = engine_->Prepare(sql);
+          update->BindText(1, index.sha256);
+          update->BindInt(2, index.size);
+          update->BindText(3, now);
+          // The earliest lander time: of the packets archived, or a new one.
+          if (const auto t = FirstLanderTime(state.Store(), firstLander)) {
+            update->BindInt(4, *t);
+            update->BindInt(5, *t);
+          } else {
+            update->BindNull(4);
+            update->BindNull(5);
+          }
+          if (startTime.empty()) {
+            update->BindNull(6);
+          } else {
+            update->BindText(6, startTime);
+          }
+          BindCounters(*update, 7, state.Counts());
+          update->BindInt(7 + kCounterColumnCount, recording);
+          update->Step();
+        }
+        // The blocks from the one that held the first unit not complete
+        // before.
+        StoreContentIndex(*engine_, recording, index, fromSize / record / kBlockUnits);
+        {
+          auto addition = engine_->Prepare(
+              "INSERT INTO addition (recording_id, number, added_at, from_size, size, sha256, "
+              "first_lander_packet, calibration_id) SELECT ?, COALESCE(MAX(number), 0) + 1, ?, "
+              "?, ?, ?, ?, ? FROM addition WHERE recording_id = ?");
+          addition->BindInt(1, recording);
+          addition->BindText(2, now);
+          addition->BindInt(3, fromSize);
+          addition->BindInt(4, index.size);
+          addition->BindText(5, index.sha256);
+          addition->BindInt(6, firstLander);
+          addition->BindInt(7, calibrationId);
+          addition->BindInt(8, recording);
+          addition->Step();
+        }
+        const PacketStore& store = state.Store();
+        const std::int64_t firstInformation = FirstEntryFrom(store.InformationList, firstLander);
+        const std::int64_t firstHousekeeping = FirstEntryFrom(store.HousekeepingList, firstLander);
+        const std::int64_t firstScience = FirstEntryFrom(store.ScienceList, firstLander);
+        const std::pair<const char*, std::int64_t> fromEntries[] = {
+            {"information_packet", firstInformation},
+            {"housekeeping_packet", firstHousekeeping},
+            {"limit_transition", firstHousekeeping},
+            {"auxiliary_reading", firstScience}};
+        for (const auto& [table, from] : fromEntries) {
+          auto remove = engine_->Prepare(std::string("DELETE FROM ") + table +
+                                         " WHERE recording_id = ? AND entry >= ?");
+          remove->BindInt(1, recording);
+          remove->BindInt(2, from);
+          remove->Step();
+        }
+        // The last short test of each mode and the last spectrum archived
+        // may have been incomplete: they are judged and read again with
+        // everything after them.
+        std::map<std::string, std::int64_t> lastTest;
+        {
+          auto q = engine_->Prepare(
+              "SELECT mode, MAX(first_entry) FROM short_test WHERE recording_id = ? GROUP BY "
+              "mode");
+          q->BindInt(1, recording);
+          while (q->Step()) lastTest[q->Text(0)] = q->Int(1);
+        }
+        for (const char* table : {"short_test", "short_test_item"}) {
+          auto remove = engine_->Prepare(std::string("DELETE FROM ") + table +
+                                         " WHERE recording_id = ? AND mode = ? AND "
+                                         "first_entry >= ?");
+          for (const auto& [mode, first] : lastTest) {
+            remove->BindInt(1, recording);
+            remove->BindText(2, mode);
+            remove->BindInt(3, first);
+            remove->Step();
+            remove->Reset();
+          }
+        }
+        // Spectra are numbered by kind, so a new one may move others on:
+        // they are written again from the first that is no longer as stored.
+        std::int64_t firstSpectrum = 1;
+        const std::vector<SpectrumFact> spectra = SpectrumFacts(state);
+        {
+          auto q = engine_->Prepare(
+              "SELECT number, kind, first_entry, sub_packets FROM spectrum WHERE recording_id = ? "
+              "ORDER BY number");
+          q->BindInt(1, recording);
+          while (q->Step()) {
+            const size_t k = static_cast<size_t>(firstSpectrum - 1);
+            if (q->Int(0) != firstSpectrum || k >= spectra.size() ||
+                q->Text(1) != Trimmed(spectra[k].kind) || q->Int(2) != spectra[k].firstEntry ||
+                q->Int(3) != spectra[k].subPackets) {
+              break;
+            }
+            ++firstSpectrum;
+          }
+        }
+        for (const char* table : {"spectrum", "spectrum_counts"}) {
+          auto remove = engine_->Prepare(std::string("DELETE FROM ") + table +
+                                         " WHERE recording_id = ? AND number >= ?");
+          remove->BindInt(1, recording);
+          remove->BindInt(2, firstSpectrum);
+          remove->Step();
+        }
+        const ProgressFn none;
+        AddWriter writer(*engine_, state, none, outcome);
+        writer.Information(recording, firstInformation);
+        writer.Housekeeping(recording, firstHousekeeping);
+        writer.LimitTransitions(recording, firstHousekeeping);
+        writer.AuxiliaryReadings(recording, firstScience);
+        writer.ShortTests(recording, [&](const std::string& mode, std::int64_t first) {
+          const auto last = lastTest.find(mode);
+          return last == lastTest.end() || first >= last->second;
+        });
+        writer.Spectra(recording, firstSpectrum, &spectra);
+        writer.SpectrumCounts(recording, firstSpectrum);
+        TellChange(*engine_);
+        engine_->Commit();
+        outcome.writeSeconds = Since(w0);
+        return outcome;
+      } catch (const DbError& e) {
+        engine_->Rollback();
+        if (e.Fault() != DbFault::Conflict || attempt >= kMaxAttempts) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+      }
+    }
+  } catch (const DbError& e) {
+    outcome.error = Fault(e);
   }
   return outcome;
 }

@@ -24,6 +24,7 @@
 
 #include "core/archive/archive_engine.h"
 #include "core/archive/archive_url.h"
+#include "core/archive/content_index.h"
 #include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 
@@ -239,6 +240,19 @@ class CampaignArchive {
   // adds what is not yet archived.  `progress` sees the load and the write
   // and may cancel either.
   ArchiveAddOutcome Add(const ArchiveAddRequest& request, const ProgressFn& progress = {});
+
+  // A live batch: appends to recording `recording` what the session `state`
+  // (the log, loaded and polled by the archiver) holds beyond what was
+  // archived of it, with `index` the content index of the log's first
+  // index.size bytes (its complete lander packets).  Only the new packets
+  // are written, and what they complete (the last short test and spectrum
+  // archived are judged again).  Refused, changing nothing, when the
+  // archive holds the recording otherwise than `fromSize` bytes of SHA-256
+  // `fromSha256` (another program changed it): a full add then catches up.
+  // A recording without a start time gets `startTime` (when not empty).
+  ArchiveAddOutcome Append(Session& state, const ContentIndex& index, std::int64_t recording,
+                           std::int64_t fromSize, const std::string& fromSha256,
+                           const std::string& startTime = {});
 
   struct ListResult {
     std::vector<ArchivedRecording> recordings;
