@@ -13,6 +13,7 @@
 
 #include "core/archive/archive_facts.h"
 #include "core/archive/archive_listener.h"
+#include "core/archive/archive_schema.h"
 #include "core/archive/live_archiver.h"
 #include "core/archive/postgres_engine.h"
 #include "support/archive_fixture.h"
@@ -241,6 +242,44 @@ TEST_P(ArchiveTest, BatchesAcrossBlocksOfTheContentIndexEndEqualToAFreshAdd) {
                                           static_cast<std::int64_t>(whole.size())};
   CollectInBatches(Url(), Request(Path("tmlog.dat"), FileFormat::CSS), whole, cuts,
                    Path("fresh.sqlite"));
+}
+
+// Collection that starts on an empty log: the recording's start time is
+// when its first lander packet came, not when collection began.
+TEST_P(ArchiveTest, TheStartTimeIsTheReceptionOfTheFirstPacket) {
+  const std::string whole = ReadAll(Sample("css_sample.dat"));
+  LiveSource source;
+  source.path = Path("tmlog.dat");
+  source.format = FileFormat::CSS;
+  source.configuration = ConfigurationOf(Configured());
+  LiveArchiver archiver(Url(), {}, 0.01);
+  std::ofstream out(source.path, std::ios::binary);
+  archiver.OnChange(ChangeKind::RealTimeStarted, source);
+  ASSERT_TRUE(archiver.WaitUpToDate(30)) << archiver.Status().message;
+  const auto startOf = [&] {
+    CampaignArchive::OpenResult seen = CampaignArchive::Open(Url(), DbOpenMode::Read);
+    return seen.archive->List().recordings.at(0).startTime;
+  };
+  EXPECT_EQ(startOf(), "") << "no packet yet";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const std::string before = ArchiveTimeNow();
+  out.write(whole.data(), 20 * kPacket);
+  out.flush();
+  source.landerPackets = 20;
+  archiver.OnChange(ChangeKind::Polled, source);
+  ASSERT_TRUE(archiver.WaitUpToDate(30)) << archiver.Status().message;
+  const std::string first = startOf();
+  EXPECT_GE(first, before);
+  EXPECT_LE(first, ArchiveTimeNow());
+  // Later packets keep it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  out.write(whole.data() + 20 * kPacket, 20 * kPacket);
+  out.flush();
+  source.landerPackets = 40;
+  archiver.OnChange(ChangeKind::Polled, source);
+  ASSERT_TRUE(archiver.WaitUpToDate(30));
+  EXPECT_EQ(startOf(), first);
+  EXPECT_EQ(archiver.Status().appends, 2);
 }
 
 TEST_P(ArchiveTest, EveryWriteIsToldToThoseListeningOnAPostgresArchive) {
