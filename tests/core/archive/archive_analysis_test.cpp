@@ -462,7 +462,7 @@ TEST_P(ArchiveTest, TheExampleQueriesOfTheReadmeRunAsWritten) {
     ++queries;
     at = close + 3;
   }
-  EXPECT_EQ(queries, 4);
+  EXPECT_EQ(queries, 5);
 }
 
 TEST(ArchiveTimeTest, TakesTheUsualFormsAsUtc) {
