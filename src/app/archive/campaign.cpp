@@ -365,6 +365,7 @@ void Campaign::Compare_Recordings() {
       QString text = verdict.isEmpty() ? "-" : verdict;
       if (!value.isEmpty()) text = test ? text + ": " + value : value + "  " + text;
       QTableWidgetItem* cell = Cell(text);
+      cell->setToolTip(text);
       if (verdict == "Fail" || verdict.startsWith("missing")) {
         cell->setForeground(QColor(255, 0, 0));
       }
@@ -378,6 +379,12 @@ void Campaign::Compare_Recordings() {
     }
   }
   compare_->resizeColumnsToContents();
+  // The recordings side by side: a long list of failures is cut (its cell
+  // tells all of it when pointed at).
+  for (int c = 4; c < compare_->columnCount(); ++c) {
+    compare_->setColumnWidth(
+        c, std::min(compare_->columnWidth(c), 24 * fontMetrics().averageCharWidth()));
+  }
   compare_->show();
 }
 
