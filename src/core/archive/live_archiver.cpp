@@ -53,6 +53,7 @@ void LiveArchiver::OnChange(const ChangeRecord& change, const Session& session) 
     case ChangeKind::Polled:
     case ChangeKind::RealTimeStopped:
     case ChangeKind::CalibrationChanged:
+    case ChangeKind::LimitsChanged:
     case ChangeKind::ByteOrderChanged:
     case ChangeKind::FileLoaded:
       break;
@@ -85,7 +86,8 @@ void LiveArchiver::OnChange(ChangeKind kind, const LiveSource& source) {
       default:
         if (!source_) return;
         // The tables or the byte order as they are now.
-        if (kind == ChangeKind::ByteOrderChanged || kind == ChangeKind::CalibrationChanged) {
+        if (kind == ChangeKind::ByteOrderChanged || kind == ChangeKind::CalibrationChanged ||
+            kind == ChangeKind::LimitsChanged) {
           afresh_ = true;
         }
         source_->configuration = source.configuration;

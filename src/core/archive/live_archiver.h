@@ -13,9 +13,10 @@
 // archiver follows the log with a session of its own, as collection does,
 // and a batch reads, hashes and writes only the packets that came since
 // the last one (and judges again only the short test and spectrum they may
-// complete).  A restarted log, another byte order or calibration, a fault
-// or a recording changed by another program make the next batch add the
-// log afresh, which catches up with whatever the archive lacks.
+// complete).  A restarted log, another byte order, calibration or limits
+// table, a fault or a recording changed by another program make the next
+// batch add the log afresh, which catches up with whatever the archive
+// lacks.
 
 #include <condition_variable>
 #include <cstdint>
