@@ -189,16 +189,13 @@ EGSE_MDI::~EGSE_MDI() {
 void EGSE_MDI::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File          ");
   file->setObjectName("mnuFile");
-  connect(AddEntry(file, "Load &CSS file (282 bytes)", "mnuFileLoad_CSS"), &QAction::triggered,
-          this, [this] { Open_EGSE_File(FileFormat::CSS); });
-  connect(AddEntry(file, "Load &GRM file (280 bytes)", "mnuLoadFile_GRM"), &QAction::triggered,
-          this, [this] { Open_EGSE_File(FileFormat::GRM); });
-  connect(AddEntry(file, "Load & FM file (280 bytes)", "mnuLoadFile_FM"), &QAction::triggered, this,
-          [this] { Open_EGSE_File(FileFormat::FM); });
-  connect(AddEntry(file, "Load &QM file (282 bytes)", "mnuLoadFile_QM"), &QAction::triggered, this,
-          [this] { Open_EGSE_File(FileFormat::QM); });
-  connect(AddEntry(file, "Load File (&OSK format)", "mnuLoadFile_OskFormat"), &QAction::triggered,
-          this, [this] { Open_EGSE_File(FileFormat::OSK); });
+  // One load entry per telemetry format, from the format table.
+  for (const TelemetryFormat& f : TelemetryFormats()) {
+    const FileFormat format = f.id;
+    connect(AddEntry(file, QString::fromUtf8(f.menuCaption.data(), f.menuCaption.size()),
+                     QString::fromUtf8(f.menuEntry.data(), f.menuEntry.size())),
+            &QAction::triggered, this, [this, format] { Open_EGSE_File(format); });
+  }
   recentMenu_ = file->addMenu("Recent &Files");
   recentMenu_->setObjectName("mnuRecentFiles");
   // Files that went missing meanwhile are greyed at each opening.

@@ -7,6 +7,7 @@
 #include "core/shell/paths.h"
 #include "core/telemetry/input_file.h"
 #include "core/telemetry/telemetry_file.h"
+#include "core/telemetry/telemetry_reader.h"
 
 namespace taviron {
 
@@ -228,7 +229,8 @@ std::optional<ChangeRecord> Session::StopRealTime() {
 }
 
 std::optional<ChangeRecord> Session::Poll() {
-  if (!IsBinaryFormat(format_) || dataFileName_.empty()) return std::nullopt;
+  const TelemetryReader* reader = ReaderOf(format_);
+  if (!reader || !reader->CanPoll() || dataFileName_.empty()) return std::nullopt;
   // One open file for the identity check and the read: what is compared is
   // what is read.
   const PositionedFile file(dataFileName_);

@@ -32,21 +32,8 @@ std::string ReadFile(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-FileFormat CoreFormat(SimFormat f) {
-  switch (f) {
-    case SimFormat::CSS:
-      return FileFormat::CSS;
-    case SimFormat::QM:
-      return FileFormat::QM;
-    case SimFormat::GRM:
-      return FileFormat::GRM;
-    case SimFormat::FM:
-      return FileFormat::FM;
-    case SimFormat::OSK:
-      return FileFormat::OSK;
-  }
-  return FileFormat::None;
-}
+// The simulator writes the workstation's own formats.
+FileFormat CoreFormat(SimFormat f) { return f; }
 
 const ScenarioResult& Scenario() {
   static const ScenarioResult scenario = BuildScenario();
