@@ -222,9 +222,7 @@ void EGSE_MDI::BuildMenus() {
 
   QMenu* display = menuBar()->addMenu("&Display          ");
   display->setObjectName("mnuDisplay");
-  AddEntry(display, "&Concise Data", "mnuDisplayConciseData");
-  AddEntry(display, "&Raw Data", "mnuDisplayRawData");
-  AddEntry(display, "&Summary", "mnuDisplaySUmmary");
+  AddWindowEntries(display, MenuPlace::DisplayViews);
   display->addSeparator();
   mnuDisplayByteReverse = AddEntry(display, "&Byte Reverse", "mnuDisplayByteReverse");
   mnuDisplayByteReverse->setCheckable(true);
@@ -237,19 +235,14 @@ void EGSE_MDI::BuildMenus() {
   connect(mnuDisplayRealTimeDataCollection, &QAction::triggered, this,
           [this] { ToggleRealTimeCollection(); });
   display->addSeparator();
-  AddEntry(display, "Se&nsor Trend", "mnuDisplaySensorTrend");
-  AddEntry(display, "C&ampaign", "mnuDisplayCampaign");
-  AddEntry(display, "&Limits", "mnuDisplayLimits");
-  AddEntry(display, "&Events", "mnuDisplayEvents");
+  AddWindowEntries(display, MenuPlace::DisplayMonitors);
   display->addSeparator();
   connect(AddEntry(display, "Stale Link T&ime...", "mnuDisplayStaleTime"), &QAction::triggered,
           this, [this] { AskStaleTime(); });
 
   QMenu* calibration = menuBar()->addMenu("&Calibration          ");
   calibration->setObjectName("mnuCalibration");
-  AddEntry(calibration, "&Aux AD590 Temp", "mnuAuxAD590Temp");
-  AddEntry(calibration, "&Pressure Sensors", "mnuCalibrate_Pressure_Sensors");
-  AddEntry(calibration, "&Limits...", "mnuCalibrateLimits");
+  AddWindowEntries(calibration, MenuPlace::Calibration);
 
   QMenu* test = menuBar()->addMenu("&Test          ");
   test->setObjectName("mnuTest");
@@ -257,7 +250,7 @@ void EGSE_MDI::BuildMenus() {
           this, [this] { ShowShortTests("Cruise Phase"); });
   connect(AddEntry(test, "&EAFT", "mnuTest_EAFT_mode"), &QAction::triggered, this,
           [this] { ShowShortTests("EAFT"); });
-  AddEntry(test, "&General Tests", "mnuGeneraltests");
+  AddWindowEntries(test, MenuPlace::Test);
 
   QMenu* exportMenu = menuBar()->addMenu("&Export           ");
   exportMenu->setObjectName("mnuExport");
@@ -266,16 +259,22 @@ void EGSE_MDI::BuildMenus() {
   AddEntry(exportMenu, "Science &Spectra", "mnuExportScienceSpectra");
   AddEntry(exportMenu, "&Docking Station Calibration", "mnuExportDockingStationCalibration");
 
-  // The entries that show a window, from the window registry.
-  for (const WindowRow& row : WindowRegistry()) {
-    if (!row.menuEntry) continue;
-    if (QAction* a = Action(row.menuEntry)) {
-      connect(a, &QAction::triggered, this, [this, &row] { ShowFromMenu(row); });
+  // The Export menu names its entries as the window registry does.
+  for (const WindowRow* row : MenuRows(MenuPlace::Export)) {
+    if (QAction* a = Action(row->menu.objectName)) {
+      connect(a, &QAction::triggered, this, [this, row] { ShowFromMenu(*row); });
     }
   }
 
   BuildViewMenu();
   BuildWindowMenu();
+}
+
+void EGSE_MDI::AddWindowEntries(QMenu* menu, MenuPlace place) {
+  for (const WindowRow* row : MenuRows(place)) {
+    QAction* a = AddEntry(menu, row->menu.caption, row->menu.objectName);
+    connect(a, &QAction::triggered, this, [this, row] { ShowFromMenu(*row); });
+  }
 }
 
 void EGSE_MDI::BuildViewMenu() {
@@ -348,9 +347,9 @@ void EGSE_MDI::RebuildRecentMenu() {
             .arg(QString::fromStdString(r.path))
             .arg(QString::fromUtf8(FormatName(r.format).data(),
                                    static_cast<int>(FormatName(r.format).size())))
-            .arg(r.format == FileFormat::OSK ? "text"
-                 : r.byteReverse             ? "Byte Reverse on"
-                                             : "Byte Reverse off")
+            .arg(!IsBinaryFormat(r.format) ? "text"
+                 : r.byteReverse           ? "Byte Reverse on"
+                                           : "Byte Reverse off")
             .arg(present ? "" : "  - not found");
     QAction* a = recentMenu_->addAction(caption);
     a->setEnabled(present);

@@ -125,6 +125,8 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   void BuildMenus();
   void BuildWindowMenu();
   void BuildViewMenu();
+  // The entries of the windows whose menu entry stands at `place`, in order.
+  void AddWindowEntries(QMenu* menu, MenuPlace place);
   void RebuildRecentMenu();
   void UpdateStatusBar();
   void SaveWindowPlace(const QMdiSubWindow* sub);
