@@ -53,7 +53,7 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
         << " does not exist (the file has " << count << ")\n";
     return 2;
   }
-  state->InformationIndex = n;
+  state->SetInformationIndex(n);
   const InformationDisplay view = BuildInformationDisplay(*state, n);
   if (copyText) {
     out << InformationCopyText(view) << '\n';

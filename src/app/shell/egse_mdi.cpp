@@ -1057,7 +1057,7 @@ void EGSE_MDI::CheckLoadedFile() {
 // Test menu
 
 void EGSE_MDI::ShowShortTests(const std::string& mode) {
-  session_.TestMode = mode;
+  session_.SetTestMode(mode);
   // The list is built afresh at every opening.
   CloseWindow(ShortMessageLoad::kId);
   ShowWindow(ShortMessageLoad::kId, true);

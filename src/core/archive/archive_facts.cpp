@@ -30,18 +30,18 @@ void HousekeepingValues::Values(std::int64_t k, std::array<double, kArchiveSenso
 
 std::vector<ShortTestFact> ShortTestFacts(Session& state) {
   std::vector<ShortTestFact> facts;
-  const std::string savedMode = state.TestMode;
-  const std::int64_t savedEntry = state.SelectedTestEntry;
+  const std::string savedMode = state.TestMode();
+  const std::int64_t savedEntry = state.SelectedTestEntry();
   // Every test of the file is judged, sharing what the tests share.
   ShortTestBatch batch(state.Store());
   for (ShortTestMode mode : {ShortTestMode::CruisePhase, ShortTestMode::Eaft}) {
-    state.TestMode = std::string(TestModeName(mode));
+    state.SetTestMode(std::string(TestModeName(mode)));
     const ShortTestList list = ListShortTests(state);
     for (const std::int64_t entry : list.TestEntryList) {
-      state.SelectedTestEntry = entry;
+      state.SetSelectedTestEntry(entry);
       const ShortTestRun run = RunShortTest(state, &batch);
       ShortTestFact f;
-      f.mode = state.TestMode;
+      f.mode = state.TestMode();
       f.firstEntry = entry;
       f.sequenceCount = state.Store().ScienceList[entry].SequenceCount;
       f.landerTime = state.Store().ScienceList[entry].LanderTime;
@@ -66,8 +66,8 @@ std::vector<ShortTestFact> ShortTestFacts(Session& state) {
       facts.push_back(std::move(f));
     }
   }
-  state.TestMode = savedMode;
-  state.SelectedTestEntry = savedEntry;
+  state.SetTestMode(savedMode);
+  state.SetSelectedTestEntry(savedEntry);
   return facts;
 }
 

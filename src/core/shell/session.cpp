@@ -150,9 +150,9 @@ void Session::TakeStore(PacketStore store, const std::string& path, FileFormat f
   format_ = format;
   storeByteReverse_ = byteReverse_;
   // Reset_Packet_Counts sets the viewer positions.
-  HousekeepingIndex = 1;
-  AuxiliaryIndex = 0;
-  InformationIndex = 0;
+  housekeepingIndex_ = 1;
+  auxiliaryIndex_ = 0;
+  informationIndex_ = 0;
   identity_ = std::move(identity);
   fileState_ = state;
 }
