@@ -890,7 +890,7 @@ bool EGSE_MDI::LoadRecording(const std::string& path, FileFormat format, bool by
 bool EGSE_MDI::AddToArchive() {
   if (loading_ || archiving_) return false;
   if (session_.DataFileName().empty()) {
-    dialogs_.Message("Please load an EGSE data file", MessageButtons::Ok);
+    dialogs_.Message(kNoFileLoadedText, MessageButtons::Ok);
     return false;
   }
   const std::string url = ArchiveUrlSetting();

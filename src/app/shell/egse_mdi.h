@@ -37,7 +37,6 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent = nullptr);
   ~EGSE_MDI() override;
 
-  Session& GetSession() { return session_; }
   EgseContext& Context() { return ctx_; }
   QMdiArea* Area() const { return area_; }
 

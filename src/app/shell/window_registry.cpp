@@ -23,6 +23,7 @@
 #include "app/viewers/raw_data.h"
 #include "app/viewers/summary.h"
 #include "app/viewers/trend_window.h"
+#include "core/export/spectra_export.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -38,14 +39,14 @@ ViewerWindow* Make(EgseContext& context) {
 ViewerWindow* OpenShortTest(EgseContext& context) { return ShortTest::Open(context); }
 
 const char* ExportCheck(const Session& session) {
-  if (session.DataFileName().empty()) return "Please load an EGSE data file";
+  if (session.DataFileName().empty()) return kNoFileLoadedText;
   return nullptr;
 }
 
 const char* SpectraExportCheck(const Session& session) {
-  if (session.DataFileName().empty()) return "Please load an EGSE data file";
+  if (session.DataFileName().empty()) return kNoFileLoadedText;
   if (session.Counts().GcSpectrumCount + session.Counts().CompleteSpectraCount < 1) {
-    return "The EGSE data file contains no spectra";
+    return kNoSpectraMessage;
   }
   return nullptr;
 }

@@ -61,6 +61,8 @@ enum class ChangeKind : std::uint8_t {
 };
 inline constexpr int kChangeKindCount = 12;
 std::string_view ChangeKindName(ChangeKind kind);
+// What the export entries and Add to Archive say before anything is loaded.
+inline constexpr const char* kNoFileLoadedText = "Please load an EGSE data file";
 // What the windows and the notice say of a LogRestarted change.
 inline constexpr std::string_view kLogRestartedText =
     "The real-time log restarted: read again from its first packet";
