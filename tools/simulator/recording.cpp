@@ -188,7 +188,7 @@ OskFile Recording::ToOskFile() const {
 }
 
 std::vector<std::uint8_t> Recording::FileBytes(SimFormat format, bool byteReverse) const {
-  if (format == SimFormat::OSK) {
+  if (IsTextFormat(format)) {
     std::string text = ToOskFile().Text();
     return std::vector<std::uint8_t>(text.begin(), text.end());
   }
@@ -201,7 +201,7 @@ bool Recording::Write(const std::string& path, SimFormat format, bool byteRevers
 
 PacketCounts Recording::ExpectedCounts(SimFormat format) const {
   PacketCounts c;
-  if (format == SimFormat::OSK) {
+  if (IsTextFormat(format)) {
     for (const auto& item : items_) {
       if (item.kind == RecordedItem::Kind::Packet) {
         ++c.LanderPacketCount;

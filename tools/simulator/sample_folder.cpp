@@ -208,9 +208,9 @@ std::string SampleReadme() {
     << "|---|---|---|---|---|\n";
   for (const SampleFile& s : SampleFiles()) {
     PacketCounts c = session.recording.ExpectedCounts(s.format);
-    std::string order = s.format == SimFormat::OSK ? "text"
-                        : s.byteReverse            ? "low byte first (Byte Reverse on)"
-                                                   : "high byte first (Byte Reverse off)";
+    std::string order = IsTextFormat(s.format) ? "text"
+                        : s.byteReverse        ? "low byte first (Byte Reverse on)"
+                                               : "high byte first (Byte Reverse off)";
     o << "| `" << s.name << "` | " << SimFormatName(s.format) << " | " << order << " | "
       << c.LanderPacketCount << " | `taviron-sim scenario --format " << SimFormatName(s.format)
       << (s.byteReverse ? " --byte-reverse" : "") << " " << s.name << "` |\n";

@@ -70,7 +70,7 @@ std::string NothingToExportMessage(const Session& state, ExportKind kind) {
     case ExportKind::Auxiliary:
       return "The file holds no science packets" + ByteOrderHint(state);
     case ExportKind::DsCal:
-      if (state.Format() == FileFormat::OSK) {
+      if (IsTextFormat(state.Format())) {
         return std::string("The file holds no docking-station data (") + kOskHasNoBytes + ")";
       }
       return "The file holds no docking-station data" + ByteOrderHint(state);
@@ -82,7 +82,7 @@ std::string NothingToExportMessage(const Session& state, ExportKind kind) {
 
 std::string NoDataRowsMessage(const Session& state, ExportKind kind) {
   if (kind == ExportKind::Auxiliary) {
-    if (state.Format() == FileFormat::OSK) {
+    if (IsTextFormat(state.Format())) {
       return std::string("no data rows written: ") + kOskHasNoBytes +
              ", so auxiliary readings cannot be read";
     }

@@ -54,6 +54,10 @@ std::optional<FileFormat> ParseFormat(std::string_view name);
 // OSK and None.
 int RecordSize(FileFormat format);
 inline bool IsBinaryFormat(FileFormat format) { return RecordSize(format) > 0; }
+// A format of text records (OSK).
+inline bool IsTextFormat(FileFormat format) {
+  return format != FileFormat::None && !IsBinaryFormat(format);
+}
 // The first binary format of that record size (the one a file of such
 // records is taken for when nothing else tells); None when there is none.
 FileFormat BinaryFormatOfRecordSize(int recordSize);
