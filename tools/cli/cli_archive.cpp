@@ -122,7 +122,7 @@ int Add(CampaignArchive& archive, const ArchiveCliOptions& o, std::ostream& out,
   if (int rc = StartSession(o.common, state, err, "archive"); rc != 0) return rc;
   const auto format = ParseFormat(o.common.format);
   if (!format)
-    return Bad(err, "unknown format '" + o.common.format + "' (CSS, QM, GRM, FM or OSK)");
+    return Bad(err, "unknown format '" + o.common.format + "' (" + FormatNameList() + ")");
   ProgressLine progress(err, "archive", ProgressLine::Wanted(o.quiet));
   int rc = 0;
   for (const std::string& file : o.files) {
@@ -254,11 +254,11 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
   add->add_flag("--replace", o.replace,
                 "read again, in this format and byte order, the recording the file holds");
 
-  add->add_option("--format", o.common.format, "file format: CSS, QM, GRM, FM or OSK")
+  add->add_option("--format", o.common.format, "file format: " + FormatNameList())
       ->type_name("FMT")
       ->required()
       ->check(TextCheck([](const std::string& v) -> std::string {
-        return ParseFormat(v) ? "" : "unknown format '" + v + "' (CSS, QM, GRM, FM or OSK)";
+        return ParseFormat(v) ? "" : "unknown format '" + v + "' (" + FormatNameList() + ")";
       }));
   add->add_flag_callback(
       "--no-byte-reverse", [&o] { o.common.byteReverse = false; },

@@ -4,6 +4,7 @@
 #include "app/export/export_ds_cal.h"
 #include "app/export/export_hk.h"
 #include "app/export/export_spectra.h"
+#include "core/export/spectra_export.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -16,14 +17,14 @@ ViewerWindow* Make(EgseContext& context) {
 }
 
 const char* NeedsAFile(const Session& session) {
-  if (session.DataFileName().empty()) return "Please load an EGSE data file";
+  if (session.DataFileName().empty()) return kNoFileLoadedText;
   return nullptr;
 }
 
 const char* NeedsSpectra(const Session& session) {
   if (const char* message = NeedsAFile(session)) return message;
   if (session.Counts().GcSpectrumCount + session.Counts().CompleteSpectraCount < 1) {
-    return "The EGSE data file contains no spectra";
+    return kNoSpectraMessage;
   }
   return nullptr;
 }
@@ -31,8 +32,9 @@ const char* NeedsSpectra(const Session& session) {
 }  // namespace
 
 WindowRow ExportDialogRow::Window() const {
-  WindowRow row{id, Kind().caption, create};
-  row.menuEntry = menuEntry;
+  WindowRow row{id, Kind().caption, create, false, false, {}};
+  row.menu = {MenuPlace::Export, static_cast<int>(this - ExportDialogs().data()) + 1, menuCaption,
+              menuEntry};
   row.bringToFront = true;
   row.exportCheck = check;
   return row;

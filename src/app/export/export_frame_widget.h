@@ -66,7 +66,6 @@ class ExportFrameWidget : public QWidget {
 
   // ---- options
   ExportDelimiter Delimiter() const;
-  char DelimiterCharacter() const { return DelimiterChar(Delimiter()); }
   void SetDelimiter(ExportDelimiter d);
   int FormatIndex() const;
   void SetFormatIndex(int index);

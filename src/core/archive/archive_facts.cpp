@@ -48,19 +48,19 @@ ShortTestItemFact ShortTestItemOf(const std::string& page, const ResultRow& row)
 
 std::vector<ShortTestFact> ShortTestFacts(Session& state, const ShortTestFilter& wanted) {
   std::vector<ShortTestFact> facts;
-  const std::string savedMode = state.TestMode;
-  const std::int64_t savedEntry = state.SelectedTestEntry;
+  const std::string savedMode = state.TestMode();
+  const std::int64_t savedEntry = state.SelectedTestEntry();
   // Every test of the file is judged, sharing what the tests share.
   ShortTestBatch batch(state.Store());
   for (ShortTestMode mode : {ShortTestMode::CruisePhase, ShortTestMode::Eaft}) {
-    state.TestMode = std::string(TestModeName(mode));
+    state.SetTestMode(std::string(TestModeName(mode)));
     const ShortTestList list = ListShortTests(state);
     for (const std::int64_t entry : list.TestEntryList) {
-      if (wanted && !wanted(state.TestMode, entry)) continue;
-      state.SelectedTestEntry = entry;
+      if (wanted && !wanted(state.TestMode(), entry)) continue;
+      state.SetSelectedTestEntry(entry);
       const ShortTestRun run = RunShortTest(state, &batch);
       ShortTestFact f;
-      f.mode = state.TestMode;
+      f.mode = state.TestMode();
       f.firstEntry = entry;
       f.sequenceCount = state.Store().ScienceList[entry].SequenceCount;
       f.landerTime = state.Store().ScienceList[entry].LanderTime;
@@ -87,8 +87,8 @@ std::vector<ShortTestFact> ShortTestFacts(Session& state, const ShortTestFilter&
       facts.push_back(std::move(f));
     }
   }
-  state.TestMode = savedMode;
-  state.SelectedTestEntry = savedEntry;
+  state.SetTestMode(savedMode);
+  state.SetSelectedTestEntry(savedEntry);
   return facts;
 }
 

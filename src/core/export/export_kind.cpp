@@ -76,7 +76,7 @@ std::string NoScience(const Session& state) {
 }
 
 std::string NoAuxiliaryReadings(const Session& state) {
-  if (state.Format() == FileFormat::OSK) {
+  if (IsTextFormat(state.Format())) {
     return std::string("no data rows written: ") + kOskHasNoBytes +
            ", so auxiliary readings cannot be read";
   }
@@ -104,7 +104,7 @@ std::optional<ExportError> WriteDsCal(const Session& state, const ExportItems& i
 }
 
 std::string NoDsCal(const Session& state) {
-  if (state.Format() == FileFormat::OSK) {
+  if (IsTextFormat(state.Format())) {
     return std::string("The file holds no docking-station data (") + kOskHasNoBytes + ")";
   }
   return "The file holds no docking-station data" + ByteOrderHint(state);

@@ -7,7 +7,7 @@
 namespace taviron {
 
 ShortTestList ListShortTests(const Session& state) {
-  const auto mode = ParseTestMode(state.TestMode);
+  const auto mode = ParseTestMode(state.TestMode());
   // No tests are looked for in a file that is not the one read: the first
   // line says why.
   if (!mode || state.DataFileName().empty() || !state.FileReadable()) {
@@ -23,7 +23,7 @@ ShortTestList ListShortTests(const Session& state) {
 }
 
 std::string TestRangePath(const Session& state) {
-  return state.ConfigPath(TestRangeRelativePath(state.FileFormatName(), state.TestMode));
+  return state.ConfigPath(TestRangeRelativePath(state.FileFormatName(), state.TestMode()));
 }
 
 const TestRangeResult& ShortTestBatch::Ranges(const std::string& path) {
@@ -33,7 +33,7 @@ const TestRangeResult& ShortTestBatch::Ranges(const std::string& path) {
 }
 
 ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
-  return RunShortTestAt(state, state.SelectedTestEntry, batch);
+  return RunShortTestAt(state, state.SelectedTestEntry(), batch);
 }
 
 ShortTestRun RunShortTestAt(const Session& state, std::int64_t entry, ShortTestBatch* batch) {
@@ -42,9 +42,9 @@ ShortTestRun RunShortTestAt(const Session& state, std::int64_t entry, ShortTestB
     run.invalidSelection = true;
     return run;
   }
-  const auto mode = ParseTestMode(state.TestMode);
+  const auto mode = ParseTestMode(state.TestMode());
   if (!mode) {
-    run.error = "The test mode \"" + state.TestMode +
+    run.error = "The test mode \"" + state.TestMode() +
                 "\" is not known: choose Cruise Phase Mode or EAFT in the Test menu";
     return run;
   }

@@ -10,7 +10,6 @@ namespace {
 constexpr std::uint16_t kRfCalibrationEvent = 55113;
 constexpr int kRfWordOffset = 56;
 constexpr int kEventIdentifierOffset = 16;
-constexpr int kReadingCountOffset = 18;
 constexpr int kFirstAd590Reading = 6;
 }  // namespace
 
@@ -73,11 +72,12 @@ void ShortTestData::Load_Test_Data(const PacketStore& store, PacketReader& reade
     const std::int64_t k = Slots[static_cast<size_t>(s)].SlotEntry;
     if (k == 0 || !science.Valid(k)) continue;
     const PacketEntry& e = science[k];
-    const int n = std::min<int>(reader.Word(e, kReadingCountOffset), kReadingsPerSlot);
+    const int n = AuxReadingsRead(reader.Word(e, kAuxReadingCountByte));
     for (int j = 1; j <= n; ++j) {
       TestReading& r = Readings[static_cast<size_t>(ReadingNumber(s, j))];
-      r.SensorID = static_cast<std::int16_t>(Get_Sensor_ID(sensors, reader.Word(e, 16 + 8 * j)));
-      const std::uint16_t w = reader.Word(e, 18 + 8 * j);
+      r.SensorID =
+          static_cast<std::int16_t>(Get_Sensor_ID(sensors, reader.Word(e, AuxChannelOffset(j))));
+      const std::uint16_t w = reader.Word(e, AuxWordOffset(j));
       r.RawWord = w;
       r.ReadingVoltage = ADC_Voltage(w);
     }

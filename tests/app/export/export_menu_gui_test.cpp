@@ -57,7 +57,7 @@ TEST(ExportMenuTest, EveryKindHasAMenuEntryThatOpensItsDialog) {
     // The registry knows it as a window of its own.
     const WindowRow* registered = FindWindowRow(row.id);
     ASSERT_TRUE(registered);
-    EXPECT_STREQ(registered->menuEntry, row.menuEntry);
+    EXPECT_STREQ(registered->menu.objectName, row.menuEntry);
   }
   EXPECT_TRUE(dialogs.messages.empty());
   // The captions as the main window has always shown them.
