@@ -41,10 +41,6 @@ std::optional<std::int64_t> Clock(std::string_view s) {
 
 }  // namespace
 
-std::string_view LanderTimeUnit(LanderTimeFormat format) {
-  return format == LanderTimeFormat::DayClock ? "d hh:mm:ss" : "s";
-}
-
 std::string FormatLanderTime(std::int64_t seconds, LanderTimeFormat format) {
   if (format == LanderTimeFormat::Seconds || seconds < 0) return Dec(seconds);
   const std::int64_t days = seconds / kDay;

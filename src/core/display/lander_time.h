@@ -18,9 +18,6 @@ enum class LanderTimeFormat : std::uint8_t {
   DayClock,  // "212 22:35:10"
 };
 
-// The caption word of a time column or axis: "s" or "d hh:mm:ss".
-std::string_view LanderTimeUnit(LanderTimeFormat format);
-
 // A whole lander time in the format.  A negative time (no lander time:
 // unknown and empty entries carry -1) is written in seconds in both forms.
 std::string FormatLanderTime(std::int64_t seconds, LanderTimeFormat format);

@@ -94,6 +94,9 @@ TrendOverlay::LoadOutcome TrendOverlay::Load(const Session& session, const std::
   const TrendAnchors anchors = FindTrendAnchors(*r.store, reader);
   auto overlay = std::make_unique<TrendOverlay>(std::move(*r.store), path, format, anchors);
   overlay->Align(FindTrendAnchors(session));
+  // Its entries are taken in at once (its time extent is known before any
+  // sensor is plotted).
+  overlay->series_.Extend(overlay->Source(session));
   return {std::move(overlay), std::nullopt};
 }
 
