@@ -148,10 +148,6 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
     SetViewZoom(kept.isValid() ? kept.toDouble()
                                : DefaultViewZoom(QApplication::font().pointSizeF()));
   }
-  // Lander times as the last run wrote them.
-  if (QSettings().value(kDayClockSetting).toBool()) {
-    session_.SetTimeFormat(LanderTimeFormat::DayClock);
-  }
   BuildMenus();
   setAcceptDrops(true);
   statusLabel_ = new QLabel(this);
@@ -168,6 +164,10 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
     lines.push_back(l.toStdString());
   recent_ = RecentFiles::Deserialize(lines);
   RebuildRecentMenu();
+  // Lander times as the last run wrote them.
+  if (QSettings().value(kDayClockSetting).toBool()) {
+    session_.SetTimeFormat(LanderTimeFormat::DayClock);
+  }
   UpdateStatusBar();
   // 1280 x 900 where the screen's work area has room, else the work area.
   const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();

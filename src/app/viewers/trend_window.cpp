@@ -301,9 +301,12 @@ bool TrendWindow::SetOverlayOffsetText(const QString& text) {
     ShowOverlayState();
     return false;
   }
+  // A view of both recordings goes on showing both.
+  const bool all = view_.ShowsAll();
   overlay_->SetOffset(*seconds);
   ShowOverlayState();
   FitViewToData();
+  if (all) view_.ShowAll();
   Redraw();
   return true;
 }
