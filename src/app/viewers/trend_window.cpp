@@ -63,16 +63,9 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
 
   plot_ = new TrendPlotWidget(this);
   plot_->setObjectName("picTrend");
-  QFont plotFont = font();
-  plotFont.setPointSizeF(kPlotFontSize);
-  plot_->SetBaseFont(plotFont);
-  layout_.textHeight = QFontMetricsF(plotFont, plot_).height();
-  // The legend is measured in the plot's own font.
-  layout_.textWidth = [plotFont](const std::string& text, double fontSize) {
-    QFont f = plotFont;
-    if (fontSize > 0) f.setPointSizeF(fontSize);
-    return QFontMetricsF(f).horizontalAdvance(QString::fromStdString(text));
-  };
+  plotFont_ = font();
+  plotFont_.setPointSizeF(kPlotFontSize);
+  plot_->SetBaseFont(plotFont_);
 
   // The lines below the plot wrap rather than being cut at the window's
   // width.
@@ -443,6 +436,26 @@ void TrendWindow::ScaleChanged() {
   Redraw();
 }
 
+void TrendWindow::MeasureFonts() {
+  // The area draws its texts at its font scale (the View zoom): the margins,
+  // the line height and the legend's widths are taken at that scale.
+  const double scale = plot_->FontScale();
+  const TrendPlotLayout standard;
+  layout_.marginLeft = static_cast<int>(std::lround(standard.marginLeft * scale));
+  layout_.marginRight = static_cast<int>(std::lround(standard.marginRight * scale));
+  layout_.marginTop = static_cast<int>(std::lround(standard.marginTop * scale));
+  layout_.marginBottom = static_cast<int>(std::lround(standard.marginBottom * scale));
+  QFont shown = plotFont_;
+  shown.setPointSizeF(kPlotFontSize * scale);
+  layout_.textHeight = QFontMetricsF(shown, plot_).height();
+  layout_.textWidth = [font = plotFont_, scale, area = plot_](const std::string& text,
+                                                              double fontSize) {
+    QFont f = font;
+    f.setPointSizeF((fontSize > 0 ? fontSize : font.pointSizeF()) * scale);
+    return QFontMetricsF(f, area).horizontalAdvance(QString::fromStdString(text));
+  };
+}
+
 void TrendWindow::Redraw() {
   layout_.width = std::max(1, plot_->width());
   layout_.height = std::max(1, plot_->height());
@@ -454,7 +467,7 @@ void TrendWindow::Redraw() {
     overlay.name = overlay_->Name();
   }
   const LanderTimeFormat format = ctx_.session.TimeFormat();
-  layout_.marginRight = TrendPlotLayout{}.marginRight;
+  MeasureFonts();
   TrendPlot plot = BuildTrendPlot(series_.Series(), view_, layout_, series_.ConvertedEntries() > 0,
                                   &ctx_.session.Limits(), overlay_ ? &overlay : nullptr, format);
   // The legend's margin as the plot measured it: pointer positions are

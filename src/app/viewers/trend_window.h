@@ -12,6 +12,7 @@
 // colours, moved by an offset that first aligns the recordings' first
 // short tests; the offset can be written in the box beside it.
 
+#include <QFont>
 #include <QPointF>
 #include <memory>
 #include <optional>
@@ -105,6 +106,8 @@ class TrendWindow : public ViewerWindow {
   // The plotted value range becomes the user's own (before zooming or
   // panning the values).
   void FixValues();
+  // The layout's margins and text sizes at the area's font scale.
+  void MeasureFonts();
   // The box and the label after the overlay or its offset changed.
   void ShowOverlayState();
   // The view takes in both recordings.
@@ -123,6 +126,7 @@ class TrendWindow : public ViewerWindow {
   std::unique_ptr<TrendOverlay> overlay_;
   TrendViewport view_;
   TrendPlotLayout layout_;
+  QFont plotFont_;  // the plot's font at 100 %
   double plotT0_ = 0, plotT1_ = 1, plotV0_ = 0, plotV1_ = 1;
 };
 

@@ -274,8 +274,14 @@ void DrawLimitLines(DisplayList& list, const Frame& f, const TrendPlotLayout& la
       const double v = *line.value;
       list.Line(f.t0, v, f.t1, v, line.colour);
       list.Line(f.t0, v + f.vpp, f.t1, v + f.vpp, line.colour);
-      list.Text(f.X(f.Right() - 4), v + (layout.textHeight + 2) * f.vpp, s.label + " " + line.name,
-                line.colour, Anchor::Right);
+      // The sensor's name goes when the plot is too narrow for it, the
+      // level's name too when even that does not fit.
+      for (const std::string& text : {s.label + " " + line.name, std::string(line.name)}) {
+        if (TextWidth(layout, text, 0) > f.width - 8) continue;
+        list.Text(f.X(f.Right() - 4), v + (layout.textHeight + 2) * f.vpp, text, line.colour,
+                  Anchor::Right);
+        break;
+      }
     }
   }
 }

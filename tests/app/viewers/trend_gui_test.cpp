@@ -19,6 +19,7 @@
 #include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
 #include "support/housekeeping_fixture.h"
+#include "support/sample_workstation.h"
 #include "support/session_helpers.h"
 #include "support/trend_fixture.h"
 
@@ -506,6 +507,35 @@ TEST_F(TrendWindowTest, TheStatusAndReadOutLinesWrapRatherThanBeingCut) {
   EXPECT_GT(w->ReadoutLabel()->height(), fm.lineSpacing() * 2);
   EXPECT_GT(fm.horizontalAdvance(w->ReadoutLabel()->text()), w->ReadoutLabel()->width());
 }
+
+// On the sample recording's sensors, with their full names, at every zoom:
+// no text of the plot runs out of its area.
+class TrendZoomTest : public test::SampleWorkstation,
+                      public ::testing::WithParamInterface<double> {};
+
+TEST_P(TrendZoomTest, TheLegendAndTheLabelsStayInsideThePlot) {
+  LoadSample();
+  mdi_->resize(1600, 1000);
+  mdi_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(mdi_.get()));
+  mdi_->SetZoom(GetParam());
+  auto* w = dynamic_cast<TrendWindow*>(mdi_->ShowWindow(TrendWindow::kId, true));
+  ASSERT_NE(w, nullptr);
+  w->parentWidget()->resize(1000, 600);
+  for (int s : {20, 33, 35}) w->SetSensorChecked(s, true);  // "28V supply voltage", ...
+  dialogs_.openFiles.push_back(SamplePath());
+  ASSERT_TRUE(w->ChooseOverlay());
+  QApplication::processEvents();
+  const QRectF area = w->Plot()->rect();
+  int legend = 0;
+  for (const PictureAreaWidget::TextRun& run : w->Plot()->TextRuns()) {
+    legend += run.text.startsWith("28V supply");
+    EXPECT_TRUE(area.contains(run.ink)) << run.text.toStdString() << " at " << GetParam();
+  }
+  EXPECT_GE(legend, 4);  // two sensors, the loaded file's and the overlay's
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryZoom, TrendZoomTest, ::testing::Values(0.75, 1.0, 1.5, 2.0));
 
 }  // namespace
 }  // namespace taviron

@@ -291,6 +291,13 @@ TEST(TrendPlotTest, EachLimitOfAPlottedSensorIsANamedLevelLineInsideTheRange) {
   EXPECT_NE(plot.list.FindText("R1 yellow high"), nullptr);
   EXPECT_NE(plot.list.FindText("R1 red low"), nullptr);
   EXPECT_EQ(plot.list.FindText("R1 red high"), nullptr) << "outside the range";
+  // A plot too narrow for the sensor's name keeps the level's name only.
+  TrendPlotLayout narrow;
+  narrow.width = 356;  // a plot 90 pixels wide
+  narrow.textWidth = [](const std::string& text, double) { return 7.0 * text.size(); };
+  const TrendPlot small = BuildTrendPlot(series, WholeView(0, 100), narrow, true, &limits);
+  EXPECT_EQ(small.list.FindText("R1 yellow high"), nullptr);
+  EXPECT_NE(small.list.FindText("yellow high"), nullptr);
   // Without limits nothing of the kind is drawn.
   const TrendPlot plain = BuildTrendPlot(series, WholeView(0, 100), TrendPlotLayout{}, true);
   EXPECT_TRUE(LinesIn(plain.list, kTrendYellowLimit).empty());
@@ -314,8 +321,7 @@ TEST(TrendOverlayPlotTest, TheOverlayIsDashedInTheLighterColourAtItsShiftedTimes
   for (int t = 0; t <= 100; ++t) other[0].points.push_back({double(t), 15});
   const TrendPlotOverlay overlay{&other, 1000, "other.dat"};
   TrendViewport view = WholeView(0, 1200);
-  const TrendPlot plot =
-      BuildTrendPlot(main, view, TrendPlotLayout{}, true, nullptr, &overlay);
+  const TrendPlot plot = BuildTrendPlot(main, view, TrendPlotLayout{}, true, nullptr, &overlay);
 
   const Rgb lighter = TrendOverlayColour(3);
   EXPECT_NE(lighter, TrendColour(3));
@@ -366,8 +372,8 @@ TEST(TrendOverlayPlotTest, TheLegendIsAsWideAsItsLongestName) {
   ASSERT_NE(name, nullptr);
   // The name and its units end inside the area, and the plot makes room.
   const double tpp = (plot.t1 - plot.t0) / plot.columns;
-  const double rightPx = layout.PlotLeft() + (name->x - plot.t0) / tpp +
-                         layout.textWidth(longName + "  V", 0);
+  const double rightPx =
+      layout.PlotLeft() + (name->x - plot.t0) / tpp + layout.textWidth(longName + "  V", 0);
   EXPECT_LE(rightPx, layout.width);
   EXPECT_GT(plot.layout.marginRight, TrendPlotLayout{}.marginRight);
   EXPECT_EQ(plot.columns, plot.layout.PlotWidth());
@@ -385,8 +391,8 @@ TEST(TrendOverlayPlotTest, TheLegendNamesTheOverlayAndItsOffset) {
       BuildTrendPlot(main, WholeView(0, 10), TrendPlotLayout{}, true, nullptr, &overlay);
   EXPECT_NE(seconds.list.FindText("Overlay: run2.dat"), nullptr);
   EXPECT_NE(seconds.list.FindText("offset -3600 s"), nullptr);
-  const TrendPlot clock = BuildTrendPlot(main, WholeView(0, 10), TrendPlotLayout{}, true,
-                                         nullptr, &overlay, LanderTimeFormat::DayClock);
+  const TrendPlot clock = BuildTrendPlot(main, WholeView(0, 10), TrendPlotLayout{}, true, nullptr,
+                                         &overlay, LanderTimeFormat::DayClock);
   EXPECT_NE(clock.list.FindText("offset -0 01:00:00"), nullptr);
   // Two rows named R1: the loaded file's and the overlay's, in its colour.
   int rows = 0;
@@ -440,8 +446,7 @@ TEST(TrendReadoutTest, TheOverlayIsReadAtItsOwnTime) {
   const TrendReadoutOverlay overlay{&other, 1000};
   EXPECT_EQ(TrendReadout(main, 1060.5, LanderTimeFormat::Seconds, overlay),
             "1060 s   R1 10.00 oC   Overlay:   R1 6.00 oC");
-  EXPECT_EQ(TrendReadout(main, 1060.5, LanderTimeFormat::DayClock),
-            "0 00:17:40   R1 10.00 oC");
+  EXPECT_EQ(TrendReadout(main, 1060.5, LanderTimeFormat::DayClock), "0 00:17:40   R1 10.00 oC");
   // Before its first reading the overlay has no value.
   const TrendReadoutOverlay late{&other, 1100};
   EXPECT_EQ(TrendReadout(main, 1060, LanderTimeFormat::Seconds, late),
