@@ -285,7 +285,7 @@ void Limits_Form::ShowAlarms() {
   const AlarmList* list = ctx_.host.Alarms();
   if (list) {
     for (const Alarm* a : list->Unacknowledged()) {
-      QString text = QString::fromStdString(AlarmText(*a));
+      QString text = QString::fromStdString(AlarmText(*a, ctx_.session.TimeFormat()));
       text +=
           QString("  (entry %1; now %2)").arg(a->transition.entry).arg(Q(LimitStateName(a->now)));
       auto* item = new QListWidgetItem(text, alarms_);

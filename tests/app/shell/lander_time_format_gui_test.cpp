@@ -10,6 +10,7 @@
 #include "app/information/events_form.h"
 #include "app/information/information_form.h"
 #include "app/limits/limits_form.h"
+#include "app/shell/live_watch.h"
 #include "app/viewers/housekeeping_form.h"
 #include "app/viewers/summary.h"
 #include "app/viewers/summary_list_model.h"
@@ -54,6 +55,11 @@ TEST_F(LanderTimeFormatTest, EveryWindowWritesLanderTimesTheWayTheViewMenuSays) 
   const std::int64_t infoTime = s.Store().InformationList[info->ScrollBar()->value()].LanderTime;
   const std::int64_t transitionTime = s.Monitor().Transitions().front().landerTime;
   const std::int64_t eventTime = events->Model()->RowAt(0)->landerTime;
+  std::int64_t alarmTime = -1;
+  for (const LimitTransition& t : s.Monitor().Transitions()) {
+    if (IsRed(t.state)) alarmTime = t.landerTime;  // the newest red one
+  }
+  ASSERT_GE(alarmTime, 0);
   const auto shown = [&](LanderTimeFormat f) {
     EXPECT_EQ(hk->findChild<QLabel*>("lblLanderTime")->text().toStdString(),
               FormatLanderTime(hkTime, f));
@@ -65,6 +71,10 @@ TEST_F(LanderTimeFormatTest, EveryWindowWritesLanderTimesTheWayTheViewMenuSays) 
               QString::fromStdString(FormatLanderTime(transitionTime, f)));
     EXPECT_EQ(events->Model()->data(events->Model()->index(0, 1)).toString(),
               QString::fromStdString(FormatLanderTime(eventTime, f)));
+    // The alarm banner names the newest red alarm's time.
+    EXPECT_TRUE(mdi_->Banner()->Text().contains(
+        QString::fromStdString(" at lander time " + FormatLanderTime(alarmTime, f))))
+        << mdi_->Banner()->Text().toStdString();
     EXPECT_NE(trend->Plot()->List().FindText(f == LanderTimeFormat::DayClock ? kTrendDayClockCaption
                                                                              : kTrendTimeCaption),
               nullptr);
