@@ -30,8 +30,8 @@ TEST(SummaryRowsTest, HousekeepingRowIs48Characters) {
 TEST(SummaryRowsTest, WithLanderTimesAsDayClockTheTimeColumnIsThreeWider) {
   const int extra = SummaryTimeColumnExtra(LanderTimeFormat::DayClock);
   EXPECT_EQ(extra, 3);
-  const std::string row = HousekeepingRow(Entry(PacketKind::Complete, 15, 18398110, 2), 3,
-                                          LanderTimeFormat::DayClock);
+  const std::string row =
+      HousekeepingRow(Entry(PacketKind::Complete, 15, 18398110, 2), 3, LanderTimeFormat::DayClock);
   EXPECT_EQ(row,
             "3       "
             " Complete "
@@ -46,9 +46,9 @@ TEST(SummaryRowsTest, WithLanderTimesAsDayClockTheTimeColumnIsThreeWider) {
   const PacketEntry empty = Entry(PacketKind::Empty, 0, -1, 9);
   EXPECT_EQ(InformationRow(empty, 1, LanderTimeFormat::DayClock).size(),
             InformationRow(empty, 1).size() + extra);
-  EXPECT_EQ(ScienceRow(Entry(PacketKind::GcSpectrum, 7, 99, 4), 1, LanderTimeFormat::DayClock)
-                .substr(35),
-            "    0 00:01:39        4");
+  EXPECT_EQ(
+      ScienceRow(Entry(PacketKind::GcSpectrum, 7, 99, 4), 1, LanderTimeFormat::DayClock).substr(35),
+      "    0 00:01:39        4");
 }
 
 TEST(SummaryRowsTest, ScienceRowMarksIsotopeStartAndEnd) {
