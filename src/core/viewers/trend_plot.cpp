@@ -139,10 +139,22 @@ void DrawSeries(DisplayList& list, const Frame& f, const DecimatedTrend& d, Pen 
   }
 }
 
+double TextWidth(const TrendPlotLayout& layout, const std::string& text, double fontSize) {
+  if (layout.textWidth) return layout.textWidth(text, fontSize);
+  const double height = fontSize > 0 ? layout.textHeight * fontSize / 8 : layout.textHeight;
+  return 0.6 * height * static_cast<double>(text.size());
+}
+
 void DrawAxes(DisplayList& list, const Frame& f, const TrendPlotLayout& layout,
               LanderTimeFormat format) {
+  // Time labels never crowd each other, whatever their form and size.
+  const std::string widest = format == LanderTimeFormat::DayClock
+                                 ? FormatLanderTime(std::llround(std::fabs(f.t1)), format)
+                                 : FormatFixed(f.t1, 2);
+  const double spacing =
+      std::max(kTimeTickSpacing, TextWidth(layout, widest, 0) + layout.textHeight);
   const TrendTicks timeTicks = MakeTrendTimeTicks(
-      f.t0, f.t1, std::max(2, static_cast<int>(f.width / kTimeTickSpacing)), format);
+      f.t0, f.t1, std::max(2, static_cast<int>(std::lround(f.width / spacing))), format);
   const TrendTicks valueTicks =
       MakeTrendTicks(f.v0, f.v1, std::max(2, static_cast<int>(f.height / kValueTickSpacing)));
 
@@ -200,12 +212,6 @@ std::vector<LegendRow> LegendRows(const std::vector<SensorTrend>& series,
     }
   }
   return rows;
-}
-
-double TextWidth(const TrendPlotLayout& layout, const std::string& text, double fontSize) {
-  if (layout.textWidth) return layout.textWidth(text, fontSize);
-  const double height = fontSize > 0 ? layout.textHeight * fontSize / 8 : layout.textHeight;
-  return 0.6 * height * static_cast<double>(text.size());
 }
 
 double RowWidth(const TrendPlotLayout& layout, const LegendRow& row) {

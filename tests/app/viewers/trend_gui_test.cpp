@@ -521,7 +521,7 @@ TEST_P(TrendZoomTest, TheLegendAndTheLabelsStayInsideThePlot) {
   mdi_->SetZoom(GetParam());
   auto* w = dynamic_cast<TrendWindow*>(mdi_->ShowWindow(TrendWindow::kId, true));
   ASSERT_NE(w, nullptr);
-  w->parentWidget()->resize(1000, 600);
+  w->parentWidget()->resize(1400, 640);
   for (int s : {20, 33, 35}) w->SetSensorChecked(s, true);  // "28V supply voltage", ...
   dialogs_.openFiles.push_back(SamplePath());
   ASSERT_TRUE(w->ChooseOverlay());
@@ -533,6 +533,20 @@ TEST_P(TrendZoomTest, TheLegendAndTheLabelsStayInsideThePlot) {
     EXPECT_TRUE(area.contains(run.ink)) << run.text.toStdString() << " at " << GetParam();
   }
   EXPECT_GE(legend, 4);  // two sensors, the loaded file's and the overlay's
+
+  // Time labels as d hh:mm:ss, longer than seconds: they never overlap.
+  session_->SetTimeFormat(LanderTimeFormat::DayClock);
+  std::vector<QRectF> labels;
+  for (const PictureAreaWidget::TextRun& run : w->Plot()->TextRuns()) {
+    if (run.text.size() == 10 && run.text.startsWith("0 ")) labels.push_back(run.ink);
+  }
+  EXPECT_GE(labels.size(), 2u);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(area.contains(labels[i]));
+    for (size_t j = i + 1; j < labels.size(); ++j) {
+      EXPECT_FALSE(labels[i].intersects(labels[j])) << "time labels " << i << " and " << j;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryZoom, TrendZoomTest, ::testing::Values(0.75, 1.0, 1.5, 2.0));
