@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -263,7 +265,18 @@ bool TrendWindow::ChooseOverlay() {
 }
 
 bool TrendWindow::LoadOverlay(const std::string& path, FileFormat format, bool byteReverse) {
-  TrendOverlay::LoadOutcome r = TrendOverlay::Load(ctx_.session, path, format, byteReverse);
+  // A long read shows its progress and can be cancelled.
+  QProgressDialog progress(QString::fromStdString("Reading " + path + " for the overlay"), "Cancel",
+                           0, 1000, this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  TrendOverlay::LoadOutcome r =
+      TrendOverlay::Load(ctx_.session, path, format, byteReverse, [&progress](double done) {
+        progress.setValue(static_cast<int>(std::lround(std::clamp(done, 0.0, 1.0) * 1000)));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+      });
+  progress.close();
   if (!r.overlay) {
     if (r.error && !r.error->cancelled) {
       ctx_.dialogs.Message("The overlay was not read: " + r.error->message, MessageButtons::Ok);
