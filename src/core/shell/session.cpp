@@ -35,6 +35,8 @@ std::string_view ChangeKindName(ChangeKind kind) {
       return "limits changed";
     case ChangeKind::LogRestarted:
       return "log restarted";
+    case ChangeKind::TimeFormatChanged:
+      return "time format changed";
     case ChangeKind::FileChanged:
       return "file changed";
   }
@@ -220,6 +222,11 @@ LoadOutcome Session::StartRealTime(ProgressFn progress) {
   if (!ReadLogAfresh(file, progress)) return {std::nullopt, LoadError{"", true}};
   realTimeOn_ = true;
   return {Publish(ChangeKind::RealTimeStarted, true, {}), std::nullopt};
+}
+
+ChangeRecord Session::SetTimeFormat(LanderTimeFormat format) {
+  timeFormat_ = format;
+  return Publish(ChangeKind::TimeFormatChanged, false, store_.Counts);
 }
 
 std::optional<ChangeRecord> Session::StopRealTime() {
