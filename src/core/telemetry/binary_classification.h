@@ -156,6 +156,23 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
   }
 }
 
+// Writes `e` to `to` as three whole words.  Built field by field right in
+// its place, an entry's packed fields would be written a byte at a time
+// and read back before the next field goes in, which stalls every write.
+inline __attribute__((always_inline)) void StoreEntry(PacketEntry* to, const PacketEntry& e) {
+  std::uint64_t head, middle;
+  std::uint32_t tail;
+  std::memcpy(&head, &e, 8);
+  std::memcpy(&middle, reinterpret_cast<const char*>(&e) + 8, 8);
+  std::memcpy(&tail, reinterpret_cast<const char*>(&e) + 16, 4);
+  // The words are made in registers before they go to memory.
+  asm("" : "+r"(head), "+r"(middle), "+r"(tail));
+  auto* out = reinterpret_cast<char*>(to);
+  std::memcpy(out, &head, 8);
+  std::memcpy(out + 8, &middle, 8);
+  std::memcpy(out + 16, &tail, 4);
+}
+
 // Entries of each list.
 struct ListTally {
   std::int64_t housekeeping = 0, science = 0, information = 0;
