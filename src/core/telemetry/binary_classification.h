@@ -135,42 +135,35 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
     std::int64_t high = h[3];
     if (high > 32767) high = -1;
     const std::int64_t time = high * 65536 + h[4];
-    PacketEntry e;
-    e.LanderPacketNumber = static_cast<std::int32_t>(n);
-    e.FilePosition = base + pos;
+    const std::int64_t position = base + pos;
     pos += length;
+    // The fields first, then the entry in one piece: its packed fields are
+    // then put together in a register, not a byte at a time in memory.
+    PacketKind kind;
+    std::int32_t packetLength = -1, sequenceCount = -1, landerTime = -1;
+    std::uint8_t sequenceFlags = 0;
     if (!IsKnownPacketId(id)) {
-      e.Kind = id == kEmptyId ? PacketKind::Empty : PacketKind::Unknown;
+      kind = id == kEmptyId ? PacketKind::Empty : PacketKind::Unknown;
       pos = 282;  // the rest of the lander packet is skipped
     } else {
       const std::uint16_t w14 = (id == kEventId || id == kAcceptanceId) ? h[7] : 0;
       const std::uint16_t w16 = (id == kHousekeepingId || id == kScienceId) ? h[8] : 0;
-      e.Kind = BinaryKind(id, w14, w16);
-      e.PacketLength = static_cast<std::int32_t>(length);
-      e.SequenceCount = static_cast<std::int16_t>(count);
-      e.LanderTime = static_cast<std::int32_t>(time);
-      if (ListOf(e.Kind) == ListId::Science) e.SequenceFlags = static_cast<std::uint8_t>(flags);
+      kind = BinaryKind(id, w14, w16);
+      packetLength = static_cast<std::int32_t>(length);
+      sequenceCount = count;
+      landerTime = static_cast<std::int32_t>(time);
+      if (ListOf(kind) == ListId::Science) sequenceFlags = static_cast<std::uint8_t>(flags);
     }
+    const PacketEntry e{.FilePosition = position,
+                        .SequenceCount = sequenceCount,
+                        .SequenceFlags = sequenceFlags,
+                        .Kind = kind,
+                        .LanderPacketNumber = static_cast<std::int32_t>(n),
+                        .PacketLength = packetLength,
+                        .LanderTime = landerTime};
     visit(e);
     if (pos > 250) return;
   }
-}
-
-// Writes `e` to `to` as three whole words.  Built field by field right in
-// its place, an entry's packed fields would be written a byte at a time
-// and read back before the next field goes in, which stalls every write.
-inline __attribute__((always_inline)) void StoreEntry(PacketEntry* to, const PacketEntry& e) {
-  std::uint64_t head, middle;
-  std::uint32_t tail;
-  std::memcpy(&head, &e, 8);
-  std::memcpy(&middle, reinterpret_cast<const char*>(&e) + 8, 8);
-  std::memcpy(&tail, reinterpret_cast<const char*>(&e) + 16, 4);
-  // The words are made in registers before they go to memory.
-  asm("" : "+r"(head), "+r"(middle), "+r"(tail));
-  auto* out = reinterpret_cast<char*>(to);
-  std::memcpy(out, &head, 8);
-  std::memcpy(out + 8, &middle, 8);
-  std::memcpy(out + 16, &tail, 4);
 }
 
 // Entries of each list.

@@ -349,7 +349,7 @@ OnePass ClassifyInOnePass(PacketStore& s, const PositionedFile& file, int R,
           if (list == 0 && sensors > 0) {
             FillSensorRow(rows + n3[0] * sensors, e.FilePosition, block, layout);
           }
-          StoreEntry(out[list] + n3[list]++, e);
+          out[list][n3[list]++] = e;
           RaiseCounters(ownCounts, e, flagBit);
         });
       }
