@@ -240,8 +240,16 @@ void FillSensorRow(std::uint8_t* row, std::int64_t p, Bytes& f, const SensorLayo
   if (span && l.consecutive && !l.reversed) {
     std::memcpy(row, span, n);
   } else if (span && l.consecutive && l.firstPacketOffset % 2 == 0 && n % 2 == 0) {
-    // Low byte first, whole words: swap the two bytes of each.
-    for (size_t j = 0; j < n; j += 2) {
+    // Low byte first, whole words: swap the two bytes of each, four words
+    // at a time.
+    size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, span + j, 8);
+      w = ((w >> 8) & 0x00FF00FF00FF00FFULL) | ((w & 0x00FF00FF00FF00FFULL) << 8);
+      std::memcpy(row + j, &w, 8);
+    }
+    for (; j < n; j += 2) {
       std::uint16_t w;
       std::memcpy(&w, span + j, 2);
       w = static_cast<std::uint16_t>(w << 8 | w >> 8);
