@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "core/telemetry/binary_classification.h"
-#include "core/telemetry/mapped_range.h"
 #include "core/telemetry/osk_classification.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/positioned_file.h"
@@ -55,57 +54,6 @@ struct PassState {
   void Done(std::int64_t first, std::int64_t last) {
     recordsDone.fetch_add(last - first + 1, std::memory_order_relaxed);
   }
-};
-
-// Hands the pages of the mapped file back to the page cache once the
-// chunks that read them are done, a run of chunks at a time: each chunk's
-// pages would otherwise stay in the process's resident memory until the
-// pass ends, and a run at a time costs far less than a release per chunk.
-// Runs are taken wherever the chunks done lie, so one slow chunk does not
-// hold back the release of those after it.
-class ReleaseBehind {
- public:
-  ReleaseBehind(const MappedRange& map, std::int64_t chunks, std::int64_t chunkBytes,
-                std::int64_t bytes)
-      : map_(map), state_(static_cast<size_t>(chunks)), chunkBytes_(chunkBytes), bytes_(bytes) {}
-  void Done(std::int64_t chunk) {
-    if (!map_.IsMapped()) return;
-    state_[static_cast<size_t>(chunk)].store(kDone, std::memory_order_release);
-    const std::unique_lock<std::mutex> lock(m_, std::try_to_lock);
-    if (!lock.owns_lock()) return;  // the thread that holds it looks for runs
-    highest_ = std::max(highest_, chunk);
-    const auto chunks = static_cast<std::int64_t>(state_.size());
-    const std::int64_t stretch = std::max<std::int64_t>(1, kStretch / chunkBytes_);
-    while (behind_ < chunks && State(behind_) == kReleased) ++behind_;
-    for (std::int64_t c = behind_; c <= highest_;) {
-      if (State(c) != kDone) {
-        ++c;
-        continue;
-      }
-      std::int64_t end = c;
-      while (end < chunks && State(end) == kDone) ++end;
-      if (end - c >= stretch || end == chunks) {
-        const std::int64_t from = c * chunkBytes_;
-        map_.Release(from, std::min(end * chunkBytes_, bytes_) - from);
-        for (std::int64_t k = c; k < end; ++k) state_[static_cast<size_t>(k)].store(kReleased);
-      }
-      c = end;
-    }
-  }
-
- private:
-  static constexpr std::uint8_t kDone = 1, kReleased = 2;
-  static constexpr std::int64_t kStretch = std::int64_t{16} << 20;
-  std::uint8_t State(std::int64_t c) const {
-    return state_[static_cast<size_t>(c)].load(std::memory_order_acquire);
-  }
-  const MappedRange& map_;
-  std::vector<std::atomic<std::uint8_t>> state_;
-  const std::int64_t chunkBytes_;
-  const std::int64_t bytes_;
-  std::mutex m_;
-  std::int64_t behind_ = 0;   // chunks before it are released
-  std::int64_t highest_ = 0;  // the highest chunk done that the lock holder saw
 };
 
 // Runs work() on `threads` threads while the calling thread reports
@@ -164,6 +112,9 @@ bool RunPass(int threads, const std::function<void()>& work, PassState& pass, do
     }
   }
   if (error) std::rethrow_exception(error);
+  // The end of the pass is reported too, so that even a pass too short
+  // for a report on the way can be cancelled.
+  if (progress && !cancelled && !progress(to)) cancelled = true;
   return !cancelled;
 }
 
@@ -188,15 +139,18 @@ void AddCounts(PacketCounts& sum, const PacketCounts& add) {
   sum.EmptyCount += add.EmptyCount;
 }
 
-// Back to a store without entries, for the serial pass.
+// Back to a store without entries, and without the room reserved for them,
+// for another pass.
 void Restart(PacketStore& s, int sensors) {
-  s.HousekeepingList.Clear();
-  s.ScienceList.Clear();
-  s.InformationList.Clear();
+  for (EntryList* l : {&s.HousekeepingList, &s.ScienceList, &s.InformationList}) {
+    l->Clear();
+    l->ShrinkToFit();
+  }
   const std::int64_t landers = s.Counts.LanderPacketCount;
   s.Counts = PacketCounts{};
   s.Counts.LanderPacketCount = landers;
   s.SensorBytes.Reset(sensors);
+  s.SensorBytes.ShrinkToFit();
 }
 
 }  // namespace
@@ -237,46 +191,242 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const std::string& path, i
   return ClassifyBinaryInParallel(s, file, R, o);
 }
 
-ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file, int R,
-                                      const ClassifyOptions& o) {
-  const std::int64_t records = s.Counts.LanderPacketCount;
-  const int threads = ClassifyThreadCount(o, records);
-  const int sensors = static_cast<int>(o.sensorOffsets.size());
-  if (threads < 2 || s.PreviousCounts.LanderPacketCount != 0 || s.TotalEntries() != 0 ||
-      s.SensorBytes.EntryCount() != 0) {
-    return ParallelPass::NotRun;
-  }
-  if (!file.IsOpen()) return ParallelPass::NotRun;
-  if (s.SensorBytes.SensorCount() != sensors) s.SensorBytes.Reset(sensors);
+namespace {
 
+// The chunks of a binary pass: `chunkRecords` lander packets each, read
+// with one positioned read per chunk into a buffer of the worker (faster
+// here than a mapping, whose page faults cost more than the copy, and the
+// file's pages never count as the process's memory).
+void SetChunks(PassState& pass, std::int64_t records, const ClassifyOptions& o) {
+  pass.records = records;
+  pass.chunkRecords = o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords;
+  pass.chunks = (records + pass.chunkRecords - 1) / pass.chunkRecords;
+}
+
+// Entries the one-pass load reserves per lander packet, by list
+// (housekeeping, science, information).  Only the entries written take
+// memory; a file with more goes through the counted load.
+constexpr std::int64_t kReservedPerLanderPacket[3] = {4, 2, 8};
+
+enum class OnePass : std::uint8_t { Done, Cancelled, TooMany };
+
+// Instrument packets a lander packet can hold: each is at least 7 bytes
+// long and the last starts at byte 250 at the latest.
+constexpr std::int64_t kMaxPacketsPerLanderPacket = (250 - 23) / 7 + 1;
+
+// What one chunk gives, before it has its place in the lists.
+struct ChunkEntries {
+  GrowingArray<PacketEntry> lists[3];  // housekeeping, science, information
+  std::int64_t counts[3] = {0, 0, 0};
+  GrowingArray<std::uint8_t> rows;  // sensor bytes of its housekeeping entries
+  std::int64_t chunk = 0;
+  std::int64_t before[3] = {0, 0, 0};  // its place: the entries of the chunks before
+};
+
+// The chunks walked but not yet copied to their place.  A chunk's place is
+// known once every chunk before it was walked; whichever worker completes
+// that run takes the chunks it places and copies them, so no worker waits
+// for another.  A worker only waits when the chunks walked ahead of the
+// first one still unplaced grow beyond kAhead (a worker held up for long),
+// so the chunks waiting never hold more than a few of them.
+class ChunkQueue {
+ public:
+  ChunkQueue(std::int64_t chunks, const std::int64_t (&reserved)[3], int threads)
+      : waiting_(static_cast<size_t>(chunks)),
+        ahead_(std::max<std::int64_t>(8, std::int64_t{4} * threads)) {
+    for (int l = 0; l < 3; ++l) reserved_[l] = reserved[l];
+  }
+
+  // A buffer for the next chunk, waiting while too many are ahead; nullptr
+  // when the pass is stopped meanwhile.
+  std::unique_ptr<ChunkEntries> Take(std::int64_t chunk, const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> lock(m_);
+    while (chunk - placed_ > ahead_) {
+      if (stop.load(std::memory_order_relaxed)) return nullptr;
+      moved_.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    if (free_.empty()) return std::make_unique<ChunkEntries>();
+    std::unique_ptr<ChunkEntries> b = std::move(free_.back());
+    free_.pop_back();
+    return b;
+  }
+  // Hands in a walked chunk and takes the chunks placed by it (none when
+  // an earlier chunk is still being walked).  False when the lists would
+  // outgrow their reservation.
+  bool Hand(std::unique_ptr<ChunkEntries> walked,
+            std::vector<std::unique_ptr<ChunkEntries>>& placed) {
+    const std::lock_guard<std::mutex> g(m_);
+    waiting_[static_cast<size_t>(walked->chunk)] = std::move(walked);
+    const auto chunks = static_cast<std::int64_t>(waiting_.size());
+    while (placed_ < chunks && waiting_[static_cast<size_t>(placed_)]) {
+      std::unique_ptr<ChunkEntries>& b = waiting_[static_cast<size_t>(placed_)];
+      for (int l = 0; l < 3; ++l) {
+        b->before[l] = entries_[l];
+        entries_[l] += b->counts[l];
+        if (entries_[l] > reserved_[l]) return false;
+      }
+      placed.push_back(std::move(b));
+      ++placed_;
+    }
+    moved_.notify_all();
+    return true;
+  }
+  void Give(std::unique_ptr<ChunkEntries> b) {
+    const std::lock_guard<std::mutex> g(m_);
+    free_.push_back(std::move(b));
+  }
+  // The entries of each list once every chunk is placed.
+  std::int64_t Entries(int list) const { return entries_[list]; }
+
+ private:
+  std::mutex m_;
+  std::condition_variable moved_;
+  std::vector<std::unique_ptr<ChunkEntries>> waiting_;
+  std::vector<std::unique_ptr<ChunkEntries>> free_;
+  std::int64_t placed_ = 0;  // chunks before it have their place
+  std::int64_t entries_[3] = {0, 0, 0};
+  std::int64_t reserved_[3] = {0, 0, 0};
+  const std::int64_t ahead_;
+};
+
+// One pass over the file: each worker walks a chunk into lists of its own;
+// once the chunks before it are walked, the chunk's place in the store's
+// lists is known and its entries and sensor rows are copied there.  The
+// store's lists are reserved beforehand and cut to their length at the end.
+OnePass ClassifyInOnePass(PacketStore& s, const PositionedFile& file, int R,
+                          const ClassifyOptions& o, int threads) {
+  const std::int64_t records = s.Counts.LanderPacketCount;
+  const int sensors = static_cast<int>(o.sensorOffsets.size());
   const int flagBit = CompleteFlagBitOfRecordSize(R);
   const bool br = o.byteReverse;
-  // Both passes read the file through one mapping, not copied out of the
-  // page cache.
-  const MappedRange map(file, 0, file.Size());
+  EntryList* const lists[3] = {&s.HousekeepingList, &s.ScienceList, &s.InformationList};
+  std::int64_t reserved[3];
+  PacketEntry* storage[3];
+  std::uint8_t* sensorRows = nullptr;
+  try {
+    for (int l = 0; l < 3; ++l) {
+      reserved[l] = kReservedPerLanderPacket[l] * records;
+      storage[l] = lists[l]->ExtendUnwritten(reserved[l]);
+    }
+    if (sensors > 0) {
+      s.SensorBytes.ExtendUnwritten(reserved[0]);
+      sensorRows = s.SensorBytes.MutableRow(1);
+    }
+  } catch (const std::bad_alloc&) {
+    Restart(s, sensors);
+    return OnePass::TooMany;
+  }
+
+  PassState pass;
+  SetChunks(pass, records, o);
+  ChunkQueue queue(pass.chunks, reserved, threads);
+  std::atomic<bool> tooMany{false};
+  const SensorLayout layout(o.sensorOffsets, br);
+  const size_t most = static_cast<size_t>(kMaxPacketsPerLanderPacket * pass.chunkRecords);
+  std::mutex merge;
+  PacketCounts counts;
+  const auto classify = [&] {
+    RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
+    PacketCounts ownCounts;
+    std::vector<std::unique_ptr<ChunkEntries>> placed;
+    std::int64_t c, first, last;
+    while (pass.Claim(c, first, last)) {
+      std::unique_ptr<ChunkEntries> b = queue.Take(c, pass.stop);
+      if (!b) return;
+      b->chunk = c;
+      for (int l = 0; l < 3; ++l) {
+        b->lists[l].resize(most);
+        b->counts[l] = 0;
+      }
+      b->rows.resize(most * static_cast<size_t>(sensors));
+      PacketEntry* const out[3] = {b->lists[0].data(), b->lists[1].data(), b->lists[2].data()};
+      std::int64_t* const n3 = b->counts;
+      std::uint8_t* const rows = b->rows.data();
+      block.Read(first, last);
+      for (std::int64_t n = first; n <= last; ++n) {
+        WalkLanderPacket(block.Record(n), n, (n - 1) * R, br, [&](const PacketEntry& e) {
+          const int list = static_cast<int>(ListOf(e.Kind));
+          if (list == 0 && sensors > 0) {
+            FillSensorRow(rows + n3[0] * sensors, e.FilePosition, block, layout);
+          }
+          out[list][n3[list]++] = e;
+          RaiseCounters(ownCounts, e, flagBit);
+        });
+      }
+      if (!queue.Hand(std::move(b), placed)) {
+        tooMany = true;
+        pass.stop = true;
+        return;
+      }
+      for (std::unique_ptr<ChunkEntries>& p : placed) {
+        for (int l = 0; l < 3; ++l) {
+          if (p->counts[l] > 0) {
+            std::memcpy(static_cast<void*>(storage[l] + p->before[l] + 1), p->lists[l].data(),
+                        static_cast<size_t>(p->counts[l]) * sizeof(PacketEntry));
+          }
+        }
+        if (sensors > 0 && p->counts[0] > 0) {
+          std::memcpy(sensorRows + p->before[0] * sensors, p->rows.data(),
+                      static_cast<size_t>(p->counts[0] * sensors));
+        }
+        queue.Give(std::move(p));
+      }
+      placed.clear();
+      pass.Done(first, last);
+    }
+    const std::lock_guard<std::mutex> g(merge);
+    AddCounts(counts, ownCounts);
+  };
+  if (!RunPass(threads, classify, pass, 0, 1, o.progress)) {
+    Restart(s, sensors);
+    return OnePass::Cancelled;
+  }
+  if (tooMany) {
+    Restart(s, sensors);
+    return OnePass::TooMany;
+  }
+  for (int l = 0; l < 3; ++l) {
+    lists[l]->Truncate(queue.Entries(l));
+    lists[l]->ShrinkToFit();
+  }
+  if (sensors > 0) {
+    s.SensorBytes.ResizeEntries(queue.Entries(0));
+    s.SensorBytes.ShrinkToFit();
+    s.SensorBytes.SetFilledEntries(queue.Entries(0));
+  }
+  counts.LanderPacketCount = records;
+  s.Counts = counts;
+  return OnePass::Done;
+}
+
+// Two passes, for a file with more entries than the one pass reserves: the
+// first counts the entries each chunk gives to each list; the lists and the
+// sensor byte table are then made exactly that long, and the second writes
+// every chunk's entries and sensor bytes at their place.
+ParallelPass ClassifyInTwoPasses(PacketStore& s, const PositionedFile& file, int R,
+                                 const ClassifyOptions& o, int threads) {
+  const std::int64_t records = s.Counts.LanderPacketCount;
+  const int sensors = static_cast<int>(o.sensorOffsets.size());
+  const int flagBit = CompleteFlagBitOfRecordSize(R);
+  const bool br = o.byteReverse;
   PassState counting;
-  counting.records = records;
-  counting.chunkRecords = o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords;
-  counting.chunks = (records + counting.chunkRecords - 1) / counting.chunkRecords;
-  ReleaseBehind countedBehind(map, counting.chunks, counting.chunkRecords * R, file.Size());
+  SetChunks(counting, records, o);
 
   // Counting: the entries each chunk gives to each list (after the pass,
   // the entries before the chunk).
   std::vector<ListTally> tally(static_cast<size_t>(counting.chunks) + 1);
   const auto count = [&] {
-    RecordBlock block(file, R, 0, 0, &map);
+    RecordBlock block(file, R, 0, 0);
     std::int64_t c, first, last;
     while (counting.Claim(c, first, last)) {
       block.Read(first, last);
       ListTally t;
       for (std::int64_t n = first; n <= last; ++n) TallyLanderPacket(block.Record(n), br, t);
       tally[static_cast<size_t>(c)] = t;
-      countedBehind.Done(c);
       counting.Done(first, last);
     }
   };
-  if (!RunPass(threads, count, counting, 0, kCountShare, o.progress) ||
-      (o.progress && !o.progress(kCountShare))) {
+  if (!RunPass(threads, count, counting, 0, kCountShare, o.progress)) {
     return ParallelPass::Cancelled;
   }
 
@@ -304,12 +454,9 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
   PacketCounts counts;
   std::atomic<bool> changed{false};
   PassState filing;
-  filing.records = counting.records;
-  filing.chunkRecords = counting.chunkRecords;
-  filing.chunks = counting.chunks;
-  ReleaseBehind filedBehind(map, filing.chunks, filing.chunkRecords * R, file.Size());
+  SetChunks(filing, records, o);
   const auto classify = [&] {
-    RecordBlock block(file, R, -layout.minOffset, layout.maxOffset, &map);
+    RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
     PacketCounts own;
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
@@ -355,7 +502,6 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
         changed = true;
         filing.stop = true;
       }
-      filedBehind.Done(c);
       filing.Done(first, last);
     }
     const std::lock_guard<std::mutex> g(merge);
@@ -373,6 +519,30 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
   s.Counts = counts;
   if (sensors > 0) s.SensorBytes.SetFilledEntries(before.housekeeping);
   return ParallelPass::Done;
+}
+
+}  // namespace
+
+ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file, int R,
+                                      const ClassifyOptions& o) {
+  const std::int64_t records = s.Counts.LanderPacketCount;
+  const int threads = ClassifyThreadCount(o, records);
+  const int sensors = static_cast<int>(o.sensorOffsets.size());
+  if (threads < 2 || s.PreviousCounts.LanderPacketCount != 0 || s.TotalEntries() != 0 ||
+      s.SensorBytes.EntryCount() != 0) {
+    return ParallelPass::NotRun;
+  }
+  if (!file.IsOpen()) return ParallelPass::NotRun;
+  if (s.SensorBytes.SensorCount() != sensors) s.SensorBytes.Reset(sensors);
+  switch (ClassifyInOnePass(s, file, R, o, threads)) {
+    case OnePass::Done:
+      return ParallelPass::Done;
+    case OnePass::Cancelled:
+      return ParallelPass::Cancelled;
+    case OnePass::TooMany:
+      break;
+  }
+  return ClassifyInTwoPasses(s, file, R, o, threads);
 }
 
 namespace {

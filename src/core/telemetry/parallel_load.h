@@ -2,12 +2,13 @@
 
 // The binary classification of a full load on worker threads.  The file is
 // split at lander packet boundaries into chunks; lander packets are
-// independent of one another, so each chunk is classified on its own.  A
-// first pass counts the entries each chunk gives to each list; the lists
-// and the sensor byte table are then made exactly that long, and a second
-// pass writes every chunk's entries and sensor bytes at their place.  So the
-// store is never copied and never larger than it ends.  The calling thread
-// only coordinates: it reports progress and passes a cancel on.
+// independent of one another, so each chunk is classified on its own, in
+// one pass: a worker walks its chunk into lists of its own, learns where
+// they go from the chunk before, and copies them into the store's lists,
+// which are reserved beforehand and cut to their length at the end without
+// a copy.  A file with more entries than the reservation is counted first
+// and then classified into lists made exactly long enough.  The calling
+// thread only coordinates: it reports progress and passes a cancel on.
 
 #include <cstdint>
 #include <string>

@@ -246,6 +246,47 @@ TEST_F(ParallelLoadTest, RulesAtChunkBoundariesLoadAsSerially) {
   }
 }
 
+// Lander packets full of 18-byte packets, 13 each: more entries of a list
+// than the load reserves per lander packet (2 science, 8 information), from
+// the first lander packet on or only from the middle of the file.
+TEST_F(ParallelLoadTest, ListsLongerThanTheReservationLoadAsSerially) {
+  struct Case {
+    const char* name;
+    int sparse;  // lander packets with one housekeeping packet first
+    std::uint16_t id;
+    std::int64_t PacketCounts::*counter;
+    std::int64_t reservedPerLanderPacket;
+  };
+  const Case cases[] = {
+      {"memory dumps", 0, sim::kMemoryDumpId, &PacketCounts::InformationCount, 8},
+      {"auxiliary data", 0, sim::kScienceId, &PacketCounts::ScienceCount, 2},
+      {"memory dumps after sparse lander packets", 10, sim::kMemoryDumpId,
+       &PacketCounts::InformationCount, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LanderFile f(282);
+    for (int n = 0; n < c.sparse; ++n) {
+      f.NewRecord();
+      f.Add(PacketBuilder(sim::kHousekeepingId, 96).Word(16, 2).Sequence(0, n));
+    }
+    for (int n = 0; n < 30; ++n) {
+      f.NewRecord();
+      for (int k = 0; k < 13; ++k) f.Add(PacketBuilder(c.id, 18).Word(16, 1).Sequence(0, k));
+    }
+    const std::string path = Write("dense.dat", f.Bytes(/*byteReverse=*/true));
+    ExpectSameAsSerial(path, FileFormat::CSS, true, kAwkwardSensors);
+    ClassifyOptions o;
+    o.threads = 4;
+    o.chunkRecords = 2;
+    const PacketStore s = Load(path, FileFormat::CSS, o);
+    // Each sparse lander packet ends in an empty slot.
+    EXPECT_EQ(s.Counts.*c.counter, 30 * 13 + c.sparse);
+    EXPECT_GT(s.Counts.*c.counter, c.reservedPerLanderPacket * s.Counts.LanderPacketCount)
+        << "the fixture outgrows the reservation";
+  }
+}
+
 TEST_F(ParallelLoadTest, ProgressAndCancelStayOnTheCallingThread) {
   LanderFile f(282);
   for (int n = 0; n < 64; ++n) {
