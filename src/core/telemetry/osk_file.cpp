@@ -271,20 +271,40 @@ constexpr FieldRule kEntryFields[] = {
     {10, kOskRecordValues, "packet word", -32768, 65535},
 };
 
+static_assert(kEntryFields[3].min <= -9999 && kEntryFields[3].max >= 9999 &&
+                  kOskSkippableDigits == 4,
+              "a whole number of kOskSkippableDigits digits fits a packet word");
+
 std::string RangeText(const FieldRule& r) {
   const auto whole = [](double x) { return std::to_string(static_cast<std::int64_t>(x)); };
   return whole(r.min) + ".." + whole(r.max);
 }
 
-// Every field's range lies inside 64 bits, so a value in range is whole
-// when it survives the round trip through a 64-bit integer.
-bool Fits(const FieldRule& r, double v) {
-  return v >= r.min && v <= r.max && static_cast<double>(static_cast<std::int64_t>(v)) == v;
+// Every field's range lies inside 32 bits, so a value in range is whole
+// when it survives the round trip through a 32-bit integer.
+static_assert(std::all_of(std::begin(kEntryFields), std::end(kEntryFields),
+                          [](const FieldRule& r) {
+                            return r.min >= -2147483648.0 && r.max <= 2147483647.0;
+                          }) &&
+              kSequenceFlags.min >= 0 && kSequenceFlags.max <= 3);
+inline bool Fits(const FieldRule& r, double v) {
+  return v >= r.min && v <= r.max && static_cast<double>(static_cast<std::int32_t>(v)) == v;
 }
 
 std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>& values) {
+  // The whole range first, without a branch per value; the value that
+  // does not fit is looked for only when one does not.
+  const double* const v = values.data();
+  bool all = true;
   for (int k = r.first; k <= r.last; ++k) {
-    if (!Fits(r, values[static_cast<size_t>(k)])) return OskFieldFault{k, r.name, RangeText(r)};
+    const double x = v[k];
+    const bool inRange = x >= r.min && x <= r.max;
+    const double c = inRange ? x : 0.0;  // converted only in range
+    all &= inRange & (static_cast<double>(static_cast<std::int32_t>(c)) == c);
+  }
+  if (all) return std::nullopt;
+  for (int k = r.first; k <= r.last; ++k) {
+    if (!Fits(r, v[k])) return OskFieldFault{k, r.name, RangeText(r)};
   }
   return std::nullopt;
 }

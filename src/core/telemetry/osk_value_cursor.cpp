@@ -56,11 +56,13 @@ inline __attribute__((always_inline)) std::uint64_t DigitsValue(std::uint64_t t,
 }
 
 // One bit per byte of p[0..63]: `separators` for a blank or comma, `commas`
-// for a comma.
-inline __attribute__((always_inline)) void WindowMasks(const char* p, std::uint64_t& separators,
-                                                       std::uint64_t& commas) {
+// for a comma, `digits` for a decimal digit, `minus` for a minus sign.
+struct WindowBits {
+  std::uint64_t separators = 0, commas = 0, digits = 0, minus = 0;
+};
+inline __attribute__((always_inline)) WindowBits WindowMasks(const char* p) {
+  WindowBits b;
 #if defined(__SSE2__)
-  std::uint64_t sep = 0, com = 0;
   for (int k = 0; k < 4; ++k) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     const __m128i comma = _mm_cmpeq_epi8(x, _mm_set1_epi8(','));
@@ -68,22 +70,43 @@ inline __attribute__((always_inline)) void WindowMasks(const char* p, std::uint6
         _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
         _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')),
                      _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
-    sep |= static_cast<std::uint64_t>(
-               static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_or_si128(comma, blank))))
-           << (16 * k);
-    com |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(comma)))
-           << (16 * k);
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+    const auto bits = [k](__m128i m) {
+      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m)))
+             << (16 * k);
+    };
+    b.separators |= bits(_mm_or_si128(comma, blank));
+    b.commas |= bits(comma);
+    b.digits |= bits(digit);
+    b.minus |= bits(minus);
   }
-  separators = sep;
-  commas = com;
 #else
-  separators = commas = 0;
   for (int k = 0; k < 64; ++k) {
-    const std::uint8_t c = kClasses.of[static_cast<std::uint8_t>(p[k])];
-    separators |= std::uint64_t{c != 0} << k;
-    commas |= std::uint64_t{c == 2} << k;
+    const char ch = p[k];
+    const std::uint8_t c = kClasses.of[static_cast<std::uint8_t>(ch)];
+    b.separators |= std::uint64_t{c != 0} << k;
+    b.commas |= std::uint64_t{c == 2} << k;
+    b.digits |= std::uint64_t{ch >= '0' && ch <= '9'} << k;
+    b.minus |= std::uint64_t{ch == '-'} << k;
   }
 #endif
+  return b;
+}
+
+// The number of set bits (without relying on a popcount instruction).
+inline __attribute__((always_inline)) int Population(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// The highest set bit of `x` at or below bit `i`, alone; 0 when none.
+inline std::uint64_t HighestAtOrBelow(std::uint64_t x, int i) {
+  const std::uint64_t below = x & ((std::uint64_t{2} << i) - 1);  // bit 63: all bits
+  return below == 0 ? 0 : std::uint64_t{1} << (63 - std::countl_zero(below));
 }
 
 // The plain value that starts at `s`: an optional minus sign and 1 to 16
@@ -141,6 +164,7 @@ void OskValueCursor::Resume(std::int64_t offset, bool afterSeparator) {
     Fill(offset);
   }
   next_ = lastEnd_ = At(offset);
+  lastStart_ = nullptr;
   starts_ = 0;
   separatorBefore_ = afterSeparator ? 1 : 0;
   commaBefore_ = 0;
@@ -154,84 +178,162 @@ bool OskValueCursor::NextWindow() {
       if (blockEnd_ >= file_.Size()) return false;
       // The next block holds the next window and the end of the last value.
       const std::int64_t nextAt = OffsetOf(next_);
-      const std::int64_t lastAt = OffsetOf(lastEnd_);
+      const std::int64_t lastAt = OffsetOf(LastEnd());
       Fill(std::min(nextAt, lastAt));
       next_ = At(nextAt);
       lastEnd_ = At(lastAt);
+      lastStart_ = nullptr;
       if (next_ >= end_) return false;
     }
-    std::uint64_t separators, commas;
-    WindowMasks(next_, separators, commas);
+    const WindowBits b = WindowMasks(next_);
     // Each comma's carry runs through the blanks after it to the next
     // byte that is no blank: a comma there is a second comma between two
     // values, an empty value, which the tokenizer names.
-    const std::uint64_t blanks = separators & ~commas;
-    const std::uint64_t sum = blanks + ((commas << 1) | commaBefore_);
-    if (sum & ~blanks & commas) return false;
-    commaBefore_ = (commas >> 63) | (sum < blanks ? 1 : 0);
-    const std::uint64_t starts = ~separators & ((separators << 1) | separatorBefore_);
-    separatorBefore_ = separators >> 63;
+    const std::uint64_t blanks = b.separators & ~b.commas;
+    const std::uint64_t sum = blanks + ((b.commas << 1) | commaBefore_);
+    if (sum & ~blanks & b.commas) return false;
+    commaBefore_ = (b.commas >> 63) | (sum < blanks ? 1 : 0);
+    const std::uint64_t starts = ~b.separators & ((b.separators << 1) | separatorBefore_);
+    separatorBefore_ = b.separators >> 63;
     window_ = next_;
     next_ += 64;
-    if (starts != 0) {
-      starts_ = starts;
-      return true;
+    if (starts == 0) continue;
+    starts_ = starts;
+    // Small whole numbers: only digits and minus signs, each sign at a
+    // start before a digit, and no run of more than kOskSkippableDigits
+    // digits.  The value that runs on into the next window is read.
+    small_ = 0;
+    const std::uint64_t valueBytes = ~b.separators;
+    if ((valueBytes & ~b.digits & ~b.minus) == 0 && (b.minus & ~starts) == 0 &&
+        ((b.minus << 1) & ~b.digits) == 0 && (b.minus >> 63) == 0) {
+      std::uint64_t small = starts;
+      if (valueBytes >> 63) small &= ~HighestAtOrBelow(starts, 63);
+      std::uint64_t run = b.digits;
+      for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
+      for (; run != 0; run &= run - 1) small &= ~HighestAtOrBelow(starts, std::countr_zero(run));
+      small_ = small;
     }
+    return true;
   }
 }
 
+const char* OskValueCursor::LastEnd() const {
+  if (!lastStart_) return lastEnd_;
+  const char* p = lastStart_;
+  const char* const stop = buf_.data() + (blockEnd_ - blockStart_);
+  while (p < stop && kClasses.of[static_cast<std::uint8_t>(*p)] == 0) ++p;
+  return p;
+}
+
 bool OskValueCursor::NextSlowly(double& value, std::int64_t& offset) {
-  tokenizer_.Seek(OffsetOf(lastEnd_));
+  tokenizer_.Seek(OffsetOf(LastEnd()));
   std::string_view text;
   status_ = tokenizer_.Next(value, offset, text);
   Resume(tokenizer_.Position(), false);
+  lastStart_ = nullptr;
   return status_ == OskTokenizer::Status::Value;
 }
 
-bool OskValueCursor::NextValues(double* values, int count, std::int64_t& offset) {
+bool OskValueCursor::NextValues(double* values, int count, const std::uint64_t* wanted,
+                                std::int64_t& offset) {
   // The window's state in registers while its values are read.
   const char* window = window_;
   std::uint64_t starts = starts_;
-  const char* lastEnd = lastEnd_;
-  for (int k = 0; k < count; ++k) {
+  std::uint64_t small = small_;
+  const auto save = [&] {
+    window_ = window;
+    starts_ = starts;
+    small_ = small;
+  };
+  const auto load = [&] {
+    window = window_;
+    starts = starts_;
+    small = small_;
+  };
+  for (int k = 0; k < count;) {
     if (starts == 0) {
-      lastEnd_ = lastEnd;
+      save();
       const bool more = NextWindow();
-      window = window_;
-      starts = starts_;
-      lastEnd = lastEnd_;
+      load();
       if (!more) starts = 0;
     }
     if (starts != 0) {
+      // Pass over the small values not wanted before the next one that is
+      // wanted or not small: all the window's, those before the first
+      // value not small, or those before the next value wanted.
+      const int n = std::min(Population(starts), count - k);
+      const int w = k >> 6, sh = k & 63;
+      std::uint64_t want = wanted[w] >> sh;
+      if (sh != 0 && k + 64 - sh < count) want |= wanted[w + 1] << (64 - sh);
+      const int toWanted = want == 0 ? 64 : std::countr_zero(want);
+      const std::uint64_t big = starts & ~small;
+      int pass = 0;
+      std::uint64_t left = starts;
+      if (big == 0 && toWanted >= n && n == Population(starts)) {
+        pass = n;
+        left = 0;
+      } else {
+        const std::uint64_t before = big == 0 ? starts : starts & ((big & (~big + 1)) - 1);
+        const int toBig = big == 0 ? 64 : Population(before);
+        if (toBig <= toWanted && toBig <= n) {
+          pass = toBig;
+          left = starts & ~before;
+        } else {
+          pass = std::min(toWanted, n);
+          for (int j = 0; j < pass; ++j) left &= left - 1;
+        }
+      }
+      if (pass > 0) {
+        const std::uint64_t passed = starts & ~left;
+        lastStart_ = window + (63 - std::countl_zero(passed));
+        starts = left;
+        small &= starts;
+        std::fill(values + k, values + k + pass, 0.0);
+        k += pass;
+        continue;
+      }
       const char* const s = window + std::countr_zero(starts);
       const char* end;
       if (PlainValue(s, values[k], end)) {
         starts &= starts - 1;
-        lastEnd = end;
+        small &= starts;
+        lastEnd_ = end;
+        lastStart_ = nullptr;
         if (k == 0) offset = OffsetOf(s);
+        ++k;
         continue;
       }
     }
-    lastEnd_ = lastEnd;
+    save();
     std::int64_t at;
     const bool ok = NextSlowly(values[k], at);
-    window = window_;
-    starts = starts_;
-    lastEnd = lastEnd_;
+    load();
     if (!ok) return false;
     if (k == 0) offset = at;
+    ++k;
   }
-  window_ = window;
-  starts_ = starts;
-  lastEnd_ = lastEnd;
+  save();
+  return true;
+}
+
+bool OskValueCursor::NextValues(double* values, int count, std::int64_t& offset) {
+  static constexpr std::uint64_t kAll[4] = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
+  for (int k = 0; k < count; k += 192) {
+    std::int64_t at;
+    if (!NextValues(values + k, std::min(count - k, 192), kAll, at)) return false;
+    if (k == 0) offset = at;
+  }
   return true;
 }
 
 bool OskValueCursor::Skip(std::int64_t count) {
-  double v[64];
+  static constexpr std::uint64_t kNone[4] = {};
+  double v[192];
   std::int64_t at;
-  for (; count > 0; count -= 64) {
-    if (!NextValues(v, static_cast<int>(std::min<std::int64_t>(count, 64)), at)) return false;
+  for (; count > 0; count -= 192) {
+    if (!NextValues(v, static_cast<int>(std::min<std::int64_t>(count, 192)), kNone, at)) {
+      return false;
+    }
   }
   return true;
 }

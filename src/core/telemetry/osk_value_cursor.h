@@ -32,6 +32,12 @@ class OskValueCursor {
   // the 0-based offset of the first one's first character.  False when a
   // value is no number or the values end first (LastStatus() says which).
   bool NextValues(double* values, int count, std::int64_t& offset);
+  // The same, but only the values whose bit is set in `wanted` (bit k of
+  // word k / 64 for values[k]) are sure to be read exactly: a value not
+  // wanted that is a whole number of at most kOskSkippableDigits digits may
+  // be passed over and reads as 0 (it is a number that fits any packet
+  // word).  `offset` is set only when value 0 is wanted.
+  bool NextValues(double* values, int count, const std::uint64_t* wanted, std::int64_t& offset);
   // Reads past the next `count` values; false as for NextValues.
   bool Skip(std::int64_t count);
   OskTokenizer::Status LastStatus() const { return status_; }
@@ -39,6 +45,8 @@ class OskValueCursor {
  private:
   // The next value read by the tokenizer, from the end of the last value.
   bool NextSlowly(double& value, std::int64_t& offset);
+  // Where the last value read ends.
+  const char* LastEnd() const;
   // Reads on at `offset`; `afterSeparator`: the byte before it is a
   // separator or the values start there.
   void Resume(std::int64_t offset, bool afterSeparator);
@@ -67,13 +75,18 @@ class OskValueCursor {
   // and the start of the next window.
   const char* window_ = nullptr;
   std::uint64_t starts_ = 0;
+  // The starts of the values of the window known to be whole numbers of
+  // at most kOskSkippableDigits digits.
+  std::uint64_t small_ = 0;
   const char* next_ = nullptr;
   // Of the bytes before the next window: whether the last is a separator,
   // and whether a comma stands after the last value byte.
   std::uint64_t separatorBefore_ = 1;
   std::uint64_t commaBefore_ = 0;
-  // Just after the last value read: where the tokenizer goes on.
+  // Where the tokenizer goes on: just after the last value read, or, when
+  // `lastStart_` is set, after the value that starts there.
   const char* lastEnd_ = nullptr;
+  const char* lastStart_ = nullptr;
   OskTokenizer::Status status_ = OskTokenizer::Status::Value;
 };
 

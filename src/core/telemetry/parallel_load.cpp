@@ -671,6 +671,11 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   const auto classify = [&] {
     OskValueCursor cursor(file);
     std::vector<double> values(kOskRecordValues + 1);
+    // The values the record's entry and sensor bytes take, and its first
+    // one for the record's offset; the others need only be known to fit.
+    std::uint64_t wanted[4] = {1, 0, 0, 0};
+    for (const int v : OskValuesRead(o.sensorOffsets))
+      wanted[(v - 1) / 64] |= std::uint64_t{1} << ((v - 1) % 64);
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
       const size_t k = static_cast<size_t>(c);
@@ -685,7 +690,7 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
         ok = cursor.Skip(firstRecord * kOskRecordValues - v0);
         for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
           std::int64_t recordOffset = 0;
-          ok = cursor.NextValues(values.data() + 1, kOskRecordValues, recordOffset);
+          ok = cursor.NextValues(values.data() + 1, kOskRecordValues, wanted, recordOffset);
           if (!ok) break;
           recordOffsets[rec] = recordOffset;
           if (rec == 0) continue;  // the header record
