@@ -3,7 +3,7 @@
 // file, the memory of the store, the bytes per entry and the peak memory of
 // the load against the store it leaves.
 //
-//   load_bench [FILE] [--threads N] [--chunk RECORDS]
+//   load_bench [FILE] [--format CSS|QM|GRM|FM|OSK] [--threads N] [--chunk RECORDS]
 //              [--cli PATH-TO-taviron-cli --config DIR]
 //
 // Without FILE the simulator's 1 GiB benchmark file is made (once) in $TMPDIR
@@ -73,9 +73,17 @@ int main(int argc, char** argv) {
   std::string config = std::string(TAVIRON_SAMPLE_DIR);
   int threads = 0;
   long long chunk = 0;
+  taviron::FileFormat format = taviron::FileFormat::CSS;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--cli" && i + 1 < argc) {
+    if (a == "--format" && i + 1 < argc) {
+      const auto f = taviron::ParseFormat(argv[++i]);
+      if (!f) {
+        std::fprintf(stderr, "load_bench: unknown format %s\n", argv[i]);
+        return 2;
+      }
+      format = *f;
+    } else if (a == "--cli" && i + 1 < argc) {
       cli = argv[++i];
     } else if (a == "--config" && i + 1 < argc) {
       config = argv[++i];
@@ -105,7 +113,7 @@ int main(int argc, char** argv) {
   std::int64_t entries = 0, landers = 0;
   for (int i = 0; i < 3; ++i) {
     auto t0 = std::chrono::steady_clock::now();
-    taviron::LoadResult r = taviron::LoadTelemetryFile(path, taviron::FileFormat::CSS, o);
+    taviron::LoadResult r = taviron::LoadTelemetryFile(path, format, o);
     auto t1 = std::chrono::steady_clock::now();
     load = std::min(load, Seconds(t0, t1));
     if (i == 0) {
@@ -123,8 +131,11 @@ int main(int argc, char** argv) {
   std::printf("lander packets       %lld\n", static_cast<long long>(landers));
   std::printf("entries              %lld\n", static_cast<long long>(entries));
   std::printf("sensors per HK entry %zu\n", o.sensorOffsets.size());
-  std::printf("hardware threads     %u (load threads %d)\n", std::thread::hardware_concurrency(),
-              taviron::ClassifyThreadCount(o, landers));
+  std::printf(
+      "hardware threads     %u (load threads %d)\n", std::thread::hardware_concurrency(),
+      format == taviron::FileFormat::OSK
+          ? taviron::OskThreadCount(o, static_cast<std::int64_t>(std::filesystem::file_size(path)))
+          : taviron::ClassifyThreadCount(o, landers));
   std::printf("plain read           %.3f s\n", plain);
   std::printf("load                 %.3f s\n", load);
   std::printf("load / plain read    %.2f\n", load / plain);
@@ -146,8 +157,9 @@ int main(int argc, char** argv) {
     const auto absolute = [](const std::string& p) {
       return std::filesystem::absolute(p).string();
     };
-    const std::string cmd = "cd '" + config + "' && '" + absolute(cli) +
-                            "' summary --format CSS --counts '" + absolute(path) + "' > /dev/null";
+    const std::string cmd = "cd '" + config + "' && '" + absolute(cli) + "' summary --format " +
+                            std::string(taviron::FormatName(format)) + " --counts '" +
+                            absolute(path) + "' > /dev/null";
     auto t0 = std::chrono::steady_clock::now();
     const int rc = std::system(cmd.c_str());
     auto t1 = std::chrono::steady_clock::now();
