@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/telemetry/positioned_file.h"
 
 namespace taviron {
@@ -292,16 +296,24 @@ inline bool Fits(const FieldRule& r, double v) {
 }
 
 std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>& values) {
-  // The whole range first, without a branch per value; the value that
-  // does not fit is looked for only when one does not.
+  // The whole range first, two values at a time and without a branch per
+  // value; the value that does not fit is looked for only when one does
+  // not.  A value fits when it equals itself held to the range (the bounds
+  // are whole) and cut to a whole number.
   const double* const v = values.data();
+  int k = r.first;
   bool all = true;
-  for (int k = r.first; k <= r.last; ++k) {
-    const double x = v[k];
-    const bool inRange = x >= r.min && x <= r.max;
-    const double c = inRange ? x : 0.0;  // converted only in range
-    all &= inRange & (static_cast<double>(static_cast<std::int32_t>(c)) == c);
+#if defined(__SSE2__)
+  const __m128d lo = _mm_set1_pd(r.min), hi = _mm_set1_pd(r.max);
+  __m128d bad = _mm_setzero_pd();
+  for (; k + 1 <= r.last; k += 2) {
+    const __m128d x = _mm_loadu_pd(v + k);
+    const __m128d held = _mm_min_pd(_mm_max_pd(x, lo), hi);  // not a number: the lower bound
+    bad = _mm_or_pd(bad, _mm_cmpneq_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(held)), x));
   }
+  all = _mm_movemask_pd(bad) == 0;
+#endif
+  for (; k <= r.last; ++k) all = all && Fits(r, v[k]);
   if (all) return std::nullopt;
   for (int k = r.first; k <= r.last; ++k) {
     if (!Fits(r, v[k])) return OskFieldFault{k, r.name, RangeText(r)};

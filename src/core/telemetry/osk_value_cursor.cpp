@@ -95,13 +95,16 @@ inline __attribute__((always_inline)) WindowBits WindowMasks(const char* p) {
   return b;
 }
 
-// The number of set bits (without relying on a popcount instruction).
-inline __attribute__((always_inline)) int Population(std::uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ULL);
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-}
+// The window loops are built twice on x86-64 with GCC: for the machines
+// with AVX2 and BMI (bit counts and bit picks in one instruction each) and
+// for all others; the loader picks one when it starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TAVIRON_WINDOW_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TAVIRON_WINDOW_LOOP
+#endif
+
+inline __attribute__((always_inline)) int Population(std::uint64_t x) { return std::popcount(x); }
 
 // The highest set bit of `x` at or below bit `i`, alone; 0 when none.
 inline std::uint64_t HighestAtOrBelow(std::uint64_t x, int i) {
@@ -172,7 +175,7 @@ void OskValueCursor::Resume(std::int64_t offset, bool afterSeparator) {
 
 void OskValueCursor::Seek(std::int64_t offset) { Resume(offset, true); }
 
-bool OskValueCursor::NextWindow() {
+TAVIRON_WINDOW_LOOP bool OskValueCursor::NextWindow() {
   for (;;) {
     if (next_ >= end_) {
       if (blockEnd_ >= file_.Size()) return false;
@@ -234,8 +237,9 @@ bool OskValueCursor::NextSlowly(double& value, std::int64_t& offset) {
   return status_ == OskTokenizer::Status::Value;
 }
 
-bool OskValueCursor::NextValues(double* values, int count, const std::uint64_t* wanted,
-                                std::int64_t& offset) {
+TAVIRON_WINDOW_LOOP bool OskValueCursor::NextValues(double* values, int count,
+                                                    const std::uint64_t* wanted,
+                                                    std::int64_t& offset) {
   // The window's state in registers while its values are read.
   const char* window = window_;
   std::uint64_t starts = starts_;
@@ -292,15 +296,22 @@ bool OskValueCursor::NextValues(double* values, int count, const std::uint64_t* 
         k += pass;
         continue;
       }
-      const char* const s = window + std::countr_zero(starts);
-      const char* end;
-      if (PlainValue(s, values[k], end)) {
+      // The values wanted in a row (or the one not small) are read one
+      // after another.
+      const int run = std::max(1, std::min(std::countr_one(want), n));
+      int j = 0;
+      for (; j < run; ++j) {
+        const char* const s = window + std::countr_zero(starts);
+        const char* end;
+        if (!PlainValue(s, values[k + j], end)) break;
+        if (k + j == 0) offset = OffsetOf(s);
         starts &= starts - 1;
-        small &= starts;
         lastEnd_ = end;
+      }
+      if (j > 0) {
+        small &= starts;
         lastStart_ = nullptr;
-        if (k == 0) offset = OffsetOf(s);
-        ++k;
+        k += j;
         continue;
       }
     }
