@@ -196,24 +196,42 @@ TAVIRON_WINDOW_LOOP bool OskValueCursor::NextWindow() {
     const std::uint64_t sum = blanks + ((b.commas << 1) | commaBefore_);
     if (sum & ~blanks & b.commas) return false;
     commaBefore_ = (b.commas >> 63) | (sum < blanks ? 1 : 0);
-    const std::uint64_t starts = ~b.separators & ((b.separators << 1) | separatorBefore_);
-    separatorBefore_ = b.separators >> 63;
+    std::uint64_t starts = ~b.separators & ((b.separators << 1) | separatorBefore_);
     window_ = next_;
-    next_ += 64;
+    // A value that runs on past the window is left to the next window,
+    // which then starts with it: the window ends at its last separator.
+    std::uint64_t own = ~std::uint64_t{0};
+    if (b.separators != 0 && (b.separators >> 63) == 0) {
+      const int lastSeparator = 63 - std::countl_zero(b.separators);
+      own = (std::uint64_t{2} << lastSeparator) - 1;
+      next_ += lastSeparator + 1;
+      separatorBefore_ = 1;
+      commaBefore_ = 0;  // the run of separators ends inside the window
+    } else {
+      next_ += 64;
+      separatorBefore_ = b.separators >> 63;
+    }
+    const std::uint64_t allStarts = starts;
+    starts &= own;
     if (starts == 0) continue;
     starts_ = starts;
     // Small whole numbers: only digits and minus signs, each sign at a
     // start before a digit, and no run of more than kOskSkippableDigits
-    // digits.  The value that runs on into the next window is read.
+    // digits.  A value that runs on past a window without separators is
+    // read.
     small_ = 0;
     const std::uint64_t valueBytes = ~b.separators;
-    if ((valueBytes & ~b.digits & ~b.minus) == 0 && (b.minus & ~starts) == 0 &&
+    if ((valueBytes & ~b.digits & ~b.minus) == 0 && (b.minus & ~allStarts) == 0 &&
         ((b.minus << 1) & ~b.digits) == 0 && (b.minus >> 63) == 0) {
       std::uint64_t small = starts;
-      if (valueBytes >> 63) small &= ~HighestAtOrBelow(starts, 63);
+      if (own == ~std::uint64_t{0} && (valueBytes >> 63)) {
+        small &= ~HighestAtOrBelow(starts, 63);
+      }
       std::uint64_t run = b.digits;
       for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
-      for (; run != 0; run &= run - 1) small &= ~HighestAtOrBelow(starts, std::countr_zero(run));
+      for (run &= own; run != 0; run &= run - 1) {
+        small &= ~HighestAtOrBelow(starts, std::countr_zero(run));
+      }
       small_ = small;
     }
     return true;
