@@ -524,12 +524,17 @@ class OskChunkMerge {
 
  private:
   // Room for `need` entries of a list that holds `have`, and for what the
-  // rest of the file is likely to add.
-  std::int64_t Estimate(std::int64_t need) const {
+  // rest of the file is likely to add; at least half as much again as the
+  // list holds, so that a file whose mix changes late copies its lists only
+  // a few times.
+  std::int64_t Estimate(std::int64_t need, std::int64_t have) const {
     const std::int64_t left = landers_ - merged_;
-    if (left <= 0 || merged_ <= 0) return need;
-    const double share = static_cast<double>(need) / static_cast<double>(merged_);
-    return need + static_cast<std::int64_t>(share * static_cast<double>(left) * 1.02) + 64;
+    std::int64_t room = need;
+    if (left > 0 && merged_ > 0) {
+      const double share = static_cast<double>(need) / static_cast<double>(merged_);
+      room += static_cast<std::int64_t>(share * static_cast<double>(left) * 1.02) + 64;
+    }
+    return std::max(room, std::min(have + have / 2, landers_));
   }
   void Merge(const OskChunkResult& r) {
     merged_ += r.records;
@@ -541,7 +546,7 @@ class OskChunkMerge {
       const std::int64_t have = list.Count();
       const std::int64_t need = have + static_cast<std::int64_t>(add.size());
       if (static_cast<size_t>(need + 1) * sizeof(PacketEntry) > list.CapacityBytes()) {
-        list.Reserve(Estimate(need));
+        list.Reserve(Estimate(need, have));
       }
       std::uninitialized_copy(add.begin(), add.end(), list.ExtendUnwritten(need) + have + 1);
     }
@@ -550,7 +555,7 @@ class OskChunkMerge {
       const std::int64_t have = t.EntryCount();
       const std::int64_t need = have + static_cast<std::int64_t>(r.sensorRows.size()) / sensors_;
       if (static_cast<size_t>(need) * static_cast<size_t>(sensors_) > t.CapacityBytes()) {
-        t.ReserveEntries(Estimate(need));
+        t.ReserveEntries(Estimate(need, have));
       }
       t.ExtendUnwritten(need);
       std::memcpy(t.MutableRow(have + 1), r.sensorRows.data(), r.sensorRows.size());
