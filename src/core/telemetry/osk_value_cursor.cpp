@@ -183,10 +183,12 @@ TAVIRON_WINDOW_LOOP bool OskValueCursor::NextWindow() {
       const std::int64_t nextAt = OffsetOf(next_);
       const std::int64_t lastAt = OffsetOf(LastEnd());
       Fill(std::min(nextAt, lastAt));
-      next_ = At(nextAt);
       lastEnd_ = At(lastAt);
       lastStart_ = nullptr;
-      if (next_ >= end_) return false;
+      // After a long run of blanks the next window may still lie beyond
+      // the block: the tokenizer reads on from the last value.
+      if (nextAt >= OffsetOf(end_)) return false;
+      next_ = At(nextAt);
     }
     const WindowBits b = WindowMasks(next_);
     // Each comma's carry runs through the blanks after it to the next

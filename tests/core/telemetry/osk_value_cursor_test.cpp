@@ -135,6 +135,7 @@ TEST_F(OskValueCursorTest, EveryKindOfValueReadsAsTheTokenizerReadsIt) {
       {"not plain", "+5,1.5,-2.5e3,1e2,.5,5."},
       {"separators", "1 ,2\t3\r\n4,\r\n5 , 6\n\n\n7,   8"},
       {"long run of blanks", "1," + std::string(200, ' ') + "2"},
+      {"run of blanks longer than a block", "1,\n" + std::string(1500, ' ') + "2"},
       {"empty value", "1,2,,3"},
       {"empty value across blanks", "1,2, \r\n ,3"},
       {"comma then blanks then value", "1,\r\n2"},
