@@ -4,7 +4,7 @@
 // entry and the peak memory of the load against the store it leaves.
 // Figures are medians, each with its aim beside it.
 //
-//   load_bench [FILE] [--format CSS|QM|GRM|FM] [--rounds N] [--threads N]
+//   load_bench [FILE] [--format CSS|QM|GRM|FM|OSK] [--rounds N] [--threads N]
 //              [--chunk RECORDS] [--cli PATH-TO-taviron-cli] [--config DIR]
 //
 // Without FILE the simulator's 1 GiB benchmark file is made (once) in $TMPDIR
@@ -19,6 +19,7 @@
 // run that fails ends the benchmark with status 1 and no figures.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,8 @@ int main(int argc, char** argv) {
     }
   }
   const auto format = taviron::ParseFormat(formatName);
-  if (!format || !taviron::IsBinaryFormat(*format)) {
-    std::fprintf(stderr, "load_bench: --format takes CSS, QM, GRM or FM\n");
+  if (!format) {
+    std::fprintf(stderr, "load_bench: --format takes CSS, QM, GRM, FM or OSK\n");
     return 2;
   }
   if (path.empty() && *format != taviron::FileFormat::CSS) {
@@ -157,8 +158,13 @@ int main(int argc, char** argv) {
   std::printf("lander packets       %lld\n", static_cast<long long>(landers));
   std::printf("entries              %lld\n", static_cast<long long>(entries));
   std::printf("sensors per HK entry %zu\n", o.sensorOffsets.size());
-  std::printf("usable CPUs          %d (load threads %d); medians of %d interleaved rounds\n",
-              taviron::UsableCpuCount(), taviron::ClassifyThreadCount(o, landers), rounds);
+  std::printf(
+      "usable CPUs          %d (load threads %d); medians of %d interleaved rounds\n",
+      taviron::UsableCpuCount(),
+      taviron::IsTextFormat(*format)
+          ? taviron::OskThreadCount(o, static_cast<std::int64_t>(std::filesystem::file_size(path)))
+          : taviron::ClassifyThreadCount(o, landers),
+      rounds);
   std::printf("cat                  %.3f s\n", c);
   std::printf("load                 %.3f s  %.2f x cat            (aim at most %.1f x)\n", l,
               c > 0 ? l / c : 0, kLoadAim);

@@ -2,6 +2,10 @@
 
 #include <sched.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -20,6 +24,7 @@
 #include "core/telemetry/binary_classification.h"
 #include "core/telemetry/osk_classification.h"
 #include "core/telemetry/osk_file.h"
+#include "core/telemetry/osk_value_cursor.h"
 #include "core/telemetry/positioned_file.h"
 #include "core/telemetry/record_block.h"
 
@@ -553,12 +558,12 @@ struct OskChunkCount {
   // Commas before the chunk's first value and after its last (all of its
   // commas when it holds no value): two commas with no value between are
   // an empty value, also across a chunk boundary.  Inside a chunk the
-  // tokenizer of the second pass finds them, and values too long.
+  // reader of the second pass finds them, and values too long.
   int leadingCommas = 0;
   int trailingCommas = 0;
 };
 
-constexpr std::int64_t kOskCountBlock = std::int64_t{1} << 20;
+constexpr std::int64_t kOskCountBlock = std::int64_t{1} << 18;
 
 struct SeparatorTable {
   std::uint8_t is[256] = {};
@@ -568,19 +573,26 @@ struct SeparatorTable {
 };
 constexpr SeparatorTable kSeparators;
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
-
-// The high bit of every byte of `w` that equals `c`.
-inline std::uint64_t BytesEqual(std::uint64_t w, char c) {
-  const std::uint64_t t = w ^ (0x0101010101010101ULL * static_cast<std::uint8_t>(c));
-  return ~(((t & kLowBits) + kLowBits) | t | kLowBits);
-}
-
-// The high bit of every byte of `w` that is a separator.
-inline std::uint64_t SeparatorBytes(std::uint64_t w) {
-  return BytesEqual(w, ' ') | BytesEqual(w, '\t') | BytesEqual(w, '\r') | BytesEqual(w, '\n') |
-         BytesEqual(w, ',');
+// One bit per byte of b[0..63], set for a separator.
+inline std::uint64_t SeparatorMask64(const std::uint8_t* b) {
+#if defined(__SSE2__)
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+    const __m128i sep = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8(','))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')),
+                                  _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))),
+                     _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(sep)))
+            << (16 * k);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k) mask |= std::uint64_t{kSeparators.is[b[k]]} << k;
+  return mask;
+#endif
 }
 
 // Counts the values in bytes [from, to), where `from` is the start of the
@@ -589,7 +601,7 @@ OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std:
                              std::vector<std::uint8_t>& buf) {
   OskChunkCount c;
   buf.resize(static_cast<size_t>(kOskCountBlock));
-  std::uint8_t before = 1;  // `from` starts the values or follows a separator
+  std::uint64_t before = 1;  // `from` starts the values or follows a separator
   bool leading = true;
   int commas = 0;
   for (std::int64_t at = from; at < to; at += kOskCountBlock) {
@@ -605,23 +617,16 @@ OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std:
     }
     std::int64_t starts = 0;
     std::int64_t i = j;
-    // Eight bytes at a time: the high bit of each byte of `sep` marks a
-    // separator, and a value starts at each other byte after one.
-    std::uint64_t carry = before ? kHighBits : 0;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, b + i, 8);
-      const std::uint64_t sep = SeparatorBytes(w);
-      const std::uint64_t previous = (sep << 8) | (carry >> 56);
-      // One high bit per start: their count by a multiply.
-      starts += static_cast<std::int64_t>(
-          (((~sep & previous & kHighBits) >> 7) * 0x0101010101010101ULL) >> 56);
-      carry = sep;
+    // 64 bytes at a time: a value starts at each byte that is no separator
+    // and follows one.
+    for (; i + 64 <= n; i += 64) {
+      const std::uint64_t sep = SeparatorMask64(b + i);
+      starts += std::popcount(~sep & ((sep << 1) | before));
+      before = sep >> 63;
     }
-    before = static_cast<std::uint8_t>(carry >> 63);
     for (; i < n; ++i) {
       const std::uint8_t sep = kSeparators.is[b[i]];
-      starts += before & (sep ^ 1);
+      starts += static_cast<std::int64_t>(before & (sep ^ 1U));
       before = sep;
     }
     c.values += starts;
@@ -629,9 +634,9 @@ OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std:
       // The commas after the block's last value byte; a block of
       // separators only lengthens the gap of the block before.
       int trailing = 0;
-      std::int64_t i = n - 1;
-      for (; i >= j && kSeparators.is[b[i]]; --i) trailing += b[i] == ',';
-      c.trailingCommas = i < j ? c.trailingCommas + trailing : trailing;
+      std::int64_t k = n - 1;
+      for (; k >= j && kSeparators.is[b[k]]; --k) trailing += b[k] == ',';
+      c.trailingCommas = k < j ? c.trailingCommas + trailing : trailing;
     }
   }
   if (leading) c.leadingCommas = c.trailingCommas = commas;
@@ -651,12 +656,92 @@ std::int64_t OskChunkBoundary(const PositionedFile& file, std::int64_t p) {
   return n < static_cast<std::int64_t>(sizeof run) ? file.Size() : -1;
 }
 
-// What one chunk gives: the records that start in it.
+// What one chunk gives: the entries and sensor rows of the records that
+// start in it, until they are moved into the store.
 struct OskChunkResult {
   std::vector<PacketEntry> lists[3];  // housekeeping, science, information
   std::vector<std::uint8_t> sensorRows;
-  std::vector<std::int64_t> offsets;
+  std::int64_t records = 0;  // lander packets (the header record not counted)
   PacketCounts counts;
+};
+
+// Moves the chunks' entries into the store in file order as the chunks are
+// done, so that only the chunks in flight hold entries of their own.  The
+// lists grow by an estimate from the share of each list so far, so that a
+// list is seldom copied and ends close to its length.
+class OskChunkMerge {
+ public:
+  OskChunkMerge(PacketStore& s, std::int64_t chunks, std::int64_t landers, int sensors)
+      : s_(s),
+        done_(static_cast<size_t>(chunks)),
+        results_(static_cast<size_t>(chunks)),
+        landers_(landers),
+        sensors_(sensors) {}
+  OskChunkResult& Result(std::int64_t chunk) { return results_[static_cast<size_t>(chunk)]; }
+  // Chunk `chunk` is done: it and every done chunk after the last merged
+  // are merged.
+  void Done(std::int64_t chunk) {
+    const std::lock_guard<std::mutex> g(m_);
+    done_[static_cast<size_t>(chunk)] = 1;
+    while (next_ < static_cast<std::int64_t>(done_.size()) && done_[static_cast<size_t>(next_)]) {
+      Merge(results_[static_cast<size_t>(next_)]);
+      results_[static_cast<size_t>(next_)] = OskChunkResult{};
+      ++next_;
+    }
+  }
+  bool AllMerged() const { return next_ == static_cast<std::int64_t>(done_.size()); }
+  const PacketCounts& Counts() const { return counts_; }
+
+ private:
+  // Room for `need` entries of a list that holds `have`, and for what the
+  // rest of the file is likely to add; at least half as much again as the
+  // list holds, so that a file whose mix changes late copies its lists only
+  // a few times.
+  std::int64_t Estimate(std::int64_t need, std::int64_t have) const {
+    const std::int64_t left = landers_ - merged_;
+    std::int64_t room = need;
+    if (left > 0 && merged_ > 0) {
+      const double share = static_cast<double>(need) / static_cast<double>(merged_);
+      room += static_cast<std::int64_t>(share * static_cast<double>(left) * 1.02) + 64;
+    }
+    return std::max(room, std::min(have + have / 2, landers_));
+  }
+  void Merge(const OskChunkResult& r) {
+    merged_ += r.records;
+    EntryList* const lists[3] = {&s_.HousekeepingList, &s_.ScienceList, &s_.InformationList};
+    for (int l = 0; l < 3; ++l) {
+      const std::vector<PacketEntry>& add = r.lists[l];
+      if (add.empty()) continue;
+      EntryList& list = *lists[l];
+      const std::int64_t have = list.Count();
+      const std::int64_t need = have + static_cast<std::int64_t>(add.size());
+      if (static_cast<size_t>(need + 1) * sizeof(PacketEntry) > list.CapacityBytes()) {
+        list.Reserve(Estimate(need, have));
+      }
+      std::uninitialized_copy(add.begin(), add.end(), list.ExtendUnwritten(need) + have + 1);
+    }
+    if (sensors_ > 0 && !r.sensorRows.empty()) {
+      SensorByteTable& t = s_.SensorBytes;
+      const std::int64_t have = t.EntryCount();
+      const std::int64_t need = have + static_cast<std::int64_t>(r.sensorRows.size()) / sensors_;
+      if (static_cast<size_t>(need) * static_cast<size_t>(sensors_) > t.CapacityBytes()) {
+        t.ReserveEntries(Estimate(need, have));
+      }
+      t.ExtendUnwritten(need);
+      std::memcpy(t.MutableRow(have + 1), r.sensorRows.data(), r.sensorRows.size());
+    }
+    AddCounts(counts_, r.counts);
+  }
+
+  PacketStore& s_;
+  std::mutex m_;
+  std::vector<std::uint8_t> done_;
+  std::vector<OskChunkResult> results_;
+  std::int64_t next_ = 0;
+  std::int64_t merged_ = 0;  // lander packets merged
+  const std::int64_t landers_;
+  const int sensors_;
+  PacketCounts counts_;
 };
 
 }  // namespace
@@ -728,101 +813,105 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   const std::int64_t total = firstValue.back();
   if (total % kOskRecordValues != 0) return ParallelPass::NotRun;
   if (o.progress && !o.progress(kCountShare)) return ParallelPass::Cancelled;
+  const std::int64_t records = total / kOskRecordValues;  // the header record included
+  const std::int64_t landers = std::max<std::int64_t>(records - 1, 0);
 
-  // Classification: each chunk's records, into lists of its own.
+  // The store as it came, given back when the pass does not end.
+  const PacketCounts countsBefore = s.Counts;
+  SensorByteTable sensorsBefore = std::move(s.SensorBytes);
+  std::vector<std::int64_t> offsetsBefore = std::move(s.OskRecordOffsets);
+  const auto giveBack = [&] {
+    s.HousekeepingList.Clear();
+    s.ScienceList.Clear();
+    s.InformationList.Clear();
+    s.Counts = countsBefore;
+    s.SensorBytes = std::move(sensorsBefore);
+    s.OskRecordOffsets = std::move(offsetsBefore);
+  };
   const int S = static_cast<int>(o.sensorOffsets.size());
-  std::vector<OskChunkResult> results(static_cast<size_t>(chunks));
+  s.SensorBytes = SensorByteTable{};
+  s.SensorBytes.Reset(S);
+  // Every record's offset is written by the chunk it starts in.
+  s.OskRecordOffsets.assign(static_cast<size_t>(records), 0);
+  std::int64_t* const recordOffsets = s.OskRecordOffsets.data();
+
+  // Classification: each chunk's records, moved into the store in file
+  // order as the chunks are done.
+  OskChunkMerge merge(s, chunks, landers, S);
   std::atomic<bool> fault{false};
   PassState filing;
   filing.records = chunks;
   filing.chunkRecords = 1;
   filing.chunks = chunks;
   const auto classify = [&] {
-    OskTokenizer tok(file, size_t{1} << 18);
+    OskValueCursor cursor(file);
     std::vector<double> values(kOskRecordValues + 1);
+    // The values the record's entry and sensor bytes take, and its first
+    // one for the record's offset; the others need only be known to fit.
+    std::uint64_t wanted[4] = {1, 0, 0, 0};
+    for (const int v : OskValuesRead(o.sensorOffsets))
+      wanted[(v - 1) / 64] |= std::uint64_t{1} << ((v - 1) % 64);
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
       const size_t k = static_cast<size_t>(c);
-      OskChunkResult& r = results[k];
+      OskChunkResult& r = merge.Result(c);
       const std::int64_t v0 = firstValue[k];
       const std::int64_t firstRecord = (v0 + kOskRecordValues - 1) / kOskRecordValues;
       const std::int64_t endRecord = (firstValue[k + 1] + kOskRecordValues - 1) / kOskRecordValues;
-      if (firstRecord >= endRecord) {
-        filing.Done(first, last);
-        continue;  // no record starts here
-      }
-      tok.Seek(bound[k]);
-      double v;
-      std::int64_t off;
-      std::string_view text;
       bool ok = true;
-      // The values of the record that started in an earlier chunk.
-      for (std::int64_t j = v0; ok && j < firstRecord * kOskRecordValues; ++j) {
-        ok = tok.Next(v, off, text) == OskTokenizer::Status::Value;
-      }
-      for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
-        std::int64_t recordOffset = 0;
-        for (int j = 1; ok && j <= kOskRecordValues; ++j) {
-          ok = tok.Next(values[static_cast<size_t>(j)], off, text) == OskTokenizer::Status::Value;
-          if (j == 1) recordOffset = off;
-        }
-        if (!ok) break;
-        r.offsets.push_back(recordOffset);
-        if (rec == 0) continue;  // the header record
-        PacketEntry e;
-        if (OskRecordEntry(values, rec, e)) {
-          ok = false;
-          break;
-        }
-        r.lists[static_cast<int>(ListOf(e.Kind))].push_back(e);
-        RaiseCounters(r.counts, e, 1);
-        if (S > 0 && OskRecordHasSensorRow(values)) {
-          r.sensorRows.resize(r.sensorRows.size() + static_cast<size_t>(S));
-          FillOskSensorRow(values, o.sensorOffsets, r.sensorRows.data() + r.sensorRows.size() - S);
+      if (firstRecord < endRecord) {
+        cursor.Seek(bound[k]);
+        // The values of the record that started in an earlier chunk.
+        ok = cursor.Skip(firstRecord * kOskRecordValues - v0);
+        for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
+          std::int64_t recordOffset = 0;
+          ok = cursor.NextValues(values.data() + 1, kOskRecordValues, wanted, recordOffset);
+          if (!ok) break;
+          recordOffsets[rec] = recordOffset;
+          if (rec == 0) continue;  // the header record
+          PacketEntry e;
+          if (OskRecordEntry(values, rec, e)) {
+            ok = false;
+            break;
+          }
+          ++r.records;
+          r.lists[static_cast<int>(ListOf(e.Kind))].push_back(e);
+          RaiseCounters(r.counts, e, 1);
+          if (S > 0 && OskRecordHasSensorRow(values)) {
+            r.sensorRows.resize(r.sensorRows.size() + static_cast<size_t>(S));
+            FillOskSensorRow(values, o.sensorOffsets,
+                             r.sensorRows.data() + r.sensorRows.size() - S);
+          }
         }
       }
       if (!ok) {
         fault = true;
         filing.stop = true;
+      } else {
+        merge.Done(c);
       }
       filing.Done(first, last);
     }
   };
-  if (!RunPass(threads, classify, filing, kCountShare, 1, o.progress)) {
+  bool ran = false;
+  try {
+    ran = RunPass(threads, classify, filing, kCountShare, 1, o.progress);
+  } catch (...) {
+    giveBack();
+    throw;
+  }
+  if (!ran) {
+    giveBack();
     return ParallelPass::Cancelled;
   }
-  if (fault) return ParallelPass::NotRun;
-
-  // The chunks' lists one after another, each list made exactly as long as
-  // it ends.
-  EntryList* const lists[3] = {&s.HousekeepingList, &s.ScienceList, &s.InformationList};
-  PacketCounts counts;
-  size_t offsets = 0;
-  std::int64_t lengths[3] = {0, 0, 0};
-  for (const OskChunkResult& r : results) {
-    for (int l = 0; l < 3; ++l) lengths[l] += static_cast<std::int64_t>(r.lists[l].size());
-    offsets += r.offsets.size();
+  if (fault || !merge.AllMerged()) {
+    giveBack();
+    return ParallelPass::NotRun;
   }
-  s.SensorBytes.Reset(S);
-  s.OskRecordOffsets.clear();
-  s.OskRecordOffsets.reserve(offsets);
-  PacketEntry* at[3];
-  for (int l = 0; l < 3; ++l) at[l] = lists[l]->ExtendUnwritten(lengths[l]) + 1;
-  if (S > 0) s.SensorBytes.ExtendUnwritten(lengths[0]);
-  std::uint8_t* row = S > 0 ? s.SensorBytes.MutableRow(1) : nullptr;
-  for (OskChunkResult& r : results) {
-    for (int l = 0; l < 3; ++l) {
-      at[l] = std::uninitialized_copy(r.lists[l].begin(), r.lists[l].end(), at[l]);
-      r.lists[l] = {};
-    }
-    if (row) row = std::copy(r.sensorRows.begin(), r.sensorRows.end(), row);
-    s.OskRecordOffsets.insert(s.OskRecordOffsets.end(), r.offsets.begin(), r.offsets.end());
-    AddCounts(counts, r.counts);
-    r = OskChunkResult{};
-  }
-  counts.LanderPacketCount = std::max<std::int64_t>(total / kOskRecordValues - 1, 0);
+  PacketCounts counts = merge.Counts();
+  counts.LanderPacketCount = landers;
   s.Counts = counts;
-  if (S > 0) s.SensorBytes.SetFilledEntries(lengths[0]);
+  if (S > 0) s.SensorBytes.SetFilledEntries(s.HousekeepingList.Count());
   return ParallelPass::Done;
 }
 

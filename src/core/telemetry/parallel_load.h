@@ -60,7 +60,11 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& store, const PositionedFile& 
 // (a chunk boundary inside a value moves to the value's end); a first pass
 // counts each chunk's values, and so tells where every record starts; a
 // second pass reads, on each chunk, the records that start in it (reading
-// on into the next chunk for the last one).  Any fault (a value that is no
+// on into the next chunk for the last one), and the chunks' entries and
+// sensor bytes go into the store in file order as the chunks are done, so
+// that a load holds little more than the store it ends with.  Values are
+// read by OskValueCursor, as the serial pass's tokenizer reads them; those
+// an entry does not take are only checked to fit.  Any fault (a value that is no
 // number, an empty value, a field that does not fit, a value count that is
 // not whole records) gives NotRun with the store untouched: the serial pass
 // then names the first fault exactly as it always has.

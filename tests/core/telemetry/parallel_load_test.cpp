@@ -572,6 +572,32 @@ TEST_F(ParallelLoadTest, OskInChunksLoadsAsSerially) {
   EXPECT_NE(OskPacketByte(record, 22) + OskPacketByte(record, 23), 0);
 }
 
+TEST_F(ParallelLoadTest, OskFileOfManyReadBlocksLoadsAsSerially) {
+  // The sample's records again and again after its header record, some
+  // zeros written with five digits, as a decimal or as a minus zero: chunks
+  // larger than the blocks a worker reads at a time, boundaries anywhere.
+  std::ifstream in(std::string(TAVIRON_SOURCE_DIR) + "/sample/osk_sample.txt", std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string sample = all.str();
+  size_t header = 0;
+  for (int line = 0; line < 17; ++line) header = sample.find('\n', header) + 1;
+  std::string records = sample.substr(header);
+  const char* const kSpellings[] = {",00000,", ",0.0,", ",-0,"};
+  for (size_t at = records.find(",0,"); at != std::string::npos;
+       at = records.find(",0,", at + 997)) {
+    records.replace(at, 3, kSpellings[at % 3]);
+  }
+  std::string text = sample.substr(0, header);
+  while (text.size() < (size_t{1} << 20)) text += records;
+  const std::string path = Write("many.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  const auto table =
+      LoadSensorTable(std::string(TAVIRON_SOURCE_DIR) + "/sample/EGSE_info/Sensors.txt");
+  ASSERT_TRUE(table.table);
+  ExpectOskSameAsSerial(path, {300000, 0}, true, table.table->ByteOffsets());
+  ExpectOskSameAsSerial(path, {65537}, true, kAwkwardSensors);
+}
+
 TEST_F(ParallelLoadTest, OskFaultsInChunksAreNamedAsSerially) {
   const std::string good = OskFixture();
   const size_t mid = good.find(',', good.size() / 2);
