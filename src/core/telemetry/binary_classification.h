@@ -132,9 +132,7 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
     const int flags = (sequence & 0xC000) / 16384;
     const int count = sequence & 0x3FFF;
     const std::int64_t length = static_cast<std::int64_t>(h[2]) + 7;
-    std::int64_t high = h[3];
-    if (high > 32767) high = -1;
-    const std::int64_t time = high * 65536 + h[4];
+    const std::int64_t time = LanderTimeOfWords(h[3], h[4]);
     const std::int64_t position = base + pos;
     pos += length;
     // The fields first, then the entry in one piece: its packed fields are
