@@ -1,7 +1,8 @@
 #pragma once
 
 // The one interface the campaign archive talks to a database through, with
-// an implementation for SQLite and one for PostgreSQL.  Statements are
+// an implementation for SQLite and one for PostgreSQL, each with its SQL
+// dialect (sql_dialect.h).  Statements are
 // prepared once and take their values as bound parameters, written "?" in
 // the SQL of both engines; nothing a user typed is ever part of SQL text.
 // Faults are thrown as DbError inside the archive code and turned into a
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/archive/sql_dialect.h"
 
 namespace taviron {
 
@@ -94,7 +97,8 @@ class DbEngine {
   virtual ~DbEngine() = default;
   // "SQLite" or "PostgreSQL".
   virtual std::string_view Name() const = 0;
-  virtual bool IsPostgres() const = 0;
+  // How this engine spells the archive's SQL.
+  virtual const SqlDialect& Dialect() const = 0;
   // Runs SQL without parameters or result rows (DDL, PRAGMA).
   virtual void Execute(const std::string& sql) = 0;
   virtual std::unique_ptr<DbStatement> Prepare(const std::string& sql) = 0;

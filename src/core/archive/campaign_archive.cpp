@@ -277,13 +277,13 @@ class AddWriter {
   }
 
   // The counts of every complete spectrum, as their analysis export gives
-  // them, one array a spectrum ("[5,0,null,7]" on SQLite, "{5,0,NULL,7}"
-  // on PostgreSQL: bins 0.. to the last one read, null where none was).
+  // them, one array a spectrum in the engine's spelling ("[5,0,null,7]",
+  // "{5,0,NULL,7}": bins 0.. to the last one read, null where none was).
   void SpectrumCounts(std::int64_t recording) {
     const SpectrumIndex index = AssembleSpectrumIndex(state_.Store());
     TelemetryFile file;
     if (!IsBinaryFormat(state_.Format()) || !file.Open(state_.DataFileName())) return;
-    const bool pg = db_.IsPostgres();
+    const SqlDialect& dialect = db_.Dialect();
     auto insert =
         db_.Prepare("INSERT INTO spectrum_counts (recording_id, number, counts) VALUES (?, ?, ?)");
     std::int64_t number = 0;
@@ -291,7 +291,7 @@ class AddWriter {
     std::string counts;
     const auto flush = [&] {
       if (number == 0) return;
-      counts.push_back(pg ? '}' : ']');
+      counts.push_back(dialect.arrayClose);
       insert->BindInt(1, recording);
       insert->BindInt(2, number);
       insert->BindText(3, counts);
@@ -308,9 +308,9 @@ class AddWriter {
                           flush();
                           number = n;
                           next = 0;
-                          counts = pg ? "{" : "[";
+                          counts.assign(1, dialect.arrayOpen);
                         }
-                        for (; next < b; ++next) append(pg ? "NULL" : "null");
+                        for (; next < b; ++next) append(dialect.arrayNull);
                         append(std::to_string(c));
                         ++next;
                         ++outcome_.spectrumBins;
@@ -469,10 +469,11 @@ constexpr const char* kDataTables[] = {"information_packet", "housekeeping_packe
                                        "spectrum_counts"};
 constexpr const char* kRecordingTables[] = {"addition", "recording_block"};
 
-// Readers listening on a PostgreSQL archive learn of the write when it
-// commits.
+// Readers listening on the archive (where the engine has a channel) learn
+// of the write when it commits.
 void TellChange(DbEngine& db) {
-  if (db.IsPostgres()) db.Execute(std::string("NOTIFY ") + kArchiveChannel);
+  const std::string_view notify = db.Dialect().notify;
+  if (!notify.empty()) db.Execute(FillTemplate(notify, {{"channel", kArchiveChannel}}));
 }
 
 void DeleteRows(DbEngine& db, const char* table, std::int64_t recording) {

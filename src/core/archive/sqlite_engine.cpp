@@ -82,6 +82,31 @@ class SqliteBulkWriter : public DbBulkWriter {
 
 bool IsDiskFullErrno(int e) { return e == ENOSPC || e == EFBIG || e == EDQUOT; }
 
+// Times are ISO 8601 text, arrays JSON; tables kept in their key order are
+// WITHOUT ROWID.  SQLite has no channel to tell listeners: its readers poll.
+constexpr SqlDialect kSqliteDialect{
+    .idColumn = "INTEGER PRIMARY KEY AUTOINCREMENT",
+    .integerType = "INTEGER",
+    .realType = "REAL",
+    .timeType = "TEXT",
+    .countsType = "TEXT",
+    .keyedTableOption = " WITHOUT ROWID",
+    .arrayOpen = '[',
+    .arrayClose = ']',
+    .arrayNull = "null",
+    .timeText = "{column}",
+    .startPlusLanderTime =
+        "strftime('%Y-%m-%dT%H:%M:%SZ', r.start_time, (v.lander_time - "
+        "r.first_lander_time) || ' seconds')",
+    .spectrumBinView =
+        "CREATE VIEW spectrum_bin AS SELECT c.recording_id, c.number, CAST(j.key "
+        "AS INTEGER) AS bin, j.value AS counts FROM spectrum_counts c, "
+        "json_each(c.counts) j WHERE j.value IS NOT NULL",
+    .timeColumnFromText = "",
+    .notify = "",
+    .identityCatchUp = "",
+};
+
 }  // namespace
 
 namespace {
@@ -227,6 +252,8 @@ void SqliteEngine::SetUp(const std::string& sql) {
 }
 
 SqliteEngine::~SqliteEngine() { Close(); }
+
+const SqlDialect& SqliteEngine::Dialect() const { return kSqliteDialect; }
 
 DbError SqliteEngine::LastError(int code, const std::string& doing) const {
   const int primary = code & 0xff;

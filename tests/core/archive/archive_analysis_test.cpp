@@ -78,10 +78,10 @@ TEST_P(ArchiveTest, AnArchiveOfThePreviousSchemaMigratesOnceAndKeepsEveryRow) {
     ASSERT_GT(statements.size(), 100u);
     db->BeginWrite();
     for (const std::string& s : statements) db->Execute(s);
-    if (db->IsPostgres()) {
+    // The ids were written explicitly: the numbering goes on after them.
+    if (const std::string_view catchUp = db->Dialect().identityCatchUp; !catchUp.empty()) {
       for (const char* t : {"recording", "calibration"}) {
-        db->Execute(std::string("SELECT setval(pg_get_serial_sequence('") + t + "', 'id'), " +
-                    "(SELECT MAX(id) FROM " + t + "))");
+        db->Execute(FillTemplate(catchUp, {{"table", t}}));
       }
     }
     db->Commit();
