@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <random>
 #include <thread>
@@ -239,11 +240,11 @@ class AddWriter {
     w->Finish();
   }
 
-  void ShortTests(std::int64_t recording) {
+  void ShortTests(std::int64_t recording, const std::vector<ShortTestFact>& facts) {
     auto insert = db_.Prepare(
         "INSERT INTO short_test (recording_id, mode, first_entry, sequence_count, lander_time, "
         "verdict, message, failures) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const ShortTestFact& t : ShortTestFacts(state_)) {
+    for (const ShortTestFact& t : facts) {
       insert->BindInt(1, recording);
       insert->BindText(2, t.mode);
       insert->BindInt(3, t.firstEntry);
@@ -636,6 +637,11 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
     const CalibrationText calibration = CalibrationOf(state);
     const std::string wanted = Reading(FormatName(request.format), request.byteReverse);
 
+    // The short tests are judged on a thread of their own while the rows
+    // are written: judging reads the store and sets only the session's test
+    // mode and test selection, which nothing else of the add reads.  (A
+    // fault or a cancel waits for the judging to end.)
+    std::shared_future<std::vector<ShortTestFact>> shortTests;
     std::mt19937 jitter(std::random_device{}());
     for (int attempt = 1;; ++attempt) {
       outcome.attempts = attempt;
@@ -705,6 +711,9 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
             return outcome;
           }
           grownFrom = &m;
+        }
+        if (!shortTests.valid()) {
+          shortTests = std::async(std::launch::async, [&state] { return ShortTestFacts(state); });
         }
         const std::int64_t calibrationId = StoreCalibration(*engine_, calibration);
         const std::string now = ArchiveTimeNow();
@@ -825,7 +834,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
         writer.Housekeeping(recording, firstHousekeeping);
         writer.LimitTransitions(recording, firstHousekeeping);
         writer.AuxiliaryReadings(recording, FirstEntryFrom(state.Store().ScienceList, firstLander));
-        writer.ShortTests(recording);
+        writer.ShortTests(recording, shortTests.get());
         writer.Spectra(recording);
         writer.SpectrumCounts(recording);
         TellChange(*engine_);
