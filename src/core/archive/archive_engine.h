@@ -86,6 +86,10 @@ class DbBulkWriter {
   virtual void Int(std::int64_t value) = 0;
   virtual void Real(double value) = 0;
   virtual void Text(std::string_view value) = 0;
+  // An array of integers in the engine's own form (SqlDialect::countsType);
+  // an element whose `missing` is set is null.
+  virtual void IntArray(const std::vector<std::int64_t>& values,
+                        const std::vector<bool>& missing) = 0;
   virtual void EndRow() = 0;
   // Writes what is left; a writer must be finished before the next
   // statement runs.

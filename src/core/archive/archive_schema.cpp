@@ -36,17 +36,25 @@ struct Migration {
   int version;
   // Statements for every engine, in the schema's words (SqlDialect::Schema);
   // one that reads "TIME:table.column" turns a text column of times into
-  // the engine's time type, where it has one.
+  // the engine's time type, where it has one; "KEY_CHECK_SET_UP" and
+  // "KEY_CHECK:table" put the engine's statement-level check of a data
+  // table's recording in place of its foreign key, where it has one.
   std::vector<std::string> statements;
   // What SQL alone cannot do, run after the statements.
   void (*fill)(DbEngine&) = nullptr;
 };
 
 constexpr std::string_view kTimeColumn = "TIME:";
+constexpr std::string_view kKeyCheckSetUp = "KEY_CHECK_SET_UP";
+constexpr std::string_view kKeyCheck = "KEY_CHECK:";
 
 // A migration's statement as the engine runs it; empty when the engine has
 // nothing to do for it.
 std::string MigrationSql(const SqlDialect& dialect, std::string_view statement) {
+  if (statement == kKeyCheckSetUp) return std::string(dialect.keyCheckSetUp);
+  if (statement.substr(0, kKeyCheck.size()) == kKeyCheck) {
+    return FillTemplate(dialect.keyCheck, {{"table", statement.substr(kKeyCheck.size())}});
+  }
   if (statement.substr(0, kTimeColumn.size()) != kTimeColumn) return dialect.Schema(statement);
   statement.remove_prefix(kTimeColumn.size());
   const size_t dot = statement.find('.');
@@ -273,6 +281,21 @@ const std::vector<Migration>& Migrations() {
            "v JOIN recording r ON r.id = v.recording_id",
        },
        FillSensorRows},
+      // Bulk writes without a foreign key check per row: the data tables'
+      // keys to their recording are checked once per statement where the
+      // engine's row-by-row check is costly.  (Version 5 is the short-test
+      // item values; this one needs nothing of it.)
+      {6,
+       {
+           "KEY_CHECK_SET_UP",
+           "KEY_CHECK:information_packet",
+           "KEY_CHECK:housekeeping_packet",
+           "KEY_CHECK:limit_transition",
+           "KEY_CHECK:auxiliary_reading",
+           "KEY_CHECK:short_test",
+           "KEY_CHECK:spectrum",
+           "KEY_CHECK:spectrum_counts",
+       }},
   };
   return migrations;
 }

@@ -241,83 +241,78 @@ class AddWriter {
   }
 
   void ShortTests(std::int64_t recording, const std::vector<ShortTestFact>& facts) {
-    auto insert = db_.Prepare(
-        "INSERT INTO short_test (recording_id, mode, first_entry, sequence_count, lander_time, "
-        "verdict, message, failures) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    auto w = db_.BulkWriter("short_test", {"recording_id", "mode", "first_entry", "sequence_count",
+                                           "lander_time", "verdict", "message", "failures"});
     for (const ShortTestFact& t : facts) {
-      insert->BindInt(1, recording);
-      insert->BindText(2, t.mode);
-      insert->BindInt(3, t.firstEntry);
-      insert->BindInt(4, t.sequenceCount);
-      insert->BindInt(5, t.landerTime);
-      insert->BindText(6, t.verdict);
-      insert->BindText(7, t.message);
-      insert->BindText(8, t.failures);
-      insert->Step();
-      insert->Reset();
+      w->Int(recording);
+      w->Text(t.mode);
+      w->Int(t.firstEntry);
+      w->Int(t.sequenceCount);
+      w->Int(t.landerTime);
+      w->Text(t.verdict);
+      w->Text(t.message);
+      w->Text(t.failures);
+      w->EndRow();
       ++outcome_.shortTests;
     }
+    w->Finish();
   }
 
   void Spectra(std::int64_t recording) {
-    auto insert = db_.Prepare(
-        "INSERT INTO spectrum (recording_id, number, kind, first_entry, sub_packets, "
-        "sequence_count, lander_time) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    auto w = db_.BulkWriter("spectrum", {"recording_id", "number", "kind", "first_entry",
+                                         "sub_packets", "sequence_count", "lander_time"});
     for (const SpectrumFact& s : SpectrumFacts(state_)) {
-      insert->BindInt(1, recording);
-      insert->BindInt(2, s.number);
-      insert->BindText(3, Trimmed(s.kind));
-      insert->BindInt(4, s.firstEntry);
-      insert->BindInt(5, s.subPackets);
-      insert->BindInt(6, s.sequenceCount);
-      insert->BindInt(7, s.landerTime);
-      insert->Step();
-      insert->Reset();
+      w->Int(recording);
+      w->Int(s.number);
+      w->Text(Trimmed(s.kind));
+      w->Int(s.firstEntry);
+      w->Int(s.subPackets);
+      w->Int(s.sequenceCount);
+      w->Int(s.landerTime);
+      w->EndRow();
       ++outcome_.spectra;
     }
+    w->Finish();
   }
 
   // The counts of every complete spectrum, as their analysis export gives
-  // them, one array a spectrum in the engine's spelling ("[5,0,null,7]",
-  // "{5,0,NULL,7}": bins 0.. to the last one read, null where none was).
+  // them, one array a spectrum: bins 0.. to the last one read, null where
+  // none was.
   void SpectrumCounts(std::int64_t recording) {
     const SpectrumIndex index = AssembleSpectrumIndex(state_.Store());
     TelemetryFile file;
     if (!IsBinaryFormat(state_.Format()) || !file.Open(state_.DataFileName())) return;
-    const SqlDialect& dialect = db_.Dialect();
-    auto insert =
-        db_.Prepare("INSERT INTO spectrum_counts (recording_id, number, counts) VALUES (?, ?, ?)");
+    auto w = db_.BulkWriter("spectrum_counts", {"recording_id", "number", "counts"});
     std::int64_t number = 0;
-    std::int64_t next = 0;  // the bin the array comes to next
-    std::string counts;
+    std::vector<std::int64_t> counts;
+    std::vector<bool> missing;
     const auto flush = [&] {
       if (number == 0) return;
-      counts.push_back(dialect.arrayClose);
-      insert->BindInt(1, recording);
-      insert->BindInt(2, number);
-      insert->BindText(3, counts);
-      insert->Step();
-      insert->Reset();
-    };
-    const auto append = [&](std::string_view v) {
-      if (counts.size() > 1) counts.push_back(',');
-      counts += v;
+      w->Int(recording);
+      w->Int(number);
+      w->IntArray(counts, missing);
+      w->EndRow();
     };
     VisitSpectrumBins(state_, index, file, 1, index.Total(),
                       [&](std::int64_t n, const PacketEntry&, std::int64_t b, std::int64_t c) {
                         if (n != number) {
                           flush();
                           number = n;
-                          next = 0;
-                          counts.assign(1, dialect.arrayOpen);
+                          counts.clear();
+                          missing.clear();
                         }
-                        for (; next < b; ++next) append(dialect.arrayNull);
-                        append(std::to_string(c));
-                        ++next;
+                        const size_t bin = static_cast<size_t>(b);
+                        if (counts.size() <= bin) {
+                          counts.resize(bin + 1, 0);
+                          missing.resize(bin + 1, true);
+                        }
+                        counts[bin] = c;
+                        missing[bin] = false;
                         ++outcome_.spectrumBins;
                         return true;
                       });
     flush();
+    w->Finish();
   }
 
   // The readings of the auxiliary packets from science entry `from` on,

@@ -210,6 +210,39 @@ class PostgresBulkWriter : public DbBulkWriter {
     buffer_.append(v);
     ++fields_;
   }
+  // bigint[] in the binary form: dimensions, whether a null is there, the
+  // element type, the length and lower bound of the one dimension, then
+  // each element as a field.
+  void IntArray(const std::vector<std::int64_t>& values,
+                const std::vector<bool>& missing) override {
+    constexpr std::uint64_t kInt8Oid = 20;
+    const size_t n = values.size();
+    size_t nulls = 0;
+    for (size_t i = 0; i < n; ++i) nulls += (i < missing.size() && missing[i]) ? 1 : 0;
+    if (n == 0) {
+      PutBigEndian(buffer_, 12, 4);
+      PutBigEndian(buffer_, 0, 4);  // no dimensions: the empty array
+      PutBigEndian(buffer_, 0, 4);
+      PutBigEndian(buffer_, kInt8Oid, 4);
+      ++fields_;
+      return;
+    }
+    PutBigEndian(buffer_, 20 + 12 * (n - nulls) + 4 * nulls, 4);
+    PutBigEndian(buffer_, 1, 4);
+    PutBigEndian(buffer_, nulls ? 1 : 0, 4);
+    PutBigEndian(buffer_, kInt8Oid, 4);
+    PutBigEndian(buffer_, n, 4);
+    PutBigEndian(buffer_, 1, 4);
+    for (size_t i = 0; i < n; ++i) {
+      if (i < missing.size() && missing[i]) {
+        PutBigEndian(buffer_, 0xffffffffu, 4);
+      } else {
+        PutBigEndian(buffer_, 8, 4);
+        PutBigEndian(buffer_, static_cast<std::uint64_t>(values[i]), 8);
+      }
+    }
+    ++fields_;
+  }
   void EndRow() override {
     if (fields_ != columns_) {
       throw DbError(DbFault::Other, "a copied row has " + std::to_string(fields_) + " values for " +
@@ -291,6 +324,45 @@ constexpr SqlDialect kPostgresDialect{
         "unnest(c.counts) WITH ORDINALITY AS b(n, i) WHERE b.n IS NOT NULL",
     .timeColumnFromText =
         "ALTER TABLE {table} ALTER COLUMN {column} TYPE timestamptz USING {column}::timestamptz",
+    // Statement-level triggers over the rows each statement wrote (a COPY
+    // is one statement): the rows' recordings must be there, and a
+    // recording that goes (or changes its id) must leave no rows behind.
+    // Writers run serializable, so a check that read a recording conflicts
+    // with a transaction that removes it at the same time.
+    .keyCheckSetUp =
+        "CREATE FUNCTION archive_rows_have_recording() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+        "BEGIN\n"
+        "  IF EXISTS (SELECT 1 FROM (SELECT DISTINCT recording_id FROM new_rows) n\n"
+        "             WHERE NOT EXISTS (SELECT 1 FROM recording r WHERE r.id = n.recording_id))\n"
+        "  THEN\n"
+        "    RAISE foreign_key_violation USING MESSAGE = 'a row of ' || TG_TABLE_NAME ||\n"
+        "      ' names a recording that the archive does not hold';\n"
+        "  END IF;\n"
+        "  RETURN NULL;\n"
+        "END $$;\n"
+        "CREATE FUNCTION archive_recording_rows_gone() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+        "DECLARE left_behind boolean;\n"
+        "BEGIN\n"
+        "  EXECUTE format('SELECT EXISTS (SELECT 1 FROM old_rows o JOIN %I x ON x.recording_id =\n"
+        "    o.id WHERE NOT EXISTS (SELECT 1 FROM recording r WHERE r.id = o.id))', TG_ARGV[0])\n"
+        "    INTO left_behind;\n"
+        "  IF left_behind THEN\n"
+        "    RAISE foreign_key_violation USING MESSAGE = 'a recording that rows of ' ||\n"
+        "      TG_ARGV[0] || ' name cannot go';\n"
+        "  END IF;\n"
+        "  RETURN NULL;\n"
+        "END $$",
+    .keyCheck =
+        "ALTER TABLE {table} DROP CONSTRAINT {table}_recording_id_fkey;\n"
+        "CREATE TRIGGER {table}_recording_insert AFTER INSERT ON {table} REFERENCING NEW TABLE AS "
+        "new_rows FOR EACH STATEMENT EXECUTE FUNCTION archive_rows_have_recording();\n"
+        "CREATE TRIGGER {table}_recording_update AFTER UPDATE ON {table} REFERENCING NEW TABLE AS "
+        "new_rows FOR EACH STATEMENT EXECUTE FUNCTION archive_rows_have_recording();\n"
+        "CREATE TRIGGER {table}_recording_delete AFTER DELETE ON recording REFERENCING OLD TABLE "
+        "AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION archive_recording_rows_gone('{table}');\n"
+        "CREATE TRIGGER {table}_recording_renumber AFTER UPDATE ON recording REFERENCING OLD "
+        "TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION "
+        "archive_recording_rows_gone('{table}')",
     .notify = "NOTIFY {channel}",
     .identityCatchUp =
         "SELECT setval(pg_get_serial_sequence('{table}', 'id'), (SELECT MAX(id) FROM {table}))",

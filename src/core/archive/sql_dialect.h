@@ -46,6 +46,17 @@ struct SqlDialect {
   // empty when times are text.
   std::string_view timeColumnFromText;
 
+  // Where the engine checks a foreign key row by row at a cost that bulk
+  // writes feel (PostgreSQL: a lookup and a lock per row), a data table's
+  // key to its recording ({table}.recording_id) is checked once per
+  // statement instead: keyCheckSetUp makes what the checks share, and
+  // keyCheck puts the check on {table} in place of its foreign key (rows
+  // naming no recording, and a recording removed or renumbered while rows
+  // name it, are refused as the foreign key refused them).  Empty: the
+  // foreign keys stay.
+  std::string_view keyCheckSetUp;
+  std::string_view keyCheck;
+
   // Tells the listeners of {channel} that the archive changed, at commit.
   std::string_view notify;
   // Brings the numbering of {table}'s ids past ids that were written

@@ -60,6 +60,34 @@ class SqliteStatement : public DbStatement {
   bool done_ = false;
 };
 
+// Times are ISO 8601 text, arrays JSON; tables kept in their key order are
+// WITHOUT ROWID.  SQLite has no channel to tell listeners: its readers poll.
+constexpr SqlDialect kSqliteDialect{
+    .idColumn = "INTEGER PRIMARY KEY AUTOINCREMENT",
+    .integerType = "INTEGER",
+    .realType = "REAL",
+    .timeType = "TEXT",
+    .countsType = "TEXT",
+    .keyedTableOption = " WITHOUT ROWID",
+    .arrayOpen = '[',
+    .arrayClose = ']',
+    .arrayNull = "null",
+    .timeText = "{column}",
+    .startPlusLanderTime =
+        "strftime('%Y-%m-%dT%H:%M:%SZ', r.start_time, (v.lander_time - "
+        "r.first_lander_time) || ' seconds')",
+    .spectrumBinView =
+        "CREATE VIEW spectrum_bin AS SELECT c.recording_id, c.number, CAST(j.key "
+        "AS INTEGER) AS bin, j.value AS counts FROM spectrum_counts c, "
+        "json_each(c.counts) j WHERE j.value IS NOT NULL",
+    .timeColumnFromText = "",
+    // A foreign key costs SQLite one lookup in a page it holds: it stays.
+    .keyCheckSetUp = "",
+    .keyCheck = "",
+    .notify = "",
+    .identityCatchUp = "",
+};
+
 // An INSERT of `rows` rows of `columns` values each, one "?" a value.
 std::string MultiRowInsert(const std::string& table, const std::vector<std::string>& columns,
                            int rows) {
@@ -96,6 +124,21 @@ class SqliteBulkWriter : public DbBulkWriter {
     const size_t at = texts_.size();
     texts_.append(v);
     values_.push_back({Kind::Text, static_cast<std::int64_t>(at), 0, v.size()});
+  }
+  // A JSON array: "[5,null,7]".
+  void IntArray(const std::vector<std::int64_t>& values,
+                const std::vector<bool>& missing) override {
+    std::string text(1, kSqliteDialect.arrayOpen);
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i) text.push_back(',');
+      if (i < missing.size() && missing[i]) {
+        text += kSqliteDialect.arrayNull;
+      } else {
+        text += std::to_string(values[i]);
+      }
+    }
+    text.push_back(kSqliteDialect.arrayClose);
+    Text(text);
   }
   void EndRow() override {
     if (values_.size() != static_cast<size_t>(width_) * static_cast<size_t>(++pending_)) {
@@ -168,31 +211,6 @@ class SqliteBulkWriter : public DbBulkWriter {
 };
 
 bool IsDiskFullErrno(int e) { return e == ENOSPC || e == EFBIG || e == EDQUOT; }
-
-// Times are ISO 8601 text, arrays JSON; tables kept in their key order are
-// WITHOUT ROWID.  SQLite has no channel to tell listeners: its readers poll.
-constexpr SqlDialect kSqliteDialect{
-    .idColumn = "INTEGER PRIMARY KEY AUTOINCREMENT",
-    .integerType = "INTEGER",
-    .realType = "REAL",
-    .timeType = "TEXT",
-    .countsType = "TEXT",
-    .keyedTableOption = " WITHOUT ROWID",
-    .arrayOpen = '[',
-    .arrayClose = ']',
-    .arrayNull = "null",
-    .timeText = "{column}",
-    .startPlusLanderTime =
-        "strftime('%Y-%m-%dT%H:%M:%SZ', r.start_time, (v.lander_time - "
-        "r.first_lander_time) || ' seconds')",
-    .spectrumBinView =
-        "CREATE VIEW spectrum_bin AS SELECT c.recording_id, c.number, CAST(j.key "
-        "AS INTEGER) AS bin, j.value AS counts FROM spectrum_counts c, "
-        "json_each(c.counts) j WHERE j.value IS NOT NULL",
-    .timeColumnFromText = "",
-    .notify = "",
-    .identityCatchUp = "",
-};
 
 }  // namespace
 
