@@ -79,9 +79,13 @@ TEST_P(ArchiveWriteTest, BulkRowsArriveAsGivenAcrossBatchBoundaries) {
     for (; q->Step(); ++n) {
       ASSERT_EQ(q->Int(0), n);
       EXPECT_EQ(q->IsNull(1), n % 5 == 0) << n;
-      if (n % 5 != 0) EXPECT_EQ(q->Int(1), -(std::int64_t{1} << 40) * n);
+      if (n % 5 != 0) {
+        EXPECT_EQ(q->Int(1), -(std::int64_t{1} << 40) * n);
+      }
       EXPECT_EQ(q->IsNull(2), n % 3 == 0) << n;
-      if (n % 3 != 0) EXPECT_DOUBLE_EQ(q->Real(2), n / 3.0);
+      if (n % 3 != 0) {
+        EXPECT_DOUBLE_EQ(q->Real(2), n / 3.0);
+      }
       EXPECT_EQ(q->Text(3), text(n));
       std::string counts(1, d.arrayOpen);
       for (int b = 0; b < n % 4; ++b) {
