@@ -36,7 +36,8 @@ struct Migration {
   int version;
   // Statements for every engine, in the schema's words (SqlDialect::Schema);
   // one that reads "TIME:table.column" turns a text column of times into
-  // the engine's time type, where it has one; "KEY_CHECK_SET_UP" and
+  // the engine's time type, where it has one, and "COMPRESSION:table.column"
+  // gives the column the engine's fastest compression; "KEY_CHECK_SET_UP" and
   // "KEY_CHECK:table" put the engine's statement-level check of a data
   // table's recording in place of its foreign key, where it has one.
   std::vector<std::string> statements;
@@ -45,6 +46,7 @@ struct Migration {
 };
 
 constexpr std::string_view kTimeColumn = "TIME:";
+constexpr std::string_view kCompression = "COMPRESSION:";
 constexpr std::string_view kKeyCheckSetUp = "KEY_CHECK_SET_UP";
 constexpr std::string_view kKeyCheck = "KEY_CHECK:";
 
@@ -55,11 +57,15 @@ std::string MigrationSql(const SqlDialect& dialect, std::string_view statement) 
   if (statement.substr(0, kKeyCheck.size()) == kKeyCheck) {
     return FillTemplate(dialect.keyCheck, {{"table", statement.substr(kKeyCheck.size())}});
   }
-  if (statement.substr(0, kTimeColumn.size()) != kTimeColumn) return dialect.Schema(statement);
-  statement.remove_prefix(kTimeColumn.size());
-  const size_t dot = statement.find('.');
-  return FillTemplate(dialect.timeColumnFromText,
-                      {{"table", statement.substr(0, dot)}, {"column", statement.substr(dot + 1)}});
+  for (const auto& [prefix, templ] : {std::pair{kTimeColumn, dialect.timeColumnFromText},
+                                      std::pair{kCompression, dialect.fastCompression}}) {
+    if (statement.substr(0, prefix.size()) != prefix) continue;
+    statement.remove_prefix(prefix.size());
+    const size_t dot = statement.find('.');
+    return FillTemplate(
+        templ, {{"table", statement.substr(0, dot)}, {"column", statement.substr(dot + 1)}});
+  }
+  return dialect.Schema(statement);
 }
 
 // The value of archived sensor s of a housekeeping row h.
@@ -283,7 +289,8 @@ const std::vector<Migration>& Migrations() {
        FillSensorRows},
       // Bulk writes without a foreign key check per row: the data tables'
       // keys to their recording are checked once per statement where the
-      // engine's row-by-row check is costly.  (Version 5 is the short-test
+      // engine's row-by-row check is costly; and the arrays of counts
+      // compressed the fastest way the engine has.  (Version 5 is the short-test
       // item values; this one needs nothing of it.)
       {6,
        {
@@ -295,6 +302,7 @@ const std::vector<Migration>& Migrations() {
            "KEY_CHECK:short_test",
            "KEY_CHECK:spectrum",
            "KEY_CHECK:spectrum_counts",
+           "COMPRESSION:spectrum_counts.counts",
        }},
   };
   return migrations;

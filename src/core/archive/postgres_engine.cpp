@@ -363,6 +363,11 @@ constexpr SqlDialect kPostgresDialect{
         "CREATE TRIGGER {table}_recording_renumber AFTER UPDATE ON recording REFERENCING OLD "
         "TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION "
         "archive_recording_rows_gone('{table}')",
+    // lz4 instead of pglz: a third of the time for the arrays of counts.  A
+    // server built without lz4 (or older than version 14) keeps pglz.
+    .fastCompression =
+        "DO $$ BEGIN ALTER TABLE {table} ALTER COLUMN {column} SET COMPRESSION "
+        "lz4; EXCEPTION WHEN OTHERS THEN NULL; END $$",
     .notify = "NOTIFY {channel}",
     .identityCatchUp =
         "SELECT setval(pg_get_serial_sequence('{table}', 'id'), (SELECT MAX(id) FROM {table}))",

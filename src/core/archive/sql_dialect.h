@@ -57,6 +57,11 @@ struct SqlDialect {
   std::string_view keyCheckSetUp;
   std::string_view keyCheck;
 
+  // Makes the engine compress the large values of {table}.{column} (the
+  // arrays of counts) with its fastest method, where it has a choice and
+  // the default costs the adds; empty: as the engine does by default.
+  std::string_view fastCompression;
+
   // Tells the listeners of {channel} that the archive changed, at commit.
   std::string_view notify;
   // Brings the numbering of {table}'s ids past ids that were written

@@ -84,6 +84,7 @@ constexpr SqlDialect kSqliteDialect{
     // A foreign key costs SQLite one lookup in a page it holds: it stays.
     .keyCheckSetUp = "",
     .keyCheck = "",
+    .fastCompression = "",
     .notify = "",
     .identityCatchUp = "",
 };
