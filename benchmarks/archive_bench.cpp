@@ -281,6 +281,8 @@ int CpusAllowed() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each figure shows as soon as it is known, also into a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string path;
   std::string config = TAVIRON_SAMPLE_DIR;
   bool big = true;
