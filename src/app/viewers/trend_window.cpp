@@ -385,8 +385,23 @@ void TrendWindow::AlignOverlay() {
   ShowBoth();
 }
 
+void TrendWindow::UpdateArchiveButton() { archiveOverlay_->setEnabled(ArchiveConfigured()); }
+
+bool TrendWindow::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+    case QEvent::Enter:
+      UpdateArchiveButton();
+      break;
+    default:
+      break;
+  }
+  return ViewerWindow::event(event);
+}
+
 void TrendWindow::ShowOverlayState() {
-  archiveOverlay_->setEnabled(ArchiveConfigured());
+  UpdateArchiveButton();
   const bool on = overlay_ != nullptr;
   removeOverlay_->setEnabled(on);
   offset_->setEnabled(on);

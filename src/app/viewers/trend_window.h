@@ -105,6 +105,9 @@ class TrendWindow : public ViewerWindow {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Shown, activated or entered by the pointer: whether an archive is there
+  // is looked at again (the Campaign window or an add may have made one).
+  bool event(QEvent* event) override;
   void ScaleChanged() override;
 
  private:
@@ -119,6 +122,7 @@ class TrendWindow : public ViewerWindow {
   void MeasureFonts();
   // The box and the label after the overlay or its offset changed.
   void ShowOverlayState();
+  void UpdateArchiveButton();
   // The view takes in both recordings.
   void ShowBoth();
 
