@@ -416,7 +416,7 @@ void TrendWindow::ShowOverlayState() {
   offset_->setModified(false);
   std::string from = std::string(FormatName(overlay_->Format()));
   if (overlay_->ArchiveRecording() > 0) {
-    from += ", archive recording " + std::to_string(overlay_->ArchiveRecording());
+    from += ", archive #" + std::to_string(overlay_->ArchiveRecording());
   }
   overlayLabel_->setText(
       QString::fromStdString(overlay_->Name() + " (" + from +

@@ -538,8 +538,8 @@ TEST_F(TrendArchiveOverlayTest, ARecordingChosenFromTheArchiveIsOverlaidAsItsFil
   EXPECT_EQ(w->Overlay()->Offset().seconds, 1000 - 5000);
   EXPECT_EQ(w->Overlay()->Offset().by, TrendAlignment::FirstEntries);
   EXPECT_EQ(w->OffsetBox()->text(), "-4000");
-  EXPECT_TRUE(w->OverlayLabel()->text().startsWith(
-      "overlay.dat (CSS, archive recording 2): first entries aligned"))
+  EXPECT_TRUE(
+      w->OverlayLabel()->text().startsWith("overlay.dat (CSS, archive #2): first entries aligned"))
       << w->OverlayLabel()->text().toStdString();
   EXPECT_TRUE(PlotHas("Overlay: overlay.dat"));
   EXPECT_FALSE(OverlayTrace(w->Series().Find(30)->colour).empty());
