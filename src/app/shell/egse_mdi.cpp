@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/archive/archive_setting.h"
 #include "app/archive/campaign.h"
@@ -584,6 +585,16 @@ void EGSE_MDI::SetRealTimeTimerEnabled(bool enabled) {
 }
 
 void EGSE_MDI::Reload_Open_Windows() {
+  // The windows keep their stacking order and the active one stays active:
+  // a reopened window comes back where it was, not over the one being read.
+  std::vector<WindowId> stack;  // bottom to top
+  for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::StackingOrder)) {
+    if (const auto* w = qobject_cast<const ViewerWindow*>(sub->widget())) stack.push_back(w->Id());
+  }
+  WindowId activeId;  // empty: none
+  if (QMdiSubWindow* sub = area_->activeSubWindow()) {
+    if (const auto* w = qobject_cast<const ViewerWindow*>(sub->widget())) activeId = w->Id();
+  }
   for (const WindowRow& row : WindowRegistry()) {
     if (!row.reopenOnLoad) continue;
     ViewerWindow* w = FindWindow(row.id);
@@ -591,6 +602,13 @@ void EGSE_MDI::Reload_Open_Windows() {
     const QPoint pos = WindowPosition(w);
     CloseWindow(row.id);
     if (ViewerWindow* again = ShowWindow(row.id, false)) MoveWindow(again, pos);
+  }
+  // Activating raises a window, so the stack is laid out after it.
+  if (QMdiSubWindow* sub = activeId.empty() ? nullptr : FindSubWindow(activeId)) {
+    area_->setActiveSubWindow(sub);
+  }
+  for (WindowId id : stack) {
+    if (QMdiSubWindow* sub = FindSubWindow(id)) sub->raise();
   }
 }
 
