@@ -135,6 +135,21 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   column->addWidget(area_, 1);
+  // The active window has the keys (Escape, the window's shortcuts), also
+  // when it was brought forward while they were on a button of the banner.
+  connect(area_, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
+    QWidget* w = sub ? sub->widget() : nullptr;
+    if (!w || w->isAncestorOf(QApplication::focusWidget())) return;
+    QWidget* target = w;
+    for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
+      if (w->isAncestorOf(c) && c->isVisible() && c->isEnabled() &&
+          (c->focusPolicy() & Qt::TabFocus)) {
+        target = c;
+        break;
+      }
+    }
+    target->setFocus(Qt::ActiveWindowFocusReason);
+  });
   setCentralWidget(central);
   Timer1.setInterval(500);
   connect(&Timer1, &QTimer::timeout, this, &EGSE_MDI::Poll);
