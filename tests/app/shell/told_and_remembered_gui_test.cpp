@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -411,6 +412,17 @@ TEST_F(ToldTest, EscapeKeepsEditedLimitsUnlessTheUserLetsThemGo) {
   EXPECT_EQ(dialogs_.messages[0], "The edited limits are not saved. Close without saving?");
   EXPECT_EQ(mdi_->FindWindow(Limits_Dialog::kId), w);
   EXPECT_EQ(w->Table()->item(0, 2)->text(), "-10");
+  // Escape in a box being typed in takes back that box's typing only.
+  QTableWidgetItem* box = w->Table()->item(1, 2);
+  w->Table()->setCurrentItem(box);
+  w->Table()->editItem(box);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "5");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(mdi_->FindWindow(Limits_Dialog::kId), w);
+  EXPECT_EQ(box->text(), "");
+  EXPECT_EQ(dialogs_.messages.size(), 1u);
   dialogs_.answers.push_back(MessageAnswer::Yes);
   QTest::keyClick(w, Qt::Key_Escape);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
