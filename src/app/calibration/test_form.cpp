@@ -54,6 +54,7 @@ TestForm::TestForm(EgseContext& context, QWidget* parent) : ViewerWindow(kId, co
 
   txtSensor_->setText("0");
   txtVoltage_->setText("-32768");
+  CancelOnEscape([this] { ctx_.host.CloseWindow(Id()); });
 }
 
 void TestForm::Command1_Click() {

@@ -69,11 +69,7 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   decoded_->SetBaseFont(pictureFont);
   PlaceTwips(decoded_, 360, 2520, 6135, 1215);
 
-  connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
-    // A number typed earlier no longer names the entry on show.
-    if (gotoField_ && gotoField_->text().trimmed() != QString::number(value)) gotoField_->clear();
-    ShowPacket(value);
-  });
+  connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) { ShowPacket(value); });
 
   // Stepping through the packets of the kind on show, and going to one.
   previousKind_ = new QPushButton(QString::fromUtf8("\u25C0 Same kind"), this);
@@ -98,6 +94,7 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   gotoField_->setObjectName("txtGotoEntry");
   PlaceTwips(gotoField_, 4200, kNavigationTop, 900, 330);
   connect(gotoField_, &QLineEdit::returnPressed, this, [this] { GoToEntry(gotoField_->text()); });
+  entryBox_ = GotoBox(gotoField_);
   AddLabel(3240, kNavigationTop + 480, "Go to time");
   gotoTimeField_ = new QLineEdit(this);
   gotoTimeField_->setObjectName("txtGotoTime");
@@ -105,6 +102,7 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   PlaceTwips(gotoTimeField_, 4200, kNavigationTop + 420, 1400, 330);
   connect(gotoTimeField_, &QLineEdit::returnPressed, this,
           [this] { GoToTime(gotoTimeField_->text()); });
+  timeBox_ = GotoBox(gotoTimeField_);
   gotoMessage_ = new QLabel(this);
   gotoMessage_->setObjectName("lblGotoMessage");
   gotoMessage_->setTextFormat(Qt::PlainText);
@@ -119,6 +117,9 @@ Information_Form::Information_Form(EgseContext& context, QWidget* parent)
   setContextMenuPolicy(Qt::ActionsContextMenu);
   copyAction_ = AddWindowAction("&Copy", QKeySequence::Copy, "actCopy");
   connect(copyAction_, &QAction::triggered, this, [this] { Copy(); });
+  AddHoldAction([this] {
+    if (ctx_.host.RealTimeTimerEnabled()) ShowNewest();
+  });
 
   // Opening: the packet that InformationIndex selects, when there is one.
   SetScrollRange();
@@ -141,26 +142,67 @@ bool Information_Form::GoToEntry(const QString& text) {
   bool ok = false;
   const qlonglong k = text.trimmed().toLongLong(&ok);
   if (!ok || !ctx_.session.Store().InformationList.Valid(k)) {
+    entryBox_.WentTo(0);
     gotoMessage_->setText(QString("No entry %1").arg(text.trimmed().left(12)));
     return false;
   }
-  gotoMessage_->clear();
-  if (scroll_->value() == k) {
-    ShowPacket(static_cast<int>(k));
-  } else {
-    scroll_->setValue(static_cast<int>(k));
-  }
+  entryBox_.WentTo(k);
+  ShowEntry(static_cast<int>(k));
   return true;
 }
 
 bool Information_Form::GoToTime(const QString& text) {
   const TimeLookup found =
       EntryAtOrBeforeTimeText(ctx_.session.Store().InformationList, text.toStdString());
-  if (found.entry == 0) {
+  if (found.entry == 0 || !ctx_.session.Store().InformationList.Valid(found.entry)) {
+    timeBox_.WentTo(0);
     gotoMessage_->setText(QString::fromStdString(found.message));
     return false;
   }
-  return GoToEntry(QString::number(found.entry));
+  timeBox_.WentTo(found.entry);
+  ShowEntry(static_cast<int>(found.entry));
+  return true;
+}
+
+void Information_Form::ShowEntry(int k) {
+  gotoMessage_->clear();
+  if (scroll_->value() == k) {
+    ShowPacket(k);
+  } else {
+    scroll_->setValue(k);
+  }
+}
+
+std::int64_t Information_Form::NewestPacket() {
+  const EntryList& list = ctx_.session.Store().InformationList;
+  const std::int64_t count = list.Count();
+  if (scanGeneration_ != ctx_.session.Generation() || count < scannedTo_) {
+    scanGeneration_ = ctx_.session.Generation();
+    scannedTo_ = 0;
+    newestPacket_ = 0;
+  }
+  for (std::int64_t k = count; k > scannedTo_; --k) {
+    if (list[k].Kind != PacketKind::Empty) {
+      newestPacket_ = k;
+      break;
+    }
+  }
+  scannedTo_ = count;
+  return newestPacket_;
+}
+
+void Information_Form::ShowNewest() {
+  SetScrollRange();
+  const std::int64_t count = ctx_.session.Store().InformationList.Count();
+  if (count < 1) return;
+  const std::int64_t newest = NewestPacket();
+  const int k =
+      static_cast<int>(std::min<std::int64_t>(newest >= 1 ? newest : count, scroll_->maximum()));
+  if (scroll_->value() != k) {
+    scroll_->setValue(k);
+  } else if (shown_ != k) {
+    ShowPacket(k);
+  }
 }
 
 void Information_Form::ShowStepButtons() {
@@ -198,6 +240,9 @@ void Information_Form::Update() {
 void Information_Form::ShowPacket(int value) {
   Session& state = ctx_.session;
   state.SetInformationIndex(value);
+  shown_ = value;
+  entryBox_.Shown(value);
+  timeBox_.Shown(value);
   ShowStepButtons();
   if (ShowFileNotice(raw_)) {
     view_ = InformationDisplay{};
@@ -230,7 +275,11 @@ void Information_Form::SessionChanged(const ChangeRecord& change) {
   if (change.kind == ChangeKind::TimeFormatChanged) {
     if (view_.valid) ShowPacket(scroll_->value());
   } else if (change.kind == ChangeKind::Polled) {
-    SetScrollRange();
+    if (FollowsRealTime()) {
+      ShowNewest();
+    } else {
+      SetScrollRange();
+    }
   } else if (change.Outdates(ShownGeneration())) {
     SetScrollRange();
     const std::int64_t count = ctx_.session.Store().InformationList.Count();
@@ -251,6 +300,9 @@ void Information_Form::SessionChanged(const ChangeRecord& change) {
 
 void Information_Form::Clear() {
   view_ = InformationDisplay{};
+  shown_ = 0;
+  entryBox_.Shown(0);
+  timeBox_.Shown(0);
   for (QLabel* label :
        {landerPacket_, informationPacket_, landerTime_, sequenceCount_, kindLabel_}) {
     label->clear();

@@ -4,9 +4,14 @@
 // file, its raw words and their plain-language decoding.  The scroll bar
 // steps through every information packet of the loaded file.  Ctrl+C copies
 // the raw words (a grid row to a line, tab-separated) and the decoding.
+// While collecting it follows the newest information packet unless it is
+// on Hold (Ctrl+H); an empty slot (the unused rest of a lander packet) is
+// not followed.  The Go to boxes keep their text only while the entry on
+// show is the one they went to.
 
 #include <string>
 
+#include "app/display/goto_box.h"
 #include "app/shell/viewer_window.h"
 #include "core/information/information_display.h"
 #include "core/viewers/time_navigation.h"
@@ -41,9 +46,15 @@ class Information_Form : public ViewerWindow {
   // there is none.
   bool GoToTime(const QString& text);
   QLineEdit* GotoTimeField() const { return gotoTimeField_; }
-  // A poll extends the scroll bar; another file, byte order or the file
-  // gone shows the packet InformationIndex selects afresh (or nothing).
+  // A poll extends the scroll bar and, unless on Hold, shows the newest
+  // information packet; another file, byte order or the file gone shows
+  // the packet InformationIndex selects afresh (or nothing).
   void SessionChanged(const ChangeRecord& change) override;
+  // Follow: the newest information packet (the last entry that is not an
+  // empty slot; the last entry when every one is).
+  void ShowNewest();
+  // The entry the window shows (0 while it shows none).
+  std::int64_t ShownEntry() const { return shown_; }
 
   // What Ctrl+C copies: the raw words grid, one line per row with the words
   // tab-separated; for a decoded packet then a blank line and the decoded
@@ -77,6 +88,11 @@ class Information_Form : public ViewerWindow {
   void Clear();
   // The scroll bar's value-changed handler: shows the packet it selects.
   void ShowPacket(int value);
+  // Entry k (valid) on show, by the scroll bar.
+  void ShowEntry(int k);
+  // The number of the newest entry that is not an empty slot, 0 when there
+  // is none; only the entries added since the last call are looked at.
+  std::int64_t NewestPacket();
   QLabel* AddLabel(int left, int top, const QString& text);
 
   QScrollBar* scroll_ = nullptr;
@@ -95,6 +111,14 @@ class Information_Form : public ViewerWindow {
   QLineEdit* gotoField_ = nullptr;
   QLineEdit* gotoTimeField_ = nullptr;
   QLabel* gotoMessage_ = nullptr;
+  GotoBox entryBox_;
+  GotoBox timeBox_;
+  std::int64_t shown_ = 0;
+  // NewestPacket's memory: the entries looked at (of the generation) and
+  // the newest packet among them.
+  std::uint64_t scanGeneration_ = 0;
+  std::int64_t scannedTo_ = 0;
+  std::int64_t newestPacket_ = 0;
   // The generation the decoded text on show was read in.
   std::uint64_t decodedGeneration_ = 0;
 };

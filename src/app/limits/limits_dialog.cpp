@@ -60,6 +60,14 @@ Limits_Dialog::Limits_Dialog(EgseContext& context, QWidget* parent)
   connect(table_, &QTableWidget::itemChanged, this, [this] {
     if (!filling_) edited_ = true;
   });
+  // Escape closes it; edited rows are lost only when the user says so.
+  CancelOnEscape([this] {
+    if (edited_ && ctx_.dialogs.Message("The edited limits are not saved. Close without saving?",
+                                        MessageButtons::YesNo) != MessageAnswer::Yes) {
+      return;
+    }
+    ctx_.host.CloseWindow(Id());
+  });
   Revert();
 }
 

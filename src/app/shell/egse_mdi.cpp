@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/archive/archive_setting.h"
 #include "app/archive/campaign.h"
@@ -134,6 +135,21 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   column->addWidget(area_, 1);
+  // The active window has the keys (Escape, the window's shortcuts), also
+  // when it was brought forward while they were on a button of the banner.
+  connect(area_, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
+    QWidget* w = sub ? sub->widget() : nullptr;
+    if (!w || w->isAncestorOf(QApplication::focusWidget())) return;
+    QWidget* target = w;
+    for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
+      if (w->isAncestorOf(c) && c->isVisible() && c->isEnabled() &&
+          (c->focusPolicy() & Qt::TabFocus)) {
+        target = c;
+        break;
+      }
+    }
+    target->setFocus(Qt::ActiveWindowFocusReason);
+  });
   setCentralWidget(central);
   Timer1.setInterval(500);
   connect(&Timer1, &QTimer::timeout, this, &EGSE_MDI::Poll);
@@ -584,6 +600,16 @@ void EGSE_MDI::SetRealTimeTimerEnabled(bool enabled) {
 }
 
 void EGSE_MDI::Reload_Open_Windows() {
+  // The windows keep their stacking order and the active one stays active:
+  // a reopened window comes back where it was, not over the one being read.
+  std::vector<WindowId> stack;  // bottom to top
+  for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::StackingOrder)) {
+    if (const auto* w = qobject_cast<const ViewerWindow*>(sub->widget())) stack.push_back(w->Id());
+  }
+  WindowId activeId;  // empty: none
+  if (QMdiSubWindow* sub = area_->activeSubWindow()) {
+    if (const auto* w = qobject_cast<const ViewerWindow*>(sub->widget())) activeId = w->Id();
+  }
   for (const WindowRow& row : WindowRegistry()) {
     if (!row.reopenOnLoad) continue;
     ViewerWindow* w = FindWindow(row.id);
@@ -591,6 +617,13 @@ void EGSE_MDI::Reload_Open_Windows() {
     const QPoint pos = WindowPosition(w);
     CloseWindow(row.id);
     if (ViewerWindow* again = ShowWindow(row.id, false)) MoveWindow(again, pos);
+  }
+  // Activating raises a window, so the stack is laid out after it.
+  if (QMdiSubWindow* sub = activeId.empty() ? nullptr : FindSubWindow(activeId)) {
+    area_->setActiveSubWindow(sub);
+  }
+  for (WindowId id : stack) {
+    if (QMdiSubWindow* sub = FindSubWindow(id)) sub->raise();
   }
 }
 

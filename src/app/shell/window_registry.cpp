@@ -51,7 +51,7 @@ const std::vector<WindowRow>& WindowRegistry() {
     {Limits_Form::kId,      "Limits",                            Make<Limits_Form>,       false, true,  {P::DisplayMonitors, 3, "&Limits", "mnuDisplayLimits"}},
     {Events_Form::kId,      "Events",                            Make<Events_Form>,       false, true,  {P::DisplayMonitors, 4, "&Events", "mnuDisplayEvents"}},
     {Campaign::kId,         "Campaign",                          Make<Campaign>,          false, false, {P::DisplayMonitors, 2, "C&ampaign", "mnuDisplayCampaign"}},
-    {Information_Form::kId, "Information Packet",                Make<Information_Form>,  false, false, {}},
+    {Information_Form::kId, "Information Packet",                Make<Information_Form>,  false, true,  {}},
     {Auxiliary_form::kId,   "Auxiliary Data",                    Make<Auxiliary_form>,    false, false, {}},
     {Spectra_Form::kId,     "Spectrum display",                  Make<Spectra_Form>,      false, false, {}},
     {ShortMessageLoad::kId, "Short form tests",                  Make<ShortMessageLoad>,  false, false, {}},

@@ -65,6 +65,7 @@ Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
   gotoTime_->setToolTip("The packet at or before this lander time (s or d hh:mm:ss)");
   PlaceTwips(gotoTime_, 6000, 1000, 1140, 300);
   connect(gotoTime_, &QLineEdit::returnPressed, this, [this] { GoToTime(gotoTime_->text()); });
+  timeBox_ = GotoBox(gotoTime_);
   gotoMessage_ = AddLabel(2200, kPictureTop - 300, 4900, "", "lblGotoMessage");
   QPalette red = gotoMessage_->palette();
   red.setColor(QPalette::WindowText, QColor(255, 0, 0));
@@ -110,11 +111,13 @@ bool Housekeeping_form::GoToTime(const QString& text) {
   const TimeLookup found =
       EntryAtOrBeforeTimeText(ctx_.session.Store().HousekeepingList, text.toStdString());
   if (found.entry == 0 || found.entry > INT_MAX) {
+    timeBox_.WentTo(0);
     gotoMessage_->setText(QString::fromStdString(found.message));
     return false;
   }
   gotoMessage_->clear();
   const int k = static_cast<int>(found.entry);
+  timeBox_.WentTo(k);
   if (scroll_->value() == k) {
     ScrollChanged(k);
   } else {
@@ -218,11 +221,13 @@ void Housekeeping_form::Update_Sensor_readings() {
   snapshot_ = taviron::Update_Sensor_readings(ctx_.session, h);
   if (!snapshot_.valid) {
     shown_ = 0;
+    timeBox_.Shown(0);
     picture_->Clear();
     more_->setEnabled(false);
     return;
   }
   shown_ = h;
+  timeBox_.Shown(h);
   SetLabel(packetType_, snapshot_.PacketTypeText);
   SetLabel(packetNumber_, snapshot_.PacketNumberText);
   SetLabel(sequenceCount_, snapshot_.SequenceCountText);

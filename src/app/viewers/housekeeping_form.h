@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/display/goto_box.h"
 #include "app/shell/viewer_window.h"
 #include "core/viewers/housekeeping_display.h"
 #include "core/viewers/time_navigation.h"
@@ -72,6 +73,7 @@ class Housekeeping_form : public ViewerWindow {
 
   QScrollBar* scroll_ = nullptr;
   QLineEdit* gotoTime_ = nullptr;
+  GotoBox timeBox_;  // keeps its time while the packet on show is the one it found
   QLabel* gotoMessage_ = nullptr;
   QPushButton* more_ = nullptr;
   PictureAreaWidget* picture_ = nullptr;

@@ -247,6 +247,16 @@ QWidget* Summary::BuildTab(ListId list) {
           [this, list](const QModelIndex& index) { Activate_Row(list, index.row()); });
   views_[Index(list)] = view;
   models_[Index(list)] = model;
+  // Another current row (a click, the keys, Follow): the go-to boxes no
+  // longer name it.
+  connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this, list](const QModelIndex& current) {
+            if (!current.isValid()) return;  // a relisting; the row comes back
+            const std::int64_t k = models_[Index(list)]->EntryAt(current.row());
+            TabControls& c = tabUi_[Index(list)];
+            c.entryBox.Shown(k);
+            c.timeBox.Shown(k);
+          });
 
   // Column captions, two lines high, over the columns they name.
   auto* captions = new QWidget(page);
@@ -472,6 +482,7 @@ QWidget* Summary::BuildFilterBar(ListId list, QWidget* page) {
   const auto go = [this, list] { GoToEntry(list, tabUi_[Index(list)].gotoField->text()); };
   connect(c.gotoField, &QLineEdit::returnPressed, this, go);
   connect(c.gotoButton, &QPushButton::clicked, this, go);
+  c.entryBox = GotoBox(c.gotoField);
 
   auto* timeCaption = PlainLabel("Go to time", bar);
   c.gotoTimeField = new QLineEdit(bar);
@@ -482,6 +493,7 @@ QWidget* Summary::BuildFilterBar(ListId list, QWidget* page) {
   timeCaption->setBuddy(c.gotoTimeField);
   connect(c.gotoTimeField, &QLineEdit::returnPressed, this,
           [this, list] { GoToTime(list, tabUi_[Index(list)].gotoTimeField->text()); });
+  c.timeBox = GotoBox(c.gotoTimeField);
 
   c.filterStatus = PlainLabel("", bar);
   c.filterStatus->setObjectName("lblFilter" + name);
@@ -550,6 +562,8 @@ void Summary::ApplyFilter(ListId list) {
 
 bool Summary::GoToEntry(ListId list, const QString& text) {
   SummaryListModel* model = models_[Index(list)];
+  GotoBox& box = tabUi_[Index(list)].entryBox;
+  box.WentTo(0);
   const QString t = text.trimmed();
   if (t.isEmpty()) {
     ShowMessage(list, "Type the number of an entry", true);
@@ -574,6 +588,7 @@ bool Summary::GoToEntry(ListId list, const QString& text) {
         true);
     return false;
   }
+  box.WentTo(k);
   return SelectListedEntry(list, k);
 }
 
@@ -599,12 +614,15 @@ bool Summary::GoToTime(ListId list, const QString& text) {
                              : list == ListId::Science    ? store.ScienceList
                                                           : store.InformationList;
   const TimeLookup found = EntryAtOrBeforeTimeText(entries, text.toStdString());
+  GotoBox& box = tabUi_[Index(list)].timeBox;
+  box.WentTo(0);
   if (found.entry == 0 || found.entry > models_[Index(list)]->Listed()) {
     ShowMessage(list,
                 QString::fromStdString(found.message.empty() ? "The list is empty" : found.message),
                 true);
     return false;
   }
+  box.WentTo(found.entry);
   return SelectListedEntry(list, found.entry);
 }
 

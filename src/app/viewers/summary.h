@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/display/goto_box.h"
 #include "app/shell/viewer_window.h"
 #include "core/telemetry/packet_store.h"
 
@@ -93,6 +94,10 @@ class Summary : public ViewerWindow {
     QPushButton* gotoButton = nullptr;
     QLineEdit* gotoTimeField = nullptr;
     QLabel* message = nullptr;  // "Go to entry" and copy messages
+    // The two go-to boxes keep their text while the current row is the
+    // entry they went to.
+    GotoBox entryBox;
+    GotoBox timeBox;
   };
 
   static size_t Index(ListId list) { return static_cast<size_t>(list); }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <memory>
@@ -200,6 +201,98 @@ TEST_F(InformationFormTest, StepsThroughThePacketsOfOneKindAndGoesToAnEntry) {
   // Moving on by other means: the box no longer keeps the old number.
   w->ScrollBar()->setValue(4);
   EXPECT_EQ(w->GotoField()->text(), "");
+}
+
+}  // namespace
+}  // namespace taviron
+
+namespace taviron {
+namespace {
+
+// Collecting: a growing file the session polls, the main window's timer on
+// as while collecting (the test turns no event loop, so it never fires).
+class InformationFollowTest : public InformationFormTest {
+ protected:
+  void TearDown() override {
+    if (mdi_) mdi_->SetRealTimeTimerEnabled(false);
+    InformationFormTest::TearDown();
+  }
+  // Appends one lander packet per packet (each followed by the empty rest
+  // of its lander packet) and polls once.
+  void Grow(const std::vector<sim::PacketBuilder>& packets) {
+    sim::LanderFile more(282);
+    for (const auto& p : packets) more.NewRecord().Add(p);
+    ASSERT_TRUE(more.Append(path_));
+    ASSERT_TRUE(State().Poll().has_value());
+  }
+  std::string path_;
+};
+
+TEST_F(InformationFollowTest, HoldKeepsTheEntryWhileCollectingAndFollowJumpsToTheNewest) {
+  path_ = LoadPackets({sim::Acceptance(0x0100).Sequence(0, 1)});  // 1 success, 2 empty
+  State().SetInformationIndex(1);
+  Information_Form* w = Open();
+  ASSERT_NE(w, nullptr);
+  mdi_->SetRealTimeTimerEnabled(true);
+  const QString title = w->windowTitle();
+  EXPECT_TRUE(w->FollowsRealTime());
+
+  // Following: the newest information packet, not the empty slot after it.
+  Grow({sim::Event(0x0100, 55001).Sequence(0, 2)});  // 3 event, 4 empty
+  EXPECT_EQ(w->ScrollBar()->maximum(), 4);
+  EXPECT_EQ(w->ShownEntry(), 3);
+  EXPECT_EQ(Text(w->SequenceCountLabel()), "2");
+
+  // Hold: the entry read stays, the new ones can be reached.
+  w->ScrollBar()->setValue(1);
+  ASSERT_NE(w->HoldAction(), nullptr);
+  w->HoldAction()->trigger();
+  EXPECT_TRUE(w->Held());
+  EXPECT_FALSE(w->FollowsRealTime());
+  EXPECT_EQ(w->windowTitle(), title + " - Hold");
+  EXPECT_EQ(mdi_->findChild<QMdiSubWindow*>()->windowTitle(), title + " - Hold");
+  Grow({sim::Acceptance(0x0200).Sequence(0, 3)});  // 5 success, 6 empty
+  EXPECT_EQ(w->ScrollBar()->maximum(), 6);
+  EXPECT_EQ(w->ShownEntry(), 1);
+  EXPECT_EQ(State().InformationIndex(), 1);
+
+  // Follow: the newest at once, and again after the next poll.
+  w->HoldAction()->trigger();
+  EXPECT_FALSE(w->Held());
+  EXPECT_EQ(w->windowTitle(), title);
+  EXPECT_EQ(w->ShownEntry(), 5);
+  EXPECT_EQ(Text(w->SequenceCountLabel()), "3");
+  Grow({sim::Event(0x0200, 55101).Sequence(0, 4)});  // 7 warning, 8 empty
+  EXPECT_EQ(w->ShownEntry(), 7);
+}
+
+TEST_F(InformationFollowTest, FollowPassesOverEmptySlots) {
+  // A lander packet of housekeeping alone gives only an empty slot.
+  path_ = LoadPackets({sim::Housekeeping(1)});  // 1 empty
+  Information_Form* w = Open();
+  ASSERT_NE(w, nullptr);
+  mdi_->SetRealTimeTimerEnabled(true);
+  // Nothing but empty slots: the newest of them.
+  Grow({sim::Housekeeping(1)});  // 2 empty
+  EXPECT_EQ(w->ShownEntry(), 2);
+  Grow({sim::Event(0x0100, 55001).Sequence(0, 9), sim::Housekeeping(1)});  // 3 event, 4, 5 empty
+  EXPECT_EQ(w->ScrollBar()->maximum(), 5);
+  EXPECT_EQ(w->ShownEntry(), 3);
+  // A poll of empty slots alone leaves the newest packet on show.
+  Grow({sim::Housekeeping(1), sim::Housekeeping(2)});  // 6, 7 empty
+  EXPECT_EQ(w->ScrollBar()->maximum(), 7);
+  EXPECT_EQ(w->ShownEntry(), 3);
+  EXPECT_EQ(Text(w->SequenceCountLabel()), "9");
+}
+
+TEST_F(InformationFollowTest, NotCollectingFollowDoesNotMove) {
+  path_ = LoadPackets({sim::Acceptance(0x0100), sim::Event(0x0100, 55001)});  // 1..4
+  State().SetInformationIndex(1);
+  Information_Form* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->HoldAction()->trigger();
+  w->HoldAction()->trigger();  // Follow with the timer off
+  EXPECT_EQ(w->ShownEntry(), 1);
 }
 
 }  // namespace

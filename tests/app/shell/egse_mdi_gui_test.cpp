@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
+#include "app/information/information_form.h"
 #include "app/shell/egse_application.h"
 #include "app/shell/egse_mdi.h"
+#include "app/viewers/housekeeping_form.h"
+#include "app/viewers/summary.h"
 #include "simulator/telemetry_builder.h"
 #include "support/hostile_inputs.h"
 #include "support/temp_dir.h"
@@ -127,6 +133,61 @@ TEST_F(MdiTest, ByteReverseTogglesItsCheckMark) {
   a->trigger();
   EXPECT_TRUE(state_.ByteReverse());
   EXPECT_TRUE(a->isChecked());
+}
+
+// The windows a load, Real Time switch-on or Byte Reverse closes and reopens
+// come back in their place in the stack: the one being read stays in front
+// and active.
+TEST_F(MdiTest, ReopenedWindowsKeepTheirPlaceInTheStack) {
+  state_.SetRealTimeLogPath((dir_ / "tmlog.dat").string());
+  window_->show();
+  auto* area = window_->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  const auto stack = [&] {
+    std::vector<std::string> ids;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder)) {
+      if (sub->isVisible()) ids.push_back(sub->widget()->objectName().toStdString());
+    }
+    return ids;
+  };
+  const auto active = [&] {
+    QMdiSubWindow* sub = area->activeSubWindow();
+    return sub ? sub->widget()->objectName().toStdString() : std::string();
+  };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } cases[] = {
+      {"a load", [&] { ASSERT_TRUE(window_->LoadFile(HousekeepingFile(), FileFormat::CSS)); }},
+      {"Byte Reverse", [&] { window_->Action("mnuDisplayByteReverse")->trigger(); }},
+      {"Real Time switched on",
+       [&] { window_->Action("mnuDisplayRealTimeDataCollection")->trigger(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(window_->LoadFile(HousekeepingFile(), FileFormat::CSS));
+    // Summary at the bottom, the reopened housekeeping window over it, the
+    // information window (not reopened) in front, being read.
+    for (WindowId id : {Information_Form::kId, Summary::kId, Housekeeping_form::kId}) {
+      window_->ShowWindow(id, true);
+    }
+    window_->ShowWindow(Information_Form::kId, true);
+    const std::vector<std::string> before = stack();
+    ASSERT_EQ(before,
+              (std::vector<std::string>{"Summary", "Housekeeping_form", "Information_Form"}));
+    ASSERT_EQ(active(), "Information_Form");
+    c.make();
+    EXPECT_EQ(stack(), before);
+    EXPECT_EQ(active(), "Information_Form");
+    // The reopened window read under the other two is not brought forward
+    // either.
+    window_->ShowWindow(Summary::kId, true);
+    const std::vector<std::string> summaryOnTop = stack();
+    c.make();
+    EXPECT_EQ(stack(), summaryOnTop);
+    EXPECT_EQ(active(), "Summary");
+    if (window_->RealTimeOn()) window_->Action("mnuDisplayRealTimeDataCollection")->trigger();
+  }
 }
 
 TEST_F(MdiTest, ExportChecks) {

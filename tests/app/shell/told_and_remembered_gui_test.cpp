@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "app/display/picture_area_widget.h"
 #include "app/export/export_frame_widget.h"
 #include "app/export/export_hk.h"
+#include "app/limits/limits_dialog.h"
 #include "app/shell/egse_mdi.h"
 #include "app/shell/notice_bar.h"
 #include "app/viewers/concise_form.h"
@@ -370,6 +373,60 @@ TEST_F(ToldTest, EscapeClosesEveryDialogLikeWindowAsCancel) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(mdi_->FindWindow(id), nullptr);
   }
+}
+
+// Brought forward from a menu while the keys were on the alarm banner's
+// button: the dialog has the keys, and Escape closes it.
+TEST_F(ToldTest, EscapeReachesTheDialogBroughtForwardWhileTheKeysWereElsewhere) {
+  ASSERT_TRUE(mdi_->LoadFile(File("css_sample.dat"), FileFormat::CSS));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(mdi_.get()));
+  auto* banner = mdi_->findChild<QPushButton*>("cmdAlarmAcknowledge");
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(banner->isVisible()) << "the sample raises alarms";
+  for (const char* id :
+       {"Export_HK", "Export_Aux", "Export_DS_Cal", "Export_Spectra", "Calibration", "AD590_Cal",
+        "ShortMessageLoad", "Limits_Dialog", "TestForm"}) {
+    SCOPED_TRACE(id);
+    banner->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), banner);
+    ViewerWindow* w = mdi_->ShowWindow(id, true);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(w->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mdi_->FindWindow(id), nullptr);
+  }
+}
+
+TEST_F(ToldTest, EscapeKeepsEditedLimitsUnlessTheUserLetsThemGo) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(mdi_.get()));
+  auto* w = dynamic_cast<Limits_Dialog*>(mdi_->ShowWindow(Limits_Dialog::kId, true));
+  ASSERT_NE(w, nullptr);
+  w->Table()->item(0, 2)->setText("-10");  // an edit, not saved
+  ASSERT_TRUE(w->Edited());
+  w->setFocus();
+  dialogs_.answers.push_back(MessageAnswer::No);
+  QTest::keyClick(w, Qt::Key_Escape);
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0], "The edited limits are not saved. Close without saving?");
+  EXPECT_EQ(mdi_->FindWindow(Limits_Dialog::kId), w);
+  EXPECT_EQ(w->Table()->item(0, 2)->text(), "-10");
+  // Escape in a box being typed in takes back that box's typing only.
+  QTableWidgetItem* box = w->Table()->item(1, 2);
+  w->Table()->setCurrentItem(box);
+  w->Table()->editItem(box);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "5");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(mdi_->FindWindow(Limits_Dialog::kId), w);
+  EXPECT_EQ(box->text(), "");
+  EXPECT_EQ(dialogs_.messages.size(), 1u);
+  dialogs_.answers.push_back(MessageAnswer::Yes);
+  QTest::keyClick(w, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(mdi_->FindWindow(Limits_Dialog::kId), nullptr);
 }
 
 }  // namespace

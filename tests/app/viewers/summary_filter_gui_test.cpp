@@ -2,12 +2,16 @@
 // and Ctrl+C on the selected rows.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -471,6 +475,77 @@ TEST_F(SummaryFilterWindowTest, GoToTimeTakesTheEntryAtOrBeforeInEveryWindow) {
   ASSERT_EQ(summary.Model(hk)->rowCount(), 2);
   EXPECT_EQ(summary.Model(hk)->EntryAt(0), 2);
   EXPECT_EQ(summary.Model(hk)->EntryAt(1), 3);
+}
+
+TEST_F(SummaryFilterWindowTest, GoToBoxesKeepNoOldNumberOnceAnotherEntryIsShown) {
+  Load(GappedTimes(Path("gaps.css")), FileFormat::CSS);
+  // Information entries: 1 event at 1005, 2 and 3 empty, 4 event at 1030, 5 empty.
+  ASSERT_EQ(state_.Store().InformationList.Count(), 5);
+  Summary summary(ctx_);
+  Housekeeping_form housekeeping(ctx_);
+  Information_Form information(ctx_);
+  const ListId hk = ListId::Housekeeping;
+  const auto selectRow = [&](int row) {
+    summary.List(hk)->selectionModel()->setCurrentIndex(summary.Model(hk)->index(row),
+                                                        QItemSelectionModel::ClearAndSelect);
+  };
+  const struct {
+    const char* how;
+    QLineEdit* box;
+    const char* text;  // gone to with Enter
+    std::function<void()> showAnother;
+  } cases[] = {
+      {"summary entry box, another row", summary.GotoField(hk), "3", [&] { selectRow(0); }},
+      {"summary time box, another row", summary.GotoTimeField(hk), "1030", [&] { selectRow(1); }},
+      {"summary entry box, the time box's go", summary.GotoField(hk), "2",
+       [&] { summary.GoToTime(hk, "1030"); }},
+      {"housekeeping time box, the scroll bar", housekeeping.GotoTimeField(), "1030",
+       [&] { housekeeping.ScrollBar()->setValue(1); }},
+      {"housekeeping time box, the summary's choice", housekeeping.GotoTimeField(), "1010",
+       [&] {
+         state_.SetHousekeepingIndex(4);
+         housekeeping.Update();
+       }},
+      {"information entry box, the scroll bar", information.GotoField(), "4",
+       [&] { information.ScrollBar()->setValue(2); }},
+      {"information entry box, stepping", information.GotoField(), "1",
+       [&] { information.StepToKind(+1); }},
+      {"information entry box, the summary's choice", information.GotoField(), "4",
+       [&] {
+         state_.SetInformationIndex(1);
+         information.Update();
+       }},
+      {"information time box, the entry box's go", information.GotoTimeField(), "1030",
+       [&] { information.GoToEntry("1"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.box->setText(c.text);
+    QTest::keyClick(c.box, Qt::Key_Return);
+    EXPECT_EQ(c.box->text(), c.text) << "its own go keeps the text";
+    c.showAnother();
+    EXPECT_EQ(c.box->text(), "");
+  }
+
+  // The same entry shown again keeps the number; a number still being
+  // typed is the user's, not an old one.
+  information.GotoField()->setText("4");
+  QTest::keyClick(information.GotoField(), Qt::Key_Return);
+  state_.SetInformationIndex(4);
+  information.Update();
+  EXPECT_EQ(information.GotoField()->text(), "4");
+  information.GotoField()->clear();
+  QTest::keyClicks(information.GotoField(), "5");
+  information.ScrollBar()->setValue(1);
+  EXPECT_EQ(information.GotoField()->text(), "5");
+  QTest::keyClick(information.GotoField(), Qt::Key_Return);
+  EXPECT_EQ(information.ShownEntry(), 5);
+  // A go that found nothing is no number being typed either.
+  housekeeping.GotoTimeField()->setText("999");
+  QTest::keyClick(housekeeping.GotoTimeField(), Qt::Key_Return);
+  EXPECT_FALSE(housekeeping.GotoMessage()->text().isEmpty());
+  housekeeping.ScrollBar()->setValue(2);
+  EXPECT_EQ(housekeeping.GotoTimeField()->text(), "");
 }
 
 }  // namespace
