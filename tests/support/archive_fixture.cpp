@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -16,11 +17,21 @@ namespace taviron::testing_archive {
 namespace fs = std::filesystem;
 
 PgServer TestServer(const std::string& name) {
-  PgServer s;
-  std::ifstream in(std::string(TAVIRON_BINARY_DIR) + "/" + name + ".env");
-  if (!in) {
+  const std::string state = std::string(TAVIRON_BINARY_DIR) + "/" + name + ".env";
+  if (!fs::exists(state)) {
+    PgServer s;
     s.missing =
         "no test server was started (" + name + ".env is missing; run the tests with ctest)";
+    return s;
+  }
+  return ServerOfState(state);
+}
+
+PgServer ServerOfState(const std::string& stateFile) {
+  PgServer s;
+  std::ifstream in(stateFile);
+  if (!in) {
+    s.missing = "no test server was started (" + stateFile + " is missing)";
     return s;
   }
   for (std::string line; std::getline(in, line);) {
@@ -37,6 +48,30 @@ PgServer TestServer(const std::string& name) {
   }
   if (s.missing.empty() && s.user.empty()) s.missing = "the test server did not start";
   return s;
+}
+
+RestartablePgServer::RestartablePgServer(const std::string& name)
+    : state_(std::string(TAVIRON_BINARY_DIR) + "/" + name + ".env"), server_(TestServer(name)) {}
+
+RestartablePgServer::~RestartablePgServer() {
+  if (halted_) Resume();
+}
+
+bool RestartablePgServer::Halt() {
+  halted_ = true;
+  return Script("halt");
+}
+
+bool RestartablePgServer::Resume() {
+  const bool resumed = Script("resume");
+  if (resumed) halted_ = false;
+  return resumed;
+}
+
+bool RestartablePgServer::Script(const std::string& action) {
+  const std::string command = "bash '" + std::string(TAVIRON_SOURCE_DIR) +
+                              "/scripts/pg-test-server' " + action + " '" + state_ + "'";
+  return std::system(command.c_str()) == 0;
 }
 
 std::string PgUrl(const PgServer& server, const std::string& database, const std::string& user) {
@@ -157,6 +192,36 @@ std::vector<std::vector<std::string>> ArchiveTest::QueryRows(CampaignArchive& ar
   const auto e = archive.Query(q, out);
   EXPECT_FALSE(e) << e->message;
   return ParseAnalysisTable(out.str(), q.delimiter);
+}
+
+std::string Everything(CampaignArchive& archive) {
+  std::string all;
+  for (ArchiveTable t : {ArchiveTable::Events, ArchiveTable::Housekeeping, ArchiveTable::Tests,
+                         ArchiveTable::Items, ArchiveTable::Spectra, ArchiveTable::Limits}) {
+    ArchiveQuery q;
+    q.table = t;
+    std::ostringstream out;
+    EXPECT_FALSE(archive.Query(q, out));
+    all += out.str();
+  }
+  return all;
+}
+
+std::string Stored(CampaignArchive& archive) {
+  std::string all;
+  auto q = archive.Engine().Prepare(
+      "SELECT number, units, end_offset, open_tail, head, chain, digests FROM recording_block "
+      "ORDER BY recording_id, number");
+  while (q->Step()) {
+    for (int c = 0; c < 7; ++c) all += q->Text(c) + ",";
+    all += "\n";
+  }
+  const auto list = archive.List();
+  for (const ArchivedRecording& r : list.recordings) {
+    all += r.sha256 + "," + std::to_string(r.size) + "," + std::to_string(r.testsPassed) + "," +
+           std::to_string(r.testsFailed) + "," + r.worstLimitState + "\n";
+  }
+  return all;
 }
 
 std::vector<std::vector<std::string>> ParseAnalysisTable(const std::string& text, char d) {

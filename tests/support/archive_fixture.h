@@ -31,6 +31,30 @@ struct PgServer {
   bool Available() const { return missing.empty() && !host.empty(); }
 };
 PgServer TestServer(const std::string& name = "pg_server");
+// The server that scripts/pg-test-server wrote `stateFile` of.
+PgServer ServerOfState(const std::string& stateFile);
+
+// A test server that a test stops and starts again ("pg_restartable",
+// which no other test uses: the shared ones must not be stopped).  It is
+// running again at destruction, whatever the test did.
+class RestartablePgServer {
+ public:
+  explicit RestartablePgServer(const std::string& name = "pg_restartable");
+  ~RestartablePgServer();
+  RestartablePgServer(const RestartablePgServer&) = delete;
+  RestartablePgServer& operator=(const RestartablePgServer&) = delete;
+  const PgServer& Server() const { return server_; }
+  // A fast shutdown (the clients' connections cut), and a start again on
+  // the same socket and data: whether the script succeeded.
+  bool Halt();
+  bool Resume();
+
+ private:
+  bool Script(const std::string& action);
+  std::string state_;
+  PgServer server_;
+  bool halted_ = false;
+};
 
 // A database of its own on a server, dropped at destruction.
 class PgDatabase {
@@ -90,6 +114,11 @@ class ArchiveTest : public ::testing::TestWithParam<ArchiveEngineKind> {
   std::optional<PgDatabase> pg_;
   std::optional<Session> config_;
 };
+
+// What a query of every table says of the archive's recordings.
+std::string Everything(CampaignArchive& archive);
+// The content index and the recording rows as stored.
+std::string Stored(CampaignArchive& archive);
 
 // Splits an analysis table into rows of fields (quotes undone).
 std::vector<std::vector<std::string>> ParseAnalysisTable(const std::string& text, char d = ',');

@@ -62,7 +62,13 @@ class PostgresStatement : public DbStatement {
         values_(static_cast<size_t>(parameters)),
         nulls_(static_cast<size_t>(parameters), true) {}
   ~PostgresStatement() override {
-    Drain();
+    // A connection the server cut while rows were still coming (a stopped
+    // server) fails the drain: the statement ends all the same, and the
+    // connection's next use names the fault.
+    try {
+      Drain();
+    } catch (const DbError&) {
+    }
     // The prepared statement lives as long as the connection; the archive
     // prepares a handful per command.
   }

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "core/archive/archive_engine.h"
+#include "core/archive/postgres_engine.h"
 #include "core/archive/sqlite_engine.h"
 #include "support/archive_fixture.h"
 
@@ -176,6 +178,41 @@ TEST_P(ArchiveFaultTest, UnreachableArchiveAndWrongCredentialsAreNamed) {
   ::unsetenv("PGPASSFILE");
   ASSERT_TRUE(r.archive) << r.error->message;
   EXPECT_FALSE(r.archive->Add(Request(Sample("css_sample.dat"), FileFormat::CSS)).Failed());
+}
+
+// The server cuts a connection (stopped, or its backend ended) while a
+// statement still has rows to send: the statement ends quietly and the
+// next use of the connection names the fault; nothing aborts.
+TEST_P(ArchiveFaultTest, AStatementCutOffByTheServerEndsWithoutAborting) {
+  if (!Postgres()) return;
+  const int code = InChild([&] {
+    try {
+      PostgresEngine engine(Url());
+      std::int64_t backend = 0;
+      {
+        auto pid = engine.Prepare("SELECT pg_backend_pid()");
+        if (!pid->Step()) return 2;
+        backend = pid->Int(0);
+      }
+      {
+        auto rows = engine.Prepare("SELECT generate_series(1, 1000000)");
+        if (!rows->Step()) return 2;
+        const PgServer server = TestServer();
+        PostgresEngine admin(PgUrl(server, "postgres", server.user));
+        admin.Execute("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }  // ended with rows unread
+      try {
+        engine.Execute("SELECT 1");
+      } catch (const DbError&) {
+        return 0;
+      }
+      return 3;  // the connection still answered
+    } catch (const DbError&) {
+      return 4;
+    }
+  });
+  EXPECT_EQ(code, 0) << "-1: the child aborted";
 }
 
 TEST_P(ArchiveFaultTest, ReadOnlyArchiveRefusesTheAddAndKeepsItsRecordings) {

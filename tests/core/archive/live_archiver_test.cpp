@@ -25,20 +25,6 @@ using namespace testing_archive;
 
 constexpr std::int64_t kPacket = 282;
 
-// What a query of every table says of recording 1.
-std::string Everything(CampaignArchive& archive) {
-  std::string all;
-  for (ArchiveTable t : {ArchiveTable::Events, ArchiveTable::Housekeeping, ArchiveTable::Tests,
-                         ArchiveTable::Items, ArchiveTable::Spectra, ArchiveTable::Limits}) {
-    ArchiveQuery q;
-    q.table = t;
-    std::ostringstream out;
-    EXPECT_FALSE(archive.Query(q, out));
-    all += out.str();
-  }
-  return all;
-}
-
 // Makes the PostgreSQL archive unreachable (no connections to its
 // database) and reachable again.
 class Outage {
@@ -154,24 +140,6 @@ std::string ReadAll(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// The content index and the recording row as stored.
-std::string Stored(CampaignArchive& archive) {
-  std::string all;
-  auto q = archive.Engine().Prepare(
-      "SELECT number, units, end_offset, open_tail, head, chain, digests FROM recording_block "
-      "ORDER BY recording_id, number");
-  while (q->Step()) {
-    for (int c = 0; c < 7; ++c) all += q->Text(c) + ",";
-    all += "\n";
-  }
-  const auto list = archive.List();
-  for (const ArchivedRecording& r : list.recordings) {
-    all += r.sha256 + "," + std::to_string(r.size) + "," + std::to_string(r.testsPassed) + "," +
-           std::to_string(r.testsFailed) + "," + r.worstLimitState + "\n";
-  }
-  return all;
 }
 
 // Collects `whole` into a log, `cuts` bytes at a time (the end last), each
