@@ -33,6 +33,7 @@
 #include "app/shell/notice_bar.h"
 #include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
+#include "app/shorttest/background_task.h"
 #include "app/shorttest/short_message_load.h"
 #include "core/archive/archive_add_job.h"
 #include "core/archive/archive_facts.h"
@@ -1024,32 +1025,79 @@ bool EGSE_MDI::ReloadRealTimeLog(bool byteReverse) {
   return StartCollection();
 }
 
+std::optional<LogRead> EGSE_MDI::ReadLogOffThread(const LogReadRequest& request,
+                                                  const std::string& text,
+                                                  std::optional<LoadError>& error) {
+  // The session is left alone on the worker: the request holds all the
+  // read needs, and the read is taken in here, on this thread.
+  BackgroundTask<LogReadOutcome> task([request](const DigestProgressFn& progress) {
+    return ReadLogAfresh(request, FractionProgress(progress));
+  });
+  std::optional<LogReadOutcome> r =
+      task.Take(this, QString::fromStdString(text), {progressDelayMs_, progressHook});
+  if (!r) {
+    error = LoadError{"", true};
+    return std::nullopt;
+  }
+  error = std::move(r->error);
+  return std::move(r->read);
+}
+
 bool EGSE_MDI::StartCollection() {
   if (loading_) return false;
   const bool wasPolling = Timer1.isActive();
   Timer1.stop();
   loading_ = true;
-  LoadOutcome r;
-  {
-    ProgressScope progress(this, "Loading the real-time log " + session_.RealTimeLogPath(),
-                           progressDelayMs_, progressHook);
-    r = session_.StartRealTime([&](double f) { return progress.Step(f); });
-    progress.Close();
+  std::optional<LoadError> error = PrepareRealTimeLog(session_.RealTimeLogPath());
+  std::optional<LogRead> read;
+  if (!error) {
+    read = ReadLogOffThread(session_.RealTimeLogRequest(),
+                            "Loading the real-time log " + session_.RealTimeLogPath(), error);
   }
   loading_ = false;
-  if (r.Failed()) {
+  if (!read) {
     mnuDisplayRealTimeDataCollection->setChecked(session_.RealTimeOn());
     if (wasPolling) Timer1.start();
-    if (r.error && !r.error->cancelled) dialogs_.Message(r.Message(), MessageButtons::Ok);
+    if (error && !error->cancelled) dialogs_.Message(error->message, MessageButtons::Ok);
     return false;
   }
+  session_.StartRealTime(std::move(*read));
   return true;
 }
 
 void EGSE_MDI::Poll() {
   if (loading_) return;
-  session_.Poll();
+  if (session_.PollAppending().logRestarted) {
+    ReadRestartedLog();
+    return;
+  }
   session_.CheckLoadedFile();
+}
+
+void EGSE_MDI::ReadRestartedLog() {
+  const bool wasPolling = Timer1.isActive();
+  Timer1.stop();
+  loading_ = true;
+  std::optional<LoadError> error;
+  std::optional<LogRead> read =
+      ReadLogOffThread(session_.RealTimeLogRequest(),
+                       "The real-time log restarted: reading it again from its first packet\n" +
+                           session_.RealTimeLogPath(),
+                       error);
+  loading_ = false;
+  if (read) {
+    session_.TakeRestartedLog(std::move(*read));
+  } else if (session_.RealTimeOn()) {
+    // The lists cannot go on from a log that is another file now: without
+    // the read, collection stops and the store stays as it was.
+    session_.StopRealTime();
+    notice_->ShowNotice(
+        QString::fromStdString("Real-time data collection was switched off: the real-time log " +
+                               session_.RealTimeLogPath() + " restarted and was not read again" +
+                               (error && !error->cancelled ? " (" + error->message + ")." : ".")));
+    return;
+  }
+  if (wasPolling && session_.RealTimeOn()) Timer1.start();
 }
 
 void EGSE_MDI::CheckLoadedFile() {

@@ -141,6 +141,13 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   // Switching collection on (or reading the log again while it is on),
   // with progress and Cancel.
   bool StartCollection();
+  // A poll found the log restarted: it is read again from lander packet 1
+  // off this thread, with progress and Cancel (a cancel stops collection).
+  void ReadRestartedLog();
+  // The log read on a worker thread while the event loop runs, with the
+  // progress dialog; nullopt and the fault or cancel in `error` otherwise.
+  std::optional<LogRead> ReadLogOffThread(const LogReadRequest& request, const std::string& text,
+                                          std::optional<LoadError>& error);
   // After Byte Reverse with a file loaded: offers to read the file again in
   // the new order.
   void OfferReloadInThisOrder();

@@ -79,16 +79,13 @@ ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
   CancelOnEscape([this] { ctx_.host.CloseWindow(kId); });
   connect(stop_, &QPushButton::clicked, this, [this] { StopJudging(); });
   connect(judgeAll_, &QPushButton::clicked, this, [this] { Judge_All(); });
-  // One test per turn of the event loop: the windows stay live meanwhile.
-  timer_.setInterval(0);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    if (!JudgeNext()) StopJudging();
-  });
   FillList();
 }
 
+ShortMessageLoad::~ShortMessageLoad() { StopWorker(); }
+
 void ShortMessageLoad::FillList() {
-  timer_.stop();
+  StopWorker();
   tests_ = ListShortTests(ctx_.session);
   judged_.clear();
   batch_ = std::make_unique<ShortTestBatch>(ctx_.session.Store());
@@ -96,21 +93,67 @@ void ShortMessageLoad::FillList() {
   secondLine_->setText(QString::fromStdString(tests_.SecondLine));
   list_->clear();
   for (const std::string& item : tests_.Items) list_->addItem(QString::fromStdString(item));
-  if (tests_.Count() > 0) timer_.start();
+  StartJudging();
+}
+
+void ShortMessageLoad::StartJudging() {
+  StopWorker();
+  const int first = static_cast<int>(judged_.size()) + 1;
+  if (first > tests_.Count()) {
+    UpdateStatus();
+    return;
+  }
+  // What each test needs is copied here, on the session's thread: the
+  // worker never touches the session, whose store the polls append to.
+  const std::shared_ptr<const ShortTestContext>& context = batch_->Context(ctx_.session);
+  std::vector<ShortTestJob> jobs;
+  for (int n = first; n <= tests_.Count(); ++n) {
+    jobs.push_back(
+        MakeShortTestJob(ctx_.session, context, tests_.EntryOfTest(n), &batch_->Times()));
+  }
+  const std::uint64_t run = ++run_;
+  judging_ = true;
+  worker_ = std::jthread([this, run, first, jobs = std::move(jobs)](const std::stop_token& stop) {
+    TestRangeCache ranges;
+    for (size_t i = 0; i < jobs.size() && !stop.stop_requested(); ++i) {
+      JudgedShortTest test{first + static_cast<int>(i), JudgeShortTest(jobs[i], &ranges)};
+      QMetaObject::invokeMethod(
+          this,
+          [this, run, test = std::move(test)]() mutable { TakeVerdict(run, std::move(test)); },
+          Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, run] { JudgingEnded(run); }, Qt::QueuedConnection);
+  });
   UpdateStatus();
 }
 
-bool ShortMessageLoad::JudgeNext() {
-  const int n = static_cast<int>(judged_.size()) + 1;
-  if (n > tests_.Count()) return false;
-  judged_.push_back({n, RunShortTestAt(ctx_.session, tests_.EntryOfTest(n), batch_.get())});
+void ShortMessageLoad::StopWorker() {
+  if (worker_.joinable()) {
+    worker_.request_stop();
+    worker_.join();
+  }
+  // Whatever the stopped worker posted is of a run that is over.
+  ++run_;
+  judging_ = false;
+}
+
+void ShortMessageLoad::TakeVerdict(std::uint64_t run, JudgedShortTest test) {
+  if (run != run_ || test.number != static_cast<int>(judged_.size()) + 1) return;
+  judged_.push_back(std::move(test));
   ShowVerdict(judged_.back());
   UpdateStatus();
-  return true;
+}
+
+void ShortMessageLoad::JudgingEnded(std::uint64_t run) {
+  if (run != run_) return;
+  if (worker_.joinable()) worker_.join();
+  judging_ = false;
+  UpdateStatus();
 }
 
 void ShortMessageLoad::StopJudging() {
-  timer_.stop();
+  StopWorker();
   UpdateStatus();
 }
 
@@ -130,13 +173,13 @@ void ShortMessageLoad::UpdateStatus() {
   QString text;
   if (tests_.Count() > 0) {
     text = QString("%1 of %2 tests judged, %3 passed").arg(judged).arg(tests_.Count()).arg(passed);
-    if (timer_.isActive())
+    if (judging_)
       text += "; judging...";
     else if (judged < tests_.Count())
       text += "; judging stopped";
   }
   status_->setText(text);
-  stop_->setEnabled(timer_.isActive());
+  stop_->setEnabled(judging_);
   judgeAll_->setEnabled(tests_.Count() > 0);
 }
 
@@ -169,10 +212,22 @@ void ShortMessageLoad::Open_Test(int row) {
 
 void ShortMessageLoad::Judge_All() {
   if (tests_.Count() == 0) return;
-  timer_.stop();
-  while (JudgeNext()) {
+  const QPointer<ShortMessageLoad> self(this);
+  if (static_cast<int>(judged_.size()) < tests_.Count()) {
+    if (!judging_) StartJudging();
+    BackgroundProgress shown;
+    shown.total = tests_.Count();
+    const bool done = WaitWithProgress(this, "Judging the tests...", shown, [&] {
+      if (!self) return true;
+      shown.done = static_cast<std::int64_t>(judged_.size());
+      return !judging_;
+    });
+    if (!self) return;
+    if (!done) {
+      StopJudging();
+      return;
+    }
   }
-  UpdateStatus();
   const std::string& recordingPath = ctx_.session.DataFileName();
   const QFileInfo recording(QString::fromStdString(recordingPath));
   SaveFileRequest request;
@@ -186,7 +241,6 @@ void ShortMessageLoad::Judge_All() {
   const std::optional<std::string> path = ctx_.dialogs.SaveFileAs(request);
   if (!path) return;
   const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
-  const QPointer<ShortMessageLoad> self(this);
   // The recording is read again for its digest: on a worker thread.
   BackgroundTask<TestReportOutcome> made([tests = judged_, now](const DigestProgressFn& progress) {
     return MakeCombinedTestReport(tests, now, progress);

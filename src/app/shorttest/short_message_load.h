@@ -3,12 +3,15 @@
 // ShortMessageLoad: the short-form tests found in the loaded file in the
 // current test mode.  A double click on a test opens its result window
 // (ShortTest); the list stays open for the next test.  Each test's verdict
-// is judged one test at a time while the event loop runs and shown beside
-// the test ("Stop" ends the judging).  "Judge all..." writes one report of
+// is judged on a worker thread, from copies of what judging needs made
+// when the list is filled, and shown beside the test as it comes in
+// ("Stop judging" ends the judging).  "Judge all..." writes one report of
 // every test (a summary page, then each test's pages), as taviron-cli
 // shorttest --all --report does.  "Cancel" and Escape close the window.
 
-#include <QTimer>
+#include <cstdint>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "app/shell/viewer_window.h"
@@ -28,6 +31,7 @@ class ShortMessageLoad : public ViewerWindow {
   static constexpr WindowId kId = "ShortMessageLoad";
 
   explicit ShortMessageLoad(EgseContext& context, QWidget* parent = nullptr);
+  ~ShortMessageLoad() override;
 
   const ShortTestList& Tests() const { return tests_; }
   // The list is that of the file as it now is: a poll or a new file lists
@@ -42,26 +46,35 @@ class ShortMessageLoad : public ViewerWindow {
 
   // The tests judged so far, in list order (element n - 1 is test n).
   const std::vector<JudgedShortTest>& Judged() const { return judged_; }
-  bool Judging() const { return timer_.isActive(); }
-  // Judges the next test; false when every test is judged.
-  bool JudgeNext();
+  bool Judging() const { return judging_; }
   // Ends the judging; the verdicts so far stay.
   void StopJudging();
-  // "Judge all...": judges what is left, asks for a name and writes the
-  // combined report (PDF or HTML by the name's suffix).
+  // "Judge all...": waits for the judging of what is left (with progress
+  // and Cancel), asks for a name and writes the combined report (PDF or
+  // HTML by the name's suffix).
   void Judge_All();
   // Tests date reports with their own clock.
   void SetReportClock(ReportClock clock) { clock_ = clock; }
 
  private:
   void FillList();
+  // Judges the tests not judged yet on the worker thread.
+  void StartJudging();
+  // Asks the worker to stop and waits for it; what it sent after is dropped.
+  void StopWorker();
+  // A verdict or the end of judging run `run` has come in from the worker.
+  void TakeVerdict(std::uint64_t run, JudgedShortTest test);
+  void JudgingEnded(std::uint64_t run);
   void ShowVerdict(const JudgedShortTest& test);
   void UpdateStatus();
 
   ShortTestList tests_;
   std::vector<JudgedShortTest> judged_;
   std::unique_ptr<ShortTestBatch> batch_;
-  QTimer timer_;
+  bool judging_ = false;
+  // Numbers the worker's runs: a verdict of an older run is stale.
+  std::uint64_t run_ = 0;
+  std::jthread worker_;
   ReportClock clock_ = nullptr;
   QLabel* firstLine_ = nullptr;
   QLabel* secondLine_ = nullptr;

@@ -5,8 +5,10 @@
 // range file, readings, conversion, evaluation) for SelectedTestEntry.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/shell/session.h"
 #include "core/shorttest/test_data.h"
@@ -54,6 +56,56 @@ struct ShortTestRun {
   ShortTestOrigin origin;
 };
 
+// What judging needs of the session, copied on the session's thread so that
+// tests can be judged on another one while the session goes on (polls
+// append to its store, the calibration dialog replaces a table): the
+// configuration tables, how to read the file, the test mode and the range
+// file's path.  Shared, never written once made.
+struct ShortTestContext {
+  std::string testMode;
+  std::string rangePath;
+  ThermocoupleTable thermocouple;
+  SensorTable sensors;
+  PressureCalibrationTable pressure;
+  std::string dataFileName;
+  FileFormat format = FileFormat::None;
+  bool byteReverse = true;
+  std::int64_t loadedSize = 0;
+  std::vector<std::int64_t> oskRecordOffsets;  // OSK files only
+  // "" while the file is the one the store was built from, else what is
+  // said instead of reading it.
+  std::string fileNotice;
+  ConversionTables Tables() const { return {&thermocouple, &sensors, &pressure}; }
+};
+std::shared_ptr<const ShortTestContext> MakeShortTestContext(const Session& state);
+
+// One test to judge: its context, its first entry, the readings collected
+// from the store and the packets they are read from.
+struct ShortTestJob {
+  std::shared_ptr<const ShortTestContext> context;
+  std::int64_t entry = 0;
+  bool invalidSelection = false;
+  ShortTestData data;
+  ShortTestData::TestPackets packets;
+};
+// Made on the session's thread; `times`, when given, is an index of the
+// store's information list.
+ShortTestJob MakeShortTestJob(const Session& state, std::shared_ptr<const ShortTestContext> context,
+                              std::int64_t entry, const InformationTimeIndex* times = nullptr);
+
+// The range files read so far, by path.
+class TestRangeCache {
+ public:
+  const TestRangeResult& Ranges(const std::string& path);
+
+ private:
+  std::map<std::string, TestRangeResult> ranges_;
+};
+
+// Judges a job on any thread: reads the range file and the test's words,
+// converts and evaluates.  The session is not touched.
+ShortTestRun JudgeShortTest(const ShortTestJob& job, TestRangeCache* ranges = nullptr);
+
 // What judging every test of one store shares: its information entries by
 // lander time and the range files read so far.
 class ShortTestBatch {
@@ -61,11 +113,16 @@ class ShortTestBatch {
   explicit ShortTestBatch(const PacketStore& store) : times_(store.InformationList) {}
   const InformationTimeIndex& Times() const { return times_; }
   // The range file at `path`, read once.
-  const TestRangeResult& Ranges(const std::string& path);
+  const TestRangeResult& Ranges(const std::string& path) { return ranges_.Ranges(path); }
+  TestRangeCache& RangeCache() { return ranges_; }
+  // The context of `state`, made at the first call: a batch serves one
+  // state of the session.
+  const std::shared_ptr<const ShortTestContext>& Context(const Session& state);
 
  private:
   InformationTimeIndex times_;
-  std::map<std::string, TestRangeResult> ranges_;
+  std::shared_ptr<const ShortTestContext> context_;
+  TestRangeCache ranges_;
 };
 
 // With a batch (made for the session's store), many tests are judged

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,18 @@ class ShortTestData {
   // time window only; the report found is the same.
   void Load_Test_Data(const PacketStore& store, PacketReader& reader, const SensorTable& sensors,
                       const InformationTimeIndex* times = nullptr);
+  // The entries of the filled slots (element s for slot s) and of the
+  // information packets that may hold the RF report, copied out of a store
+  // so that the readings can be loaded apart from it.
+  struct TestPackets {
+    // A slot without a packet in the store has none.
+    std::array<std::optional<PacketEntry>, kTestSlotCount + 1> slotPackets{};
+    std::vector<PacketEntry> reportCandidates;  // in list order
+  };
+  // After Collect: the packets Load_Test_Data reads.
+  TestPackets PacketsOf(const PacketStore& store, const InformationTimeIndex* times) const;
+  // Load_Test_Data from those packets alone.
+  void Load_Test_Data(const TestPackets& packets, PacketReader& reader, const SensorTable& sensors);
   // AD590 temperature, cold-junction term and every reading's value and
   // units.
   void Convert(const ConversionTables& tables, ShortTestMode mode);

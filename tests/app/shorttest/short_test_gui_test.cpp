@@ -178,8 +178,8 @@ TEST_F(ShortTestWindows, ListJudgesEveryTestAndWritesOneReportOfThemAll) {
   ShortMessageLoad* w = ListWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->Judging());
-  for (int i = 0; i < 100 && w->Judging(); ++i) QApplication::processEvents();
-  ASSERT_FALSE(w->Judging());
+  // Judged on a worker thread; the verdicts come in through the event loop.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Judging(); }, 10000));
   ASSERT_EQ(w->Judged().size(), 2u);
   // The verdicts are those of the test windows: the second test has one
   // row that fails on its value (RF, not measured) and rows short of the
