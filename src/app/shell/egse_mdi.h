@@ -90,6 +90,13 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   // change, and every window stays inside the area.
   void TileWindows();
   void CascadeWindows();
+  // The main window's place and size of the last run (a setting), brought
+  // wholly onto the work area of a screen that is there now; and that fit
+  // again (a monitor was unplugged).
+  void RestoreMainWindowPlace();
+  void FitMainWindowOnScreen();
+  // Kept when the main window closes.
+  void SaveMainWindowPlace() const;
   // The View zoom of every window: applied at once to the open windows and
   // kept in the settings.
   void SetZoom(double zoom);
@@ -152,7 +159,9 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   // the new order.
   void OfferReloadInThisOrder();
   void ReportFileState();
-  void ClampIntoArea(QMdiSubWindow* sub) const;
+  // Shrinks (not below what its content needs) and moves a window to lie
+  // wholly inside the area.
+  void FitIntoArea(QMdiSubWindow* sub) const;
 
   Session& session_;
   UserDialogs& dialogs_;
