@@ -216,6 +216,35 @@ TEST_F(ShortTestWindows, ListJudgesEveryTestAndWritesOneReportOfThemAll) {
   EXPECT_EQ(ListWindow(), nullptr);
 }
 
+TEST_F(ShortTestWindows, StoppedJudgingKeepsItsVerdictsAndJudgeAllFinishesIt) {
+  LoadThreeTests();
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  ShortMessageLoad* w = ListWindow();
+  ASSERT_NE(w, nullptr);
+  w->StopJudging();
+  EXPECT_FALSE(w->Judging());
+  const size_t kept = w->Judged().size();
+  EXPECT_LE(kept, 2u);
+  // Nothing more comes in once stopped.
+  QTest::qWait(50);
+  EXPECT_EQ(w->Judged().size(), kept);
+  if (kept < 2) {
+    EXPECT_TRUE(LabelText(w, "lblJudging").contains("judging stopped"));
+  }
+  // A new generation (here: the same file loaded again) lists and judges
+  // afresh.
+  ASSERT_TRUE(mdi_->LoadFile(State().DataFileName(), FileFormat::CSS));
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  w = ListWindow();
+  w->StopJudging();
+  const std::string html = Path("stopped.html");
+  dialogs_.saveFiles.push_back(html);
+  w->Judge_All();
+  ASSERT_EQ(w->Judged().size(), 2u) << "Judge all judges what was left";
+  EXPECT_EQ(JudgedVerdict(w->Judged()[0].run), "Passed");
+  EXPECT_TRUE(std::filesystem::exists(html));
+}
+
 TEST_F(ShortTestWindows, RangeFileFaultShowsAMessageAndOpensNothing) {
   LoadThreeTests();
   std::filesystem::remove(BaseDir() + "/EGSE_info/Test Ranges/CSS EAFT Mode.txt");

@@ -62,6 +62,56 @@ TEST_F(ShortTestRunTest, PassingCruisePhaseTest) {
             (std::vector<std::string>{"78.1", "78.1", "43.4", "102.0", "58.6"}));
 }
 
+// Every row of every page as "name: cells verdict", to compare two runs.
+std::vector<std::string> RowsOf(const ShortTestRun& run) {
+  std::vector<std::string> rows;
+  if (!run.result) return {"not judged: " + run.error.value_or("")};
+  for (const auto& page : run.result->pages) {
+    for (const auto& table : page.tables) {
+      for (const ResultRow& row : table.rows) {
+        std::string text = row.name + ":";
+        for (const std::string& cell : row.cells) text += " " + cell;
+        rows.push_back(text + " " + row.Verdict());
+      }
+    }
+  }
+  rows.push_back(run.result->VerdictText() + " / " + run.result->message);
+  return rows;
+}
+
+// A job holds copies of what judging needs: judged later, on any thread,
+// it gives what the session gave when the job was made, whatever changed
+// in the session meanwhile.
+TEST_F(ShortTestRunTest, AJobJudgesTheSessionAsItWasWhenTheJobWasMade) {
+  LoadPackets(WholeTest(PassingReadings(ShortTestMode::CruisePhase)));
+  State().TestMode = "Cruise Phase";
+  const ShortTestList list = ListShortTests(State());
+  ASSERT_EQ(list.Count(), 1);
+  const std::int64_t entry = list.EntryOfTest(1);
+  const ShortTestRun expected = RunShortTestAt(State(), entry);
+  ASSERT_TRUE(expected.result);
+  const ShortTestBatch batch(State().Store());
+  const ShortTestJob job =
+      MakeShortTestJob(State(), MakeShortTestContext(State()), entry, &batch.Times());
+
+  // Meanwhile: another mode, another file loaded.
+  State().TestMode = "EAFT";
+  sim::LanderFile other(282);
+  other.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2));
+  ASSERT_TRUE(other.Write(Path("other.dat"), false));
+  ASSERT_FALSE(State().Load(Path("other.dat"), FileFormat::CSS).Failed());
+  ASSERT_NE(RowsOf(RunShortTestAt(State(), entry)), RowsOf(expected));
+
+  TestRangeCache ranges;
+  const ShortTestRun judged = JudgeShortTest(job, &ranges);
+  EXPECT_EQ(RowsOf(judged), RowsOf(expected));
+  EXPECT_EQ(judged.origin.recordingPath, expected.origin.recordingPath);
+  EXPECT_EQ(judged.origin.recordingSize, expected.origin.recordingSize);
+  EXPECT_EQ(JudgedVerdict(judged), JudgedVerdict(expected));
+  // A job for no test says so.
+  EXPECT_TRUE(JudgeShortTest(ShortTestJob{}).invalidSelection);
+}
+
 TEST_F(ShortTestRunTest, PassingEaftTestInAByteReversedGrmFile) {
   LoadPackets(WholeTest(PassingReadings(ShortTestMode::Eaft)), FileFormat::GRM, true);
   const ShortTestRun run = RunFirst(ShortTestMode::Eaft);
