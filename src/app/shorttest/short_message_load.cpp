@@ -84,7 +84,7 @@ ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
 
 ShortMessageLoad::~ShortMessageLoad() { StopWorker(); }
 
-void ShortMessageLoad::FillList() {
+void ShortMessageLoad::FillList(std::map<std::int64_t, ShortTestRun> kept) {
   StopWorker();
   tests_ = ListShortTests(ctx_.session);
   judged_.clear();
@@ -93,10 +93,10 @@ void ShortMessageLoad::FillList() {
   secondLine_->setText(QString::fromStdString(tests_.SecondLine));
   list_->clear();
   for (const std::string& item : tests_.Items) list_->addItem(QString::fromStdString(item));
-  StartJudging();
+  StartJudging(std::move(kept));
 }
 
-void ShortMessageLoad::StartJudging() {
+void ShortMessageLoad::StartJudging(std::map<std::int64_t, ShortTestRun> kept) {
   StopWorker();
   const int first = static_cast<int>(judged_.size()) + 1;
   if (first > tests_.Count()) {
@@ -106,17 +106,28 @@ void ShortMessageLoad::StartJudging() {
   // What each test needs is copied here, on the session's thread: the
   // worker never touches the session, whose store the polls append to.
   const std::shared_ptr<const ShortTestContext>& context = batch_->Context(ctx_.session);
+  // A test whose verdict was kept is passed on as it is.
   std::vector<ShortTestJob> jobs;
+  std::vector<std::optional<ShortTestRun>> known;
   for (int n = first; n <= tests_.Count(); ++n) {
-    jobs.push_back(
-        MakeShortTestJob(ctx_.session, context, tests_.EntryOfTest(n), &batch_->Times()));
+    const std::int64_t entry = tests_.EntryOfTest(n);
+    const auto it = kept.find(entry);
+    if (it != kept.end()) {
+      jobs.emplace_back();
+      known.emplace_back(std::move(it->second));
+    } else {
+      jobs.push_back(MakeShortTestJob(ctx_.session, context, entry, &batch_->Times()));
+      known.emplace_back();
+    }
   }
   const std::uint64_t run = ++run_;
   judging_ = true;
-  worker_ = std::jthread([this, run, first, jobs = std::move(jobs)](const std::stop_token& stop) {
+  worker_ = std::jthread([this, run, first, jobs = std::move(jobs),
+                          known = std::move(known)](const std::stop_token& stop) mutable {
     TestRangeCache ranges;
     for (size_t i = 0; i < jobs.size() && !stop.stop_requested(); ++i) {
-      JudgedShortTest test{first + static_cast<int>(i), JudgeShortTest(jobs[i], &ranges)};
+      JudgedShortTest test{first + static_cast<int>(i),
+                           known[i] ? std::move(*known[i]) : JudgeShortTest(jobs[i], &ranges)};
       QMetaObject::invokeMethod(
           this,
           [this, run, test = std::move(test)]() mutable { TakeVerdict(run, std::move(test)); },
@@ -184,9 +195,20 @@ void ShortMessageLoad::UpdateStatus() {
 }
 
 void ShortMessageLoad::SessionChanged(const ChangeRecord& change) {
-  // The tests of the file as it now is (a poll may complete one); byte
-  // order or calibration judge them again.
-  if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) FillList();
+  // The tests of the file as it now is; byte order or calibration judge
+  // them again.  A poll may complete a test or bring its report: only the
+  // verdicts the new entries could change are judged again.
+  if (change.Outdates(ShownGeneration())) {
+    FillList();
+  } else if (change.kind == ChangeKind::Polled) {
+    std::map<std::int64_t, ShortTestRun> kept;
+    for (JudgedShortTest& test : judged_) {
+      if (!AppendCouldChange(test.run, ctx_.session.Store(), change.Added(ListId::Information))) {
+        kept.emplace(test.run.origin.firstEntry, std::move(test.run));
+      }
+    }
+    FillList(std::move(kept));
+  }
   MarkShown();
 }
 

@@ -10,6 +10,7 @@
 // shorttest --all --report does.  "Cancel" and Escape close the window.
 
 #include <cstdint>
+#include <map>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -57,9 +58,11 @@ class ShortMessageLoad : public ViewerWindow {
   void SetReportClock(ReportClock clock) { clock_ = clock; }
 
  private:
-  void FillList();
+  // Lists the tests of the session; verdicts of `kept` (by first entry)
+  // are shown again without judging.
+  void FillList(std::map<std::int64_t, ShortTestRun> kept = {});
   // Judges the tests not judged yet on the worker thread.
-  void StartJudging();
+  void StartJudging(std::map<std::int64_t, ShortTestRun> kept = {});
   // Asks the worker to stop and waits for it; what it sent after is dropped.
   void StopWorker();
   // A verdict or the end of judging run `run` has come in from the worker.

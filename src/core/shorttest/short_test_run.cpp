@@ -1,5 +1,7 @@
 #include "core/shorttest/short_test_run.h"
 
+#include <algorithm>
+
 #include "core/shorttest/test_ranges.h"
 #include "core/telemetry/input_file.h"
 #include "core/telemetry/packet_reader.h"
@@ -45,7 +47,14 @@ std::shared_ptr<const ShortTestContext> MakeShortTestContext(const Session& stat
   c->loadedSize = state.LoadedSize();
   if (state.Format() == FileFormat::OSK) c->oskRecordOffsets = state.Store().OskRecordOffsets;
   if (!state.FileReadable()) c->fileNotice = LoadedFileNotice(state);
+  c->generation = state.Generation();
   return c;
+}
+
+bool ShortTestContext::Describes(const Session& state) const {
+  return generation == state.Generation() && loadedSize == state.LoadedSize() &&
+         testMode == state.TestMode && byteReverse == state.ByteReverse() &&
+         dataFileName == state.DataFileName();
 }
 
 ShortTestJob MakeShortTestJob(const Session& state, std::shared_ptr<const ShortTestContext> context,
@@ -68,7 +77,7 @@ ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
 }
 
 const std::shared_ptr<const ShortTestContext>& ShortTestBatch::Context(const Session& state) {
-  if (!context_) context_ = MakeShortTestContext(state);
+  if (!context_ || !context_->Describes(state)) context_ = MakeShortTestContext(state);
   return context_;
 }
 
@@ -128,6 +137,18 @@ ShortTestRun JudgeShortTest(const ShortTestJob& job, TestRangeCache* cache) {
   data.Convert(c.Tables(), *mode);
   run.result = EvaluateShortTest(data, *ranges.table, *mode);
   return run;
+}
+
+bool AppendCouldChange(const ShortTestRun& run, const PacketStore& store,
+                       const EntryRange& addedInformation) {
+  if (!run.result || !run.data.CollectionEnded) return true;
+  if (run.data.RfFound) return false;
+  const EntryList& information = store.InformationList;
+  for (std::int64_t k = std::max<std::int64_t>(addedInformation.first, 1);
+       k <= addedInformation.last && information.Valid(k); ++k) {
+    if (run.data.InReportWindow(information[k].LanderTime)) return true;
+  }
+  return false;
 }
 
 std::string JudgedVerdict(const ShortTestRun& run) {

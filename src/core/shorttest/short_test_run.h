@@ -75,6 +75,11 @@ struct ShortTestContext {
   // "" while the file is the one the store was built from, else what is
   // said instead of reading it.
   std::string fileNotice;
+  // The session's generation it was made from.
+  std::uint64_t generation = 0;
+  // Whether it still describes `state` (the same generation, file size,
+  // test mode and byte order).
+  bool Describes(const Session& state) const;
   ConversionTables Tables() const { return {&thermocouple, &sensors, &pressure}; }
 };
 std::shared_ptr<const ShortTestContext> MakeShortTestContext(const Session& state);
@@ -115,8 +120,8 @@ class ShortTestBatch {
   // The range file at `path`, read once.
   const TestRangeResult& Ranges(const std::string& path) { return ranges_.Ranges(path); }
   TestRangeCache& RangeCache() { return ranges_; }
-  // The context of `state`, made at the first call: a batch serves one
-  // state of the session.
+  // The context of `state`, made again only when it no longer describes
+  // it (another mode, a poll, a new generation).
   const std::shared_ptr<const ShortTestContext>& Context(const Session& state);
 
  private:
@@ -133,6 +138,14 @@ ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch = nullptr)
 // SelectedTestEntry says.
 ShortTestRun RunShortTestAt(const Session& state, std::int64_t entry,
                             ShortTestBatch* batch = nullptr);
+
+// Whether entries appended to the store after `run` was judged (by polls:
+// the information entries `addedInformation`, and any science entries)
+// could change it: a slot may yet be filled while no later entry ended the
+// collection, and a missing RF report may be among the new information
+// entries of the test's window.  A run without a result is judged again.
+bool AppendCouldChange(const ShortTestRun& run, const PacketStore& store,
+                       const EntryRange& addedInformation);
 
 // One test of the list as judged: its number in the list (from 1) and its
 // run.

@@ -38,7 +38,10 @@ void ShortTestData::Collect(const EntryList& science, std::int64_t selected) {
         slot.SlotFilled = true;
       }
     }
-    if (q > StartSequenceCount + kTestSlotCount - 1) break;
+    if (q > StartSequenceCount + kTestSlotCount - 1) {
+      CollectionEnded = true;
+      break;
+    }
   }
 }
 
@@ -83,7 +86,7 @@ ShortTestData::TestPackets ShortTestData::PacketsOf(const PacketStore& store,
     }
   } else {
     for (const PacketEntry& e : store.InformationList) {
-      if (e.LanderTime > after && e.LanderTime < before) p.reportCandidates.push_back(e);
+      if (InReportWindow(e.LanderTime)) p.reportCandidates.push_back(e);
     }
   }
   return p;
@@ -114,8 +117,7 @@ void ShortTestData::Load_Test_Data(const TestPackets& packets, PacketReader& rea
   RfFrequency = 0;
   // The first entry of the list in the time window that is the report.
   for (const PacketEntry& e : packets.reportCandidates) {
-    const std::int64_t t = e.LanderTime;
-    if (t <= StartLanderTime || t >= StartLanderTime + kTestDurationSeconds) continue;
+    if (!InReportWindow(e.LanderTime)) continue;
     if (reader.IsEventPacket(e) && reader.Word(e, kEventIdentifierOffset) == kRfCalibrationEvent) {
       RfFound = true;
       RfFrequency = Convert_RF_Frequency(reader.Word(e, kRfWordOffset) & 0x0FFF);

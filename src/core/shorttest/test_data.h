@@ -65,6 +65,9 @@ class ShortTestData {
   std::array<TestReading, kTestReadingCount + 1> Readings{};  // 1..232
   double Ad590Temperature = 0;   // mean of the test's AD590 readings, oC
   double ColdJunctionValue = 0;  // microvolts
+  // A later entry ended the collection: entries appended to the list
+  // afterwards cannot fill a slot.
+  bool CollectionEnded = false;
   bool RfFound = false;
   double RfFrequency = 0;  // kHz
 
@@ -75,6 +78,11 @@ class ShortTestData {
   // Fills the slots from ScienceList entry `selected` upwards (the entry
   // must be valid).
   void Collect(const EntryList& science, std::int64_t selected);
+  // Whether an information packet at lander time `t` lies in the test's
+  // window, where its RF calibration report is looked for.
+  bool InReportWindow(std::int64_t t) const {
+    return t > StartLanderTime && t < StartLanderTime + kTestDurationSeconds;
+  }
   // "Test started at Lander time <t> seconds".
   std::string StartCaption() const;
   // Reads the readings of the filled slots and searches the RF calibration

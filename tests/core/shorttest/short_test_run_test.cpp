@@ -112,6 +112,53 @@ TEST_F(ShortTestRunTest, AJobJudgesTheSessionAsItWasWhenTheJobWasMade) {
   EXPECT_TRUE(JudgeShortTest(ShortTestJob{}).invalidSelection);
 }
 
+// A poll appends entries: a judged test is judged again only when they
+// could change it.
+TEST_F(ShortTestRunTest, OnlyAppendedEntriesThatCouldChangeATestJudgeItAgain) {
+  using Packets = std::vector<sim::PacketBuilder>;
+  const Packets test = TestPackets(PassingReadings(ShortTestMode::CruisePhase), 100, 5000);
+  // A packet of a later test: its sequence count ends the collection.
+  const Packets ender = TestPackets(PassingReadings(ShortTestMode::CruisePhase), 200, 9000, {1});
+  const auto join = [](std::initializer_list<Packets> parts) {
+    Packets all;
+    for (const Packets& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const struct {
+    const char* what;
+    Packets before;
+    Packets appended;
+    bool couldChange;
+  } cases[] = {
+      {"the RF report of the test's window comes",
+       join({test, ender}),
+       {RfReport(5100, kRfWord)},
+       true},
+      {"a report outside the window comes", join({test, ender}), {RfReport(7000, kRfWord)}, false},
+      {"the collection had not ended", test, ender, true},
+      {"the report was found already",
+       join({test, {RfReport(5100, kRfWord)}, ender}),
+       {RfReport(5200, kRfWord)},
+       false},
+  };
+  State().TestMode = "Cruise Phase";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadPackets(c.before);
+    const std::int64_t informationBefore = State().Counts().InformationCount;
+    const ShortTestRun run = RunShortTestAt(State(), ListShortTests(State()).EntryOfTest(1));
+    ASSERT_TRUE(run.result);
+    LoadPackets(join({c.before, c.appended}));
+    const EntryRange added{informationBefore + 1, State().Counts().InformationCount};
+    EXPECT_EQ(AppendCouldChange(run, State().Store(), added), c.couldChange);
+    if (!c.couldChange) {
+      // What a fresh judging gives is indeed what was judged.
+      const ShortTestRun again = RunShortTestAt(State(), ListShortTests(State()).EntryOfTest(1));
+      EXPECT_EQ(RowsOf(again), RowsOf(run));
+    }
+  }
+}
+
 TEST_F(ShortTestRunTest, PassingEaftTestInAByteReversedGrmFile) {
   LoadPackets(WholeTest(PassingReadings(ShortTestMode::Eaft)), FileFormat::GRM, true);
   const ShortTestRun run = RunFirst(ShortTestMode::Eaft);
