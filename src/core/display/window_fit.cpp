@@ -75,14 +75,16 @@ std::vector<Box> CascadeBoxes(const std::vector<Extent>& sizes, const Box& area,
   int k = 0;
   for (size_t i = 0; i < sizes.size(); ++i) {
     const Extent minimum = i < minimums.size() ? minimums[i] : Extent{};
-    const Box at = {area.x + k * step, area.y + k * step, sizes[i].width, sizes[i].height};
-    Box fitted = FitBox(at, area, minimum);
-    // Moved back to keep inside: the cascade starts again at the top left.
-    if (k > 0 && (fitted.x != at.x || fitted.y != at.y)) {
+    // The room left from this step on; the window shrinks to it rather than
+    // covering the title bars of the ones before, and the cascade starts
+    // again at the top left only when even its smallest size does not fit.
+    Box room{area.x + k * step, area.y + k * step, area.width - k * step, area.height - k * step};
+    if (k > 0 && (room.width < std::max(minimum.width, step) ||
+                  room.height < std::max(minimum.height, step))) {
       k = 0;
-      fitted = FitBox({area.x, area.y, sizes[i].width, sizes[i].height}, area, minimum);
+      room = area;
     }
-    boxes.push_back(fitted);
+    boxes.push_back(FitBox({room.x, room.y, sizes[i].width, sizes[i].height}, room, minimum));
     ++k;
   }
   return boxes;

@@ -43,10 +43,11 @@ Box RestoreBox(const Box& kept, const std::vector<Box>& areas, Extent minimum = 
 std::vector<Box> GridTiles(int count, const Box& area);
 
 // Cascade: each window of `sizes` (in stacking order, the bottom first) one
-// `step` lower and to the right of the one before, fitted into `area` (as
-// FitBox, no smaller than its entry of `minimums`, which may be shorter
-// than `sizes`); the next window goes back to the top left edge when it
-// would run past the area's right or bottom edge.
+// `step` lower and to the right of the one before, so that every title bar
+// stays in sight, and shrunk to the room left from there to the area's
+// right and bottom edges (no smaller than its entry of `minimums`, which
+// may be shorter than `sizes`); the cascade starts again at the top left
+// when a window's smallest size no longer fits.
 std::vector<Box> CascadeBoxes(const std::vector<Extent>& sizes, const Box& area, int step,
                               const std::vector<Extent>& minimums = {});
 

@@ -241,6 +241,16 @@ TEST_F(WindowFitTest, TileAndCascadeKeepEveryWindowInSight) {
     subs.front()->resize(Visible().width() + 300, Visible().height() + 200);
     mdi_->CascadeWindows();
     for (QMdiSubWindow* sub : subs) ExpectInside(sub);
+    // No window covers the title bar of one below it.
+    const auto stacked = mdi_->Area()->subWindowList(QMdiArea::StackingOrder);
+    for (int i = 0; i < stacked.size(); ++i) {
+      const QPoint title = stacked[i]->pos() + QPoint(8, 8);
+      for (int j = i + 1; j < stacked.size(); ++j) {
+        EXPECT_FALSE(stacked[j]->geometry().contains(title))
+            << stacked[j]->windowTitle().toStdString() << " covers "
+            << stacked[i]->windowTitle().toStdString();
+      }
+    }
     mdi_.reset();
   }
 }

@@ -100,9 +100,17 @@ TEST(WindowFit, CascadeKeepsEveryWindowInsideTheArea) {
         EXPECT_LE(b.x + b.width, area.x + area.width);
       }
     }
-    // The first ones step down and to the right.
+    // The first ones step down and to the right, each shrunk to the room
+    // left rather than covering the title bars before it.
     EXPECT_EQ(boxes[0], (Box{0, 0, 600, 400}));
-    EXPECT_EQ(boxes[1], (Box{25, 25, 900, 650}));
+    EXPECT_EQ(boxes[1], (Box{25, 25, 900, std::min(650, area.height - 25)}));
+    EXPECT_EQ(boxes[2],
+              (Box{50, 50, std::min(1300, area.width - 50), std::min(900, area.height - 50)}));
+    for (size_t i = 1; i < boxes.size(); ++i) {
+      if (boxes[i].x == area.x) continue;  // the cascade started again
+      EXPECT_EQ(boxes[i].x, boxes[i - 1].x + 25) << i;
+      EXPECT_EQ(boxes[i].y, boxes[i - 1].y + 25) << i;
+    }
   }
   EXPECT_TRUE(CascadeBoxes({}, {0, 0, 100, 100}, 20).empty());
 }
