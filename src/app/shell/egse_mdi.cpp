@@ -34,6 +34,7 @@
 #include "app/shell/notice_bar.h"
 #include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
+#include "app/shell/window_scroller.h"
 #include "app/shorttest/background_task.h"
 #include "app/shorttest/short_message_load.h"
 #include "core/archive/archive_add_job.h"
@@ -172,8 +173,8 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
 namespace {
 
 bool FixedSize(const QMdiSubWindow* sub) {
-  return sub->minimumSize() == sub->maximumSize() ||
-         (sub->widget() && sub->widget()->minimumSize() == sub->widget()->maximumSize());
+  const ViewerWindow* w = ViewerOf(sub);
+  return sub->minimumSize() == sub->maximumSize() || (w && w->minimumSize() == w->maximumSize());
 }
 
 Box BoxOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
@@ -277,6 +278,8 @@ void EGSE_MDI::BuildMenus() {
   file->addSeparator();
   connect(AddEntry(file, "E&xit", "mnuExit"), &QAction::triggered, this, [this] {
     Timer1.stop();
+    // The places of the open windows are kept for the next run.
+    for (QMdiSubWindow* sub : area_->subWindowList()) SaveWindowPlace(sub);
     area_->closeAllSubWindows();
     close();
   });
@@ -363,16 +366,17 @@ void EGSE_MDI::SetZoom(double zoom) {
   QSettings().setValue("viewZoom", ViewZoom());
   for (QMdiSubWindow* sub : area_->subWindowList()) {
     if (sub->isMaximized() || sub->isMinimized()) continue;
-    auto* w = qobject_cast<ViewerWindow*>(sub->widget());
+    ViewerWindow* w = ViewerOf(sub);
     if (!w) continue;
     w->ZoomChanged();
     // At the size its content now asks for (the layouts told of the new
     // fonts and minimum widths first), as far as the area has room.
-    const QSize frame = sub->size() - w->size();
+    const QSize frame = sub->size() - sub->widget()->size();
     for (QLayout* layout : w->findChildren<QLayout*>()) layout->invalidate();
     if (QLayout* layout = w->layout()) layout->activate();
     const QSize wanted = w->sizeHint().expandedTo(w->minimumSizeHint());
-    sub->resize((FixedSize(sub) ? w->size() : wanted) + frame);
+    sub->resize((FixedSize(sub) ? w->size() : sub->widget()->sizeHint().expandedTo(wanted)) +
+                frame);
     FitIntoArea(sub);
   }
   UpdateStatusBar();
@@ -532,7 +536,7 @@ QString SizeKey(WindowId id) {
 }  // namespace
 
 void EGSE_MDI::SaveWindowPlace(const QMdiSubWindow* sub) {
-  const auto* w = qobject_cast<const ViewerWindow*>(sub->widget());
+  const ViewerWindow* w = ViewerOf(sub);
   if (!w) return;
   QSettings settings;
   settings.setValue(PlaceKey(w->Id()), sub->pos());
@@ -553,7 +557,7 @@ QAction* EGSE_MDI::Action(const QString& objectName) const {
 
 QMdiSubWindow* EGSE_MDI::FindSubWindow(WindowId id) const {
   for (QMdiSubWindow* sub : area_->subWindowList()) {
-    const auto* w = qobject_cast<const ViewerWindow*>(sub->widget());
+    const ViewerWindow* w = ViewerOf(sub);
     if (w && w->Id() == id) return sub;
   }
   return nullptr;
@@ -566,13 +570,17 @@ ViewerWindow* EGSE_MDI::ShowWindow(WindowId id, bool bringToFront) {
       sub->raise();
       area_->setActiveSubWindow(sub);
     }
-    return qobject_cast<ViewerWindow*>(sub->widget());
+    return ViewerOf(sub);
   }
   const WindowRow* row = FindWindowRow(id);
   if (!row) return nullptr;
   ViewerWindow* w = row->create(ctx_);
   if (!w) return nullptr;
-  QMdiSubWindow* sub = area_->addSubWindow(w);
+  // A window that can be resized scrolls where its sub-window is smaller
+  // than its layout needs.
+  QWidget* shown = w;
+  if (w->minimumSize() != w->maximumSize()) shown = new WindowScroller(w);
+  QMdiSubWindow* sub = area_->addSubWindow(shown);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(w->windowTitle().isEmpty() ? QString::fromUtf8(row->caption)
                                                  : w->windowTitle());
@@ -599,7 +607,7 @@ ViewerWindow* EGSE_MDI::ShowWindow(WindowId id, bool bringToFront) {
 
 ViewerWindow* EGSE_MDI::FindWindow(WindowId id) const {
   QMdiSubWindow* sub = FindSubWindow(id);
-  return sub ? qobject_cast<ViewerWindow*>(sub->widget()) : nullptr;
+  return ViewerOf(sub);
 }
 
 void EGSE_MDI::CloseWindow(WindowId id) {
@@ -620,14 +628,14 @@ void EGSE_MDI::PlaceWindowTwips(ViewerWindow* w, int leftTwips, int topTwips) {
 
 QPoint EGSE_MDI::WindowPosition(ViewerWindow* w) const {
   for (QMdiSubWindow* sub : area_->subWindowList()) {
-    if (sub->widget() == w) return sub->pos();
+    if (ViewerOf(sub) == w) return sub->pos();
   }
   return {};
 }
 
 void EGSE_MDI::MoveWindow(ViewerWindow* w, QPoint pos) {
   for (QMdiSubWindow* sub : area_->subWindowList()) {
-    if (sub->widget() == w) {
+    if (ViewerOf(sub) == w) {
       sub->move(pos);
       return;
     }

@@ -19,6 +19,7 @@
 #include "app/shell/egse_mdi.h"
 #include "app/shell/viewer_window.h"
 #include "app/shell/window_registry.h"
+#include "app/shell/window_scroller.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/viewers/auxiliary_display.h"
 #include "support/temp_dir.h"
@@ -146,7 +147,7 @@ TEST_F(WindowFitTest, EveryWindowKindFollowsAZoomChange) {
         QApplication::processEvents();
         QMdiSubWindow* sub = nullptr;
         for (QMdiSubWindow* s : mdi_->Area()->subWindowList()) {
-          if (s->widget() == w) sub = s;
+          if (ViewerOf(s) == w) sub = s;
         }
         ASSERT_NE(sub, nullptr);
         ExpectInside(sub);
@@ -233,9 +234,13 @@ TEST_F(WindowFitTest, TileAndCascadeKeepEveryWindowInSight) {
     const auto subs = mdi_->Area()->subWindowList();
     ASSERT_GE(subs.size(), 8);
     mdi_->TileWindows();
+    QApplication::processEvents();
     for (QMdiSubWindow* sub : subs) {
       const QRect title(sub->pos(), QSize(std::min(sub->width(), 40), 20));
       EXPECT_TRUE(Visible().contains(title)) << sub->windowTitle().toStdString();
+      // A window tiled smaller than its layout needs scrolls: its parts
+      // never run over one another.
+      EXPECT_EQ(Overlaps(ViewerOf(sub)), "") << sub->windowTitle().toStdString();
     }
     // A window made larger than the area meanwhile is brought back too.
     subs.front()->resize(Visible().width() + 300, Visible().height() + 200);
