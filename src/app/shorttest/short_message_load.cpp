@@ -1,5 +1,6 @@
 #include "app/shorttest/short_message_load.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -98,36 +99,47 @@ void ShortMessageLoad::FillList(std::map<std::int64_t, ShortTestRun> kept) {
 
 void ShortMessageLoad::StartJudging(std::map<std::int64_t, ShortTestRun> kept) {
   StopWorker();
+  // Kept verdicts at the head of the list are shown at once.
+  while (static_cast<int>(judged_.size()) < tests_.Count()) {
+    const int n = static_cast<int>(judged_.size()) + 1;
+    const auto it = kept.find(tests_.EntryOfTest(n));
+    if (it == kept.end()) break;
+    judged_.push_back({n, std::move(it->second)});
+    kept.erase(it);
+    ShowVerdict(judged_.back());
+  }
   const int first = static_cast<int>(judged_.size()) + 1;
   if (first > tests_.Count()) {
     UpdateStatus();
     return;
   }
   // What each test needs is copied here, on the session's thread: the
-  // worker never touches the session, whose store the polls append to.
+  // worker never touches the session, whose store the polls append to.  A
+  // test whose verdict was kept is passed on as it is.
   const std::shared_ptr<const ShortTestContext>& context = batch_->Context(ctx_.session);
-  // A test whose verdict was kept is passed on as it is.
-  std::vector<ShortTestJob> jobs;
-  std::vector<std::optional<ShortTestRun>> known;
+  auto work = std::make_shared<Work>();
   for (int n = first; n <= tests_.Count(); ++n) {
     const std::int64_t entry = tests_.EntryOfTest(n);
+    work->entries.push_back(entry);
     const auto it = kept.find(entry);
     if (it != kept.end()) {
-      jobs.emplace_back();
-      known.emplace_back(std::move(it->second));
+      work->jobs.emplace_back();
+      work->known.emplace_back(std::move(it->second));
     } else {
-      jobs.push_back(MakeShortTestJob(ctx_.session, context, entry, &batch_->Times()));
-      known.emplace_back();
+      work->jobs.push_back(MakeShortTestJob(ctx_.session, context, entry, &batch_->Times()));
+      work->known.emplace_back();
     }
   }
+  work_ = work;
   const std::uint64_t run = ++run_;
   judging_ = true;
-  worker_ = std::jthread([this, run, first, jobs = std::move(jobs),
-                          known = std::move(known)](const std::stop_token& stop) mutable {
+  worker_ = std::jthread([this, run, first, work](const std::stop_token& stop) {
     TestRangeCache ranges;
-    for (size_t i = 0; i < jobs.size() && !stop.stop_requested(); ++i) {
+    for (size_t i = 0; i < work->jobs.size() && !stop.stop_requested(); ++i) {
+      std::optional<ShortTestRun>& known = work->known[i];
       JudgedShortTest test{first + static_cast<int>(i),
-                           known[i] ? std::move(*known[i]) : JudgeShortTest(jobs[i], &ranges)};
+                           known ? std::move(*known) : JudgeShortTest(work->jobs[i], &ranges)};
+      known.reset();
       QMetaObject::invokeMethod(
           this,
           [this, run, test = std::move(test)]() mutable { TakeVerdict(run, std::move(test)); },
@@ -139,14 +151,26 @@ void ShortMessageLoad::StartJudging(std::map<std::int64_t, ShortTestRun> kept) {
   UpdateStatus();
 }
 
-void ShortMessageLoad::StopWorker() {
+std::map<std::int64_t, ShortTestRun> ShortMessageLoad::StopWorker(bool keep) {
+  std::map<std::int64_t, ShortTestRun> unsent;
   if (worker_.joinable()) {
     worker_.request_stop();
     worker_.join();
   }
+  if (keep) {
+    // The verdicts on their way in are taken in.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (work_) {
+      for (size_t i = 0; i < work_->known.size(); ++i) {
+        if (work_->known[i]) unsent.emplace(work_->entries[i], std::move(*work_->known[i]));
+      }
+    }
+  }
+  work_.reset();
   // Whatever the stopped worker posted is of a run that is over.
   ++run_;
   judging_ = false;
+  return unsent;
 }
 
 void ShortMessageLoad::TakeVerdict(std::uint64_t run, JudgedShortTest test) {
@@ -202,11 +226,14 @@ void ShortMessageLoad::SessionChanged(const ChangeRecord& change) {
     FillList();
   } else if (change.kind == ChangeKind::Polled) {
     std::map<std::int64_t, ShortTestRun> kept;
-    for (JudgedShortTest& test : judged_) {
-      if (!AppendCouldChange(test.run, ctx_.session.Store(), change.Added(ListId::Information))) {
-        kept.emplace(test.run.origin.firstEntry, std::move(test.run));
+    std::map<std::int64_t, ShortTestRun> unsent = StopWorker(true);
+    const auto keep = [&](std::int64_t entry, ShortTestRun& run) {
+      if (!AppendCouldChange(run, ctx_.session.Store(), change.Added(ListId::Information))) {
+        kept.emplace(entry, std::move(run));
       }
-    }
+    };
+    for (JudgedShortTest& test : judged_) keep(test.run.origin.firstEntry, test.run);
+    for (auto& [entry, run] : unsent) keep(entry, run);
     FillList(std::move(kept));
   }
   MarkShown();

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -63,8 +65,10 @@ class ShortMessageLoad : public ViewerWindow {
   void FillList(std::map<std::int64_t, ShortTestRun> kept = {});
   // Judges the tests not judged yet on the worker thread.
   void StartJudging(std::map<std::int64_t, ShortTestRun> kept = {});
-  // Asks the worker to stop and waits for it; what it sent after is dropped.
-  void StopWorker();
+  // Asks the worker to stop and waits for it.  With `keep`, the verdicts it
+  // sent are taken in first, and those it was to pass on unjudged are
+  // given back (by first entry); otherwise what it sent is dropped.
+  std::map<std::int64_t, ShortTestRun> StopWorker(bool keep = false);
   // A verdict or the end of judging run `run` has come in from the worker.
   void TakeVerdict(std::uint64_t run, JudgedShortTest test);
   void JudgingEnded(std::uint64_t run);
@@ -77,6 +81,15 @@ class ShortMessageLoad : public ViewerWindow {
   bool judging_ = false;
   // Numbers the worker's runs: a verdict of an older run is stale.
   std::uint64_t run_ = 0;
+  // What the worker judges: the first entries of tests first_, first_ + 1,
+  // ..., their jobs, and the verdicts it passes on as they are (taken out
+  // as it sends them).
+  struct Work {
+    std::vector<std::int64_t> entries;
+    std::vector<ShortTestJob> jobs;
+    std::vector<std::optional<ShortTestRun>> known;
+  };
+  std::shared_ptr<Work> work_;
   std::jthread worker_;
   ReportClock clock_ = nullptr;
   QLabel* firstLine_ = nullptr;

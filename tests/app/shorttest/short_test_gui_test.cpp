@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -133,7 +134,11 @@ TEST_F(ShortTestWindows, DoubleClickOpensThePassingTest) {
   ASSERT_NE(rf, nullptr);
   EXPECT_EQ(rf->text(), "Pass");
   EXPECT_FALSE(IsRed(rf));
-  EXPECT_EQ(t->parentWidget()->windowTitle(), "Short (air) Test");
+  // The caption of its sub-window (the window may stand in a scroller).
+  QWidget* frame = t->parentWidget();
+  while (frame && !qobject_cast<QMdiSubWindow*>(frame)) frame = frame->parentWidget();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->windowTitle(), "Short (air) Test");
 }
 
 TEST_F(ShortTestWindows, FailingTestShowsRedFailsAndTheMissingPackets) {
