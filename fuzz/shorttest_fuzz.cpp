@@ -20,17 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (state.Load(path, format).Failed()) return 0;
   const std::int64_t science = state.Counts().ScienceCount;
   for (const char* testMode : {"Cruise Phase", "EAFT"}) {
-    state.TestMode = testMode;
+    state.SetTestMode(testMode);
     const taviron::ShortTestList list = taviron::ListShortTests(state);
     if (list.Count() != static_cast<int>(list.Items.size())) __builtin_trap();
     for (int n = 1; n <= list.Count() && n <= 8; ++n) {
-      state.SelectedTestEntry = list.EntryOfTest(n);
+      state.SetSelectedTestEntry(list.EntryOfTest(n));
       const taviron::ShortTestRun run = taviron::RunShortTest(state);
       if (run.invalidSelection || (!run.result && !run.error)) __builtin_trap();
     }
     // Entries that start no test are collected and judged all the same.
     for (std::int64_t e : {std::int64_t{0}, std::int64_t{1}, science / 2, science, science + 1}) {
-      state.SelectedTestEntry = e;
+      state.SetSelectedTestEntry(e);
       const taviron::ShortTestRun run = taviron::RunShortTest(state);
       if (run.invalidSelection != !state.Store().ScienceList.Valid(e)) __builtin_trap();
     }

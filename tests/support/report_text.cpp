@@ -160,10 +160,10 @@ std::optional<Session> SampleFolder::Open(const SampleTest& test) const {
     ADD_FAILURE() << r.Message();
     return std::nullopt;
   }
-  session->TestMode = test.mode;
+  session->SetTestMode(test.mode);
   const ShortTestList list = ListShortTests(*session);
-  session->SelectedTestEntry = list.EntryOfTest(test.number);
-  if (session->SelectedTestEntry == 0) {
+  session->SetSelectedTestEntry(list.EntryOfTest(test.number));
+  if (session->SelectedTestEntry() == 0) {
     ADD_FAILURE() << test.file << " has no test " << test.number << " in the " << test.mode
                   << " mode";
     return std::nullopt;

@@ -5,9 +5,10 @@
 //          [--replace] [--lock-wait S] FILE...
 //   archive remove --db URL [--lock-wait S] ID
 //   archive list --db URL
-//   archive query --db URL events|tests|housekeeping|spectra|limits
+//   archive query --db URL events|tests|items|housekeeping|spectra|limits
 //          [--recording ID] [--kind K] [--text WORDS] [--sensor N...]
 //          [--state S...] [--from T] [--to T] [--delimiter comma|tab|semicolon]
+//   archive query --db URL compare ID ID... [--delimiter ...]
 //
 // URL is sqlite:PATH or postgresql://USER@HOST/DATABASE (the password comes
 // from PGPASSWORD or ~/.pgpass, never from the URL); without --db the
@@ -54,6 +55,7 @@ std::optional<std::int64_t> ParseWhole(const std::string& s) {
 std::optional<ArchiveTable> ParseTable(const std::string& s) {
   if (SameKeyword(s, "events")) return ArchiveTable::Events;
   if (SameKeyword(s, "tests")) return ArchiveTable::Tests;
+  if (SameKeyword(s, "items")) return ArchiveTable::Items;
   if (SameKeyword(s, "housekeeping")) return ArchiveTable::Housekeeping;
   if (SameKeyword(s, "spectra")) return ArchiveTable::Spectra;
   if (SameKeyword(s, "limits")) return ArchiveTable::Limits;
@@ -120,7 +122,7 @@ int Add(CampaignArchive& archive, const ArchiveCliOptions& o, std::ostream& out,
   if (int rc = StartSession(o.common, state, err, "archive"); rc != 0) return rc;
   const auto format = ParseFormat(o.common.format);
   if (!format)
-    return Bad(err, "unknown format '" + o.common.format + "' (CSS, QM, GRM, FM or OSK)");
+    return Bad(err, "unknown format '" + o.common.format + "' (" + FormatNameList() + ")");
   ProgressLine progress(err, "archive", ProgressLine::Wanted(o.quiet));
   int rc = 0;
   for (const std::string& file : o.files) {
@@ -252,11 +254,11 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
   add->add_flag("--replace", o.replace,
                 "read again, in this format and byte order, the recording the file holds");
 
-  add->add_option("--format", o.common.format, "file format: CSS, QM, GRM, FM or OSK")
+  add->add_option("--format", o.common.format, "file format: " + FormatNameList())
       ->type_name("FMT")
       ->required()
       ->check(TextCheck([](const std::string& v) -> std::string {
-        return ParseFormat(v) ? "" : "unknown format '" + v + "' (CSS, QM, GRM, FM or OSK)";
+        return ParseFormat(v) ? "" : "unknown format '" + v + "' (" + FormatNameList() + ")";
       }));
   add->add_flag_callback(
       "--no-byte-reverse", [&o] { o.common.byteReverse = false; },
@@ -299,15 +301,30 @@ void DeclareArchiveOptions(CommandParser& parser, ArchiveCliOptions& o,
   }
   query
       ->add_option_function<std::string>(
-          "TABLE", [&o](const std::string& v) { o.query.table = *ParseTable(v); },
-          "events, tests, housekeeping, spectra or limits")
+          "TABLE",
+          [&o](const std::string& v) {
+            o.compare = SameKeyword(v, "compare");
+            if (!o.compare) o.query.table = *ParseTable(v);
+          },
+          "events, tests, items, housekeeping, spectra or limits; or compare: the short tests "
+          "of the recordings ID... side by side, item by item")
       ->type_name("")
       ->required()
       ->check(TextCheck([](const std::string& v) -> std::string {
-        return ParseTable(v)
+        return ParseTable(v) || SameKeyword(v, "compare")
                    ? ""
-                   : "unknown query '" + v + "' (events, tests, housekeeping, spectra or limits)";
+                   : "unknown query '" + v +
+                         "' (events, tests, items, housekeeping, spectra, limits or compare)";
       }));
+  query
+      ->add_option_function<std::vector<std::string>>(
+          "ID",
+          [&o](const std::vector<std::string>& v) {
+            for (const std::string& id : v) o.compared.push_back(*ParseWhole(id));
+          },
+          "compare: the recordings' numbers (archive list)")
+      ->type_name("")
+      ->check(WholeNumberCheck("a recording number"));
   query
       ->add_option_function<std::string>(
           "--recording", [&o](const std::string& v) { o.query.recording = ParseWhole(v); },
@@ -358,6 +375,14 @@ std::optional<int> ParseArchiveOptions(const CliArgs& args, ArchiveCliOptions& o
         err, "unknown action '" + args[0] + "' (add, list, query, annotate or remove)");
   }
   if (std::optional<int> rc = parser.Parse(args, out, err)) return rc;
+  if (o.action == ArchiveAction::Query) {
+    if (o.compare && o.compared.size() < 2) {
+      return parser.OptionError(err, "compare needs two or more recording numbers");
+    }
+    if (!o.compare && !o.compared.empty()) {
+      return parser.OptionError(err, "recording numbers follow compare only (use --recording)");
+    }
+  }
   for (const std::string& t : texts) o.query.text += (o.query.text.empty() ? "" : " ") + t;
   for (const std::string& list : sensors) {
     const std::vector<int> numbers = *ParseSensorList(list);
@@ -410,6 +435,12 @@ int RunArchive(const ArchiveCliOptions& o, std::ostream& out, std::ostream& err)
       return 0;
     }
     case ArchiveAction::Query: {
+      if (o.compare) {
+        const CampaignArchive::ComparisonResult r = archive.CompareShortTests(o.compared);
+        if (r.error) return Bad(err, r.error->message);
+        WriteComparisonTable(r.comparison, out, o.json ? kJsonLines : o.query.delimiter);
+        return 0;
+      }
       ArchiveQuery query = o.query;
       if (o.json) query.delimiter = kJsonLines;
       if (const auto e = archive.Query(query, out)) return Bad(err, e->message);

@@ -23,11 +23,14 @@ struct ArchiveCliOptions {
   std::vector<std::string> files;  // add
   bool replace = false;            // add
   ArchiveQuery query;              // query
-  std::int64_t recording = 0;      // remove, annotate
-  RecordingNotes notes;            // annotate
-  RecordingFilter filter;          // list
-  bool json = false;               // list, query: JSON Lines
-  bool quiet = false;              // add: no progress and no counts
+  // query compare: the recordings whose short tests are set side by side.
+  std::vector<std::int64_t> compared;
+  bool compare = false;
+  std::int64_t recording = 0;  // remove, annotate
+  RecordingNotes notes;        // annotate
+  RecordingFilter filter;      // list
+  bool json = false;           // list, query: JSON Lines
+  bool quiet = false;          // add: no progress and no counts
   // The longest wait for a lock another program holds, in seconds.
   double lockWaitSeconds = 60;
 };

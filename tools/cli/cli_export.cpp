@@ -2,14 +2,21 @@
 // bytes as the dialogs for the same choices.
 //
 //   export hk|aux|dscal|spectra --format FMT [--from A] [--to B] [--all]
+//          [--time-from T] [--time-to T]
 //          [--delimiter tab|comma|semicolon] [--decimal point|comma]
-//          [--layout sheet|analysis] [--data N] [--sensors LIST] [--ad590 T]
+//          [--layout sheet|analysis] [--data N] [--sensors LIST]
+//          [--sensor-set NAME] [--ad590 T]
 //          [--no-byte-reverse] [--base-dir DIR] FILE OUT
 //
-// --data N picks the N-th data-format option in the dialog's order;
-// --sensors the housekeeping check boxes ("1-5,22,28").  From and To default
-// to the whole list.  The decimal separator is the C library locale's
-// (LC_ALL, LC_NUMERIC, LANG), as the dialogs take the user's, unless
+// The kinds, their data formats and layouts are those of the export table
+// (core/export/export_kind.h).  --data N picks the N-th data-format option
+// in the dialog's order; --sensors the housekeeping check boxes
+// ("1-5,22,28"), --sensor-set a set of EGSE_info\Sensor Sets.txt.  From and
+// To default to the whole list.  --time-from and --time-to take the entries
+// whose lander times lie between them (seconds, hh:mm:ss or d hh:mm:ss, as
+// "Go to time"; one of them alone leaves the other end open), for the kinds
+// chosen by lander time; they cannot be given with --from, --to or --all.  The decimal separator is
+// the C library locale's (LC_ALL, LC_NUMERIC, LANG), as the dialogs take the user's, unless
 // --decimal says otherwise; it also reads --ad590.  --layout analysis writes
 // the analysis table (comma-separated, one header row).  An export that
 // writes no data row says so on stderr.  OUT "-" writes to standard output.
@@ -33,16 +40,15 @@
 #include "cli/cli_session.h"
 #include "core/display/number_format.h"
 #include "core/display/plain_text.h"
-#include "core/export/auxiliary_export.h"
-#include "core/export/ds_cal_export.h"
 #include "core/export/export_file.h"
 #include "core/export/export_kind.h"
 #include "core/export/export_range.h"
 #include "core/export/export_settings.h"
 #include "core/export/export_target.h"
 #include "core/export/export_text.h"
-#include "core/export/housekeeping_export.h"
-#include "core/export/spectra_export.h"
+#include "core/export/export_time_range.h"
+#include "core/export/sensor_sets.h"
+#include "core/shell/session.h"
 #include "core/telemetry/input_file.h"
 
 namespace taviron {
@@ -51,44 +57,7 @@ namespace {
 
 constexpr const char* kPrefix = "taviron-cli export: ";
 
-constexpr int kMostDataOptions = static_cast<int>(kAuxFormatCaptions.size());
-
-bool ParseInt(const std::string& s, int& out) {
-  if (s.empty() || s.size() > 9) return false;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  out = v;
-  return true;
-}
-
 }  // namespace
-
-// "1-5,22,28" -> 1 2 3 4 5 22 28; every number within 1..36.
-std::optional<std::vector<int>> ParseSensorList(const std::string& text) {
-  std::vector<int> sensors;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    const std::string item = text.substr(start, comma - start);
-    const size_t dash = item.find('-');
-    int a = 0;
-    int b = 0;
-    if (dash == std::string::npos) {
-      if (!ParseInt(item, a)) return std::nullopt;
-      b = a;
-    } else if (!ParseInt(item.substr(0, dash), a) || !ParseInt(item.substr(dash + 1), b) || b < a) {
-      return std::nullopt;
-    }
-    if (a < 1 || b > kHkSensorBoxes) return std::nullopt;
-    for (int s = a; s <= b; ++s) sensors.push_back(s);
-    start = comma + 1;
-  }
-  return sensors;
-}
 
 namespace {
 
@@ -100,27 +69,34 @@ struct ExportOptions {
   std::string outPath;
   std::optional<std::string> fromText;
   std::optional<std::string> toText;
+  std::optional<std::string> timeFrom;
+  std::optional<std::string> timeTo;
   bool all = false;
   std::optional<ExportDelimiter> delimiter;
   std::optional<char> decimal;
   ExportLayout layout = ExportLayout::Sheet;
   int data = 1;
   std::optional<std::vector<int>> sensors;
+  std::optional<std::string> sensorSet;
   std::optional<std::string> ad590;
   bool quiet = false;
   bool ToStdout() const { return outPath == "-"; }
 };
 
+bool HasTimes(const ExportKindDescriptor& kind) { return kind.timeList != nullptr; }
+bool HasSensors(const ExportKindDescriptor& kind) { return kind.takesSensors; }
+bool HasTemperature(const ExportKindDescriptor& kind) { return kind.takesTemperature; }
+std::string TakesTimes() { return ExportKindWords(HasTimes, "and"); }
+
 // The option table of the export command.
 void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
   CLI::App& app = parser.App();
   parser.AddLoadOptions(o.common);
-  app.add_option("KIND", o.kindName, "hk, aux, dscal or spectra")
+  app.add_option("KIND", o.kindName, ExportKindWords())
       ->type_name("")
       ->required()
       ->check(TextCheck([](const std::string& v) -> std::string {
-        return ParseExportKindName(v) ? ""
-                                      : "unknown export '" + v + "' (hk, aux, dscal or spectra)";
+        return FindExportKind(v) ? "" : "unknown export '" + v + "' (" + ExportKindWords() + ")";
       }));
   app.add_option("FILE", o.file, "the telemetry file")->type_name("")->required();
   app.add_option("OUT", o.outPath, "the file to write; - writes to standard output")
@@ -131,6 +107,14 @@ void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
   parser.AddOptional("--to", o.toText, "last item of the range (default: the last)")
       ->type_name("B");
   app.add_flag("--all", o.all, "the whole list (as the \"All\" box)");
+  parser
+      .AddOptional("--time-from", o.timeFrom,
+                   TakesTimes() + ": the first lander time (seconds or d hh:mm:ss)")
+      ->type_name("T");
+  parser
+      .AddOptional("--time-to", o.timeTo,
+                   TakesTimes() + ": the last lander time (seconds or d hh:mm:ss)")
+      ->type_name("T");
   app.add_option_function<std::string>(
          "--delimiter", [&o](const std::string& v) { o.delimiter = ParseDelimiterName(v); },
          "tab (default), comma or semicolon")
@@ -155,7 +139,7 @@ void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
       }));
   app.add_option("--data", o.data, "the N-th data-format option of the dialog (default 1)")
       ->type_name("N")
-      ->check(CLI::Range(1, kMostDataOptions));
+      ->check(CLI::Range(1, MostDataFormats()));
   app.add_option_function<std::string>(
          "--sensors", [&o](const std::string& v) { o.sensors = ParseSensorList(v); },
          "hk: the ticked sensors, such as 1-5,22,28")
@@ -163,6 +147,10 @@ void DeclareExportOptions(CommandParser& parser, ExportOptions& o) {
       ->check(TextCheck([](const std::string& v) -> std::string {
         return ParseSensorList(v) ? "" : "needs a list of sensors 1..36 such as 1-5,22,28";
       }));
+  parser
+      .AddOptional("--sensor-set", o.sensorSet,
+                   "hk: the sensors of a set of EGSE_info\\Sensor Sets.txt")
+      ->type_name("NAME");
   parser
       .AddOptional("--ad590", o.ad590, "aux: the AD590 temperature of the with-correction format")
       ->type_name("T");
@@ -177,62 +165,17 @@ ExportWriterSettings WriterSettings(const ExportOptions& o) {
   return settings;
 }
 
-// The items an export chooses from, with the docking-station list.
-std::int64_t ItemCount(const Session& state, ExportKind kind,
-                       std::vector<std::int64_t>& dsCalList) {
-  switch (kind) {
-    case ExportKind::Housekeeping:
-      return state.Store().HousekeepingList.Count();
-    case ExportKind::Auxiliary:
-      return state.Store().ScienceList.Count();
-    case ExportKind::DsCal:
-      dsCalList = BuildDsCalList(state);
-      return static_cast<std::int64_t>(dsCalList.size());
-    case ExportKind::Spectra:
-      return SpectraCount(state.Store());
-  }
-  return 0;
-}
-
-std::optional<ExportError> WriteContent(Session& state, ExportKind kind, const ExportOptions& o,
-                                        const ExportTextOptions& text, const ExportRange& range,
-                                        const std::vector<std::int64_t>& dsCalList,
-                                        ExportFile& file, const ProgressFn& progress) {
-  switch (kind) {
-    case ExportKind::Housekeeping: {
-      HousekeepingExportRequest r;
-      r.Use(text);
-      r.range = range;
-      r.format = static_cast<HkDataFormat>(o.data - 1);
-      if (o.sensors) r.sensors = *o.sensors;
-      return WriteHousekeepingExport(state, r, file, progress);
-    }
-    case ExportKind::Auxiliary: {
-      AuxiliaryExportRequest r;
-      r.Use(text);
-      r.range = range;
-      r.format = static_cast<AuxDataFormat>(o.data - 1);
-      if (o.ad590) r.temperatureText = *o.ad590;
-      return WriteAuxiliaryExport(state, r, file, progress);
-    }
-    case ExportKind::DsCal: {
-      DsCalExportRequest r;
-      r.Use(text);
-      r.range = range;
-      r.format = static_cast<DsCalDataFormat>(o.data - 1);
-      r.sourceName = state.DataFileName();
-      return WriteDsCalExport(state, dsCalList, r, file, progress);
-    }
-    case ExportKind::Spectra: {
-      SpectraExportRequest r;
-      r.Use(text);
-      r.range = range;
-      r.format = static_cast<SpectraDataFormat>(o.data - 1);
-      r.sourceName = state.DataFileName();
-      return WriteSpectraExport(state, r, file, progress);
-    }
-  }
-  return std::nullopt;
+// The job of the command line, as the dialogs make theirs.
+ExportJob JobOf(const ExportOptions& o, const ExportTextOptions& text, const ExportRange& range,
+                const std::string& sourceName) {
+  ExportJob job;
+  job.text = text;
+  job.range = range;
+  job.format = o.data - 1;
+  if (o.sensors) job.sensors = *o.sensors;
+  if (o.ad590) job.temperatureText = *o.ad590;
+  job.sourceName = sourceName;
+  return job;
 }
 
 }  // namespace
@@ -249,16 +192,36 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   CommandParser parser("export", "The exports of the Export menu, with the bytes of the dialogs.");
   DeclareExportOptions(parser, o);
   if (std::optional<int> rc = parser.Parse(args, out, err)) return *rc;
-  const ExportKind kind = *ParseExportKindName(o.kindName);
-  if (o.data > DataFormatCount(kind)) {
+  const ExportKindDescriptor& kind = *FindExportKind(o.kindName);
+  if (o.data > kind.DataFormatCount()) {
     return parser.OptionError(
-        err, "--data: must be 1.." + std::to_string(DataFormatCount(kind)) + " for " + o.kindName);
+        err, "--data: must be 1.." + std::to_string(kind.DataFormatCount()) + " for " + o.kindName);
   }
-  if (o.sensors && kind != ExportKind::Housekeeping) {
-    return parser.OptionError(err, "--sensors applies to hk only");
+  if ((o.sensors || o.sensorSet) && !kind.takesSensors) {
+    return parser.OptionError(err, std::string(o.sensors ? "--sensors" : "--sensor-set") +
+                                       " applies to " + ExportKindWords(HasSensors, "and") +
+                                       " only");
   }
-  if (o.ad590 && kind != ExportKind::Auxiliary) {
-    return parser.OptionError(err, "--ad590 applies to aux only");
+  if (o.sensors && o.sensorSet) {
+    return parser.OptionError(err, "--sensors and --sensor-set cannot both be given");
+  }
+  if (o.ad590 && !kind.takesTemperature) {
+    return parser.OptionError(
+        err, "--ad590 applies to " + ExportKindWords(HasTemperature, "and") + " only");
+  }
+  const bool byTime = o.timeFrom || o.timeTo;
+  if (byTime && !kind.timeList) {
+    return parser.OptionError(err, std::string(o.timeFrom ? "--time-from" : "--time-to") +
+                                       " applies to " + TakesTimes() + " only");
+  }
+  if (byTime && (o.fromText || o.toText || o.all)) {
+    return parser.OptionError(
+        err,
+        "--time-from and --time-to choose the entries by lander time: give them without "
+        "--from, --to and --all");
+  }
+  if (!kind.WritesLayout(o.layout)) {
+    return parser.OptionError(err, "--layout: " + o.kindName + " has no such layout");
   }
   if (o.layout == ExportLayout::Analysis && o.delimiter && *o.delimiter != ExportDelimiter::Comma) {
     return parser.OptionError(err, "--delimiter: the analysis table is always comma-separated");
@@ -280,22 +243,40 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
     return rc;
   }
 
-  std::vector<std::int64_t> dsCalList;
-  const std::int64_t count = ItemCount(*state, kind, dsCalList);
-  if (count < 1) {
-    // What is missing, not a range message.
-    if (kind == ExportKind::Spectra) {
-      err << kPrefix << o.file << ": " << kNoSpectraMessage << "\n";
-    } else {
-      err << kPrefix << o.file << ": " << NothingToExportMessage(*state, kind) << "\n";
+  if (o.sensorSet) {
+    const std::string path = state->ConfigPath(kSensorSetsPath);
+    const SensorSetsResult sets = LoadSensorSets(path);
+    const SensorSet* set = sets.sets.Find(*o.sensorSet);
+    if (!set) {
+      err << kPrefix << "--sensor-set: no set \"" << *o.sensorSet << "\" in " << PrintablePath(path)
+          << (sets.fault.empty() ? "" : " (" + sets.fault + ")") << "\n";
+      return 2;
     }
+    o.sensors = set->sensors;
+  }
+
+  const ExportItems items = kind.items(*state);
+  if (items.count < 1) {
+    // What is missing, not a range message.
+    err << kPrefix << o.file << ": " << kind.nothingToExport(*state) << "\n";
     return 2;
   }
+  if (byTime) {
+    // The same entries as the dialog's lander-time boxes take.
+    const ExportTimeRange times = EntriesForLanderTimes(
+        *kind.timeList(*state), o.timeFrom.value_or(""), o.timeTo.value_or(""));
+    if (!times.range) {
+      err << kPrefix << times.message << "\n";
+      return 2;
+    }
+    o.fromText = Dec(times.range->from);
+    o.toText = Dec(times.range->to);
+  }
   if (o.all || !o.fromText) o.fromText = "1";
-  if (o.all || !o.toText) o.toText = Dec(count);
-  const std::optional<ExportRange> range = CheckExportRange(*o.fromText, *o.toText, count);
+  if (o.all || !o.toText) o.toText = Dec(items.count);
+  const std::optional<ExportRange> range = CheckExportRange(*o.fromText, *o.toText, items.count);
   if (!range) {
-    err << kPrefix << RangeMessageOf(kind) << "\n";
+    err << kPrefix << kind.rangeMessage << "\n";
     return 2;
   }
 
@@ -310,7 +291,9 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
   }
   const ProgressFn writing = progress.Stage("writing " + PrintablePath(o.outPath));
   const std::optional<ExportError> e = WriteExport(file, [&] {
-    return WriteContent(*state, kind, o, settings.TextOptions(), *range, dsCalList, file, writing);
+    return kind.write(*state, items,
+                      JobOf(o, settings.TextOptions(), *range, state->DataFileName()), file,
+                      writing);
   });
   progress.Clear();
   if (e && o.ToStdout() && file.SystemError() == EPIPE) return 0;
@@ -319,7 +302,7 @@ int RunExportCommand(const CliArgs& args, std::ostream& out, std::ostream& err) 
     return 3;
   }
   if (file.DataRows() == 0) {
-    err << kPrefix << o.outPath << ": " << NoDataRowsMessage(*state, kind) << "\n";
+    err << kPrefix << o.outPath << ": " << kind.noDataRows(*state) << "\n";
   }
   if (const std::string notice = SpreadsheetLimitNotice(file.Lines(), file.Columns());
       !notice.empty()) {

@@ -53,7 +53,7 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
         << " does not exist (the file has " << count << ")\n";
     return 2;
   }
-  state->InformationIndex = n;
+  state->SetInformationIndex(n);
   const InformationDisplay view = BuildInformationDisplay(*state, n);
   if (copyText) {
     out << InformationCopyText(view) << '\n';
@@ -61,7 +61,7 @@ int RunInfoCommand(const CliArgs& args, std::ostream& out, std::ostream& err) {
     return 0;
   }
   std::vector<std::string> words;
-  if (state->Format() == FileFormat::OSK) {
+  if (IsTextFormat(state->Format())) {
     for (size_t k = 1; k < view.oskRecord.size(); ++k) {
       words.push_back(view.oskRecord[k].text.empty() ? "0" : view.oskRecord[k].text);
     }

@@ -38,9 +38,10 @@ const Command kCommands[] = {
     {"archive", taviron::RunArchiveCommand,
      "archive add --db URL --format FMT [--no-byte-reverse] [--base-dir DIR] [--quiet] FILE...\n"
      "  taviron-cli archive list --db URL [--json]\n"
-     "  taviron-cli archive query --db URL events|tests|housekeeping|spectra|limits "
+     "  taviron-cli archive query --db URL events|tests|items|housekeeping|spectra|limits "
      "[--recording ID] [--kind K] [--text WORDS] [--sensor N...] [--state S...] [--from T] "
      "[--to T] [--json]\n"
+     "  taviron-cli archive query --db URL compare ID ID... [--json]\n"
      "  taviron-cli archive annotate --db URL ID [--test T] [--unit U] [--operator O] "
      "[--notes N] [--start TIME]\n"
      "  taviron-cli archive remove --db URL ID"},

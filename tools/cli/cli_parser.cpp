@@ -42,12 +42,12 @@ void CommandParser::AddQuietOption(bool& quiet) {
 }
 
 void CommandParser::AddLoadOptions(CommonOptions& options) {
-  app_.add_option("--format", options.format, "file format: CSS, QM, GRM, FM or OSK")
+  app_.add_option("--format", options.format, "file format: " + FormatNameList())
       ->type_name("FMT")
       ->required()
       ->check(TextCheck([](const std::string& v) -> std::string {
         if (ParseFormat(v)) return "";
-        return "unknown format '" + v + "' (CSS, QM, GRM, FM or OSK)";
+        return "unknown format '" + v + "' (" + FormatNameList() + ")";
       }));
   app_.add_flag_callback(
       "--no-byte-reverse", [&options] { options.byteReverse = false; },

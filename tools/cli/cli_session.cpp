@@ -29,8 +29,8 @@ int LoadIntoSession(const std::string& file, const CommonOptions& common, Sessio
                     std::ostream& err, const std::string& command, const ProgressFn& progress) {
   const auto format = ParseFormat(common.format);
   if (!format) {
-    err << "taviron-cli " << command << ": unknown format '" << Printable(common.format)
-        << "' (CSS, QM, GRM, FM or OSK)\n";
+    err << "taviron-cli " << command << ": unknown format '" << Printable(common.format) << "' ("
+        << FormatNameList() << ")\n";
     return 2;
   }
   // Only a regular file is a recording; a FIFO, a device or a folder is
@@ -52,8 +52,8 @@ int LoadIntoSession(const std::string& file, const CommonOptions& common, Sessio
 int OpenSession(const CommonOptions& common, const std::string& file, std::optional<Session>& state,
                 std::ostream& err, const std::string& command, const ProgressFn& progress) {
   if (!ParseFormat(common.format)) {
-    err << "taviron-cli " << command << ": unknown format '" << Printable(common.format)
-        << "' (CSS, QM, GRM, FM or OSK)\n";
+    err << "taviron-cli " << command << ": unknown format '" << Printable(common.format) << "' ("
+        << FormatNameList() << ")\n";
     return 2;
   }
   if (int rc = StartSession(common, state, err, command); rc != 0) return rc;

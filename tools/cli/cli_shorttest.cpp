@@ -189,8 +189,8 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
 
   std::optional<Session> state;
   if (int rc = OpenSession(common, file, state, err, kCommand); rc != 0) return rc;
-  state->TestMode = TestModeName(*ParseTestMode(mode));
-  mode = state->TestMode;
+  state->SetTestMode(std::string(TestModeName(*ParseTestMode(mode))));
+  mode = state->TestMode();
   const ShortTestList list = ListShortTests(*state);
   if (all) return JudgeAll(*state, list, report, out, err, clock);
   if (!testNumber) {
@@ -215,7 +215,7 @@ int RunShortTestCommand(const CliArgs& args, std::ostream& out, std::ostream& er
                         std::to_string(list.Count()) + " short form tests in the " + mode +
                         " mode)");
   }
-  state->SelectedTestEntry = entry;
+  state->SetSelectedTestEntry(entry);
   const ShortTestRun run = RunShortTest(*state);
   if (run.error) return Bad(err, *run.error);
   if (!run.result) return Bad(err, "test " + std::to_string(*testNumber) + " cannot be evaluated");

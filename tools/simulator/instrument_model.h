@@ -120,8 +120,6 @@ class InstrumentModel {
   // The sixteen register words of a complete housekeeping packet.
   std::array<std::uint16_t, 16> Registers();
 
-  SimRandom& Random() { return random_; }
-
  private:
   double Current5V() const;
   double Current28V() const;

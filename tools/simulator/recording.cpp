@@ -133,47 +133,6 @@ void Pack(int recordSize, const std::vector<RecordedItem>& items, Place place, E
 
 }  // namespace
 
-std::optional<SimFormat> ParseSimFormat(std::string_view name) {
-  std::string upper;
-  for (char ch : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  if (upper == "CSS") return SimFormat::CSS;
-  if (upper == "QM") return SimFormat::QM;
-  if (upper == "GRM") return SimFormat::GRM;
-  if (upper == "FM") return SimFormat::FM;
-  if (upper == "OSK") return SimFormat::OSK;
-  return std::nullopt;
-}
-
-std::string_view SimFormatName(SimFormat format) {
-  switch (format) {
-    case SimFormat::CSS:
-      return "CSS";
-    case SimFormat::QM:
-      return "QM";
-    case SimFormat::GRM:
-      return "GRM";
-    case SimFormat::FM:
-      return "FM";
-    case SimFormat::OSK:
-      return "OSK";
-  }
-  return "";
-}
-
-int SimRecordSize(SimFormat format) {
-  switch (format) {
-    case SimFormat::CSS:
-    case SimFormat::QM:
-      return 282;
-    case SimFormat::GRM:
-    case SimFormat::FM:
-      return 280;
-    case SimFormat::OSK:
-      return 0;
-  }
-  return 0;
-}
-
 void Recording::Add(const PacketBuilder& packet, bool closesRecord) {
   RecordedItem item;
   item.bytes = packet.Bytes();
@@ -229,7 +188,7 @@ OskFile Recording::ToOskFile() const {
 }
 
 std::vector<std::uint8_t> Recording::FileBytes(SimFormat format, bool byteReverse) const {
-  if (format == SimFormat::OSK) {
+  if (IsTextFormat(format)) {
     std::string text = ToOskFile().Text();
     return std::vector<std::uint8_t>(text.begin(), text.end());
   }
@@ -242,7 +201,7 @@ bool Recording::Write(const std::string& path, SimFormat format, bool byteRevers
 
 PacketCounts Recording::ExpectedCounts(SimFormat format) const {
   PacketCounts c;
-  if (format == SimFormat::OSK) {
+  if (IsTextFormat(format)) {
     for (const auto& item : items_) {
       if (item.kind == RecordedItem::Kind::Packet) {
         ++c.LanderPacketCount;
@@ -256,7 +215,7 @@ PacketCounts Recording::ExpectedCounts(SimFormat format) const {
     return c;
   }
   int recordSize = SimRecordSize(format);
-  int flagBit = recordSize == 282 ? 2 : 1;
+  int flagBit = CompleteFlagBitOfRecordSize(recordSize);
   int records = 0;
   Pack(
       recordSize, items_,

@@ -18,13 +18,14 @@
 
 namespace taviron::sim {
 
-enum class SimFormat { CSS, QM, GRM, FM, OSK };
+// The formats are the workstation's own (telemetry_format.h).
+using SimFormat = FileFormat;
 
-// "CSS", "QM", "GRM", "FM", "OSK" (any case); nullopt otherwise.
-std::optional<SimFormat> ParseSimFormat(std::string_view name);
-std::string_view SimFormatName(SimFormat format);
+// A name of the format table (any case); nullopt otherwise.
+inline std::optional<SimFormat> ParseSimFormat(std::string_view name) { return ParseFormat(name); }
+inline std::string_view SimFormatName(SimFormat format) { return FormatName(format); }
 // 282, 280, or 0 for OSK.
-int SimRecordSize(SimFormat format);
+inline int SimRecordSize(SimFormat format) { return RecordSize(format); }
 
 // One element of a recording.
 struct RecordedItem {

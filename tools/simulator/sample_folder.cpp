@@ -208,9 +208,9 @@ std::string SampleReadme() {
     << "|---|---|---|---|---|\n";
   for (const SampleFile& s : SampleFiles()) {
     PacketCounts c = session.recording.ExpectedCounts(s.format);
-    std::string order = s.format == SimFormat::OSK ? "text"
-                        : s.byteReverse            ? "low byte first (Byte Reverse on)"
-                                                   : "high byte first (Byte Reverse off)";
+    std::string order = IsTextFormat(s.format) ? "text"
+                        : s.byteReverse        ? "low byte first (Byte Reverse on)"
+                                               : "high byte first (Byte Reverse off)";
     o << "| `" << s.name << "` | " << SimFormatName(s.format) << " | " << order << " | "
       << c.LanderPacketCount << " | `taviron-sim scenario --format " << SimFormatName(s.format)
       << (s.byteReverse ? " --byte-reverse" : "") << " " << s.name << "` |\n";
@@ -317,8 +317,8 @@ bool WriteSampleFolder(const std::string& directory, std::string* error) {
   if (!write(info / "Pressure Sensors.txt", PressureSensorsText(false))) return false;
   if (!write(info / "Default_Pressure Sensors.txt", PressureSensorsText(true))) return false;
   if (!write(info / "Limits.txt", LimitsText())) return false;
-  for (SimFormat f :
-       {SimFormat::CSS, SimFormat::QM, SimFormat::GRM, SimFormat::FM, SimFormat::OSK}) {
+  for (const TelemetryFormat& format : TelemetryFormats()) {
+    const SimFormat f = format.id;
     for (ShortTestKind k : {ShortTestKind::CruisePhase, ShortTestKind::Eaft}) {
       if (!write(info / "Test Ranges" / TestRangesFileName(f, k), TestRangesText(f, k))) {
         return false;

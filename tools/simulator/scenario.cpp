@@ -885,7 +885,7 @@ void LanderPacketStream::Next(std::int64_t count, std::uint8_t* out) {
 
 bool WriteBigFile(const std::string& path, SimFormat format, std::int64_t bytes, bool byteReverse,
                   std::string* error) {
-  if (format == SimFormat::OSK) {
+  if (IsTextFormat(format)) {
     if (error) *error = "big files are made in the binary formats only (CSS, QM, GRM, FM)";
     return false;
   }

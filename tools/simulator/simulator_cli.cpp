@@ -141,7 +141,7 @@ int RunSimulator(int argc, char** argv) {
 
   CLI::App* scenario =
       app.add_subcommand("scenario", "writes the simulated ground-test session in a format");
-  AddFormat(*scenario, a, "CSS, QM, GRM, FM or OSK");
+  AddFormat(*scenario, a, FormatNameList());
   scenario->add_flag("--byte-reverse", a.byteReverse, "words low byte first");
   scenario
       ->add_option_function<std::string>(

@@ -42,7 +42,6 @@ class PacketBuilder {
   int SizeBytes() const { return static_cast<int>(bytes_.size()); }
   std::uint16_t WordAt(int offset) const;
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-  std::vector<std::uint8_t> Build() const { return bytes_; }
 
  private:
   void Grow(int size);

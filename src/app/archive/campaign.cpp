@@ -338,28 +338,53 @@ void Campaign::Compare_Recordings() {
     ctx_.dialogs.Message(result.error->message, MessageButtons::Ok);
     return;
   }
-  QStringList headers{"Mode", "Test", "Differs"};
+  // Per recording one column: the value (or a test's failures) and the
+  // verdict; a line whose verdicts differ is marked stronger than one whose
+  // values do.
+  QStringList headers{"Mode", "Test", "Item", "Differs"};
   for (std::int64_t id : ids) headers << QString("Recording %1").arg(id);
   compare_->clear();
   compare_->setColumnCount(static_cast<int>(headers.size()));
   compare_->setHorizontalHeaderLabels(headers);
-  const auto& rows = result.comparison.rows;
-  compare_->setRowCount(static_cast<int>(rows.size()));
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    const ShortTestComparison::Row& row = rows[static_cast<size_t>(r)];
-    compare_->setItem(r, 0, Cell(QString::fromStdString(row.mode)));
-    compare_->setItem(r, 1, Number(row.number));
-    compare_->setItem(r, 2, Cell(row.differs ? "yes" : ""));
+  const std::vector<ComparisonLine> lines = ComparisonLines(result.comparison);
+  compare_->setRowCount(static_cast<int>(lines.size()));
+  for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
+    const ComparisonLine& line = lines[static_cast<size_t>(r)];
+    const bool test = line.item.empty();
+    compare_->setItem(r, 0, Cell(QString::fromStdString(line.mode)));
+    compare_->setItem(r, 1, Number(line.test));
+    compare_->setItem(
+        r, 2, Cell(test ? QString() : QString::fromStdString("  " + line.page + ": " + line.item)));
+    compare_->setItem(r, 3, Cell(QString::fromStdString(line.differs)));
+    const QColor mark = line.differs == "verdict" ? QColor(255, 210, 170)
+                        : line.differs.empty()    ? QColor()
+                                                  : QColor(255, 244, 214);
     for (size_t i = 0; i < ids.size(); ++i) {
-      QString text = QString::fromStdString(row.verdicts[i].empty() ? "-" : row.verdicts[i]);
-      if (!row.failures[i].empty()) text += ": " + QString::fromStdString(row.failures[i]);
+      const QString value = QString::fromStdString(line.values[i]).replace('\t', "  ");
+      const QString verdict = QString::fromStdString(line.verdicts[i]);
+      QString text = verdict.isEmpty() ? "-" : verdict;
+      if (!value.isEmpty()) text = test ? text + ": " + value : value + "  " + text;
       QTableWidgetItem* cell = Cell(text);
-      if (row.verdicts[i] == "Fail") cell->setForeground(QColor(255, 0, 0));
-      if (row.differs) cell->setBackground(QColor(255, 240, 200));
-      compare_->setItem(r, 3 + static_cast<int>(i), cell);
+      cell->setToolTip(text);
+      if (verdict == "Fail" || verdict.startsWith("missing")) {
+        cell->setForeground(QColor(255, 0, 0));
+      }
+      if (mark.isValid()) cell->setBackground(mark);
+      if (test) {
+        QFont bold = cell->font();
+        bold.setBold(true);
+        cell->setFont(bold);
+      }
+      compare_->setItem(r, 4 + static_cast<int>(i), cell);
     }
   }
   compare_->resizeColumnsToContents();
+  // The recordings side by side: a long list of failures is cut (its cell
+  // tells all of it when pointed at).
+  for (int c = 4; c < compare_->columnCount(); ++c) {
+    compare_->setColumnWidth(
+        c, std::min(compare_->columnWidth(c), 24 * fontMetrics().averageCharWidth()));
+  }
   compare_->show();
 }
 

@@ -66,8 +66,6 @@ class Campaign : public ViewerWindow {
   QLabel* Status() const { return status_; }
   QLineEdit* FilterText() const { return filterText_; }
   QLineEdit* FilterUnit() const { return filterUnit_; }
-  QComboBox* FilterVerdict() const { return filterVerdict_; }
-  QLineEdit* FilterFrom() const { return filterFrom_; }
   QLineEdit* FilterTo() const { return filterTo_; }
   QTableWidget* Comparison() const { return compare_; }
   const std::vector<ArchivedRecording>& Recordings() const { return recordings_; }

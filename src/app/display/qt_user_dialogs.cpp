@@ -57,12 +57,10 @@ std::optional<LoadChoice> QtUserDialogs::ChooseLoad(const std::string& path,
   text->setTextFormat(Qt::PlainText);
   layout->addWidget(text);
   auto* formats = new QComboBox(&dialog);
-  for (FileFormat f :
-       {FileFormat::CSS, FileFormat::QM, FileFormat::GRM, FileFormat::FM, FileFormat::OSK}) {
-    formats->addItem(
-        QString::fromUtf8(FormatName(f).data(), static_cast<qsizetype>(FormatName(f).size())),
-        static_cast<int>(f));
-    if (f == suggestion.format) formats->setCurrentIndex(formats->count() - 1);
+  for (const TelemetryFormat& f : TelemetryFormats()) {
+    formats->addItem(QString::fromUtf8(f.name.data(), static_cast<qsizetype>(f.name.size())),
+                     static_cast<int>(f.id));
+    if (f.id == suggestion.format) formats->setCurrentIndex(formats->count() - 1);
   }
   layout->addWidget(formats);
   auto* reverse =

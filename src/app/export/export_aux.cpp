@@ -11,10 +11,9 @@
 namespace taviron {
 
 Export_Aux::Export_Aux(EgseContext& context, QWidget* parent) : ViewerWindow(kId, context, parent) {
-  setWindowTitle(kAuxCaption);
-  ExportFrameTexts texts{kAuxRangeFrame, kAuxFormatFrame, kAuxRangeMessage, {}};
-  for (const char* caption : kAuxFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ExportKind::Auxiliary, ctx_, this);
+  const ExportKindDescriptor& kind = ExportKindOf("aux");
+  setWindowTitle(kind.caption);
+  frame_ = new ExportFrameWidget(kind, ctx_, this);
   ExportFrameWidget::FitToCaption(this);
 
   auto* row = new QHBoxLayout();
@@ -29,12 +28,15 @@ Export_Aux::Export_Aux(EgseContext& context, QWidget* parent) : ViewerWindow(kId
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(frame_);
 
-  // Load: Tab, "Raw Data - ADC", the whole list with "All" ticked.
-  frame_->SetCount(ctx_.session.Store().ScienceList.Count());
-  frame_->SetDelimiter(ExportDelimiter::Tab);
-  frame_->SetFormatIndex(0);
-  frame_->SetAll(true);
-  temperature_->setEnabled(false);
+  // Load: the choices this dialog was last left with; the first time Tab,
+  // "Raw Data - ADC", the whole list with "All" ticked.
+  const ExportDialogSettings remembered = frame_->Remembered();
+  frame_->ApplySettings(remembered);
+  if (!remembered.temperature.empty()) {
+    temperature_->setText(QString::fromStdString(remembered.temperature));
+  }
+  temperature_->setEnabled(frame_->FormatIndex() ==
+                           static_cast<int>(AuxDataFormat::CalibratedWithAd590));
 
   connect(frame_, &ExportFrameWidget::FormatChosen, this, [this](int index) {
     temperature_->setEnabled(index == static_cast<int>(AuxDataFormat::CalibratedWithAd590));
@@ -44,23 +46,26 @@ Export_Aux::Export_Aux(EgseContext& context, QWidget* parent) : ViewerWindow(kId
   CancelOnEscape([this] { ctx_.host.CloseWindow(Id()); });
 }
 
+Export_Aux::~Export_Aux() { frame_->Remember(Settings()); }
+
+ExportDialogSettings Export_Aux::Settings() const {
+  ExportDialogSettings s = frame_->Settings();
+  s.temperature = temperature_->text().toStdString();
+  return s;
+}
+
 void Export_Aux::SessionChanged(const ChangeRecord& change) {
   if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
-    frame_->CountChanged(ctx_.session.Store().ScienceList.Count(), change.NewFile());
+    frame_->ItemsChanged(change.NewFile());
   }
   MarkShown();
 }
 
 bool Export_Aux::Export() {
-  AuxiliaryExportRequest request;
-  request.Use(frame_->WriterSettings().TextOptions());
-  request.format = static_cast<AuxDataFormat>(frame_->FormatIndex());
-  request.temperatureText = temperature_->text().toStdString();
-  return frame_->RunExport(
-      [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
-        request.range = range;
-        return WriteAuxiliaryExport(ctx_.session, request, out, progress);
-      });
+  frame_->Remember(Settings());
+  ExportJob job;
+  job.temperatureText = temperature_->text().toStdString();
+  return frame_->RunExport(job);
 }
 
 }  // namespace taviron

@@ -2,10 +2,12 @@
 
 // Export_Aux: the auxiliary export dialog.  The export frame plus the AD590
 // temperature box of the with-correction format; the file content is
-// written by WriteAuxiliaryExport.
+// written by WriteAuxiliaryExport.  The dialog remembers its choices for the
+// next opening.
 
 #include "app/shell/viewer_window.h"
 #include "core/export/auxiliary_export.h"
+#include "core/export/export_dialog_settings.h"
 
 class QLineEdit;
 
@@ -19,6 +21,7 @@ class Export_Aux : public ViewerWindow {
   static constexpr WindowId kId = "Export_Aux";
 
   explicit Export_Aux(EgseContext& context, QWidget* parent = nullptr);
+  ~Export_Aux() override;
 
   // As a click on "Export"; true when a file was written.
   bool Export();
@@ -29,6 +32,7 @@ class Export_Aux : public ViewerWindow {
   QLineEdit* TemperatureBox() const { return temperature_; }
 
  private:
+  ExportDialogSettings Settings() const;
   ExportFrameWidget* frame_ = nullptr;
   QLineEdit* temperature_ = nullptr;
 };

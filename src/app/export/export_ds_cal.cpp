@@ -11,20 +11,17 @@ namespace taviron {
 
 Export_DS_Cal::Export_DS_Cal(EgseContext& context, QWidget* parent)
     : ViewerWindow(kId, context, parent) {
-  setWindowTitle(kDsCalCaption);
-  ExportFrameTexts texts{kDsCalRangeFrame, kDsCalFormatFrame, kDsCalRangeMessage, {}};
-  for (const char* caption : kDsCalFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ExportKind::DsCal, ctx_, this);
+  const ExportKindDescriptor& kind = ExportKindOf("dscal");
+  setWindowTitle(kind.caption);
+  frame_ = new ExportFrameWidget(kind, ctx_, this);
   ExportFrameWidget::FitToCaption(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(frame_);
 
-  // Load: Tab, "ADC Values", From 1 and To Count, "All" not ticked; without
+  // Load: the choices this dialog was last left with; the first time Tab,
+  // "ADC Values", From 1 and To Count, "All" not ticked.  Without
   // docking-station data From is 0 and Export cannot be used.
-  BuildList();
-  frame_->SetDelimiter(ExportDelimiter::Tab);
-  frame_->SetFormatIndex(0);
-  frame_->ResetRange();
+  frame_->ApplySettings(frame_->Remembered());
   ShowListState();
 
   connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
@@ -32,40 +29,33 @@ Export_DS_Cal::Export_DS_Cal(EgseContext& context, QWidget* parent)
   CancelOnEscape([this] { ctx_.host.CloseWindow(Id()); });
 }
 
-void Export_DS_Cal::BuildList() {
-  list_ = BuildDsCalList(ctx_.session);
-  frame_->SetCount(static_cast<std::int64_t>(list_.size()));
+Export_DS_Cal::~Export_DS_Cal() { frame_->Remember(frame_->Settings()); }
+
+const std::vector<std::int64_t>& Export_DS_Cal::DsCalList() const {
+  return frame_->Items().entries;
 }
 
 void Export_DS_Cal::ShowListState() {
-  if (list_.empty()) frame_->FromEdit()->setText("0");
-  frame_->SetExportEnabled(!list_.empty());
+  const bool empty = DsCalList().empty();
+  if (empty) frame_->FromEdit()->setText("0");
+  frame_->SetExportEnabled(!empty);
   // The disabled button says why.
-  frame_->ExportButton()->setToolTip(list_.empty() ? QString::fromStdString(NothingToExportMessage(
-                                                         ctx_.session, ExportKind::DsCal))
-                                                   : QString());
+  frame_->ExportButton()->setToolTip(
+      empty ? QString::fromStdString(frame_->Kind().nothingToExport(ctx_.session)) : QString());
 }
 
 void Export_DS_Cal::SessionChanged(const ChangeRecord& change) {
   // The list holds entry numbers of the file as it now is.
   if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
-    BuildList();
-    frame_->CountChanged(static_cast<std::int64_t>(list_.size()), change.NewFile());
+    frame_->ItemsChanged(change.NewFile());
     ShowListState();
   }
   MarkShown();
 }
 
 bool Export_DS_Cal::Export() {
-  DsCalExportRequest request;
-  request.Use(frame_->WriterSettings().TextOptions());
-  request.format = static_cast<DsCalDataFormat>(frame_->FormatIndex());
-  request.sourceName = ctx_.session.DataFileName();
-  return frame_->RunExport(
-      [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
-        request.range = range;
-        return WriteDsCalExport(ctx_.session, list_, request, out, progress);
-      });
+  frame_->Remember(frame_->Settings());
+  return frame_->RunExport(ExportJob{});
 }
 
 }  // namespace taviron

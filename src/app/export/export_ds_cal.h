@@ -1,8 +1,9 @@
 #pragma once
 
 // Export_DS_Cal: the docking-station calibration export dialog.  Its list of
-// docking-station sensor data packets is built when it opens; the file
-// content is written by WriteDsCalExport.
+// docking-station sensor data packets is built when it opens (the kind's
+// items); the file content is written by WriteDsCalExport.  The dialog
+// remembers its choices for the next opening.
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,7 @@ class Export_DS_Cal : public ViewerWindow {
   static constexpr WindowId kId = "Export_DS_Cal";
 
   explicit Export_DS_Cal(EgseContext& context, QWidget* parent = nullptr);
+  ~Export_DS_Cal() override;
 
   // As a click on "Export"; true when a file was written.
   bool Export();
@@ -28,16 +30,13 @@ class Export_DS_Cal : public ViewerWindow {
   void SessionChanged(const ChangeRecord& change) override;
 
   ExportFrameWidget* Frame() const { return frame_; }
-  const std::vector<std::int64_t>& DsCalList() const { return list_; }
+  const std::vector<std::int64_t>& DsCalList() const;
 
  private:
-  // Builds the list of the loaded file and remembers which file it describes.
-  void BuildList();
   // Without docking-station data From is 0 and Export cannot be used.
   void ShowListState();
 
   ExportFrameWidget* frame_ = nullptr;
-  std::vector<std::int64_t> list_;
 };
 
 }  // namespace taviron

@@ -12,33 +12,34 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include <cctype>
 #include <exception>
-#include <limits>
+#include <iterator>
+#include <map>
 #include <new>
 
 #include "core/display/number_format.h"
 #include "core/display/user_dialogs.h"
 #include "core/export/export_target.h"
+#include "core/export/export_time_range.h"
 #include "core/shell/session.h"
-#include "core/viewers/time_navigation.h"
 
 namespace taviron {
 
-ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, ExportKind kind,
-                                     EgseContext& context, QWidget* parent)
+ExportFrameWidget::ExportFrameWidget(const ExportKindDescriptor& kind, EgseContext& context,
+                                     QWidget* parent)
     : QWidget(parent),
       kind_(kind),
       session_(context.session),
       dialogs_(context.dialogs),
-      host_(context.host),
-      rangeMessage_(texts.rangeMessage) {
+      host_(context.host) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
-  rangeFrame_ = new QGroupBox(QString::fromStdString(texts.rangeFrame), this);
+  rangeFrame_ = new QGroupBox(kind_.rangeFrame, this);
   rangeFrame_->setObjectName("fraRange");
   auto* range = new QGridLayout(rangeFrame_);
   range->addWidget(new QLabel("From", rangeFrame_), 0, 0);
@@ -52,7 +53,7 @@ ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, ExportKind k
   all_ = new QCheckBox("All", rangeFrame_);
   all_->setObjectName("chkAll");
   range->addWidget(all_, 0, 2, 2, 1);
-  if (kind_ == ExportKind::Housekeeping || kind_ == ExportKind::Auxiliary) {
+  if (kind_.timeList) {
     range->addWidget(new QLabel("or lander time", rangeFrame_), 2, 0);
     auto* times = new QHBoxLayout;
     timeFrom_ = new QLineEdit(rangeFrame_);
@@ -86,12 +87,12 @@ ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, ExportKind k
   decimalNotice_->setWordWrap(true);
   layout->addWidget(decimalNotice_);
 
-  formatFrame_ = new QGroupBox(QString::fromStdString(texts.formatFrame), this);
+  formatFrame_ = new QGroupBox(kind_.formatFrame, this);
   formatFrame_->setObjectName("fraFormat");
   auto* formatColumn = new QVBoxLayout(formatFrame_);
   formatGroup_ = new QButtonGroup(this);
-  for (size_t i = 0; i < texts.formats.size(); ++i) {
-    auto* option = new QRadioButton(QString::fromStdString(texts.formats[i]), formatFrame_);
+  for (size_t i = 0; i < kind_.formats.size(); ++i) {
+    auto* option = new QRadioButton(kind_.formats[i], formatFrame_);
     option->setObjectName(QString("optFormat%1").arg(i + 1));
     formatGroup_->addButton(option, static_cast<int>(i));
     formatColumn->addWidget(option);
@@ -104,9 +105,11 @@ ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, ExportKind k
   layoutFrame->setObjectName("fraLayout");
   auto* layoutRow = new QHBoxLayout(layoutFrame);
   auto* layoutGroup = new QButtonGroup(this);
-  for (const char* caption : kLayoutCaptions) {
-    auto* option = new QRadioButton(caption, layoutFrame);
+  for (size_t i = 0; i < std::size(kLayoutCaptions); ++i) {
+    auto* option = new QRadioButton(kLayoutCaptions[i], layoutFrame);
     option->setObjectName(QString("optLayout%1").arg(layouts_.size() + 1));
+    // Only the layouts the kind writes can be chosen.
+    option->setEnabled(kind_.WritesLayout(static_cast<ExportLayout>(i)));
     layoutGroup->addButton(option);
     layoutRow->addWidget(option);
     layouts_.push_back(option);
@@ -132,16 +135,71 @@ ExportFrameWidget::ExportFrameWidget(const ExportFrameTexts& texts, ExportKind k
   SetDelimiter(ExportDelimiter::Tab);
   SetFormatIndex(0);
   SetLayout(ExportLayout::Sheet);
+  ReadItems();
 }
+
+void ExportFrameWidget::ReadItems() { items_ = kind_.items(session_); }
 
 void ExportFrameWidget::ResetRange() {
   from_->setText("1");
-  to_->setText(QString::fromStdString(Dec(count_)));
+  to_->setText(QString::fromStdString(Dec(items_.count)));
 }
 
-void ExportFrameWidget::CountChanged(std::int64_t count, bool reset) {
-  count_ = count;
+void ExportFrameWidget::ItemsChanged(bool reset) {
+  ReadItems();
   if (reset || all_->isChecked()) ResetRange();
+}
+
+ExportDialogSettings ExportFrameWidget::Settings() const {
+  ExportDialogSettings s;
+  s.delimiter = Delimiter();
+  s.format = FormatIndex();
+  s.layout = Layout();
+  s.all = all_->isChecked();
+  if (timeFrom_) {
+    s.timeFrom = timeFrom_->text().toStdString();
+    s.timeTo = timeTo_->text().toStdString();
+  }
+  return s;
+}
+
+void ExportFrameWidget::ApplySettings(const ExportDialogSettings& settings) {
+  SetDelimiter(settings.delimiter);
+  SetFormatIndex(settings.format);
+  if (kind_.WritesLayout(settings.layout)) SetLayout(settings.layout);
+  ResetRange();
+  SetAll(settings.all);
+  if (timeFrom_) {
+    timeFrom_->setText(QString::fromStdString(settings.timeFrom));
+    timeTo_->setText(QString::fromStdString(settings.timeTo));
+  }
+}
+
+namespace {
+
+// The QSettings group of a kind's dialog.
+QString SettingsGroup(const ExportKindDescriptor& kind) {
+  return QString("exportDialogs/") + kind.cliWord;
+}
+
+}  // namespace
+
+ExportDialogSettings ExportFrameWidget::Remembered() const {
+  QSettings settings;
+  settings.beginGroup(SettingsGroup(kind_));
+  std::map<std::string, std::string> values;
+  for (const QString& key : settings.childKeys()) {
+    values[key.toStdString()] = settings.value(key).toString().toStdString();
+  }
+  return ExportDialogSettings::FromValues(kind_, values);
+}
+
+void ExportFrameWidget::Remember(const ExportDialogSettings& remembered) const {
+  QSettings settings;
+  settings.beginGroup(SettingsGroup(kind_));
+  for (const auto& [key, value] : remembered.ToValues(kind_)) {
+    settings.setValue(QString::fromStdString(key), QString::fromStdString(value));
+  }
 }
 
 void ExportFrameWidget::SetAll(bool ticked) {
@@ -208,10 +266,10 @@ void ExportFrameWidget::FitToCaption(QWidget* dialog) {
 
 void ExportFrameWidget::SetExportEnabled(bool enabled) { export_->setEnabled(enabled); }
 
-bool ExportFrameWidget::RunExport(const ContentFn& content) {
+bool ExportFrameWidget::RunExport(ExportJob job) {
   // No fault of an export may end the workstation.
   try {
-    return RunExportSteps(content);
+    return RunExportSteps(job);
   } catch (const std::bad_alloc&) {
     dialogs_.Message("Out of memory; Error number " + std::to_string(kErrorOutOfMemory),
                      MessageButtons::Ok);
@@ -228,52 +286,36 @@ bool ExportFrameWidget::EntriesFromTimes() {
       (timeFrom_->text().trimmed().isEmpty() && timeTo_->text().trimmed().isEmpty())) {
     return true;
   }
-  std::int64_t bounds[2] = {0, std::numeric_limits<std::int64_t>::max()};
-  QLineEdit* boxes[2] = {timeFrom_, timeTo_};
-  for (int i = 0; i < 2; ++i) {
-    const std::string text = boxes[i]->text().trimmed().toStdString();
-    if (text.empty()) continue;
-    const std::optional<std::int64_t> t = ParseLanderTime(text);
-    if (!t) {
-      dialogs_.Message(
-          "\"" + text + "\" is not a lander time: write seconds, hh:mm:ss or d hh:mm:ss",
-          MessageButtons::Ok);
-      return false;
-    }
-    bounds[i] = *t;
-  }
-  const EntryList& list = kind_ == ExportKind::Housekeeping ? session_.Store().HousekeepingList
-                                                            : session_.Store().ScienceList;
-  const std::optional<EntrySpan> span = EntriesInTimeRange(list, bounds[0], bounds[1]);
-  if (!span) {
-    dialogs_.Message("No entry has a lander time in the range asked for", MessageButtons::Ok);
+  const ExportTimeRange times = EntriesForLanderTimes(
+      *kind_.timeList(session_), timeFrom_->text().toStdString(), timeTo_->text().toStdString());
+  if (!times.range) {
+    dialogs_.Message(times.message, MessageButtons::Ok);
     return false;
   }
-  all_->setChecked(false);
   SetAll(false);
-  from_->setText(QString::number(span->first));
-  to_->setText(QString::number(span->last));
+  from_->setText(QString::number(times.range->from));
+  to_->setText(QString::number(times.range->to));
   return true;
 }
 
-bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
-  if (count_ < 1) {
+bool ExportFrameWidget::RunExportSteps(ExportJob& job) {
+  if (items_.count < 1) {
     // Nothing to choose from: say what the file lacks.
-    dialogs_.Message(NothingToExportMessage(session_, kind_), MessageButtons::Ok);
+    dialogs_.Message(kind_.nothingToExport(session_), MessageButtons::Ok);
     ResetRange();
     return false;
   }
   if (!EntriesFromTimes()) return false;
   const std::optional<ExportRange> range =
-      CheckExportRange(from_->text().toStdString(), to_->text().toStdString(), count_);
+      CheckExportRange(from_->text().toStdString(), to_->text().toStdString(), items_.count);
   if (!range) {
-    dialogs_.Message(rangeMessage_, MessageButtons::Ok);
+    dialogs_.Message(kind_.rangeMessage, MessageButtons::Ok);
     ResetRange();
     return false;
   }
-  // The housekeeping export writes the store's sensor bytes; the others
-  // read packets from the file, which must still be the one read.
-  if (kind_ != ExportKind::Housekeeping && !session_.FileReadable()) {
+  // An export that reads packets from the file needs it to be still the
+  // one read; the others write from the store.
+  if (kind_.readsFile && !session_.FileReadable()) {
     dialogs_.Message(LoadedFileNotice(session_), MessageButtons::Ok);
     return false;
   }
@@ -300,8 +342,12 @@ bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
     return !progressDialog.wasCanceled();
   };
 
+  job.range = *range;
+  job.text = WriterSettings().TextOptions();
+  job.format = FormatIndex();
+  job.sourceName = session_.DataFileName();
   const std::optional<ExportError> e =
-      WriteExport(out, [&] { return content(*range, out, progress); });
+      WriteExport(out, [&] { return kind_.write(session_, items_, job, out, progress); });
   progressDialog.reset();
   if (e) {
     if (!e->cancelled) dialogs_.Message(e->MessageText(), MessageButtons::Ok);
@@ -309,7 +355,7 @@ bool ExportFrameWidget::RunExportSteps(const ContentFn& content) {
   }
   host_.ShowStatusNote(ExportSummaryLine(*path, out.DataRows(), out.BytesWritten()));
   if (out.DataRows() == 0) {
-    std::string note = NoDataRowsMessage(session_, kind_);
+    std::string note = kind_.noDataRows(session_);
     if (!note.empty())
       note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
     dialogs_.Message(note + " (" + *path + ")", MessageButtons::Ok);

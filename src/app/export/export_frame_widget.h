@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/shell/window_host.h"
+#include "core/export/export_dialog_settings.h"
 #include "core/export/export_file.h"
 #include "core/export/export_kind.h"
 #include "core/export/export_range.h"
@@ -37,35 +38,34 @@ namespace taviron {
 class Session;
 class UserDialogs;
 
-struct ExportFrameTexts {
-  std::string rangeFrame;    // "HK Packets", ...
-  std::string formatFrame;   // "Data format", ...
-  std::string rangeMessage;  // shown when the range is not valid
-  std::vector<std::string> formats;
-};
-
 class ExportFrameWidget : public QWidget {
   Q_OBJECT
  public:
-  ExportFrameWidget(const ExportFrameTexts& texts, ExportKind kind, EgseContext& context,
+  // The frame of `kind`: its frames' captions, data formats, layouts and
+  // range message; the lander-time boxes where the kind takes a time range.
+  ExportFrameWidget(const ExportKindDescriptor& kind, EgseContext& context,
                     QWidget* parent = nullptr);
 
+  const ExportKindDescriptor& Kind() const { return kind_; }
+
   // ---- range
-  void SetCount(std::int64_t count) { count_ = count; }
-  std::int64_t Count() const { return count_; }
+  // The items of the loaded file by the kind's count rule (and their
+  // entries, where the kind has its own list).
+  void ReadItems();
+  const ExportItems& Items() const { return items_; }
+  std::int64_t Count() const { return items_.count; }
   // From := "1", To := Count.
   void ResetRange();
-  // The data changed: a new count.  With "All" ticked the range follows
-  // it; `reset` (another file) also sets From 1 and To Count.  A range the
-  // user typed for the same file stays as typed.
-  void CountChanged(std::int64_t count, bool reset);
+  // The data changed: the items are read again.  With "All" ticked the
+  // range follows them; `reset` (another file) also sets From 1 and To
+  // Count.  A range the user typed for the same file stays as typed.
+  void ItemsChanged(bool reset);
   // As a click on "All": ticked gives 1..Count and locks the fields;
   // cleared unlocks them and keeps their texts.
   void SetAll(bool ticked);
 
   // ---- options
   ExportDelimiter Delimiter() const;
-  char DelimiterCharacter() const { return DelimiterChar(Delimiter()); }
   void SetDelimiter(ExportDelimiter d);
   int FormatIndex() const;
   void SetFormatIndex(int index);
@@ -79,6 +79,16 @@ class ExportFrameWidget : public QWidget {
   // Makes a dialog wide enough to show its whole caption.
   static void FitToCaption(QWidget* dialog);
 
+  // ---- remembered settings
+  // The choices of the frame as they stand (the dialog adds its own).
+  ExportDialogSettings Settings() const;
+  // Sets the frame's choices: delimiter, format, layout, "All" (or 1..Count
+  // unlocked) and the lander times.
+  void ApplySettings(const ExportDialogSettings& settings);
+  // What the kind's dialog was last left with, or its load defaults.
+  ExportDialogSettings Remembered() const;
+  void Remember(const ExportDialogSettings& settings) const;
+
   void SetExportEnabled(bool enabled);
   // Dialog-specific controls go below the data-format frame.
   QVBoxLayout* ExtraLayout() const { return extra_; }
@@ -88,9 +98,9 @@ class ExportFrameWidget : public QWidget {
   // the message names what the file lacks; after the export, a file without
   // data rows or longer than spreadsheets show is reported, and the status
   // bar says where it went, how many rows and bytes.
-  using ContentFn =
-      std::function<std::optional<ExportError>(const ExportRange&, ExportFile&, const ProgressFn&)>;
-  bool RunExport(const ContentFn& content);
+  // The kind's writer is given `job` with the frame's range, text options,
+  // data format and the loaded file's name.
+  bool RunExport(ExportJob job);
   // Asked once the range is sound, before the file is chosen: false stops
   // the export (a question the window puts, such as "no sensor ticked").
   void SetBeforeSave(std::function<bool()> ask) { beforeSave_ = std::move(ask); }
@@ -98,10 +108,9 @@ class ExportFrameWidget : public QWidget {
   // Controls (tests).
   QLineEdit* FromEdit() const { return from_; }
   QLineEdit* ToEdit() const { return to_; }
-  // Housekeeping and auxiliary exports: a lander-time range instead of the
-  // entries (seconds, hh:mm:ss or d hh:mm:ss; an empty end is open).  When
-  // either box is filled, the export takes the entries whose lander times
-  // lie in the range and shows them in From and To.
+  // Kinds with a time list: a lander-time range instead of the entries (seconds, hh:mm:ss or d
+  // hh:mm:ss; an empty end is open).  When either box is filled, the export takes the entries whose
+  // lander times lie in the range and shows them in From and To.
   QLineEdit* TimeFromEdit() const { return timeFrom_; }
   QLineEdit* TimeToEdit() const { return timeTo_; }
   QCheckBox* AllBox() const { return all_; }
@@ -124,18 +133,17 @@ class ExportFrameWidget : public QWidget {
   void FormatChosen(int index);
 
  private:
-  bool RunExportSteps(const ContentFn& content);
+  bool RunExportSteps(ExportJob& job);
   std::function<bool()> beforeSave_;
   // Shows or hides the decimal notice and enables the delimiters as the
   // options now stand.
   void ShowOptionState();
 
-  ExportKind kind_;
+  const ExportKindDescriptor& kind_;
   const Session& session_;
   UserDialogs& dialogs_;
   WindowHost& host_;
-  std::string rangeMessage_;
-  std::int64_t count_ = 0;
+  ExportItems items_;
   QGroupBox* rangeFrame_ = nullptr;
   QGroupBox* formatFrame_ = nullptr;
   QLineEdit* from_ = nullptr;

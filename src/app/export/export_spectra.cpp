@@ -9,42 +9,34 @@ namespace taviron {
 
 Export_Spectra::Export_Spectra(EgseContext& context, QWidget* parent)
     : ViewerWindow(kId, context, parent) {
-  setWindowTitle(kSpectraCaption);
-  ExportFrameTexts texts{kSpectraRangeFrame, kSpectraFormatFrame, kSpectraRangeMessage, {}};
-  for (const char* caption : kSpectraFormatCaptions) texts.formats.emplace_back(caption);
-  frame_ = new ExportFrameWidget(texts, ExportKind::Spectra, ctx_, this);
+  const ExportKindDescriptor& kind = ExportKindOf("spectra");
+  setWindowTitle(kind.caption);
+  frame_ = new ExportFrameWidget(kind, ctx_, this);
   ExportFrameWidget::FitToCaption(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(frame_);
 
-  // Load: Tab, "Raw Data ", From 1 and To Count, "All" not ticked.
-  frame_->SetCount(SpectraCount(ctx_.session.Store()));
-  frame_->SetDelimiter(ExportDelimiter::Tab);
-  frame_->SetFormatIndex(0);
-  frame_->ResetRange();
+  // Load: the choices this dialog was last left with; the first time Tab,
+  // "Raw Data ", From 1 and To Count, "All" not ticked.
+  frame_->ApplySettings(frame_->Remembered());
 
   connect(frame_, &ExportFrameWidget::ExportClicked, this, [this] { Export(); });
   connect(frame_, &ExportFrameWidget::CancelClicked, this, [this] { ctx_.host.CloseWindow(Id()); });
   CancelOnEscape([this] { ctx_.host.CloseWindow(Id()); });
 }
 
+Export_Spectra::~Export_Spectra() { frame_->Remember(frame_->Settings()); }
+
 void Export_Spectra::SessionChanged(const ChangeRecord& change) {
   if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) {
-    frame_->CountChanged(SpectraCount(ctx_.session.Store()), change.NewFile());
+    frame_->ItemsChanged(change.NewFile());
   }
   MarkShown();
 }
 
 bool Export_Spectra::Export() {
-  SpectraExportRequest request;
-  request.Use(frame_->WriterSettings().TextOptions());
-  request.format = static_cast<SpectraDataFormat>(frame_->FormatIndex());
-  request.sourceName = ctx_.session.DataFileName();
-  return frame_->RunExport(
-      [this, &request](const ExportRange& range, ExportFile& out, const ProgressFn& progress) {
-        request.range = range;
-        return WriteSpectraExport(ctx_.session, request, out, progress);
-      });
+  frame_->Remember(frame_->Settings());
+  return frame_->RunExport(ExportJob{});
 }
 
 }  // namespace taviron

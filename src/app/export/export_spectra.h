@@ -17,6 +17,7 @@ class Export_Spectra : public ViewerWindow {
   static constexpr WindowId kId = "Export_Spectra";
 
   explicit Export_Spectra(EgseContext& context, QWidget* parent = nullptr);
+  ~Export_Spectra() override;
 
   // As a click on "Export"; true when a file was written.
   bool Export();

@@ -247,7 +247,7 @@ void Events_Form::ShowCount() {
 void Events_Form::OpenEvent(int row) {
   const EventRow* event = model_->RowAt(row);
   if (!event) return;
-  ctx_.session.InformationIndex = event->entry;
+  ctx_.session.SetInformationIndex(event->entry);
   if (ViewerWindow* w = ctx_.host.ShowWindow(Information_Form::kId, true)) w->Update();
 }
 

@@ -187,7 +187,7 @@ void Information_Form::SetScrollRange() {
 void Information_Form::Update() {
   SetScrollRange();
   if (ctx_.session.Store().InformationList.Count() < 1) return;
-  const std::int64_t index = ctx_.session.InformationIndex;
+  const std::int64_t index = ctx_.session.InformationIndex();
   {
     const QSignalBlocker block(scroll_);
     scroll_->setValue(static_cast<int>(std::clamp<std::int64_t>(index, 1, scroll_->maximum())));
@@ -197,7 +197,7 @@ void Information_Form::Update() {
 
 void Information_Form::ShowPacket(int value) {
   Session& state = ctx_.session;
-  state.InformationIndex = value;
+  state.SetInformationIndex(value);
   ShowStepButtons();
   if (ShowFileNotice(raw_)) {
     view_ = InformationDisplay{};
@@ -234,7 +234,7 @@ void Information_Form::SessionChanged(const ChangeRecord& change) {
     const std::int64_t count = ctx_.session.Store().InformationList.Count();
     if (count >= 1) {
       const int value =
-          static_cast<int>(std::clamp<std::int64_t>(ctx_.session.InformationIndex, 1, count));
+          static_cast<int>(std::clamp<std::int64_t>(ctx_.session.InformationIndex(), 1, count));
       {
         const QSignalBlocker block(scroll_);
         scroll_->setValue(value);

@@ -314,7 +314,7 @@ void Limits_Form::AcknowledgeAll() {
 void Limits_Form::OpenTransition(int row) {
   const std::int64_t entry = model_->EntryAt(row);
   if (entry < 1) return;
-  ctx_.session.HousekeepingIndex = entry;
+  ctx_.session.SetHousekeepingIndex(entry);
   if (ViewerWindow* w = ctx_.host.ShowWindow(Housekeeping_form::kId, true)) w->Update();
 }
 

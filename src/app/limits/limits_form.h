@@ -64,7 +64,6 @@ class Limits_Form : public ViewerWindow {
   void AcknowledgeAll();
 
   QTableWidget* States() const { return states_; }
-  QTableView* TransitionsView() const { return transitions_; }
   TransitionModel* Transitions() const { return model_; }
   QListWidget* AlarmsList() const { return alarms_; }
   QLabel* Summary() const { return summary_; }

@@ -29,6 +29,7 @@
 #include "app/archive/archive_setting.h"
 #include "app/archive/campaign.h"
 #include "app/display/picture_area_widget.h"
+#include "app/export/export_dialogs.h"
 #include "app/limits/limits_form.h"
 #include "app/shell/live_watch.h"
 #include "app/shell/notice_bar.h"
@@ -248,16 +249,13 @@ EGSE_MDI::~EGSE_MDI() {
 void EGSE_MDI::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File          ");
   file->setObjectName("mnuFile");
-  connect(AddEntry(file, "Load &CSS file (282 bytes)", "mnuFileLoad_CSS"), &QAction::triggered,
-          this, [this] { Open_EGSE_File(FileFormat::CSS); });
-  connect(AddEntry(file, "Load &GRM file (280 bytes)", "mnuLoadFile_GRM"), &QAction::triggered,
-          this, [this] { Open_EGSE_File(FileFormat::GRM); });
-  connect(AddEntry(file, "Load & FM file (280 bytes)", "mnuLoadFile_FM"), &QAction::triggered, this,
-          [this] { Open_EGSE_File(FileFormat::FM); });
-  connect(AddEntry(file, "Load &QM file (282 bytes)", "mnuLoadFile_QM"), &QAction::triggered, this,
-          [this] { Open_EGSE_File(FileFormat::QM); });
-  connect(AddEntry(file, "Load File (&OSK format)", "mnuLoadFile_OskFormat"), &QAction::triggered,
-          this, [this] { Open_EGSE_File(FileFormat::OSK); });
+  // One load entry per telemetry format, from the format table.
+  for (const TelemetryFormat& f : TelemetryFormats()) {
+    const FileFormat format = f.id;
+    connect(AddEntry(file, QString::fromUtf8(f.menuCaption.data(), f.menuCaption.size()),
+                     QString::fromUtf8(f.menuEntry.data(), f.menuEntry.size())),
+            &QAction::triggered, this, [this, format] { Open_EGSE_File(format); });
+  }
   recentMenu_ = file->addMenu("Recent &Files");
   recentMenu_->setObjectName("mnuRecentFiles");
   // Files that went missing meanwhile are greyed at each opening.
@@ -286,9 +284,7 @@ void EGSE_MDI::BuildMenus() {
 
   QMenu* display = menuBar()->addMenu("&Display          ");
   display->setObjectName("mnuDisplay");
-  AddEntry(display, "&Concise Data", "mnuDisplayConciseData");
-  AddEntry(display, "&Raw Data", "mnuDisplayRawData");
-  AddEntry(display, "&Summary", "mnuDisplaySUmmary");
+  AddWindowEntries(display, MenuPlace::DisplayViews);
   display->addSeparator();
   mnuDisplayByteReverse = AddEntry(display, "&Byte Reverse", "mnuDisplayByteReverse");
   mnuDisplayByteReverse->setCheckable(true);
@@ -301,19 +297,14 @@ void EGSE_MDI::BuildMenus() {
   connect(mnuDisplayRealTimeDataCollection, &QAction::triggered, this,
           [this] { ToggleRealTimeCollection(); });
   display->addSeparator();
-  AddEntry(display, "Se&nsor Trend", "mnuDisplaySensorTrend");
-  AddEntry(display, "C&ampaign", "mnuDisplayCampaign");
-  AddEntry(display, "&Limits", "mnuDisplayLimits");
-  AddEntry(display, "&Events", "mnuDisplayEvents");
+  AddWindowEntries(display, MenuPlace::DisplayMonitors);
   display->addSeparator();
   connect(AddEntry(display, "Stale Link T&ime...", "mnuDisplayStaleTime"), &QAction::triggered,
           this, [this] { AskStaleTime(); });
 
   QMenu* calibration = menuBar()->addMenu("&Calibration          ");
   calibration->setObjectName("mnuCalibration");
-  AddEntry(calibration, "&Aux AD590 Temp", "mnuAuxAD590Temp");
-  AddEntry(calibration, "&Pressure Sensors", "mnuCalibrate_Pressure_Sensors");
-  AddEntry(calibration, "&Limits...", "mnuCalibrateLimits");
+  AddWindowEntries(calibration, MenuPlace::Calibration);
 
   QMenu* test = menuBar()->addMenu("&Test          ");
   test->setObjectName("mnuTest");
@@ -321,25 +312,27 @@ void EGSE_MDI::BuildMenus() {
           this, [this] { ShowShortTests("Cruise Phase"); });
   connect(AddEntry(test, "&EAFT", "mnuTest_EAFT_mode"), &QAction::triggered, this,
           [this] { ShowShortTests("EAFT"); });
-  AddEntry(test, "&General Tests", "mnuGeneraltests");
+  AddWindowEntries(test, MenuPlace::Test);
 
-  QMenu* exportMenu = menuBar()->addMenu("&Export           ");
-  exportMenu->setObjectName("mnuExport");
-  AddEntry(exportMenu, "&Housekeeping", "mnuExportHousekeeping");
-  AddEntry(exportMenu, "Science &Auxilliary", "mnuExportScienceAuxilliary");
-  AddEntry(exportMenu, "Science &Spectra", "mnuExportScienceSpectra");
-  AddEntry(exportMenu, "&Docking Station Calibration", "mnuExportDockingStationCalibration");
-
-  // The entries that show a window, from the window registry.
-  for (const WindowRow& row : WindowRegistry()) {
-    if (!row.menuEntry) continue;
-    if (QAction* a = Action(row.menuEntry)) {
-      connect(a, &QAction::triggered, this, [this, &row] { ShowFromMenu(row); });
-    }
-  }
+  BuildExportMenu();
 
   BuildViewMenu();
   BuildWindowMenu();
+}
+
+void EGSE_MDI::BuildExportMenu() {
+  // One entry per export dialog: the export table gives the window
+  // registry its rows.
+  QMenu* exportMenu = menuBar()->addMenu("&Export           ");
+  exportMenu->setObjectName("mnuExport");
+  AddWindowEntries(exportMenu, MenuPlace::Export);
+}
+
+void EGSE_MDI::AddWindowEntries(QMenu* menu, MenuPlace place) {
+  for (const WindowRow* row : MenuRows(place)) {
+    QAction* a = AddEntry(menu, row->menu.caption, row->menu.objectName);
+    connect(a, &QAction::triggered, this, [this, row] { ShowFromMenu(*row); });
+  }
 }
 
 void EGSE_MDI::BuildViewMenu() {
@@ -422,9 +415,9 @@ void EGSE_MDI::RebuildRecentMenu() {
             .arg(QString::fromStdString(r.path))
             .arg(QString::fromUtf8(FormatName(r.format).data(),
                                    static_cast<int>(FormatName(r.format).size())))
-            .arg(r.format == FileFormat::OSK ? "text"
-                 : r.byteReverse             ? "Byte Reverse on"
-                                             : "Byte Reverse off")
+            .arg(!IsBinaryFormat(r.format) ? "text"
+                 : r.byteReverse           ? "Byte Reverse on"
+                                           : "Byte Reverse off")
             .arg(present ? "" : "  - not found");
     QAction* a = recentMenu_->addAction(caption);
     a->setEnabled(present);
@@ -970,7 +963,7 @@ bool EGSE_MDI::LoadRecording(const std::string& path, FileFormat format, bool by
 bool EGSE_MDI::AddToArchive() {
   if (loading_ || archiving_) return false;
   if (session_.DataFileName().empty()) {
-    dialogs_.Message("Please load an EGSE data file", MessageButtons::Ok);
+    dialogs_.Message(kNoFileLoadedText, MessageButtons::Ok);
     return false;
   }
   const std::string url = ArchiveUrlSetting();
@@ -1185,7 +1178,7 @@ void EGSE_MDI::CheckLoadedFile() {
 // Test menu
 
 void EGSE_MDI::ShowShortTests(const std::string& mode) {
-  session_.TestMode = mode;
+  session_.SetTestMode(mode);
   // The list is built afresh at every opening.
   CloseWindow(ShortMessageLoad::kId);
   ShowWindow(ShortMessageLoad::kId, true);

@@ -37,7 +37,6 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent = nullptr);
   ~EGSE_MDI() override;
 
-  Session& GetSession() { return session_; }
   EgseContext& Context() { return ctx_; }
   QMdiArea* Area() const { return area_; }
 
@@ -132,6 +131,9 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   void BuildMenus();
   void BuildWindowMenu();
   void BuildViewMenu();
+  void BuildExportMenu();
+  // The entries of the windows whose menu entry stands at `place`, in order.
+  void AddWindowEntries(QMenu* menu, MenuPlace place);
   void RebuildRecentMenu();
   void UpdateStatusBar();
   void SaveWindowPlace(const QMdiSubWindow* sub);

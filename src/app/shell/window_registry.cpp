@@ -1,13 +1,12 @@
 #include "app/shell/window_registry.h"
 
+#include <algorithm>
+
 #include "app/archive/campaign.h"
 #include "app/calibration/ad590_cal.h"
 #include "app/calibration/calibration.h"
 #include "app/calibration/test_form.h"
-#include "app/export/export_aux.h"
-#include "app/export/export_ds_cal.h"
-#include "app/export/export_hk.h"
-#include "app/export/export_spectra.h"
+#include "app/export/export_dialogs.h"
 #include "app/information/events_form.h"
 #include "app/information/information_form.h"
 #include "app/limits/limits_dialog.h"
@@ -21,6 +20,7 @@
 #include "app/viewers/raw_data.h"
 #include "app/viewers/summary.h"
 #include "app/viewers/trend_window.h"
+#include "core/export/spectra_export.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -35,48 +35,48 @@ ViewerWindow* Make(EgseContext& context) {
 // The short test window opens only for a test that can be judged.
 ViewerWindow* OpenShortTest(EgseContext& context) { return ShortTest::Open(context); }
 
-const char* ExportCheck(const Session& session) {
-  if (session.DataFileName().empty()) return "Please load an EGSE data file";
-  return nullptr;
-}
-
-const char* SpectraExportCheck(const Session& session) {
-  if (session.DataFileName().empty()) return "Please load an EGSE data file";
-  if (session.Counts().GcSpectrumCount + session.Counts().CompleteSpectraCount < 1) {
-    return "The EGSE data file contains no spectra";
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 const std::vector<WindowRow>& WindowRegistry() {
+  using P = MenuPlace;
   // clang-format off
-  static const std::vector<WindowRow> rows = {
-    // id                  caption                              factory                  reopen follows menu entry
-    {RawData::kId,          "Egse Raw Data",                     Make<RawData>,           true,  true,  "mnuDisplayRawData"},
-    {Summary::kId,          "Summary",                           Make<Summary>,           true,  true,  "mnuDisplaySUmmary"},
-    {Concise_Form::kId,     "Concise Data",                      Make<Concise_Form>,      true,  true,  "mnuDisplayConciseData"},
-    {Housekeeping_form::kId, "Housekeeping",                     Make<Housekeeping_form>, true,  true,  nullptr},
-    {TrendWindow::kId,      "Sensor Trend",                      Make<TrendWindow>,       false, true,  "mnuDisplaySensorTrend"},
-    {Limits_Form::kId,      "Limits",                            Make<Limits_Form>,       false, true,  "mnuDisplayLimits"},
-    {Events_Form::kId,      "Events",                            Make<Events_Form>,       false, true,  "mnuDisplayEvents"},
-    {Campaign::kId,         "Campaign",                          Make<Campaign>,          false, false, "mnuDisplayCampaign"},
-    {Information_Form::kId, "Information Packet",                Make<Information_Form>,  false, false, nullptr},
-    {Auxiliary_form::kId,   "Auxiliary Data",                    Make<Auxiliary_form>,    false, false, nullptr},
-    {Spectra_Form::kId,     "Spectrum display",                  Make<Spectra_Form>,      false, false, nullptr},
-    {ShortMessageLoad::kId, "Short form tests",                  Make<ShortMessageLoad>,  false, false, nullptr},
-    {ShortTest::kId,        "Short (air) Test",                  OpenShortTest,           false, false, nullptr},
-    {Calibration::kId,      "Calibration",                       Make<Calibration>,       false, false, "mnuCalibrate_Pressure_Sensors"},
-    {Limits_Dialog::kId,    "Sensor Limits",                     Make<Limits_Dialog>,     false, false, "mnuCalibrateLimits"},
-    {AD590_Cal::kId,        "AD590 Calibration",                 Make<AD590_Cal>,         false, false, "mnuAuxAD590Temp"},
-    {TestForm::kId,         "Test Form",                         Make<TestForm>,          false, false, "mnuGeneraltests", false},
-    {Export_HK::kId,        "Export housekeeping data to excel", Make<Export_HK>,         false, false, "mnuExportHousekeeping", true, ExportCheck},
-    {Export_Aux::kId,       "Export Auxiliary data to excel",    Make<Export_Aux>,        false, false, "mnuExportScienceAuxilliary", true, ExportCheck},
-    {Export_Spectra::kId,   "Export spectra to excel",           Make<Export_Spectra>,    false, false, "mnuExportScienceSpectra", true, SpectraExportCheck},
-    {Export_DS_Cal::kId,    "Export docking station calibration data to excel", Make<Export_DS_Cal>, false, false, "mnuExportDockingStationCalibration", true, ExportCheck},
-  };
+  static const std::vector<WindowRow> rows = [] {
+    std::vector<WindowRow> all = {
+    // id                   caption                              factory                  reopen follows menu entry: place, order, caption, object name
+    {RawData::kId,          "Egse Raw Data",                     Make<RawData>,           true,  true,  {P::DisplayViews, 2, "&Raw Data", "mnuDisplayRawData"}},
+    {Summary::kId,          "Summary",                           Make<Summary>,           true,  true,  {P::DisplayViews, 3, "&Summary", "mnuDisplaySUmmary"}},
+    {Concise_Form::kId,     "Concise Data",                      Make<Concise_Form>,      true,  true,  {P::DisplayViews, 1, "&Concise Data", "mnuDisplayConciseData"}},
+    {Housekeeping_form::kId, "Housekeeping",                     Make<Housekeeping_form>, true,  true,  {}},
+    {TrendWindow::kId,      "Sensor Trend",                      Make<TrendWindow>,       false, true,  {P::DisplayMonitors, 1, "Se&nsor Trend", "mnuDisplaySensorTrend"}},
+    {Limits_Form::kId,      "Limits",                            Make<Limits_Form>,       false, true,  {P::DisplayMonitors, 3, "&Limits", "mnuDisplayLimits"}},
+    {Events_Form::kId,      "Events",                            Make<Events_Form>,       false, true,  {P::DisplayMonitors, 4, "&Events", "mnuDisplayEvents"}},
+    {Campaign::kId,         "Campaign",                          Make<Campaign>,          false, false, {P::DisplayMonitors, 2, "C&ampaign", "mnuDisplayCampaign"}},
+    {Information_Form::kId, "Information Packet",                Make<Information_Form>,  false, false, {}},
+    {Auxiliary_form::kId,   "Auxiliary Data",                    Make<Auxiliary_form>,    false, false, {}},
+    {Spectra_Form::kId,     "Spectrum display",                  Make<Spectra_Form>,      false, false, {}},
+    {ShortMessageLoad::kId, "Short form tests",                  Make<ShortMessageLoad>,  false, false, {}},
+    {ShortTest::kId,        "Short (air) Test",                  OpenShortTest,           false, false, {}},
+    {Calibration::kId,      "Calibration",                       Make<Calibration>,       false, false, {P::Calibration, 2, "&Pressure Sensors", "mnuCalibrate_Pressure_Sensors"}},
+    {Limits_Dialog::kId,    "Sensor Limits",                     Make<Limits_Dialog>,     false, false, {P::Calibration, 3, "&Limits...", "mnuCalibrateLimits"}},
+    {AD590_Cal::kId,        "AD590 Calibration",                 Make<AD590_Cal>,         false, false, {P::Calibration, 1, "&Aux AD590 Temp", "mnuAuxAD590Temp"}},
+    {TestForm::kId,         "Test Form",                         Make<TestForm>,          false, false, {P::Test, 1, "&General Tests", "mnuGeneraltests"}, false},
+    };
+    // The export dialogs, from the export table.
+    for (const ExportDialogRow& e : ExportDialogs()) all.push_back(e.Window());
+    return all;
+  }();
   // clang-format on
+  return rows;
+}
+
+std::vector<const WindowRow*> MenuRows(MenuPlace place) {
+  std::vector<const WindowRow*> rows;
+  for (const WindowRow& row : WindowRegistry()) {
+    if (row.menu.Present() && row.menu.place == place) rows.push_back(&row);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const WindowRow* a, const WindowRow* b) {
+    return a->menu.order < b->menu.order;
+  });
   return rows;
 }
 

@@ -6,6 +6,7 @@
 // shows it.  The main window builds its menus, reloads and updates from
 // it; a new window is one row here plus its own files.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,28 @@
 namespace taviron {
 
 class Session;
+
+// Where a window's menu entry stands: the groups of the Display menu, the
+// Calibration, Test and Export menus.
+enum class MenuPlace : std::uint8_t {
+  None,
+  DisplayViews,
+  DisplayMonitors,
+  Calibration,
+  Test,
+  Export
+};
+
+// The menu entry that shows a window.  The main window makes it from this
+// row (the Export menu makes its own entries, named as here).
+struct WindowMenuEntry {
+  MenuPlace place = MenuPlace::None;
+  // Its position among the entries of its place.
+  int order = 0;
+  const char* caption = nullptr;
+  const char* objectName = nullptr;
+  bool Present() const { return objectName != nullptr; }
+};
 
 struct WindowRow {
   WindowId id;          // object name of the window
@@ -27,8 +50,8 @@ struct WindowRow {
   // A real-time poll moves it to the newest data (Update_Realtime_Windows);
   // other windows only take in the new entries.
   bool followsRealTime = false;
-  // Object name of the menu entry that shows it, or nullptr.
-  const char* menuEntry = nullptr;
+  // The menu entry that shows it, if any.
+  WindowMenuEntry menu;
   // The menu entry brings it to the front.
   bool bringToFront = true;
   // Export dialogs: the check before showing (the message to show, or
@@ -41,5 +64,7 @@ struct WindowRow {
 const std::vector<WindowRow>& WindowRegistry();
 // The row of a window, or nullptr.
 const WindowRow* FindWindowRow(WindowId id);
+// The rows whose menu entry stands at `place`, in menu order.
+std::vector<const WindowRow*> MenuRows(MenuPlace place);
 
 }  // namespace taviron

@@ -252,7 +252,7 @@ QSize ShortMessageLoad::sizeHint() const {
 void ShortMessageLoad::Open_Test(int row) {
   const std::int64_t entry = tests_.EntryOfTest(static_cast<std::int64_t>(row) + 1);
   if (entry == 0) return;
-  ctx_.session.SelectedTestEntry = entry;
+  ctx_.session.SetSelectedTestEntry(entry);
   ctx_.host.CloseWindow(ShortTest::kId);
   // When the test cannot be shown (its range file is missing or faulty) a
   // message has said so; the list stays open either way.

@@ -40,7 +40,6 @@ class ShortTest : public ViewerWindow {
             QWidget* parent = nullptr);
 
   const ShortTestResult& Result() const { return result_; }
-  const ShortTestOrigin& Origin() const { return origin_; }
   // Another file closes the window (its test is not in the file); byte
   // order, calibration or the file changing judge the test again.
   void SessionChanged(const ChangeRecord& change) override;

@@ -73,7 +73,7 @@ Auxiliary_form::Auxiliary_form(EgseContext& context, QWidget* parent)
   // Opening: the list of auxiliary data packets and the one AuxiliaryIndex
   // selects (the first when it selects none).
   BuildList();
-  position_ = AuxiliaryListPosition(list_, ctx_.session.AuxiliaryIndex);
+  position_ = AuxiliaryListPosition(list_, ctx_.session.AuxiliaryIndex());
   if (position_ == 0 && list_.size() > 1) position_ = 1;
   SetScrollRange();
   Update_Auxiliary_Packet_Info();
@@ -106,7 +106,7 @@ void Auxiliary_form::ScrollChanged(int value) {
 
 void Auxiliary_form::Update() {
   BuildList();
-  position_ = AuxiliaryListPosition(list_, ctx_.session.AuxiliaryIndex);
+  position_ = AuxiliaryListPosition(list_, ctx_.session.AuxiliaryIndex());
   if (position_ == 0 && list_.size() > 1)
     position_ =
         std::clamp<std::int64_t>(scroll_->value(), 1, static_cast<std::int64_t>(list_.size()) - 1);
@@ -139,7 +139,7 @@ void Auxiliary_form::Update_Auxiliary_Packet_Info() {
     return;
   }
   snapshot_ = taviron::Update_Auxiliary_Packet_Info(state, list_, position_);
-  if (snapshot_.valid) state.AuxiliaryIndex = list_[static_cast<size_t>(position_)];
+  if (snapshot_.valid) state.SetAuxiliaryIndex(list_[static_cast<size_t>(position_)]);
   // The temperature the values below are corrected with.
   SetLabel(compensation_,
            CompensationTemperatureText(state.Thermocouple(), state.ColdJunctionEmf()));

@@ -43,7 +43,6 @@ class Concise_Form : public ViewerWindow {
   const ConciseRows& Rows() const { return rows_; }
   // Beside a housekeeping row: the sensors out of their limits there.
   QLabel* LimitLabel(int r) const { return limits_[static_cast<size_t>(r - 1)]; }
-  const ConciseLimitRows& LimitRows() const { return limitRows_; }
 
  protected:
   void showEvent(QShowEvent* event) override;

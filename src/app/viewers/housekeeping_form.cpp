@@ -94,7 +94,7 @@ Housekeeping_form::Housekeeping_form(EgseContext& context, QWidget* parent)
   const std::int64_t count = EntryCount();
   if (count >= 1) {
     SetScrollRange(static_cast<int>(std::clamp<std::int64_t>(
-        ctx_.session.HousekeepingIndex, 1, std::min<std::int64_t>(count, INT_MAX))));
+        ctx_.session.HousekeepingIndex(), 1, std::min<std::int64_t>(count, INT_MAX))));
     ScrollChanged(scroll_->value());
   } else {
     SetScrollRange(1);
@@ -137,7 +137,7 @@ void Housekeeping_form::SetScrollRange(int value) {
 
 void Housekeeping_form::ScrollChanged(int value) {
   if (EntryCount() < 1) return;
-  ctx_.session.HousekeepingIndex = value;
+  ctx_.session.SetHousekeepingIndex(value);
   extraShown_ = false;
   more_->setText(kMoreCaption);
   Update_Sensor_readings();
@@ -147,14 +147,14 @@ void Housekeeping_form::Update() {
   const std::int64_t count = EntryCount();
   const int maximum = count < 1 ? 1 : static_cast<int>(std::min<std::int64_t>(count, INT_MAX));
   const int value =
-      static_cast<int>(std::clamp<std::int64_t>(ctx_.session.HousekeepingIndex, 1, maximum));
+      static_cast<int>(std::clamp<std::int64_t>(ctx_.session.HousekeepingIndex(), 1, maximum));
   const int before = scroll_->value();
   scroll_->setRange(1, maximum);  // may clamp the value and redraw
   scroll_->setValue(value);       // redraws when the value differs
   // The same value redraws only when that packet is not on show yet.
   if (scroll_->value() == before && shown_ != value) ScrollChanged(value);
   // An index outside the list now names the packet on show.
-  if (count >= 1) ctx_.session.HousekeepingIndex = scroll_->value();
+  if (count >= 1) ctx_.session.SetHousekeepingIndex(scroll_->value());
 }
 
 void Housekeeping_form::UpdateRealtime() {
@@ -180,7 +180,7 @@ void Housekeeping_form::SessionChanged(const ChangeRecord& change) {
     SetScrollRange(scroll_->value());
     if (EntryCount() >= 1) {
       const int value = scroll_->value();
-      ctx_.session.HousekeepingIndex = value;
+      ctx_.session.SetHousekeepingIndex(value);
       if (extraShown_) {
         Show_HK_Extra();
       } else {
@@ -208,7 +208,7 @@ void Housekeeping_form::ToggleExtra() {
 }
 
 void Housekeeping_form::Update_Sensor_readings() {
-  const std::int64_t h = ctx_.session.HousekeepingIndex;
+  const std::int64_t h = ctx_.session.HousekeepingIndex();
   snapshot_ = taviron::Update_Sensor_readings(ctx_.session, h);
   if (!snapshot_.valid) {
     shown_ = 0;
@@ -229,7 +229,7 @@ void Housekeeping_form::Update_Sensor_readings() {
 }
 
 void Housekeeping_form::Show_HK_Extra() {
-  picture_->SetDisplayList(taviron::Show_HK_Extra(ctx_.session, ctx_.session.HousekeepingIndex));
+  picture_->SetDisplayList(taviron::Show_HK_Extra(ctx_.session, ctx_.session.HousekeepingIndex()));
 }
 
 }  // namespace taviron

@@ -386,11 +386,11 @@ void Summary::Activate_Entry(ListId list, std::int64_t k) {
   WindowHost& host = ctx_.host;
   switch (list) {
     case ListId::Housekeeping:
-      state.HousekeepingIndex = k;
+      state.SetHousekeepingIndex(k);
       if (ViewerWindow* w = host.ShowWindow(Housekeeping_form::kId, true)) w->Update();
       break;
     case ListId::Science: {
-      state.AuxiliaryIndex = k;
+      state.SetAuxiliaryIndex(k);
       if (!state.Store().ScienceList.Valid(k)) break;
       const PacketKind kind = state.Store().ScienceList[k].Kind;
       if (kind == PacketKind::AuxiliaryData) {
@@ -403,7 +403,7 @@ void Summary::Activate_Entry(ListId list, std::int64_t k) {
       break;
     }
     case ListId::Information:
-      state.InformationIndex = k;
+      state.SetInformationIndex(k);
       if (ViewerWindow* w = host.ShowWindow(Information_Form::kId, true)) w->Update();
       break;
   }

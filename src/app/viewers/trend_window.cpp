@@ -232,7 +232,7 @@ bool TrendWindow::OpenEntryAt(QPointF pos) {
   const TimeLookup found = EntryAtOrBeforeTime(ctx_.session.Store().HousekeepingList,
                                                static_cast<std::int64_t>(std::floor(*time)));
   if (found.entry == 0) return false;
-  ctx_.session.HousekeepingIndex = found.entry;
+  ctx_.session.SetHousekeepingIndex(found.entry);
   if (ViewerWindow* w = ctx_.host.ShowWindow(Housekeeping_form::kId, true)) w->Update();
   return true;
 }

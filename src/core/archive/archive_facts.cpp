@@ -4,6 +4,7 @@
 
 #include "core/export/housekeeping_export.h"
 #include "core/information/information_words.h"
+#include "core/shorttest/result_text.h"
 #include "core/shorttest/short_test_run.h"
 #include "core/shorttest/test_mode.h"
 #include "core/spectra/spectrum_index.h"
@@ -28,20 +29,38 @@ void HousekeepingValues::Values(std::int64_t k, std::array<double, kArchiveSenso
   }
 }
 
-std::vector<ShortTestFact> ShortTestFacts(Session& state) {
+namespace {
+
+ShortTestItemFact ShortTestItemOf(const std::string& page, const ResultRow& row) {
+  const std::vector<std::string> cells = ResultRowCells(row);
+  ShortTestItemFact item;
+  item.page = page;
+  item.item = cells.front();
+  for (size_t c = 1; c + 1 < cells.size(); ++c) {
+    if (c > 1) item.value.push_back('\t');
+    item.value += cells[c];
+  }
+  item.verdict = cells.back();
+  return item;
+}
+
+}  // namespace
+
+std::vector<ShortTestFact> ShortTestFacts(Session& state, const ShortTestFilter& wanted) {
   std::vector<ShortTestFact> facts;
-  const std::string savedMode = state.TestMode;
-  const std::int64_t savedEntry = state.SelectedTestEntry;
+  const std::string savedMode = state.TestMode();
+  const std::int64_t savedEntry = state.SelectedTestEntry();
   // Every test of the file is judged, sharing what the tests share.
   ShortTestBatch batch(state.Store());
   for (ShortTestMode mode : {ShortTestMode::CruisePhase, ShortTestMode::Eaft}) {
-    state.TestMode = std::string(TestModeName(mode));
+    state.SetTestMode(std::string(TestModeName(mode)));
     const ShortTestList list = ListShortTests(state);
     for (const std::int64_t entry : list.TestEntryList) {
-      state.SelectedTestEntry = entry;
+      if (wanted && !wanted(state.TestMode(), entry)) continue;
+      state.SetSelectedTestEntry(entry);
       const ShortTestRun run = RunShortTest(state, &batch);
       ShortTestFact f;
-      f.mode = state.TestMode;
+      f.mode = state.TestMode();
       f.firstEntry = entry;
       f.sequenceCount = state.Store().ScienceList[entry].SequenceCount;
       f.landerTime = state.Store().ScienceList[entry].LanderTime;
@@ -51,10 +70,12 @@ std::vector<ShortTestFact> ShortTestFacts(Session& state) {
         for (size_t p = 0; p < run.result->pages.size(); ++p) {
           const ResultPage& page = run.result->pages[p];
           for (size_t t = 0; t < page.tables.size(); ++t) {
-            // The sub-system roll-up repeats what the rows say.
-            if (p == kSummaryPage && t == 1) continue;
+            // The sub-system roll-up repeats what the rows say: its rows
+            // are items, not failures.
+            const bool rollUp = p == kSummaryPage && t == 1;
             for (const ResultRow& row : page.tables[t].rows) {
-              if (row.pass) continue;
+              f.items.push_back(ShortTestItemOf(page.tab, row));
+              if (row.pass || rollUp) continue;
               if (!f.failures.empty()) f.failures += "; ";
               f.failures += page.tab + ": " + row.name;
             }
@@ -66,8 +87,8 @@ std::vector<ShortTestFact> ShortTestFacts(Session& state) {
       facts.push_back(std::move(f));
     }
   }
-  state.TestMode = savedMode;
-  state.SelectedTestEntry = savedEntry;
+  state.SetTestMode(savedMode);
+  state.SetSelectedTestEntry(savedEntry);
   return facts;
 }
 

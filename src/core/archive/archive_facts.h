@@ -39,20 +39,33 @@ class HousekeepingValues {
   int sensors_ = 0;
 };
 
+// One row of a judged short test's result pages, as `taviron-cli
+// shorttest --test N` prints it: the page, the item, the cells between
+// them and the verdict.
+struct ShortTestItemFact {
+  std::string page;     // "Summary", "Valves", ...
+  std::string item;     // "5V Voltage", "V 1", ...
+  std::string value;    // the row's cells, blanks trimmed, joined by tabs ("113.1\t3.5")
+  std::string verdict;  // "Pass", "Fail" or "missing (packet 3)"
+};
+
 struct ShortTestFact {
   std::string mode;  // "Cruise Phase" or "EAFT"
   std::int64_t firstEntry = 0;
   std::int64_t sequenceCount = 0;
   std::int64_t landerTime = 0;
-  std::string verdict;   // "Passed" or "Fail"; empty when it could not be judged
-  std::string message;   // the packet-collection message, or why it was not judged
-  std::string failures;  // "Page: row; ..." of every failing row
+  std::string verdict;                   // "Passed" or "Fail"; empty when it could not be judged
+  std::string message;                   // the packet-collection message, or why it was not judged
+  std::string failures;                  // "Page: row; ..." of every failing row
+  std::vector<ShortTestItemFact> items;  // every row of every page; none when not judged
 };
 
 // Every short test of the file in both test modes, judged against the range
-// files of the file's format.  TestMode and SelectedTestEntry are as before
+// files of the file's format; with `wanted`, only the tests it takes (by
+// mode and first entry).  TestMode and SelectedTestEntry are as before
 // afterwards.
-std::vector<ShortTestFact> ShortTestFacts(Session& state);
+using ShortTestFilter = std::function<bool(const std::string& mode, std::int64_t firstEntry)>;
+std::vector<ShortTestFact> ShortTestFacts(Session& state, const ShortTestFilter& wanted = {});
 
 struct SpectrumFact {
   std::int64_t number = 0;

@@ -265,6 +265,25 @@ const std::vector<Migration>& Migrations() {
            "v JOIN recording r ON r.id = v.recording_id",
        },
        FillSensorRows},
+      // Every item of every short test with its value and verdict, as the
+      // result pages show them, so that runs compare item by item.  The
+      // recordings archived before have their items after an add with
+      // --replace.
+      {5,
+       {
+           "CREATE TABLE short_test_item (\n"
+           "  recording_id {INT} NOT NULL REFERENCES recording (id),\n"
+           "  mode TEXT NOT NULL,\n"
+           "  first_entry {INT} NOT NULL,\n"
+           "  number {INT} NOT NULL,\n"
+           "  lander_time {INT} NOT NULL,\n"
+           "  page TEXT NOT NULL,\n"
+           "  item TEXT NOT NULL,\n"
+           "  value TEXT NOT NULL,\n"
+           "  verdict TEXT NOT NULL,\n"
+           "  PRIMARY KEY (recording_id, mode, first_entry, number)){WITHOUT_ROWID}",
+           "CREATE INDEX short_test_item_time ON short_test_item (recording_id, lander_time)",
+       }},
   };
   return migrations;
 }

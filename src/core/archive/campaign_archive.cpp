@@ -110,7 +110,9 @@ std::int64_t FirstEntryFrom(const EntryList& list, std::int64_t landerPacket) {
 // The kinds a query's --kind is matched against, with padding spaces.
 std::vector<std::string> KindsOf(ArchiveTable table) {
   std::vector<std::string> kinds;
-  if (table == ArchiveTable::Tests) return {"Cruise Phase", "EAFT"};
+  if (table == ArchiveTable::Tests || table == ArchiveTable::Items) {
+    return {"Cruise Phase", "EAFT"};
+  }
   for (int k = 0; k < kPacketKindCount; ++k) {
     const auto kind = static_cast<PacketKind>(k);
     const ListId list = ListOf(kind);
@@ -239,11 +241,14 @@ class AddWriter {
     w->Finish();
   }
 
-  void ShortTests(std::int64_t recording) {
+  // The short tests with their verdicts, then every item of each (those
+  // `wanted` takes).
+  void ShortTests(std::int64_t recording, const ShortTestFilter& wanted = {}) {
+    const std::vector<ShortTestFact> facts = ShortTestFacts(state_, wanted);
     auto insert = db_.Prepare(
         "INSERT INTO short_test (recording_id, mode, first_entry, sequence_count, lander_time, "
         "verdict, message, failures) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const ShortTestFact& t : ShortTestFacts(state_)) {
+    for (const ShortTestFact& t : facts) {
       insert->BindInt(1, recording);
       insert->BindText(2, t.mode);
       insert->BindInt(3, t.firstEntry);
@@ -256,13 +261,38 @@ class AddWriter {
       insert->Reset();
       ++outcome_.shortTests;
     }
+    insert.reset();
+    auto w = db_.BulkWriter("short_test_item", {"recording_id", "mode", "first_entry", "number",
+                                                "lander_time", "page", "item", "value", "verdict"});
+    for (const ShortTestFact& t : facts) {
+      std::int64_t number = 0;
+      for (const ShortTestItemFact& item : t.items) {
+        w->Int(recording);
+        w->Text(t.mode);
+        w->Int(t.firstEntry);
+        w->Int(++number);
+        w->Int(t.landerTime);
+        w->Text(item.page);
+        w->Text(item.item);
+        w->Text(item.value);
+        w->Text(item.verdict);
+        w->EndRow();
+        ++outcome_.shortTestItems;
+      }
+    }
+    w->Finish();
   }
 
-  void Spectra(std::int64_t recording) {
+  // The spectra from number `from` on (of `facts` when the caller has them).
+  void Spectra(std::int64_t recording, std::int64_t from = 1,
+               const std::vector<SpectrumFact>* facts = nullptr) {
     auto insert = db_.Prepare(
         "INSERT INTO spectrum (recording_id, number, kind, first_entry, sub_packets, "
         "sequence_count, lander_time) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (const SpectrumFact& s : SpectrumFacts(state_)) {
+    const std::vector<SpectrumFact> own =
+        facts ? std::vector<SpectrumFact>() : SpectrumFacts(state_);
+    for (const SpectrumFact& s : facts ? *facts : own) {
+      if (s.number < from) continue;
       insert->BindInt(1, recording);
       insert->BindInt(2, s.number);
       insert->BindText(3, Trimmed(s.kind));
@@ -279,7 +309,7 @@ class AddWriter {
   // The counts of every complete spectrum, as their analysis export gives
   // them, one array a spectrum ("[5,0,null,7]" on SQLite, "{5,0,NULL,7}"
   // on PostgreSQL: bins 0.. to the last one read, null where none was).
-  void SpectrumCounts(std::int64_t recording) {
+  void SpectrumCounts(std::int64_t recording, std::int64_t from = 1) {
     const SpectrumIndex index = AssembleSpectrumIndex(state_.Store());
     TelemetryFile file;
     if (!IsBinaryFormat(state_.Format()) || !file.Open(state_.DataFileName())) return;
@@ -302,7 +332,7 @@ class AddWriter {
       if (counts.size() > 1) counts.push_back(',');
       counts += v;
     };
-    VisitSpectrumBins(state_, index, file, 1, index.Total(),
+    VisitSpectrumBins(state_, index, file, from, index.Total(),
                       [&](std::int64_t n, const PacketEntry&, std::int64_t b, std::int64_t c) {
                         if (n != number) {
                           flush();
@@ -408,10 +438,13 @@ std::int64_t StoreCalibration(DbEngine& db, const CalibrationText& c) {
 // The earliest lander time of the recording's housekeeping and information
 // packets (times the lander had not set, below 0, left out), from which the
 // start time counts; none when there is none.
-std::optional<std::int64_t> FirstLanderTime(const PacketStore& store) {
+// With `fromLander`, of the packets from that lander packet on only.
+std::optional<std::int64_t> FirstLanderTime(const PacketStore& store, std::int64_t fromLander = 1) {
   std::optional<std::int64_t> t;
   for (const EntryList* list : {&store.HousekeepingList, &store.InformationList}) {
-    for (const PacketEntry& e : *list) {
+    const std::int64_t first = FirstEntryFrom(*list, fromLander);
+    for (std::int64_t k = first; k <= list->Count(); ++k) {
+      const PacketEntry& e = (*list)[k];
       if (e.LanderTime >= 0) t = std::min<std::int64_t>(t.value_or(e.LanderTime), e.LanderTime);
     }
   }
@@ -466,7 +499,7 @@ std::string Reading(std::string_view format, bool byteReverse) {
 constexpr const char* kDataTables[] = {"information_packet", "housekeeping_packet",
                                        "limit_transition",   "auxiliary_reading",
                                        "short_test",         "spectrum",
-                                       "spectrum_counts"};
+                                       "spectrum_counts",    "short_test_item"};
 constexpr const char* kRecordingTables[] = {"addition", "recording_block"};
 
 // Readers listening on a PostgreSQL archive learn of the write when it
@@ -639,7 +672,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
     for (int attempt = 1;; ++attempt) {
       outcome.attempts = attempt;
       outcome.informationRows = outcome.housekeepingRows = 0;
-      outcome.shortTests = outcome.spectra = outcome.limitTransitions = 0;
+      outcome.shortTests = outcome.shortTestItems = outcome.spectra = outcome.limitTransitions = 0;
       outcome.auxiliaryReadings = outcome.spectrumBins = 0;
       const auto w0 = Clock::now();
       try {
@@ -770,6 +803,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
               remove->Step();
             }
             DeleteRows(*engine_, "short_test", recording);
+            DeleteRows(*engine_, "short_test_item", recording);
             DeleteRows(*engine_, "spectrum", recording);
             DeleteRows(*engine_, "spectrum_counts", recording);
           }
@@ -844,6 +878,194 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
     outcome.error = Fault(e);
     if (e.Fault() == DbFault::Cancelled && std::string_view(e.what()) == "cancelled")
       outcome.error->message = "archive " + name_ + ": cancelled";
+  }
+  return outcome;
+}
+
+ArchiveAddOutcome CampaignArchive::Append(Session& state, const ContentIndex& index,
+                                          std::int64_t recording, std::int64_t fromSize,
+                                          const std::string& fromSha256,
+                                          const std::string& startTime) {
+  ArchiveAddOutcome outcome;
+  outcome.kind = ArchiveAddKind::Grown;
+  outcome.recordingId = recording;
+  outcome.bytes = index.size;
+  const std::int64_t record = RecordSize(state.Format());
+  if (!IsBinaryFormat(state.Format()) || index.size < fromSize ||
+      state.Counts().LanderPacketCount * record != index.size) {
+    outcome.error = ArchiveError{DbFault::Other, "archive " + name_ + ": " +
+                                                     PrintablePath(state.DataFileName()) +
+                                                     " is not what was indexed of it"};
+    return outcome;
+  }
+  if (index.size == fromSize && index.sha256 == fromSha256) {
+    outcome.kind = ArchiveAddKind::Unchanged;
+    return outcome;
+  }
+  const auto w0 = Clock::now();
+  try {
+    for (int attempt = 1;; ++attempt) {
+      outcome.attempts = attempt;
+      outcome.informationRows = outcome.housekeepingRows = 0;
+      outcome.shortTests = outcome.shortTestItems = outcome.spectra = 0;
+      outcome.limitTransitions = outcome.auxiliaryReadings = outcome.spectrumBins = 0;
+      try {
+        engine_->BeginWrite();
+        std::int64_t landerPackets = 0;
+        std::int64_t calibrationId = 0;
+        {
+          auto q = engine_->Prepare(
+              "SELECT size, sha256, lander_packet_count, calibration_id FROM recording WHERE id "
+              "= ?");
+          q->BindInt(1, recording);
+          if (!q->Step() || q->Int(0) != fromSize || q->Text(1) != fromSha256 || q->IsNull(3)) {
+            throw DbError(DbFault::Other, "recording " + std::to_string(recording) +
+                                              " is no longer what this session archived");
+          }
+          landerPackets = q->Int(2);
+          calibrationId = q->Int(3);
+        }
+        // As for a grown file: the last lander packet archived is added
+        // again when the bytes archived ended inside it.
+        const std::int64_t firstLander =
+            std::max<std::int64_t>(landerPackets + (fromSize % record == 0 ? 1 : 0), 1);
+        const std::string now = ArchiveTimeNow();
+        {
+          std::string sql =
+              "UPDATE recording SET sha256 = ?, size = ?, updated_at = ?, first_lander_time = "
+              "CASE WHEN first_lander_time IS NULL OR first_lander_time > ? THEN ? ELSE "
+              "first_lander_time END, start_time = COALESCE(start_time, ?), revision = revision "
+              "+ 1";
+          for (const char* c : kCounterColumns) sql += std::string(", ") + c + " = ?";
+          sql += " WHERE id = ?";
+          auto update = engine_->Prepare(sql);
+          update->BindText(1, index.sha256);
+          update->BindInt(2, index.size);
+          update->BindText(3, now);
+          // The earliest lander time: of the packets archived, or a new one.
+          if (const auto t = FirstLanderTime(state.Store(), firstLander)) {
+            update->BindInt(4, *t);
+            update->BindInt(5, *t);
+          } else {
+            update->BindNull(4);
+            update->BindNull(5);
+          }
+          if (startTime.empty()) {
+            update->BindNull(6);
+          } else {
+            update->BindText(6, startTime);
+          }
+          BindCounters(*update, 7, state.Counts());
+          update->BindInt(7 + kCounterColumnCount, recording);
+          update->Step();
+        }
+        // The blocks from the one that held the first unit not complete
+        // before.
+        StoreContentIndex(*engine_, recording, index, fromSize / record / kBlockUnits);
+        {
+          auto addition = engine_->Prepare(
+              "INSERT INTO addition (recording_id, number, added_at, from_size, size, sha256, "
+              "first_lander_packet, calibration_id) SELECT ?, COALESCE(MAX(number), 0) + 1, ?, "
+              "?, ?, ?, ?, ? FROM addition WHERE recording_id = ?");
+          addition->BindInt(1, recording);
+          addition->BindText(2, now);
+          addition->BindInt(3, fromSize);
+          addition->BindInt(4, index.size);
+          addition->BindText(5, index.sha256);
+          addition->BindInt(6, firstLander);
+          addition->BindInt(7, calibrationId);
+          addition->BindInt(8, recording);
+          addition->Step();
+        }
+        const PacketStore& store = state.Store();
+        const std::int64_t firstInformation = FirstEntryFrom(store.InformationList, firstLander);
+        const std::int64_t firstHousekeeping = FirstEntryFrom(store.HousekeepingList, firstLander);
+        const std::int64_t firstScience = FirstEntryFrom(store.ScienceList, firstLander);
+        const std::pair<const char*, std::int64_t> fromEntries[] = {
+            {"information_packet", firstInformation},
+            {"housekeeping_packet", firstHousekeeping},
+            {"limit_transition", firstHousekeeping},
+            {"auxiliary_reading", firstScience}};
+        for (const auto& [table, from] : fromEntries) {
+          auto remove = engine_->Prepare(std::string("DELETE FROM ") + table +
+                                         " WHERE recording_id = ? AND entry >= ?");
+          remove->BindInt(1, recording);
+          remove->BindInt(2, from);
+          remove->Step();
+        }
+        // The last short test of each mode and the last spectrum archived
+        // may have been incomplete: they are judged and read again with
+        // everything after them.
+        std::map<std::string, std::int64_t> lastTest;
+        {
+          auto q = engine_->Prepare(
+              "SELECT mode, MAX(first_entry) FROM short_test WHERE recording_id = ? GROUP BY "
+              "mode");
+          q->BindInt(1, recording);
+          while (q->Step()) lastTest[q->Text(0)] = q->Int(1);
+        }
+        for (const char* table : {"short_test", "short_test_item"}) {
+          auto remove = engine_->Prepare(std::string("DELETE FROM ") + table +
+                                         " WHERE recording_id = ? AND mode = ? AND "
+                                         "first_entry >= ?");
+          for (const auto& [mode, first] : lastTest) {
+            remove->BindInt(1, recording);
+            remove->BindText(2, mode);
+            remove->BindInt(3, first);
+            remove->Step();
+            remove->Reset();
+          }
+        }
+        // Spectra are numbered by kind, so a new one may move others on:
+        // they are written again from the first that is no longer as stored.
+        std::int64_t firstSpectrum = 1;
+        const std::vector<SpectrumFact> spectra = SpectrumFacts(state);
+        {
+          auto q = engine_->Prepare(
+              "SELECT number, kind, first_entry, sub_packets FROM spectrum WHERE recording_id = ? "
+              "ORDER BY number");
+          q->BindInt(1, recording);
+          while (q->Step()) {
+            const size_t k = static_cast<size_t>(firstSpectrum - 1);
+            if (q->Int(0) != firstSpectrum || k >= spectra.size() ||
+                q->Text(1) != Trimmed(spectra[k].kind) || q->Int(2) != spectra[k].firstEntry ||
+                q->Int(3) != spectra[k].subPackets) {
+              break;
+            }
+            ++firstSpectrum;
+          }
+        }
+        for (const char* table : {"spectrum", "spectrum_counts"}) {
+          auto remove = engine_->Prepare(std::string("DELETE FROM ") + table +
+                                         " WHERE recording_id = ? AND number >= ?");
+          remove->BindInt(1, recording);
+          remove->BindInt(2, firstSpectrum);
+          remove->Step();
+        }
+        const ProgressFn none;
+        AddWriter writer(*engine_, state, none, outcome);
+        writer.Information(recording, firstInformation);
+        writer.Housekeeping(recording, firstHousekeeping);
+        writer.LimitTransitions(recording, firstHousekeeping);
+        writer.AuxiliaryReadings(recording, firstScience);
+        writer.ShortTests(recording, [&](const std::string& mode, std::int64_t first) {
+          const auto last = lastTest.find(mode);
+          return last == lastTest.end() || first >= last->second;
+        });
+        writer.Spectra(recording, firstSpectrum, &spectra);
+        writer.SpectrumCounts(recording, firstSpectrum);
+        TellChange(*engine_);
+        engine_->Commit();
+        outcome.writeSeconds = Since(w0);
+        return outcome;
+      } catch (const DbError& e) {
+        engine_->Rollback();
+        if (e.Fault() != DbFault::Conflict || attempt >= kMaxAttempts) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+      }
+    }
+  } catch (const DbError& e) {
+    outcome.error = Fault(e);
   }
   return outcome;
 }
@@ -943,50 +1165,138 @@ std::optional<ArchiveError> CampaignArchive::Annotate(std::int64_t recording,
 CampaignArchive::ComparisonResult CampaignArchive::CompareShortTests(
     const std::vector<std::int64_t>& recordings) {
   ComparisonResult r;
-  r.comparison.recordings = recordings;
-  // (mode, number) -> row
+  ShortTestComparison& c = r.comparison;
+  c.recordings = recordings;
+  const size_t n = recordings.size();
+  // (mode, number) -> row; within a row, (page, item, occurrence) -> item.
   std::map<std::pair<std::string, int>, size_t> rows;
+  std::vector<std::map<std::tuple<std::string, std::string, int>, size_t>> items;
   try {
-    auto q = engine_->Prepare(
-        "SELECT mode, verdict, failures FROM short_test WHERE recording_id = ? ORDER BY mode, "
-        "first_entry");
-    for (size_t i = 0; i < recordings.size(); ++i) {
-      q->BindInt(1, recordings[i]);
+    auto tests = engine_->Prepare(
+        "SELECT mode, first_entry, verdict, failures FROM short_test WHERE recording_id = ? "
+        "ORDER BY mode, first_entry");
+    // An archive of an older schema, read as it is, has no items.
+    std::unique_ptr<DbStatement> itemsOf;
+    if (engine_->TableExists("short_test_item")) {
+      itemsOf = engine_->Prepare(
+          "SELECT mode, first_entry, page, item, value, verdict FROM short_test_item WHERE "
+          "recording_id = ? ORDER BY mode, first_entry, number");
+    }
+    for (size_t i = 0; i < n; ++i) {
+      tests->BindInt(1, recordings[i]);
       std::map<std::string, int> numbers;
-      while (q->Step()) {
-        const std::string mode = q->Text(0);
+      // (mode, first entry) -> row of this recording's test
+      std::map<std::pair<std::string, std::int64_t>, size_t> rowOfTest;
+      while (tests->Step()) {
+        const std::string mode = tests->Text(0);
         const int number = ++numbers[mode];
-        auto [it, made] = rows.try_emplace({mode, number}, r.comparison.rows.size());
+        auto [it, made] = rows.try_emplace({mode, number}, c.rows.size());
         if (made) {
           ShortTestComparison::Row row;
           row.mode = mode;
           row.number = number;
-          row.verdicts.resize(recordings.size());
-          row.failures.resize(recordings.size());
-          r.comparison.rows.push_back(std::move(row));
+          row.verdicts.resize(n);
+          row.failures.resize(n);
+          c.rows.push_back(std::move(row));
+          items.emplace_back();
         }
-        ShortTestComparison::Row& row = r.comparison.rows[it->second];
-        const std::string verdict = q->Text(1);
+        ShortTestComparison::Row& row = c.rows[it->second];
+        const std::string verdict = tests->Text(2);
         row.verdicts[i] = verdict.empty() ? "Not judged" : verdict;
-        row.failures[i] = q->Text(2);
+        row.failures[i] = tests->Text(3);
+        rowOfTest[{mode, tests->Int(1)}] = it->second;
       }
-      q->Reset();
+      tests->Reset();
+      if (!itemsOf) continue;
+      itemsOf->BindInt(1, recordings[i]);
+      std::map<std::tuple<std::string, std::int64_t, std::string, std::string>, int> seen;
+      while (itemsOf->Step()) {
+        const std::string mode = itemsOf->Text(0);
+        const std::int64_t first = itemsOf->Int(1);
+        const auto test = rowOfTest.find({mode, first});
+        if (test == rowOfTest.end()) continue;
+        const std::string page = itemsOf->Text(2);
+        const std::string name = itemsOf->Text(3);
+        const int occurrence = ++seen[{mode, first, page, name}];
+        ShortTestComparison::Row& row = c.rows[test->second];
+        auto [it, made] =
+            items[test->second].try_emplace({page, name, occurrence}, row.items.size());
+        if (made) {
+          ShortTestComparison::Item item;
+          item.page = page;
+          item.item = name;
+          item.values.resize(n);
+          item.verdicts.resize(n);
+          row.items.push_back(std::move(item));
+        }
+        ShortTestComparison::Item& item = row.items[it->second];
+        item.values[i] = itemsOf->Text(4);
+        item.verdicts[i] = itemsOf->Text(5);
+      }
+      itemsOf->Reset();
     }
   } catch (const DbError& e) {
     r.error = Fault(e);
     return r;
   }
-  std::sort(r.comparison.rows.begin(), r.comparison.rows.end(), [](const auto& a, const auto& b) {
+  std::sort(c.rows.begin(), c.rows.end(), [](const auto& a, const auto& b) {
     return std::tie(a.mode, a.number) < std::tie(b.mode, b.number);
   });
-  for (ShortTestComparison::Row& row : r.comparison.rows) {
-    for (size_t i = 1; i < recordings.size(); ++i) {
-      if (row.verdicts[i] != row.verdicts[0] || row.failures[i] != row.failures[0]) {
-        row.differs = true;
-      }
+  const auto allSame = [](const std::vector<std::string>& v) {
+    return std::all_of(v.begin(), v.end(), [&](const std::string& x) { return x == v.front(); });
+  };
+  for (ShortTestComparison::Row& row : c.rows) {
+    row.differs = !allSame(row.verdicts) || !allSame(row.failures);
+    for (ShortTestComparison::Item& item : row.items) {
+      item.verdictDiffers = !allSame(item.verdicts);
+      item.valueDiffers = !allSame(item.values);
     }
   }
   return r;
+}
+
+std::vector<ComparisonLine> ComparisonLines(const ShortTestComparison& comparison) {
+  std::vector<ComparisonLine> lines;
+  const auto differs = [](bool verdicts, bool values) {
+    return verdicts ? "verdict" : values ? "value" : "";
+  };
+  for (const ShortTestComparison::Row& row : comparison.rows) {
+    const bool verdicts =
+        std::any_of(row.verdicts.begin(), row.verdicts.end(),
+                    [&](const std::string& v) { return v != row.verdicts.front(); });
+    lines.push_back(
+        {row.mode, row.number, "", "", differs(verdicts, row.differs), row.failures, row.verdicts});
+    for (const ShortTestComparison::Item& item : row.items) {
+      lines.push_back({row.mode, row.number, item.page, item.item,
+                       differs(item.verdictDiffers, item.valueDiffers), item.values,
+                       item.verdicts});
+    }
+  }
+  return lines;
+}
+
+void WriteComparisonTable(const ShortTestComparison& comparison, std::ostream& out,
+                          char delimiter) {
+  AnalysisTableWriter table(out, delimiter);
+  std::vector<std::string> names = {"Mode", "Test", "Page", "Item", "Differs"};
+  for (std::int64_t id : comparison.recordings) {
+    names.push_back("Recording " + std::to_string(id) + " value");
+    names.push_back("Recording " + std::to_string(id) + " verdict");
+  }
+  table.Header(names);
+  for (const ComparisonLine& line : ComparisonLines(comparison)) {
+    table.Text(line.mode);
+    table.Int(line.test);
+    table.Text(line.page);
+    table.Text(line.item);
+    table.Text(line.differs);
+    for (size_t i = 0; i < line.values.size(); ++i) {
+      table.Text(line.values[i]);
+      table.Text(line.verdicts[i]);
+    }
+    table.EndRow();
+  }
+  out.flush();
 }
 
 std::optional<std::string> ParseArchiveTime(std::string_view text, std::string& error) {
@@ -1323,6 +1633,15 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
                 "Message",
                 "Failures"};
       break;
+    case ArchiveTable::Items:
+      sql =
+          "SELECT x.recording_id, x.mode, x.first_entry, x.lander_time, x.number, x.page, "
+          "x.item, x.value, x.verdict FROM short_test_item x";
+      searched = "lower(x.page || ' ' || x.item)";
+      header = {"Recording",   "Mode", "First entry", AnalysisColumnName("Lander time", "s"),
+                "Item number", "Page", "Item",        "Value",
+                "Verdict"};
+      break;
     case ArchiveTable::Spectra:
       sql =
           "SELECT x.recording_id, x.number, x.kind, x.first_entry, x.sub_packets, "
@@ -1349,16 +1668,15 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
   }
   const std::vector<std::string> words = Words(query.text);
   if (!words.empty() && searched.empty()) {
-    return ArchiveError{DbFault::Other, "--text applies to events and tests only"};
+    return ArchiveError{DbFault::Other, "--text applies to events, tests and items only"};
   }
   std::vector<std::string> conditions;
   if (query.recording) conditions.push_back("x.recording_id = ?");
   if (kind) {
     // An older schema, read as it is, keeps the padded kinds.
-    const bool padded = query.table != ArchiveTable::Tests && ArchiveSchemaVersion(*engine_) < 4;
-    conditions.push_back(query.table == ArchiveTable::Tests ? "x.mode = ?"
-                         : padded                           ? "TRIM(x.kind) = ?"
-                                                            : "x.kind = ?");
+    const bool mode = query.table == ArchiveTable::Tests || query.table == ArchiveTable::Items;
+    const bool padded = !mode && ArchiveSchemaVersion(*engine_) < 4;
+    conditions.push_back(mode ? "x.mode = ?" : padded ? "TRIM(x.kind) = ?" : "x.kind = ?");
   }
   if (query.from) conditions.push_back("x.lander_time >= ?");
   if (query.to) conditions.push_back("x.lander_time <= ?");
@@ -1377,6 +1695,9 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
   switch (query.table) {
     case ArchiveTable::Tests:
       sql += " ORDER BY x.recording_id, x.mode, x.first_entry";
+      break;
+    case ArchiveTable::Items:
+      sql += " ORDER BY x.recording_id, x.mode, x.first_entry, x.number";
       break;
     case ArchiveTable::Spectra:
       sql += " ORDER BY x.recording_id, x.number";
@@ -1442,6 +1763,12 @@ std::optional<ArchiveError> CampaignArchive::Query(const ArchiveQuery& query, st
           t.Text(q->Text(1));
           for (int c = 2; c <= 4; ++c) t.Int(q->Int(c));
           for (int c = 5; c <= 7; ++c) t.Text(q->Text(c));
+          break;
+        case ArchiveTable::Items:
+          t.Int(q->Int(0));
+          t.Text(q->Text(1));
+          for (int c = 2; c <= 4; ++c) t.Int(q->Int(c));
+          for (int c = 5; c <= 8; ++c) t.Text(q->Text(c));
           break;
         case ArchiveTable::Spectra:
           t.Int(q->Int(0));

@@ -24,6 +24,7 @@
 
 #include "core/archive/archive_engine.h"
 #include "core/archive/archive_url.h"
+#include "core/archive/content_index.h"
 #include "core/shell/session.h"
 #include "core/telemetry/loader.h"
 
@@ -70,6 +71,7 @@ struct ArchiveAddOutcome {
   std::int64_t informationRows = 0;
   std::int64_t housekeepingRows = 0;
   std::int64_t shortTests = 0;
+  std::int64_t shortTestItems = 0;
   std::int64_t spectra = 0;
   std::int64_t limitTransitions = 0;
   std::int64_t auxiliaryReadings = 0;
@@ -147,30 +149,62 @@ std::vector<std::int64_t> RunsOfSameTest(const std::vector<ArchivedRecording>& r
 
 // The short tests of recordings side by side: one row per test mode and
 // test number within the recording (the n-th test of the mode), with each
-// recording's verdict and failures ("" where it has no such test).
+// recording's verdict and failures ("" where it has no such test), and
+// under it every item of the result pages with each recording's value and
+// verdict.
 struct ShortTestComparison {
   std::vector<std::int64_t> recordings;
+  struct Item {
+    std::string page;
+    std::string item;
+    // Per recording: the cells ("113.1\t3.5") and "Pass", "Fail" or
+    // "missing (packet n)"; both "" where the recording has no such item.
+    std::vector<std::string> values;
+    std::vector<std::string> verdicts;
+    bool verdictDiffers = false;
+    bool valueDiffers = false;
+  };
   struct Row {
     std::string mode;
     int number = 0;
     std::vector<std::string> verdicts;  // "Passed", "Fail", "Not judged" or ""
     std::vector<std::string> failures;
     bool differs = false;  // verdicts or failures not all the same
+    std::vector<Item> items;
   };
   std::vector<Row> rows;
 };
 
-enum class ArchiveTable { Events, Tests, Housekeeping, Spectra, Limits };
+// The comparison as lines of a table, as the Campaign window shows it and
+// `archive query compare` writes it: per test a line (its verdicts, the
+// failures as its values) followed by a line per item.
+struct ComparisonLine {
+  std::string mode;
+  int test = 0;
+  std::string page;  // "" on the test's line
+  std::string item;
+  // "verdict" when the verdicts differ, else "value" when the values (or
+  // the failures) do, else "".
+  std::string differs;
+  std::vector<std::string> values;
+  std::vector<std::string> verdicts;
+};
+std::vector<ComparisonLine> ComparisonLines(const ShortTestComparison& comparison);
+void WriteComparisonTable(const ShortTestComparison& comparison, std::ostream& out,
+                          char delimiter = ',');
+
+enum class ArchiveTable { Events, Tests, Items, Housekeeping, Spectra, Limits };
 
 struct ArchiveQuery {
   ArchiveTable table = ArchiveTable::Events;
   std::optional<std::int64_t> recording;
   // Events: the information kind; housekeeping and spectra: their kind;
-  // tests: the mode.  Matched case-insensitively with the label's spaces
+  // tests and items: the mode.  Matched case-insensitively with the label's spaces
   // trimmed, or as the start of one kind.
   std::optional<std::string> kind;
   // Events: words that the decoded lines hold; tests: words of the
-  // message or the failures.  Case is ignored.
+  // message or the failures; items: words of the page or the item.  Case
+  // is ignored.
   std::string text;
   // Housekeeping: the sensors to show (all when empty); limits: the
   // sensors whose transitions are listed (all when empty).
@@ -206,6 +240,19 @@ class CampaignArchive {
   // adds what is not yet archived.  `progress` sees the load and the write
   // and may cancel either.
   ArchiveAddOutcome Add(const ArchiveAddRequest& request, const ProgressFn& progress = {});
+
+  // A live batch: appends to recording `recording` what the session `state`
+  // (the log, loaded and polled by the archiver) holds beyond what was
+  // archived of it, with `index` the content index of the log's first
+  // index.size bytes (its complete lander packets).  Only the new packets
+  // are written, and what they complete (the last short test and spectrum
+  // archived are judged again).  Refused, changing nothing, when the
+  // archive holds the recording otherwise than `fromSize` bytes of SHA-256
+  // `fromSha256` (another program changed it): a full add then catches up.
+  // A recording without a start time gets `startTime` (when not empty).
+  ArchiveAddOutcome Append(Session& state, const ContentIndex& index, std::int64_t recording,
+                           std::int64_t fromSize, const std::string& fromSha256,
+                           const std::string& startTime = {});
 
   struct ListResult {
     std::vector<ArchivedRecording> recordings;

@@ -386,14 +386,16 @@ std::vector<ContentMatch> MatchContent(DbEngine& db, const ContentIndex& index,
   return matches;
 }
 
-void StoreContentIndex(DbEngine& db, std::int64_t recording, const ContentIndex& index) {
-  auto remove = db.Prepare("DELETE FROM recording_block WHERE recording_id = ?");
+void StoreContentIndex(DbEngine& db, std::int64_t recording, const ContentIndex& index,
+                       std::int64_t fromBlock) {
+  auto remove = db.Prepare("DELETE FROM recording_block WHERE recording_id = ? AND number >= ?");
   remove->BindInt(1, recording);
+  remove->BindInt(2, fromBlock);
   remove->Step();
   auto insert = db.Prepare(
       "INSERT INTO recording_block (recording_id, number, units, end_offset, open_tail, head, "
       "chain, digests) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-  for (std::int64_t b = 0; b < index.Blocks(); ++b) {
+  for (std::int64_t b = std::max<std::int64_t>(fromBlock, 0); b < index.Blocks(); ++b) {
     const std::int64_t first = b * kBlockUnits;
     const std::int64_t units = std::min(kBlockUnits, index.Units() - first);
     const bool last = b + 1 == index.Blocks();
@@ -410,5 +412,70 @@ void StoreContentIndex(DbEngine& db, std::int64_t recording, const ContentIndex&
     insert->Reset();
   }
 }
+
+// The indexer and the whole digest as fed; Index() finishes copies of
+// them, and what the copies added to the index (an open unit, an
+// incomplete block) is taken off again before more bytes come.
+class ContentIndexBuilder::State {
+ public:
+  explicit State(FileFormat format) : indexer_(format, index_) {
+    index_.unitKind = UnitKindOf(format);
+  }
+  void Feed(const char* data, size_t n) {
+    Reopen();
+    whole_.Update(data, n);
+    indexer_.Add(data, n);
+  }
+  const ContentIndex& Finished(std::int64_t size) {
+    Reopen();
+    units_ = index_.units.size();
+    chains_ = index_.chains.size();
+    Indexer tail(indexer_);
+    tail.Finish();
+    Sha256 whole(whole_);
+    index_.sha256 = whole.FinishHex();
+    index_.size = size;
+    finished_ = true;
+    return index_;
+  }
+
+ private:
+  void Reopen() {
+    if (!finished_) return;
+    index_.units.resize(units_);
+    index_.unitEnds.resize(units_);
+    index_.chains.resize(chains_);
+    index_.lastOpen = false;
+    finished_ = false;
+  }
+  ContentIndex index_;
+  Indexer indexer_;
+  Sha256 whole_;
+  bool finished_ = false;
+  size_t units_ = 0;
+  size_t chains_ = 0;
+};
+
+ContentIndexBuilder::ContentIndexBuilder(FileFormat format)
+    : state_(std::make_unique<State>(format)) {}
+ContentIndexBuilder::~ContentIndexBuilder() = default;
+
+bool ContentIndexBuilder::Extend(const std::string& path, std::int64_t size) {
+  if (size <= size_) return size == size_;
+  std::FILE* f = OpenInputStream(path);
+  if (!f) return false;
+  // Read whole first, then fed: a file that cannot be read to `size`
+  // changes nothing.
+  std::vector<char> bytes(static_cast<size_t>(size - size_));
+  const bool read = fseeko(f, size_, SEEK_SET) == 0 &&
+                    std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  std::fclose(f);
+  if (!read) return false;
+  state_->Feed(bytes.data(), bytes.size());
+  size_ = size;
+  return true;
+}
+
+const ContentIndex& ContentIndexBuilder::Index() { return state_->Finished(size_); }
 
 }  // namespace taviron

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,7 +111,31 @@ std::vector<ContentMatch> MatchContent(DbEngine& db, const ContentIndex& index,
 std::vector<std::int64_t> PrefixSizesWanted(DbEngine& db, std::int64_t size,
                                             const std::string& unitKind, const std::string& path);
 
-// Replaces the recording's block rows with the index's.
-void StoreContentIndex(DbEngine& db, std::int64_t recording, const ContentIndex& index);
+// Replaces the recording's block rows with the index's, those from block
+// `fromBlock` on (the blocks before are the same in both).
+void StoreContentIndex(DbEngine& db, std::int64_t recording, const ContentIndex& index,
+                       std::int64_t fromBlock = 0);
+
+// The content index of a file that grows, fed only with its new bytes: the
+// index of the first Size() bytes is what BuildContentIndex gives for them.
+class ContentIndexBuilder {
+ public:
+  explicit ContentIndexBuilder(FileFormat format);
+  ~ContentIndexBuilder();
+  ContentIndexBuilder(const ContentIndexBuilder&) = delete;
+  ContentIndexBuilder& operator=(const ContentIndexBuilder&) = delete;
+
+  // Reads bytes Size() to `size` of `path`; false (nothing fed) when the
+  // file cannot be read to that size.
+  bool Extend(const std::string& path, std::int64_t size);
+  std::int64_t Size() const { return size_; }
+  // The index of the bytes fed so far; valid until the next Extend.
+  const ContentIndex& Index();
+
+ private:
+  class State;
+  std::unique_ptr<State> state_;
+  std::int64_t size_ = 0;
+};
 
 }  // namespace taviron

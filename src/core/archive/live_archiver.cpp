@@ -11,12 +11,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 }  // namespace
 
+struct LiveArchiver::Growing {
+  Growing(const SessionConfiguration& configuration, FileFormat format)
+      : session(configuration), index(format) {}
+  Session session;
+  ContentIndexBuilder index;
+  std::int64_t recording = 0;
+  // What the archive holds of the log.
+  std::int64_t size = 0;
+  std::string sha256;
+};
+
 LiveSource LiveSourceOf(const Session& session) {
   LiveSource s;
   s.path = session.DataFileName();
   s.format = session.Format();
   s.byteReverse = session.ByteReverse();
   s.configuration = ConfigurationOf(session);
+  s.landerPackets = session.Counts().LanderPacketCount;
   return s;
 }
 
@@ -41,6 +53,7 @@ void LiveArchiver::OnChange(const ChangeRecord& change, const Session& session) 
     case ChangeKind::Polled:
     case ChangeKind::RealTimeStopped:
     case ChangeKind::CalibrationChanged:
+    case ChangeKind::LimitsChanged:
     case ChangeKind::ByteOrderChanged:
     case ChangeKind::FileLoaded:
       break;
@@ -66,14 +79,20 @@ void LiveArchiver::OnChange(ChangeKind kind, const LiveSource& source) {
       case ChangeKind::RealTimeStarted:
       case ChangeKind::LogRestarted:
         source_ = source;
-        startTime_ = ArchiveTimeNow();
+        startTime_ = source.landerPackets > 0 ? ArchiveTimeNow() : std::string();
+        afresh_ = true;
         ++told_;
         break;
       default:
         if (!source_) return;
         // The tables or the byte order as they are now.
+        if (kind == ChangeKind::ByteOrderChanged || kind == ChangeKind::CalibrationChanged ||
+            kind == ChangeKind::LimitsChanged) {
+          afresh_ = true;
+        }
         source_->configuration = source.configuration;
         source_->byteReverse = source.byteReverse;
+        if (startTime_.empty() && source.landerPackets > 0) startTime_ = ArchiveTimeNow();
         ++told_;
         break;
     }
@@ -111,6 +130,8 @@ void LiveArchiver::Run() {
     const std::uint64_t told = told_;
     const LiveSource source = *source_;
     const std::string start = startTime_;
+    const bool afresh = afresh_;
+    afresh_ = false;
     // A paused archiver stays paused, and says so, until a batch works.
     if (!paused) status_.state = LiveArchiveState::Archiving;
     lastBatch = Clock::now();
@@ -118,6 +139,7 @@ void LiveArchiver::Run() {
 
     std::optional<ArchiveError> error;
     ArchiveAddOutcome outcome;
+    bool appended = false;
     if (!archive) {
       CampaignArchive::OpenResult opened = CampaignArchive::Open(url_, DbOpenMode::Create, wait_);
       if (opened.archive) {
@@ -127,10 +149,7 @@ void LiveArchiver::Run() {
       }
     }
     if (archive) {
-      ArchiveAddRequest request{source.path, source.format, source.byteReverse,
-                                source.configuration};
-      request.startTime = start;
-      outcome = archive->Add(request);
+      outcome = Batch(*archive, source, start, afresh, appended);
       if (outcome.Failed()) {
         error = outcome.error;
         // Opened afresh next time: the connection may be gone.
@@ -139,6 +158,8 @@ void LiveArchiver::Run() {
     }
 
     lock.lock();
+    // A batch that failed after a new log was told of still adds it afresh.
+    if (error && afresh) afresh_ = true;
     if (error) {
       ++status_.failures;
       status_.state = LiveArchiveState::Paused;
@@ -149,6 +170,7 @@ void LiveArchiver::Run() {
       continue;
     }
     status_.failures = 0;
+    ++(appended ? status_.appends : status_.wholeLogAdds);
     status_.recording = outcome.recordingId;
     status_.bytes = outcome.bytes;
     archived_ = told;
@@ -158,6 +180,64 @@ void LiveArchiver::Run() {
                       " bytes";
     done_.notify_all();
   }
+}
+
+ArchiveAddOutcome LiveArchiver::Batch(CampaignArchive& archive, const LiveSource& source,
+                                      const std::string& start, bool afresh, bool& appended) {
+  appended = false;
+  if (afresh) growing_.reset();
+  if (growing_) {
+    Growing& g = *growing_;
+    const std::optional<ChangeRecord> polled = g.session.Poll();
+    const bool sameLog = !polled || polled->kind == ChangeKind::Polled;
+    const std::int64_t complete = g.session.Counts().LanderPacketCount * RecordSize(source.format);
+    if (sameLog && g.index.Extend(source.path, complete)) {
+      const ContentIndex& index = g.index.Index();
+      ArchiveAddOutcome outcome =
+          archive.Append(g.session, index, g.recording, g.size, g.sha256, start);
+      if (!outcome.Failed()) {
+        g.size = index.size;
+        g.sha256 = index.sha256;
+        appended = true;
+        return outcome;
+      }
+    }
+    // Not followed any further: the whole log is added, as after a fault.
+    growing_.reset();
+  }
+  ArchiveAddRequest request{source.path, source.format, source.byteReverse, source.configuration};
+  request.startTime = start;
+  ArchiveAddOutcome outcome = archive.Add(request);
+  if (!outcome.Failed()) Follow(archive, source, outcome);
+  return outcome;
+}
+
+void LiveArchiver::Follow(CampaignArchive& archive, const LiveSource& source,
+                          const ArchiveAddOutcome& added) {
+  // The session follows the log as collection does (a real-time log is
+  // CSS).
+  if (source.format != FileFormat::CSS || added.recordingId == 0) return;
+  SessionConfiguration configuration = source.configuration;
+  configuration.RealTimeLogPath = source.path;
+  auto g = std::make_unique<Growing>(configuration, source.format);
+  g->session.SetByteReverse(source.byteReverse);
+  if (g->session.StartRealTime().Failed()) return;
+  g->recording = added.recordingId;
+  try {
+    auto q = archive.Engine().Prepare("SELECT size, sha256 FROM recording WHERE id = ?");
+    q->BindInt(1, added.recordingId);
+    if (!q->Step()) return;
+    g->size = q->Int(0);
+    g->sha256 = q->Text(1);
+  } catch (const DbError&) {
+    return;
+  }
+  // Only a recording that is the log as it was added (not a longer one it
+  // is the beginning of) is appended to.
+  if (g->size != added.bytes) return;
+  const std::int64_t complete = g->session.Counts().LanderPacketCount * RecordSize(source.format);
+  if (!g->index.Extend(source.path, complete)) return;
+  growing_ = std::move(g);
 }
 
 }  // namespace taviron

@@ -8,6 +8,15 @@
 // the caller's.  A fault of the archive (a lost network, a server that is
 // down) never stops collection: archiving pauses, says so, and catches up
 // with everything the log gained meanwhile on the next batch that works.
+//
+// The first batch adds the log as a file is added; from then on the
+// archiver follows the log with a session of its own, as collection does,
+// and a batch reads, hashes and writes only the packets that came since
+// the last one (and judges again only the short test and spectrum they may
+// complete).  A restarted log, another byte order, calibration or limits
+// table, a fault or a recording changed by another program make the next
+// batch add the log afresh, which catches up with whatever the archive
+// lacks.
 
 #include <condition_variable>
 #include <cstdint>
@@ -29,6 +38,9 @@ struct LiveSource {
   FileFormat format = FileFormat::CSS;
   bool byteReverse = true;
   SessionConfiguration configuration;
+  // Lander packets the log holds: the first one's reception is the start
+  // time of the recording.
+  std::int64_t landerPackets = 0;
 };
 LiveSource LiveSourceOf(const Session& session);
 
@@ -47,6 +59,11 @@ struct LiveArchiveStatus {
   std::int64_t recording = 0;
   std::int64_t bytes = 0;  // of the log, archived
   int failures = 0;        // batches that failed since the last that worked
+  // Batches that worked: those that added the whole log (the first, and
+  // the first after a fault or a new log) and those that appended only
+  // the new packets.
+  std::int64_t wholeLogAdds = 0;
+  std::int64_t appends = 0;
 };
 
 class LiveArchiver {
@@ -61,9 +78,10 @@ class LiveArchiver {
   LiveArchiver& operator=(const LiveArchiver&) = delete;
 
   // A change of the session.  The start of collection (or a restarted log)
-  // begins a recording whose start time is now; a poll tells of new
-  // packets; the end of collection writes a last batch; a load of a file
-  // ends archiving.
+  // begins a recording whose start time is the moment its first lander
+  // packet was told of (now, when the log holds one already); a poll tells
+  // of new packets; the end of collection writes a last batch; a load of a
+  // file ends archiving.
   void OnChange(const ChangeRecord& change, const Session& session);
   // The same with the source given (the session's, taken on the caller's
   // thread).
@@ -75,7 +93,13 @@ class LiveArchiver {
   bool WaitUpToDate(double seconds);
 
  private:
+  struct Growing;
   void Run();
+  // One batch, on the worker thread: appended to the recording followed,
+  // else an add of the whole log (which the following batches then follow).
+  ArchiveAddOutcome Batch(CampaignArchive& archive, const LiveSource& source,
+                          const std::string& start, bool afresh, bool& appended);
+  void Follow(CampaignArchive& archive, const LiveSource& source, const ArchiveAddOutcome& added);
 
   const std::string url_;
   const DbWaitPolicy wait_;
@@ -85,6 +109,10 @@ class LiveArchiver {
   std::condition_variable done_;
   std::optional<LiveSource> source_;
   std::string startTime_;
+  // The next batch adds the whole log: a new log, byte order or tables.
+  bool afresh_ = true;
+  // The worker's own: the log it follows and what it archived of it.
+  std::unique_ptr<Growing> growing_;
   std::uint64_t told_ = 0;      // changes told of that bring packets
   std::uint64_t archived_ = 0;  // of them, archived
   bool stop_ = false;

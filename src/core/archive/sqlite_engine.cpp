@@ -15,8 +15,7 @@ namespace {
 
 class SqliteStatement : public DbStatement {
  public:
-  SqliteStatement(const SqliteEngine& engine, sqlite3* db, sqlite3_stmt* stmt)
-      : engine_(engine), db_(db), stmt_(stmt) {}
+  SqliteStatement(const SqliteEngine& engine, sqlite3_stmt* stmt) : engine_(engine), stmt_(stmt) {}
   ~SqliteStatement() override { sqlite3_finalize(stmt_); }
 
   void BindNull(int i) override { Check(sqlite3_bind_null(stmt_, i)); }
@@ -54,7 +53,6 @@ class SqliteStatement : public DbStatement {
     if (rc != SQLITE_OK) throw engine_.LastError(rc, "binding a value");
   }
   const SqliteEngine& engine_;
-  sqlite3* db_;
   sqlite3_stmt* stmt_;
   bool done_ = false;
 };
@@ -312,7 +310,7 @@ std::unique_ptr<DbStatement> SqliteEngine::Prepare(const std::string& sql) {
     sqlite3_finalize(stmt);
     throw LastError(rc, "preparing a statement");
   }
-  return std::make_unique<SqliteStatement>(*this, db_, stmt);
+  return std::make_unique<SqliteStatement>(*this, stmt);
 }
 
 std::unique_ptr<DbBulkWriter> SqliteEngine::BulkWriter(const std::string& table,

@@ -38,7 +38,6 @@ class PdfWriter {
   void SetInfo(PdfInfo info) { info_ = std::move(info); }
   // Starts a new page; what follows is drawn on it.
   void BeginPage(double width, double height);
-  int PageCount() const { return static_cast<int>(pages_.size()); }
 
   // UTF-8 text with its baseline at `baseline`, starting at `x`.
   void Text(double x, double baseline, StandardFont font, double size, PdfColor color,

@@ -43,26 +43,13 @@ std::string AuxiliaryTitle(AuxDataFormat format, const std::string& temperatureT
 
 namespace {
 
-struct AuxReadingWords {
-  std::int64_t time = 0;
-  std::uint16_t channel = 0;
-  std::uint16_t word = 0;
-};
-
-// Number of readings of the packet at `p` that are read (at most 29).
+// Number of readings of the packet at `p` that are read.
 int ReadingCount(TelemetryFile& file, std::int64_t p, bool reverse) {
-  return std::min<int>(file.Get_Word(p + 18, reverse), kAuxMaxReadings);
+  return AuxReadingsRead(file.Get_Word(p + kAuxReadingCountByte, reverse));
 }
 
-AuxReadingWords ReadReading(TelemetryFile& file, std::int64_t p, int j, bool reverse) {
-  AuxReadingWords r;
-  std::int64_t hi = file.Get_Word(p + 12 + 8 * j, reverse);
-  if (hi > 32767) hi = -1;
-  const std::int64_t lo = file.Get_Word(p + 14 + 8 * j, reverse);
-  r.time = hi * 65536 + lo;
-  r.channel = file.Get_Word(p + 16 + 8 * j, reverse);
-  r.word = file.Get_Word(p + 18 + 8 * j, reverse);
-  return r;
+AuxiliaryReading ReadReading(TelemetryFile& file, std::int64_t p, int j, bool reverse) {
+  return ReadAuxiliaryReading([&](int offset) { return file.Get_Word(p + offset, reverse); }, j);
 }
 
 bool HasReadings(const Session& state, const PacketEntry& e) {
@@ -117,8 +104,8 @@ std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
     if (!HasReadings(state, e)) continue;
     const int n = ReadingCount(file, e.FilePosition, reverse);
     for (int j = 1; j <= n; ++j) {
-      const int s =
-          Get_Sensor_ID(state.Sensors(), file.Get_Word(e.FilePosition + 16 + 8 * j, reverse));
+      const int s = Get_Sensor_ID(state.Sensors(),
+                                  file.Get_Word(e.FilePosition + AuxChannelOffset(j), reverse));
       if (s >= 1 && s <= lastColumnSensor) present[static_cast<size_t>(s)] = true;
     }
   }
@@ -149,8 +136,8 @@ std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
     if (!HasReadings(state, e)) continue;
     const int n = ReadingCount(file, e.FilePosition, reverse);
     for (int j = 1; j <= n; ++j) {
-      const AuxReadingWords r = ReadReading(file, e.FilePosition, j, reverse);
-      const int s = Get_Sensor_ID(state.Sensors(), r.channel);
+      const AuxiliaryReading r = ReadReading(file, e.FilePosition, j, reverse);
+      const int s = Get_Sensor_ID(state.Sensors(), r.ChannelId);
       const bool hasColumn = s >= 1 && s <= lastColumnSensor;
       if (analysis) {
         AppendAnalysisLead(out, k, e, hasColumn ? std::string_view() : kNoSensorKind);
@@ -161,14 +148,14 @@ std::optional<ExportError> WriteAuxiliaryExport(const Session& state,
         out.AppendInt(k);
         out.Put(d);
       }
-      out.AppendInt(r.time);
+      out.AppendInt(r.LanderTime);
       out.Put(d);
-      if (analysis) out.AppendInt(r.channel);
+      if (analysis) out.AppendInt(r.ChannelId);
       if (hasColumn) {
-        double voltage = ADC_Voltage(r.word);
+        double voltage = ADC_Voltage(r.Word);
         switch (request.format) {
           case AuxDataFormat::RawAdc:
-            value = std::to_string(r.word);
+            value = std::to_string(r.Word);
             break;
           case AuxDataFormat::RawVoltage:
             value = analysis ? AnalysisNumberText(voltage) : GeneralNumberText(voltage, separator);
@@ -221,18 +208,18 @@ bool VisitAuxiliaryReadings(const Session& state, std::int64_t from, std::int64_
     if (!HasReadings(state, e)) continue;
     const int n = ReadingCount(file, e.FilePosition, reverse);
     for (int j = 1; j <= n; ++j) {
-      const AuxReadingWords r = ReadReading(file, e.FilePosition, j, reverse);
+      const AuxiliaryReading r = ReadReading(file, e.FilePosition, j, reverse);
       AuxiliaryTableReading a;
       a.entry = k;
       a.packet = &e;
       a.reading = j;
-      a.time = r.time;
-      a.channel = r.channel;
-      a.word = r.word;
-      const int s = Get_Sensor_ID(state.Sensors(), r.channel);
+      a.time = r.LanderTime;
+      a.channel = r.ChannelId;
+      a.word = r.Word;
+      const int s = Get_Sensor_ID(state.Sensors(), r.ChannelId);
       if (s >= 1 && s <= lastColumnSensor) {
         a.sensor = s;
-        double voltage = ADC_Voltage(r.word);
+        double voltage = ADC_Voltage(r.Word);
         double converted = 0;
         std::string units;
         ConvertSensorVoltage(tables, s, voltage, converted, units);

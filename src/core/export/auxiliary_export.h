@@ -18,6 +18,7 @@
 #include "core/export/export_settings.h"
 #include "core/shell/session.h"
 #include "core/telemetry/loader.h"
+#include "core/viewers/auxiliary_layout.h"
 
 namespace taviron {
 
@@ -34,9 +35,6 @@ inline constexpr const char* kAuxTemperatureDefault = "0.0";
 
 // Sensors 1..kAuxMaxColumnSensor can have a column.
 inline constexpr int kAuxMaxColumnSensor = 40;
-// Readings of one auxiliary packet that are read; a packet that claims more
-// is cut to this many.
-inline constexpr int kAuxMaxReadings = 29;
 
 // The cold-junction temperature of the with-correction format.
 struct Ad590Temperature {

@@ -151,7 +151,6 @@ class ExportFile {
   // (the spectra sheet, one column per spectrum); 0 when none noted.
   void NoteColumns(std::int64_t columns) { columns_ = std::max(columns_, columns); }
   std::int64_t Columns() const { return columns_; }
-  const std::string& TargetPath() const { return target_; }
   // The path as it was given to Create.
   const std::string& ChosenPath() const { return chosen_; }
   // The new file while the export runs.

@@ -63,7 +63,7 @@ InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t in
     view.rawWords = RawWordsDisplay(view.words);
     view.decoded = true;
     view.decodedText = DecodedTextDisplay(view.decoding);
-  } else if (state.Format() == FileFormat::OSK) {
+  } else if (IsTextFormat(state.Format())) {
     view.rawShown = true;
     view.oskRecord = Load_Osk_Information(reader, entry);
     if (!view.oskRecord.empty()) view.rawWords = OskValuesDisplay(view.oskRecord);

@@ -9,18 +9,6 @@ namespace taviron {
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
-std::string_view LinkStateName(LinkState state) {
-  switch (state) {
-    case LinkState::Off:
-      return "off";
-    case LinkState::Live:
-      return "live";
-    case LinkState::Stale:
-      return "stale";
-  }
-  return "";
-}
-
 LinkWatch::LinkWatch(LinkClock clock, LinkWallClock wallClock)
     : clock_(std::move(clock)), wallClock_(std::move(wallClock)) {}
 

@@ -35,8 +35,6 @@ enum class LinkState : std::uint8_t {
   Live,   // collecting, and the log grew within the set time
   Stale,  // collecting, and the log has not grown for the set time
 };
-// "off", "live", "stale".
-std::string_view LinkStateName(LinkState state);
 
 enum class LinkTransition : std::uint8_t {
   None,

@@ -83,12 +83,29 @@ FileFormat SuggestFormat(const std::string& path) {
            c == '\t' || c == '\r' || c == '\n' || c == 'e' || c == 'E';
   }
   if (text) return FileFormat::OSK;
-  const int m282 = std::max(Matches(f, 282, false), Matches(f, 282, true));
-  const int m280 = std::max(Matches(f, 280, false), Matches(f, 280, true));
-  if (m282 != m280) return m282 > m280 ? FileFormat::CSS : FileFormat::GRM;
-  if (f.Size() % 282 == 0) return FileFormat::CSS;
-  if (f.Size() % 280 == 0) return FileFormat::GRM;
-  return FileFormat::CSS;
+  // The record size whose records start with the most known identifiers,
+  // else the one that divides the file; each stands for the first format
+  // of that size.
+  int best = 0;
+  int bestMatches = -1;
+  bool tie = false;
+  for (const TelemetryFormat& format : TelemetryFormats()) {
+    if (!format.Binary() || BinaryFormatOfRecordSize(format.recordSize) != format.id) continue;
+    const int m =
+        std::max(Matches(f, format.recordSize, false), Matches(f, format.recordSize, true));
+    if (m > bestMatches) {
+      best = format.recordSize;
+      bestMatches = m;
+      tie = false;
+    } else if (m == bestMatches) {
+      tie = true;
+    }
+  }
+  if (best > 0 && !tie) return BinaryFormatOfRecordSize(best);
+  for (const TelemetryFormat& format : TelemetryFormats()) {
+    if (format.Binary() && f.Size() % format.recordSize == 0) return format.id;
+  }
+  return TelemetryFormats().front().id;
 }
 
 }  // namespace taviron

@@ -7,6 +7,7 @@
 #include "core/shell/paths.h"
 #include "core/telemetry/input_file.h"
 #include "core/telemetry/telemetry_file.h"
+#include "core/telemetry/telemetry_reader.h"
 
 namespace taviron {
 
@@ -149,9 +150,9 @@ void Session::TakeStore(PacketStore store, const std::string& path, FileFormat f
   format_ = format;
   storeByteReverse_ = byteReverse_;
   // Reset_Packet_Counts sets the viewer positions.
-  HousekeepingIndex = 1;
-  AuxiliaryIndex = 0;
-  InformationIndex = 0;
+  housekeepingIndex_ = 1;
+  auxiliaryIndex_ = 0;
+  informationIndex_ = 0;
   identity_ = std::move(identity);
   fileState_ = state;
 }
@@ -273,7 +274,8 @@ std::optional<ChangeRecord> Session::Poll() {
 
 PollStep Session::PollAppending() {
   PollStep step;
-  if (!IsBinaryFormat(format_) || dataFileName_.empty()) return step;
+  const TelemetryReader* reader = ReaderOf(format_);
+  if (!reader || !reader->CanPoll() || dataFileName_.empty()) return step;
   // One open file for the identity check and the read: what is compared is
   // what is read.
   const PositionedFile file(dataFileName_);

@@ -61,6 +61,8 @@ enum class ChangeKind : std::uint8_t {
 };
 inline constexpr int kChangeKindCount = 12;
 std::string_view ChangeKindName(ChangeKind kind);
+// What the export entries and Add to Archive say before anything is loaded.
+inline constexpr const char* kNoFileLoadedText = "Please load an EGSE data file";
 // What the windows and the notice say of a LogRestarted change.
 inline constexpr std::string_view kLogRestartedText =
     "The real-time log restarted: read again from its first packet";
@@ -220,12 +222,22 @@ class Session {
   std::string ConfigPath(std::string_view relative) const;
   ClassifyOptions MakeClassifyOptions(ProgressFn progress = {}) const;
 
-  // ---- selections: set by the windows that choose them
-  std::string TestMode;  // "Cruise Phase" or "EAFT"
-  std::int64_t HousekeepingIndex = 0;
-  std::int64_t AuxiliaryIndex = 0;
-  std::int64_t InformationIndex = 0;
-  std::int64_t SelectedTestEntry = 0;
+  // ---- selections: set through the session by the windows that choose
+  // them (the Test menu, the summary and the lists that open a window at
+  // an entry).  A selection changes nothing the windows derive from the
+  // store, so setting one publishes nothing: the window that chose shows
+  // the window it chose for.  A new file starts them again (housekeeping
+  // at entry 1, the others at 0).
+  const std::string& TestMode() const { return testMode_; }  // "Cruise Phase" or "EAFT"
+  std::int64_t HousekeepingIndex() const { return housekeepingIndex_; }
+  std::int64_t AuxiliaryIndex() const { return auxiliaryIndex_; }
+  std::int64_t InformationIndex() const { return informationIndex_; }
+  std::int64_t SelectedTestEntry() const { return selectedTestEntry_; }
+  void SetTestMode(std::string mode) { testMode_ = std::move(mode); }
+  void SetHousekeepingIndex(std::int64_t entry) { housekeepingIndex_ = entry; }
+  void SetAuxiliaryIndex(std::int64_t entry) { auxiliaryIndex_ = entry; }
+  void SetInformationIndex(std::int64_t entry) { informationIndex_ = entry; }
+  void SetSelectedTestEntry(std::int64_t entry) { selectedTestEntry_ = entry; }
 
   // ---- changes.  Each publishes its record to the listeners and returns
   // it; a failed or cancelled operation changes nothing and publishes
@@ -301,6 +313,12 @@ class Session {
   bool storeByteReverse_ = true;
   double coldJunctionEmf_ = 0;
   bool realTimeOn_ = false;
+
+  std::string testMode_;
+  std::int64_t housekeepingIndex_ = 0;
+  std::int64_t auxiliaryIndex_ = 0;
+  std::int64_t informationIndex_ = 0;
+  std::int64_t selectedTestEntry_ = 0;
 
   // The loaded file as it was read.
   LoadedFileState fileState_ = LoadedFileState::Present;

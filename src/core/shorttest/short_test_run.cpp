@@ -9,7 +9,7 @@
 namespace taviron {
 
 ShortTestList ListShortTests(const Session& state) {
-  const auto mode = ParseTestMode(state.TestMode);
+  const auto mode = ParseTestMode(state.TestMode());
   // No tests are looked for in a file that is not the one read: the first
   // line says why.
   if (!mode || state.DataFileName().empty() || !state.FileReadable()) {
@@ -25,7 +25,7 @@ ShortTestList ListShortTests(const Session& state) {
 }
 
 std::string TestRangePath(const Session& state) {
-  return state.ConfigPath(TestRangeRelativePath(state.FileFormatName(), state.TestMode));
+  return state.ConfigPath(TestRangeRelativePath(state.FileFormatName(), state.TestMode()));
 }
 
 const TestRangeResult& TestRangeCache::Ranges(const std::string& path) {
@@ -36,7 +36,7 @@ const TestRangeResult& TestRangeCache::Ranges(const std::string& path) {
 
 std::shared_ptr<const ShortTestContext> MakeShortTestContext(const Session& state) {
   auto c = std::make_shared<ShortTestContext>();
-  c->testMode = state.TestMode;
+  c->testMode = state.TestMode();
   c->rangePath = TestRangePath(state);
   c->thermocouple = state.Thermocouple();
   c->sensors = state.Sensors();
@@ -53,7 +53,7 @@ std::shared_ptr<const ShortTestContext> MakeShortTestContext(const Session& stat
 
 bool ShortTestContext::Describes(const Session& state) const {
   return generation == state.Generation() && loadedSize == state.LoadedSize() &&
-         testMode == state.TestMode && byteReverse == state.ByteReverse() &&
+         testMode == state.TestMode() && byteReverse == state.ByteReverse() &&
          dataFileName == state.DataFileName();
 }
 
@@ -73,7 +73,7 @@ ShortTestJob MakeShortTestJob(const Session& state, std::shared_ptr<const ShortT
 }
 
 ShortTestRun RunShortTest(const Session& state, ShortTestBatch* batch) {
-  return RunShortTestAt(state, state.SelectedTestEntry, batch);
+  return RunShortTestAt(state, state.SelectedTestEntry(), batch);
 }
 
 const std::shared_ptr<const ShortTestContext>& ShortTestBatch::Context(const Session& state) {

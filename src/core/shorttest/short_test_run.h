@@ -18,7 +18,7 @@
 
 namespace taviron {
 
-// The tests of the loaded file in state.TestMode; none when no file is
+// The tests of the loaded file in state.TestMode(); none when no file is
 // loaded or the mode is neither "Cruise Phase" nor "EAFT".
 ShortTestList ListShortTests(const Session& state);
 

@@ -10,7 +10,6 @@ namespace {
 constexpr std::uint16_t kRfCalibrationEvent = 55113;
 constexpr int kRfWordOffset = 56;
 constexpr int kEventIdentifierOffset = 16;
-constexpr int kReadingCountOffset = 18;
 constexpr int kFirstAd590Reading = 6;
 }  // namespace
 
@@ -103,11 +102,12 @@ void ShortTestData::Load_Test_Data(const TestPackets& packets, PacketReader& rea
     const std::optional<PacketEntry>& slot = packets.slotPackets[static_cast<size_t>(s)];
     if (Slots[static_cast<size_t>(s)].SlotEntry == 0 || !slot) continue;
     const PacketEntry& e = *slot;
-    const int n = std::min<int>(reader.Word(e, kReadingCountOffset), kReadingsPerSlot);
+    const int n = AuxReadingsRead(reader.Word(e, kAuxReadingCountByte));
     for (int j = 1; j <= n; ++j) {
       TestReading& r = Readings[static_cast<size_t>(ReadingNumber(s, j))];
-      r.SensorID = static_cast<std::int16_t>(Get_Sensor_ID(sensors, reader.Word(e, 16 + 8 * j)));
-      const std::uint16_t w = reader.Word(e, 18 + 8 * j);
+      r.SensorID =
+          static_cast<std::int16_t>(Get_Sensor_ID(sensors, reader.Word(e, AuxChannelOffset(j))));
+      const std::uint16_t w = reader.Word(e, AuxWordOffset(j));
       r.RawWord = w;
       r.ReadingVoltage = ADC_Voltage(w);
     }

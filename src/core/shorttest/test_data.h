@@ -15,11 +15,13 @@
 #include "core/shorttest/test_mode.h"
 #include "core/telemetry/packet_reader.h"
 #include "core/telemetry/packet_store.h"
+#include "core/viewers/auxiliary_layout.h"
 
 namespace taviron {
 
 inline constexpr int kTestSlotCount = 8;
-inline constexpr int kReadingsPerSlot = 29;
+// Each slot is one auxiliary data packet with its readings.
+inline constexpr int kReadingsPerSlot = kMaxAuxReadings;
 inline constexpr int kTestReadingCount = kTestSlotCount * kReadingsPerSlot;  // 232
 // Packets of a test lie within this many seconds of its start.
 inline constexpr std::int64_t kTestDurationSeconds = 900;

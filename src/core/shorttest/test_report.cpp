@@ -28,7 +28,7 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 std::string ByteOrderText(const ShortTestOrigin& origin) {
-  if (origin.format == FileFormat::OSK) return "text records (Byte Reverse not used)";
+  if (IsTextFormat(origin.format)) return "text records (Byte Reverse not used)";
   return origin.byteReverse ? "low byte first (Byte Reverse on)"
                             : "high byte first (Byte Reverse off)";
 }

@@ -13,6 +13,7 @@
 #include "core/telemetry/positioned_file.h"
 #include "core/telemetry/record_block.h"
 #include "core/telemetry/telemetry_file.h"
+#include "core/telemetry/telemetry_reader.h"
 
 namespace taviron {
 
@@ -79,22 +80,21 @@ std::int64_t CountBinaryLanderPackets(std::int64_t fileLength, int recordSize) {
 }
 
 std::int64_t Count_Lander_Packets(const std::string& path, FileFormat format) {
-  if (IsBinaryFormat(format)) {
-    return CountBinaryLanderPackets(FileLength(path), RecordSize(format));
-  }
-  if (format == FileFormat::OSK) {
-    OskTokenizer tok(
-        path, static_cast<size_t>(std::clamp<std::int64_t>(FileLength(path) + 1, 256, 1 << 20)));
-    if (!tok.IsOpen()) return 0;
-    double v;
-    std::int64_t off;
-    std::int64_t values = 0;
-    while (tok.Next(v, off) != OskTokenizer::Status::End) ++values;
-    const std::int64_t whole = values / kOskRecordValues;
-    const std::int64_t count = (values % kOskRecordValues != 0) ? whole : whole - 1;
-    return std::max<std::int64_t>(count, 0);
-  }
-  return 0;
+  const TelemetryReader* reader = ReaderOf(format);
+  return reader ? reader->CountLanderPackets(path) : 0;
+}
+
+std::int64_t CountOskLanderPackets(const std::string& path) {
+  OskTokenizer tok(
+      path, static_cast<size_t>(std::clamp<std::int64_t>(FileLength(path) + 1, 256, 1 << 20)));
+  if (!tok.IsOpen()) return 0;
+  double v;
+  std::int64_t off;
+  std::int64_t values = 0;
+  while (tok.Next(v, off) != OskTokenizer::Status::End) ++values;
+  const std::int64_t whole = values / kOskRecordValues;
+  const std::int64_t count = (values % kOskRecordValues != 0) ? whole : whole - 1;
+  return std::max<std::int64_t>(count, 0);
 }
 
 namespace {
@@ -109,7 +109,7 @@ bool ClassifyBinarySerially(PacketStore& s, const PositionedFile& file, int R,
     s.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
   }
   if (last < first) return true;
-  const int flagBit = R == 282 ? 2 : 1;
+  const int flagBit = CompleteFlagBitOfRecordSize(R);
   const SensorLayout layout(o.sensorOffsets, o.byteReverse);
   const MappedRange map(file, 0, file.Size());
   RecordBlock block(file, R, -layout.minOffset, layout.maxOffset, &map);
@@ -296,31 +296,57 @@ void Load_Sensor_Bytes(PacketStore& s, const std::string& path, FileFormat forma
 
 void Load_Sensor_Bytes(PacketStore& s, const PositionedFile& file, FileFormat format,
                        const ClassifyOptions& o) {
+  if (const TelemetryReader* reader = ReaderOf(format)) {
+    reader->LoadSensorBytes(s, file, o);
+  } else {
+    s.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
+    s.SensorBytes.ResizeEntries(s.Counts.HousekeepingCount);
+  }
+}
+
+namespace {
+
+// Makes the sensor byte table as long as the housekeeping list; returns
+// the first entry whose bytes are still to be read (past the count when
+// there is none, or no sensor).
+std::int64_t PrepareSensorRows(PacketStore& s, const ClassifyOptions& o) {
   const int S = static_cast<int>(o.sensorOffsets.size());
   if (s.SensorBytes.SensorCount() != S) s.SensorBytes.Reset(S);
   const std::int64_t count = s.Counts.HousekeepingCount;
   s.SensorBytes.ResizeEntries(count);
-  if (S == 0) return;
-  const std::int64_t from = s.SensorBytes.FilledEntries() + 1;
+  if (S == 0) return count + 1;
+  return s.SensorBytes.FilledEntries() + 1;
+}
+
+}  // namespace
+
+void LoadBinarySensorBytes(PacketStore& s, const PositionedFile& file, const ClassifyOptions& o) {
+  const std::int64_t count = s.Counts.HousekeepingCount;
+  const std::int64_t from = PrepareSensorRows(s, o);
   if (from > count) return;
-  if (IsBinaryFormat(format)) {
-    TelemetryFile f;
-    f.Open(file, static_cast<size_t>(
-                     std::min<std::int64_t>(kPassBlock, (count - from + 1) * 512 + 4096)));
-    const SensorLayout layout(o.sensorOffsets, o.byteReverse);
-    for (std::int64_t k = from; k <= count; ++k) {
-      FillSensorRow(s.SensorBytes.MutableRow(k), s.HousekeepingList[k].FilePosition, f, layout);
-    }
-  } else if (format == FileFormat::OSK) {
-    std::vector<OskValue> rec;
-    OskTokenizer tok(file, size_t{1} << 14);
-    for (std::int64_t k = from; k <= count; ++k) {
-      const auto& e = s.HousekeepingList[k];
-      if (!ReadOskRecord(tok, s.OskRecordOffsets, e.LanderPacketNumber, rec)) break;
-      std::uint8_t* row = s.SensorBytes.MutableRow(k);
-      for (int j = 0; j < S && row; ++j) {
-        row[j] = OskPacketByte(rec, o.sensorOffsets[static_cast<size_t>(j)]);
-      }
+  TelemetryFile f;
+  f.Open(file,
+         static_cast<size_t>(std::min<std::int64_t>(kPassBlock, (count - from + 1) * 512 + 4096)));
+  const SensorLayout layout(o.sensorOffsets, o.byteReverse);
+  for (std::int64_t k = from; k <= count; ++k) {
+    FillSensorRow(s.SensorBytes.MutableRow(k), s.HousekeepingList[k].FilePosition, f, layout);
+  }
+  s.SensorBytes.SetFilledEntries(count);
+}
+
+void LoadOskSensorBytes(PacketStore& s, const PositionedFile& file, const ClassifyOptions& o) {
+  const std::int64_t count = s.Counts.HousekeepingCount;
+  const std::int64_t from = PrepareSensorRows(s, o);
+  if (from > count) return;
+  const int S = static_cast<int>(o.sensorOffsets.size());
+  std::vector<OskValue> rec;
+  OskTokenizer tok(file, size_t{1} << 14);
+  for (std::int64_t k = from; k <= count; ++k) {
+    const auto& e = s.HousekeepingList[k];
+    if (!ReadOskRecord(tok, s.OskRecordOffsets, e.LanderPacketNumber, rec)) break;
+    std::uint8_t* row = s.SensorBytes.MutableRow(k);
+    for (int j = 0; j < S && row; ++j) {
+      row[j] = OskPacketByte(rec, o.sensorOffsets[static_cast<size_t>(j)]);
     }
   }
   s.SensorBytes.SetFilledEntries(count);
@@ -341,29 +367,15 @@ LoadResult LoadOnce(const PositionedFile& file, const std::string& path, FileFor
   LoadResult r;
   PacketStore s;
   s.SensorBytes.Reset(static_cast<int>(options.sensorOffsets.size()));
-  if (format == FileFormat::OSK) {
-    if (auto err = Classify_OSK_Packets(s, file, path, options)) {
-      r.error = std::move(err);
-      return r;
-    }
-  } else if (IsBinaryFormat(format)) {
-    if (file.Size() > kMaxFilePosition) {
-      r.error = LoadError{PrintablePath(path) +
-                          ": the file is larger than 256 GiB, the largest the packet "
-                          "index can address"};
-      return r;
-    }
-    s.Counts.LanderPacketCount = CountBinaryLanderPackets(file.Size(), RecordSize(format));
-    if (s.Counts.LanderPacketCount > 0 &&
-        !Classify_Binary_Packets(s, file, RecordSize(format), options)) {
-      r.error = LoadError{"", true};
-      return r;
-    }
-  } else {
+  const TelemetryReader* reader = ReaderOf(format);
+  if (!reader) {
     r.error = LoadError{"Unknown file format"};
     return r;
   }
-  Load_Sensor_Bytes(s, file, format, options);
+  if (auto err = reader->Load(s, file, path, options)) {
+    r.error = std::move(err);
+    return r;
+  }
   TrimLists(s);
   Save_Packet_Counts(s);
   r.store = std::move(s);
@@ -424,46 +436,81 @@ LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
   return r;
 }
 
+std::optional<LoadError> LoadBinaryFile(PacketStore& s, const PositionedFile& file,
+                                        const std::string& path, int recordSize,
+                                        const ClassifyOptions& options) {
+  if (file.Size() > kMaxFilePosition) {
+    return LoadError{PrintablePath(path) +
+                     ": the file is larger than 256 GiB, the largest the packet "
+                     "index can address"};
+  }
+  s.Counts.LanderPacketCount = CountBinaryLanderPackets(file.Size(), recordSize);
+  if (s.Counts.LanderPacketCount > 0 && !Classify_Binary_Packets(s, file, recordSize, options)) {
+    return LoadError{"", true};
+  }
+  LoadBinarySensorBytes(s, file, options);
+  return std::nullopt;
+}
+
 std::int64_t PolledBytes(std::int64_t size, FileFormat format) {
-  if (!IsBinaryFormat(format) || size <= 0) return 0;
-  return std::min(size, kMaxFilePosition) / RecordSize(format) * RecordSize(format);
+  const TelemetryReader* reader = ReaderOf(format);
+  return reader ? reader->PolledBytes(size) : 0;
+}
+
+std::int64_t PolledBinaryBytes(std::int64_t size, int recordSize) {
+  if (recordSize <= 0 || size <= 0) return 0;
+  return std::min(size, kMaxFilePosition) / recordSize * recordSize;
 }
 
 std::int64_t PollGrowingFile(PacketStore& s, const std::string& path, FileFormat format,
                              const ClassifyOptions& options) {
-  if (!IsBinaryFormat(format)) return 0;
+  const TelemetryReader* reader = ReaderOf(format);
+  if (!reader || !reader->CanPoll()) return 0;
   const PositionedFile file(path);
   if (!file.IsOpen()) return 0;
-  return PollGrowingFile(s, file, format, options);
+  return reader->Poll(s, file, options);
 }
 
 std::int64_t PollGrowingFile(PacketStore& s, const PositionedFile& file, FileFormat format,
                              const ClassifyOptions& options) {
-  if (!IsBinaryFormat(format) || !file.IsOpen()) return 0;
+  const TelemetryReader* reader = ReaderOf(format);
+  if (!reader || !reader->CanPoll() || !file.IsOpen()) return 0;
+  return reader->Poll(s, file, options);
+}
+
+std::int64_t PollBinaryFile(PacketStore& s, const PositionedFile& file, int recordSize,
+                            const ClassifyOptions& options) {
+  if (!file.IsOpen()) return 0;
   // Only complete lander packets: a partly written one waits for the tick
   // that completes it.
-  const std::int64_t n = PolledBytes(file.Size(), format) / RecordSize(format);
+  const std::int64_t n = PolledBinaryBytes(file.Size(), recordSize) / recordSize;
   if (n <= s.Counts.LanderPacketCount) return 0;
   const std::int64_t before = s.Counts.LanderPacketCount;
   s.Counts.LanderPacketCount = n;
   // The pass starts after the lander packets already classified.
   const std::int64_t savedPrevious = s.PreviousCounts.LanderPacketCount;
   s.PreviousCounts.LanderPacketCount = before;
-  ClassifyBinarySerially(s, file, RecordSize(format), options);
+  ClassifyBinarySerially(s, file, recordSize, options);
   s.PreviousCounts.LanderPacketCount = savedPrevious;
-  Load_Sensor_Bytes(s, file, format, options);
+  LoadBinarySensorBytes(s, file, options);
   return n - before;
 }
 
 bool ReadGrowingFileAfresh(PacketStore& s, const PositionedFile& file, FileFormat format,
                            const ClassifyOptions& options) {
-  if (!IsBinaryFormat(format) || !file.IsOpen()) return true;
-  const std::int64_t n = PolledBytes(file.Size(), format) / RecordSize(format);
+  const TelemetryReader* reader = ReaderOf(format);
+  if (!reader || !reader->CanPoll() || !file.IsOpen()) return true;
+  return reader->ReadAfresh(s, file, options);
+}
+
+bool ReadBinaryFileAfresh(PacketStore& s, const PositionedFile& file, int recordSize,
+                          const ClassifyOptions& options) {
+  const std::int64_t n = PolledBinaryBytes(file.Size(), recordSize) / recordSize;
   if (n <= 0) return true;
   s.Counts.LanderPacketCount = n;
   s.PreviousCounts.LanderPacketCount = 0;
-  if (!Classify_Binary_Packets(s, file, RecordSize(format), options)) return false;
-  Load_Sensor_Bytes(s, file, format, options);
+  if (!Classify_Binary_Packets(s, file, recordSize, options)) return false;
+  LoadBinarySensorBytes(s, file, options);
   TrimLists(s);
   return true;
 }

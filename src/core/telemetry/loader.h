@@ -87,6 +87,26 @@ void Load_Sensor_Bytes(PacketStore& store, const std::string& path, FileFormat f
 void Load_Sensor_Bytes(PacketStore& store, const PositionedFile& file, FileFormat format,
                        const ClassifyOptions& options);
 
+// The passes of the two record layouts, which their formats' readers
+// (binary_reader.h, osk_reader.h) run.
+// Count_Lander_Packets of an OSK file: its values, 136 per record, the
+// header record not counted.
+std::int64_t CountOskLanderPackets(const std::string& path);
+void LoadBinarySensorBytes(PacketStore& store, const PositionedFile& file,
+                           const ClassifyOptions& options);
+void LoadOskSensorBytes(PacketStore& store, const PositionedFile& file,
+                        const ClassifyOptions& options);
+// Count, classification and sensor bytes of a full load of a binary file.
+std::optional<LoadError> LoadBinaryFile(PacketStore& store, const PositionedFile& file,
+                                        const std::string& path, int recordSize,
+                                        const ClassifyOptions& options);
+// PollGrowingFile, ReadGrowingFileAfresh and PolledBytes of a binary file.
+std::int64_t PollBinaryFile(PacketStore& store, const PositionedFile& file, int recordSize,
+                            const ClassifyOptions& options);
+bool ReadBinaryFileAfresh(PacketStore& store, const PositionedFile& file, int recordSize,
+                          const ClassifyOptions& options);
+std::int64_t PolledBinaryBytes(std::int64_t size, int recordSize);
+
 void Reset_Packet_Counts(PacketStore& store);
 void Save_Packet_Counts(PacketStore& store);
 
@@ -109,8 +129,9 @@ struct LoadResult {
 LoadResult LoadTelemetryFile(const std::string& path, FileFormat format,
                              const ClassifyOptions& options);
 
-// One real-time poll on a growing binary log: classifies only the complete
-// new lander packets (a partly written last record waits for the tick that
+// One real-time poll on a growing log, through its format's reader (only
+// binary files can be polled): classifies only the complete new lander
+// packets (a partly written last record waits for the tick that
 // completes it), always on the calling thread.  Returns the number of new
 // lander packets classified.
 std::int64_t PollGrowingFile(PacketStore& store, const std::string& path, FileFormat format,

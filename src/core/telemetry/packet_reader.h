@@ -2,10 +2,12 @@
 
 // Reads the words and bytes of the instrument packets of the loaded
 // telemetry file: the one way every window, test and export reads a packet.
-// Binary files are read with Get_Word at the entry's FilePosition plus the
-// packet byte offset (the byte order as Byte Reverse sets it); OSK files hold
-// one packet per record, and the word of packet byte f (f >= 16) is the
-// record's value Int(f/2)+9.  The file stays open while the reader lives.
+// How a packet's words are found is the format's (its reader's packet
+// source, telemetry_reader.h): binary files are read with Get_Word at the
+// entry's FilePosition plus the packet byte offset (the byte order as Byte
+// Reverse sets it); OSK files hold one packet per record, and the word of
+// packet byte f (f >= 16) is the record's value Int(f/2)+9.  The file stays
+// open while the reader lives.
 
 #include <cstdint>
 #include <memory>
@@ -14,9 +16,10 @@
 
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/packet_store.h"
-#include "core/telemetry/telemetry_file.h"
 
 namespace taviron {
+
+class PacketSource;
 
 class PacketReader {
  public:
@@ -53,11 +56,7 @@ class PacketReader {
  private:
   FileFormat format_;
   bool byteReverse_;
-  TelemetryFile binary_;
-  std::unique_ptr<OskTokenizer> osk_;
-  const std::vector<std::int64_t>* oskOffsets_ = nullptr;
-  std::vector<OskValue> record_;
-  std::int32_t recordNumber_ = -1;
+  std::unique_ptr<PacketSource> source_;  // nullptr without a file or format
 };
 
 }  // namespace taviron

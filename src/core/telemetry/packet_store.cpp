@@ -36,47 +36,6 @@ constexpr std::array<std::string_view, kPacketKindCount> kLabels = {
 
 }  // namespace
 
-std::string_view FormatName(FileFormat format) {
-  switch (format) {
-    case FileFormat::CSS:
-      return "CSS";
-    case FileFormat::QM:
-      return "QM";
-    case FileFormat::GRM:
-      return "GRM";
-    case FileFormat::FM:
-      return "FM";
-    case FileFormat::OSK:
-      return "OSK";
-    case FileFormat::None:
-      break;
-  }
-  return "";
-}
-
-std::optional<FileFormat> ParseFormat(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (FileFormat f :
-       {FileFormat::CSS, FileFormat::QM, FileFormat::GRM, FileFormat::FM, FileFormat::OSK}) {
-    if (upper == FormatName(f)) return f;
-  }
-  return std::nullopt;
-}
-
-int RecordSize(FileFormat format) {
-  switch (format) {
-    case FileFormat::CSS:
-    case FileFormat::QM:
-      return 282;
-    case FileFormat::GRM:
-    case FileFormat::FM:
-      return 280;
-    default:
-      return 0;
-  }
-}
-
 std::string_view KindLabel(PacketKind kind) {
   const auto i = static_cast<size_t>(kind);
   return i < kLabels.size() ? kLabels[i] : std::string_view{};

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/telemetry/telemetry_format.h"
+
 namespace taviron {
 
 // Asks the system to back a large, freshly reserved buffer with huge pages
@@ -43,22 +45,6 @@ struct UnwrittenTailAllocator : std::allocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<More>(more)...);
   }
 };
-
-// ---------------------------------------------------------------------------
-// File formats
-enum class FileFormat : std::uint8_t { None, CSS, QM, GRM, FM, OSK };
-
-// "CSS", "QM", "GRM", "FM", "OSK"; "" for None.
-std::string_view FormatName(FileFormat format);
-// Accepts the five names (case-insensitive); nullopt otherwise.
-std::optional<FileFormat> ParseFormat(std::string_view name);
-// 282 for CSS and QM, 280 for GRM and FM, 0 for OSK and None.
-int RecordSize(FileFormat format);
-inline bool IsBinaryFormat(FileFormat f) {
-  return f == FileFormat::CSS || f == FileFormat::QM || f == FileFormat::GRM || f == FileFormat::FM;
-}
-// Values per OSK record.
-inline constexpr int kOskRecordValues = 136;
 
 // ---------------------------------------------------------------------------
 // Packet kinds.  The kind is a small code into the fixed label table;

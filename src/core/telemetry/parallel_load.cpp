@@ -249,7 +249,7 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
   if (!file.IsOpen()) return ParallelPass::NotRun;
   if (s.SensorBytes.SensorCount() != sensors) s.SensorBytes.Reset(sensors);
 
-  const int flagBit = R == 282 ? 2 : 1;
+  const int flagBit = CompleteFlagBitOfRecordSize(R);
   const bool br = o.byteReverse;
   // Both passes read the file through one mapping, not copied out of the
   // page cache.

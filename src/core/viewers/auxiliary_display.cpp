@@ -32,24 +32,13 @@ AuxiliaryPacket ReadReadings(WordAt word) {
   AuxiliaryPacket packet;
   packet.read = true;
   packet.Announced = word(kAuxReadingCountByte);
-  const int n = static_cast<int>(std::min<std::int64_t>(packet.Announced, kMaxAuxReadings));
+  const int n = AuxReadingsRead(packet.Announced);
   packet.Readings.reserve(static_cast<size_t>(n));
-  for (int j = 1; j <= n; ++j) {
-    AuxiliaryReading r;
-    r.LanderTime = AuxLanderTime(word(AuxTimeHighOffset(j)), word(AuxTimeLowOffset(j)));
-    r.ChannelId = word(AuxChannelOffset(j));
-    r.Word = word(AuxWordOffset(j));
-    packet.Readings.push_back(r);
-  }
+  for (int j = 1; j <= n; ++j) packet.Readings.push_back(ReadAuxiliaryReading(word, j));
   return packet;
 }
 
 }  // namespace
-
-std::int64_t AuxLanderTime(std::uint16_t high, std::uint16_t low) {
-  const std::int64_t hi = high > 32767 ? -1 : high;
-  return hi * 65536 + low;
-}
 
 std::vector<std::int64_t> BuildAuxiliaryList(const PacketStore& store) {
   std::vector<std::int64_t> list(1, 0);

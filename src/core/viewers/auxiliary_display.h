@@ -4,8 +4,8 @@
 // packet's readings (lander time, channel identifier and ADC word each) and
 // the reading table with every reading's sensor label, converted value,
 // units and ADC voltage.  Thermocouple readings are corrected with the
-// cold-junction EMF set in the AD590 dialog.  This is also the one
-// definition of the auxiliary data packet layout.
+// cold-junction EMF set in the AD590 dialog.  The packet layout is
+// auxiliary_layout.h.
 
 #include <cstdint>
 #include <string>
@@ -15,30 +15,12 @@
 #include "core/calibration/conversion.h"
 #include "core/display/display_list.h"
 #include "core/shell/session.h"
+#include "core/viewers/auxiliary_layout.h"
 
 namespace taviron {
 
-// ---------------------------------------------------------------------------
-// Packet layout (packet bytes from the first byte of the packet).
-inline constexpr int kAuxReadingCountByte = 18;
-// A packet carries at most this many readings.
-inline constexpr int kMaxAuxReadings = 29;
-// Reading j (1-based): time high word at 12 + 8j, time low word at 14 + 8j,
-// channel identifier at 16 + 8j, ADC word at 18 + 8j.
-inline constexpr int AuxTimeHighOffset(int j) { return 12 + 8 * j; }
-inline constexpr int AuxTimeLowOffset(int j) { return 14 + 8 * j; }
-inline constexpr int AuxChannelOffset(int j) { return 16 + 8 * j; }
-inline constexpr int AuxWordOffset(int j) { return 18 + 8 * j; }
-
 inline constexpr const char* kAuxColdJunctionNote =
     "N.B. Housekeeping data is not used to compensate for the effect of the cold junction";
-
-// One reading of an auxiliary data packet.
-struct AuxiliaryReading {
-  std::int64_t LanderTime = 0;
-  std::uint16_t ChannelId = 0;
-  std::uint16_t Word = 0;
-};
 
 // The readings of one packet.
 struct AuxiliaryPacket {
@@ -49,9 +31,6 @@ struct AuxiliaryPacket {
   std::vector<AuxiliaryReading> Readings;
   bool Truncated() const { return Announced > kMaxAuxReadings; }
 };
-
-// Lander time from its two words: a high word above 32767 counts as -1.
-std::int64_t AuxLanderTime(std::uint16_t high, std::uint16_t low);
 
 // The ScienceList numbers of the auxiliary data entries, in file order
 // (index 0 unused, like the store's lists).

@@ -68,7 +68,7 @@ DisplayList RawLanderPacketDisplay(const std::string& path, FileFormat format, b
     file.ReadBytes((n - 1) * size + 1, bytes.data(), bytes.size());
     return BuildRawWordsDisplay(bytes, byteReverse);
   }
-  if (format == FileFormat::OSK) {
+  if (IsTextFormat(format)) {
     std::vector<OskValue> record;
     if (!ReadOskRecord(path, oskRecordOffsets, n, record)) return {};
     return BuildOskRecordDisplay(record);

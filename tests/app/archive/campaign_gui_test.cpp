@@ -316,14 +316,22 @@ TEST_F(CampaignTest, NotesAreEditedInPlaceFilteredAndRunsOfATestCompared) {
   campaign->findChild<QPushButton*>("cmdCompare")->click();
   QTableWidget* compare = campaign->Comparison();
   ASSERT_FALSE(compare->isHidden());
-  ASSERT_EQ(compare->columnCount(), 6);
-  EXPECT_EQ(compare->horizontalHeaderItem(5)->text(), "Recording 3");
+  ASSERT_EQ(compare->columnCount(), 7);
+  EXPECT_EQ(compare->horizontalHeaderItem(6)->text(), "Recording 3");
   ASSERT_GT(compare->rowCount(), 0);
+  int items = 0;
   for (int r = 0; r < compare->rowCount(); ++r) {
-    const bool same = compare->item(r, 3)->text() == compare->item(r, 4)->text() &&
-                      compare->item(r, 4)->text() == compare->item(r, 5)->text();
-    EXPECT_EQ(compare->item(r, 2)->text(), same ? "" : "yes") << r;
+    const bool same = compare->item(r, 4)->text() == compare->item(r, 5)->text() &&
+                      compare->item(r, 5)->text() == compare->item(r, 6)->text();
+    EXPECT_EQ(compare->item(r, 3)->text().isEmpty(), same) << r;
+    items += !compare->item(r, 2)->text().isEmpty();
   }
+  // Each test's items under it, with a value and a verdict per recording.
+  EXPECT_GT(items, compare->rowCount() / 2);
+  const auto valves = compare->findItems("  Valves: V 1", Qt::MatchExactly);
+  ASSERT_FALSE(valves.isEmpty());
+  EXPECT_TRUE(compare->item(valves[0]->row(), 4)->text().endsWith("  Pass"))
+      << compare->item(valves[0]->row(), 4)->text().toStdString();
 }
 
 }  // namespace

@@ -92,13 +92,13 @@ class FormLayoutTest : public ::testing::TestWithParam<std::tuple<std::string, d
   // longest mode text, the last information packet, a failing short test.
   void Select() {
     Session& s = *session_;
-    s.HousekeepingIndex = 1;
-    s.InformationIndex = s.Counts().InformationCount;
+    s.SetHousekeepingIndex(1);
+    s.SetInformationIndex(s.Counts().InformationCount);
     const std::vector<std::int64_t> aux = BuildAuxiliaryList(s.Store());
-    s.AuxiliaryIndex = aux.size() > 1 ? aux[1] : 0;
-    s.TestMode = "Cruise Phase";
+    s.SetAuxiliaryIndex(aux.size() > 1 ? aux[1] : 0);
+    s.SetTestMode("Cruise Phase");
     const ShortTestList tests = ListShortTests(s);
-    s.SelectedTestEntry = tests.Count() >= 2 ? tests.EntryOfTest(2) : 0;
+    s.SetSelectedTestEntry(tests.Count() >= 2 ? tests.EntryOfTest(2) : 0);
   }
 
   std::vector<TextBox> Texts(ViewerWindow* w) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 
 #include <clocale>
 #include <filesystem>
@@ -54,6 +56,8 @@ class ExportDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QLocale::setDefault(QLocale::c());
+    // Each test opens the dialogs as for the first time.
+    QSettings().clear();
     state_ = fx_.LoadGolden();
     ASSERT_TRUE(state_);
     // The expected files name this file in their first lines.
@@ -216,6 +220,148 @@ TEST_F(ExportDialogsTest, ExportByLanderTimeEqualsExportByTheMatchingEntries) {
   ASSERT_EQ(dialogs_.messages.size(), before + 2);
   EXPECT_EQ(dialogs_.messages[before], "No entry has a lander time in the range asked for");
   EXPECT_NE(dialogs_.messages[before + 1].find("is not a lander time"), std::string::npos);
+}
+
+TEST_F(ExportDialogsTest, EachDialogOpensWithTheChoicesItWasLastLeftWith) {
+  {
+    Export_HK d(*context_);
+    d.Frame()->DelimiterOption(2)->click();
+    d.Frame()->FormatOption(1)->click();
+    d.Frame()->AllBox()->click();
+    d.Frame()->TimeFromEdit()->setText("5460");
+    d.SensorBox(22)->click();
+    d.SensorBox(1)->click();
+  }
+  {
+    Export_HK d(*context_);
+    ExportFrameWidget* f = d.Frame();
+    EXPECT_TRUE(f->DelimiterOption(2)->isChecked());
+    EXPECT_TRUE(f->FormatOption(1)->isChecked());
+    EXPECT_FALSE(f->AllBox()->isChecked());
+    EXPECT_TRUE(f->FromEdit()->isEnabled());
+    EXPECT_EQ(f->TimeFromEdit()->text(), "5460");
+    EXPECT_EQ(f->TimeToEdit()->text(), "");
+    EXPECT_EQ(d.TickedSensors(), (std::vector<int>{1, 22}));
+    // The remembered lander time still chooses the entries.
+    AnswerSave();
+    ASSERT_TRUE(d.Export());
+    EXPECT_EQ(f->FromEdit()->text(), "2");
+    EXPECT_EQ(f->ToEdit()->text(), "3");
+  }
+  {
+    Export_Aux a(*context_);
+    a.Frame()->FormatOption(3)->click();
+    a.TemperatureBox()->setText("21.5");
+    a.Frame()->LayoutOption(1)->click();
+  }
+  {
+    Export_Aux a(*context_);
+    EXPECT_TRUE(a.Frame()->FormatOption(3)->isChecked());
+    EXPECT_EQ(a.TemperatureBox()->text(), "21.5");
+    EXPECT_TRUE(a.TemperatureBox()->isEnabled());
+    EXPECT_EQ(a.Frame()->Layout(), ExportLayout::Analysis);
+    EXPECT_TRUE(a.Frame()->AllBox()->isChecked());
+  }
+  {
+    Export_Spectra sp(*context_);
+    sp.Frame()->AllBox()->click();
+    sp.Frame()->FormatOption(1)->click();
+  }
+  {
+    Export_Spectra sp(*context_);
+    EXPECT_TRUE(sp.Frame()->AllBox()->isChecked());
+    EXPECT_FALSE(sp.Frame()->ToEdit()->isEnabled());
+    EXPECT_TRUE(sp.Frame()->FormatOption(1)->isChecked());
+    // Each dialog keeps its own: the docking-station dialog opens as at first.
+    Export_DS_Cal ds(*context_);
+    EXPECT_TRUE(ds.Frame()->DelimiterOption(0)->isChecked());
+    EXPECT_TRUE(ds.Frame()->FormatOption(0)->isChecked());
+    EXPECT_FALSE(ds.Frame()->AllBox()->isChecked());
+  }
+}
+
+TEST_F(ExportDialogsTest, AllSensorsTicksEverySensorTheTableDefines) {
+  ExportFixture fx(30);  // sensors 31..36 are not defined
+  const std::unique_ptr<Session> state = fx.LoadGolden();
+  ASSERT_TRUE(state);
+  EgseContext context{*state, dialogs_, host_};
+  Export_HK d(context);
+  EXPECT_FALSE(d.AllSensorsBox()->isChecked());
+  d.AllSensorsBox()->click();
+  std::vector<int> defined;
+  for (int s = 1; s <= 30; ++s) defined.push_back(s);
+  EXPECT_EQ(d.TickedSensors(), defined);
+  // One sensor cleared: "All sensors" is cleared too, the others stay.
+  d.SensorBox(7)->click();
+  EXPECT_FALSE(d.AllSensorsBox()->isChecked());
+  EXPECT_EQ(d.TickedSensors().size(), 29u);
+  d.SensorBox(7)->click();
+  EXPECT_TRUE(d.AllSensorsBox()->isChecked());
+  d.AllSensorsBox()->click();
+  EXPECT_TRUE(d.TickedSensors().empty());
+}
+
+TEST_F(ExportDialogsTest, SensorSetsAreSavedChosenAndDeleted) {
+  const std::string path = fx_.Path("EGSE_info/Sensor Sets.txt");
+  {
+    Export_HK d(*context_);
+    EXPECT_EQ(d.SensorSetBox()->count(), 0);
+    // A name and the ticked sensors make a set, written to the working folder.
+    d.SensorBox(22)->click();
+    d.SensorBox(23)->click();
+    d.SensorSetBox()->setEditText("  Pressures ");
+    d.SaveSetButton()->click();
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.back();
+    EXPECT_NE(ReadFileBytes(path).find("\"Pressures\",22-23\r\n"), std::string::npos);
+    // Refused: no name, no sensor ticked.
+    d.SensorSetBox()->setEditText("");
+    EXPECT_FALSE(d.SaveSensorSet());
+    d.SensorBox(22)->click();
+    d.SensorBox(23)->click();
+    d.SensorSetBox()->setEditText("Nothing");
+    EXPECT_FALSE(d.SaveSensorSet());
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[0], "A sensor set needs a name");
+    EXPECT_EQ(dialogs_.messages[1], "Tick the sensors of the set first");
+  }
+  dialogs_.messages.clear();
+  {
+    // Another opening offers the set; choosing it ticks its sensors only.
+    Export_HK d(*context_);
+    ASSERT_EQ(d.SensorSetBox()->count(), 1);
+    d.SensorBox(1)->click();
+    d.SensorSetBox()->textActivated("Pressures");
+    EXPECT_EQ(d.TickedSensors(), (std::vector<int>{22, 23}));
+    // Saved again with other sensors: asked before it is replaced.
+    d.SensorBox(24)->click();
+    d.SensorSetBox()->setEditText("Pressures");
+    dialogs_.answers.push_back(MessageAnswer::Yes);
+    EXPECT_TRUE(d.SaveSensorSet());
+    EXPECT_NE(ReadFileBytes(path).find("\"Pressures\",22-24\r\n"), std::string::npos);
+    // Deleted after a Yes.
+    dialogs_.answers.push_back(MessageAnswer::No);
+    EXPECT_FALSE(d.DeleteSensorSet());
+    EXPECT_TRUE(d.Sets().Find("Pressures"));
+    dialogs_.answers.push_back(MessageAnswer::Yes);
+    EXPECT_TRUE(d.DeleteSensorSet());
+    EXPECT_EQ(d.SensorSetBox()->count(), 0);
+    EXPECT_EQ(ReadFileBytes(path).find("Pressures"), std::string::npos);
+  }
+}
+
+TEST_F(ExportDialogsTest, SensorSetsFileWithALineItCannotReadIsNotWrittenOver) {
+  const std::string path = fx_.Path("EGSE_info/Sensor Sets.txt");
+  const std::string text = "\"Good\",1-3\r\nhand-written line\r\n";
+  export_test::WriteFileBytes(path, text);
+  Export_HK d(*context_);
+  ASSERT_EQ(d.SensorSetBox()->count(), 1);  // the sound set is offered
+  d.SensorBox(5)->click();
+  d.SensorSetBox()->setEditText("New");
+  EXPECT_FALSE(d.SaveSensorSet());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0].find("Sensor Sets.txt: line 2"), std::string::npos)
+      << dialogs_.messages[0];
+  EXPECT_EQ(ReadFileBytes(path), text);
 }
 
 TEST_F(ExportDialogsTest, SecondExportReplacesTheFirst) {

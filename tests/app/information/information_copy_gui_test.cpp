@@ -32,7 +32,7 @@ class InformationCopyTest : public InformationTest {
     InformationTest::TearDown();
   }
   Information_Form* Open(std::int64_t index) {
-    State().InformationIndex = index;
+    State().SetInformationIndex(index);
     return dynamic_cast<Information_Form*>(mdi_->ShowWindow(Information_Form::kId));
   }
   // Lander packet 1 a warning event, 2 a memory dump of one block; each

@@ -51,7 +51,7 @@ class InformationFormTest : public InformationTest {
 
 TEST_F(InformationFormTest, OpensAtTheSelectedPacket) {
   LoadThree();
-  State().InformationIndex = 3;
+  State().SetInformationIndex(3);
   Information_Form* w = Open();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Information Packet");
@@ -74,13 +74,13 @@ TEST_F(InformationFormTest, OpensAtTheSelectedPacket) {
 
 TEST_F(InformationFormTest, ScrollBarStepsThroughThePackets) {
   LoadThree(false);
-  State().InformationIndex = 1;
+  State().SetInformationIndex(1);
   Information_Form* w = Open();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(Text(w->KindLabelLabel()), " Acceptance Success      ");
   EXPECT_EQ(Text(w->SequenceCountLabel()), "11");
   w->ScrollBar()->setValue(5);
-  EXPECT_EQ(State().InformationIndex, 5);
+  EXPECT_EQ(State().InformationIndex(), 5);
   EXPECT_EQ(Text(w->KindLabelLabel()), " Memory Dump             ");
   const DisplayList& decoded = w->DecodedTextArea()->List();
   EXPECT_NE(decoded.FindText("Memory dump          Total of 1 blocks of memory"), nullptr);
@@ -98,10 +98,10 @@ TEST_F(InformationFormTest, ScrollBarStepsThroughThePackets) {
 
 TEST_F(InformationFormTest, UpdateShowsTheIndexTheSummarySet) {
   LoadThree();
-  State().InformationIndex = 1;
+  State().SetInformationIndex(1);
   Information_Form* w = Open();
   ASSERT_NE(w, nullptr);
-  State().InformationIndex = 3;
+  State().SetInformationIndex(3);
   w->Update();
   EXPECT_EQ(w->ScrollBar()->value(), 3);
   EXPECT_EQ(Text(w->InformationPacketLabel()), "Information Pkt 3");
@@ -126,14 +126,14 @@ TEST_F(InformationFormTest, NoPacketsLeaveTheScrollBarAtOne) {
 
 TEST_F(InformationFormTest, OskPacketsShowValuesOnly) {
   LoadThree();
-  State().InformationIndex = 3;
+  State().SetInformationIndex(3);
   Information_Form* w = Open();
   ASSERT_NE(w, nullptr);
   ASSERT_FALSE(w->DecodedTextArea()->List().Empty());
   // A packet of another file, in OSK format: the decoding of the binary file
   // is no longer on show, and the OSK packet itself is not decoded.
   LoadPackets({sim::Event(0x0100, 55113), sim::Acceptance(0x0200)}, false, FileFormat::OSK);
-  State().InformationIndex = 1;
+  State().SetInformationIndex(1);
   w->Update();
   EXPECT_EQ(w->RawWordsArea()->List().Items().size(), 136u);
   EXPECT_EQ(w->RawWordsArea()->List().Items()[4].text, "1847");
@@ -165,14 +165,14 @@ namespace {
 
 TEST_F(InformationFormTest, StepsThroughThePacketsOfOneKindAndGoesToAnEntry) {
   LoadThree();  // 1 success, 2 empty, 3 warning, 4 empty, 5 dump, 6 empty
-  State().InformationIndex = 2;
+  State().SetInformationIndex(2);
   Information_Form* w = Open();
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(w->PreviousOfKindButton()->isEnabled());
   ASSERT_TRUE(w->NextOfKindButton()->isEnabled());
   w->NextOfKindButton()->click();
   EXPECT_EQ(w->ScrollBar()->value(), 4);
-  EXPECT_EQ(State().InformationIndex, 4);
+  EXPECT_EQ(State().InformationIndex(), 4);
   w->findChild<QAction*>("actNextOfKind")->trigger();  // Ctrl+Down
   EXPECT_EQ(w->ScrollBar()->value(), 6);
   EXPECT_FALSE(w->NextOfKindButton()->isEnabled());

@@ -107,9 +107,9 @@ TEST_P(FileVanishesTest, WindowsKeepWorking) {
                                                                     : FileFormat::CSS;
   const std::string path = (dir_ / name).string();
   ASSERT_TRUE(mdi_->LoadFile(path, format));
-  state_->HousekeepingIndex = state_->Counts().HousekeepingCount;
-  state_->InformationIndex = state_->Counts().InformationCount;
-  state_->AuxiliaryIndex = state_->Counts().ScienceCount;
+  state_->SetHousekeepingIndex(state_->Counts().HousekeepingCount);
+  state_->SetInformationIndex(state_->Counts().InformationCount);
+  state_->SetAuxiliaryIndex(state_->Counts().ScienceCount);
   for (WindowId id : kViewers) mdi_->ShowWindow(id, true);
   Exercise();
 

@@ -293,13 +293,13 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
   // Selections at the far end of each list, as after browsing the file.
   void SelectLastEntries() {
     Session& s = *session_;
-    s.HousekeepingIndex = s.Counts().HousekeepingCount;
-    s.InformationIndex = s.Counts().InformationCount;
+    s.SetHousekeepingIndex(s.Counts().HousekeepingCount);
+    s.SetInformationIndex(s.Counts().InformationCount);
     const std::vector<std::int64_t> aux = BuildAuxiliaryList(s.Store());
-    s.AuxiliaryIndex = aux.size() > 1 ? aux.back() : 0;
-    s.TestMode = "Cruise Phase";
+    s.SetAuxiliaryIndex(aux.size() > 1 ? aux.back() : 0);
+    s.SetTestMode("Cruise Phase");
     const ShortTestList tests = ListShortTests(s);
-    s.SelectedTestEntry = tests.Count() >= 1 ? tests.EntryOfTest(tests.Count()) : 0;
+    s.SetSelectedTestEntry(tests.Count() >= 1 ? tests.EntryOfTest(tests.Count()) : 0);
   }
 
   // Brings the session to the state before the change and opens the

@@ -106,8 +106,8 @@ TEST_F(ShortTestCopy, EveryPageOfAnEvaluatedTest) {
       TestPackets(PassingReadings(ShortTestMode::CruisePhase), 100, 5000);
   packets.push_back(RfReport(5100, kRfWord));
   LoadPackets(packets);
-  State().TestMode = "Cruise Phase";
-  State().SelectedTestEntry = 1;
+  State().SetTestMode("Cruise Phase");
+  State().SetSelectedTestEntry(1);
   ShortTest* w = ShortTest::Open(*ctx_);
   ASSERT_NE(w, nullptr);
   std::unique_ptr<ShortTest> owner(w);

@@ -79,7 +79,7 @@ class ShortTestWindows : public ShortTestFixture {
 TEST_F(ShortTestWindows, MenuListsTheTestsOfItsMode) {
   LoadThreeTests();
   mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
-  EXPECT_EQ(State().TestMode, "Cruise Phase");
+  EXPECT_EQ(State().TestMode(), "Cruise Phase");
   ShortMessageLoad* w = ListWindow();
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(w->List()->count(), 2);
@@ -117,7 +117,7 @@ TEST_F(ShortTestWindows, DoubleClickOpensThePassingTest) {
   DoubleClick(ListWindow(), 0);
   // The list stays open for the next test.
   EXPECT_NE(ListWindow(), nullptr);
-  EXPECT_EQ(State().SelectedTestEntry, 1);
+  EXPECT_EQ(State().SelectedTestEntry(), 1);
   ShortTest* t = TestWindow();
   ASSERT_NE(t, nullptr);
   QTabWidget* tabs = t->Tabs();
@@ -264,8 +264,8 @@ TEST_F(ShortTestWindows, RangeFileFaultShowsAMessageAndOpensNothing) {
 
 TEST_F(ShortTestWindows, InvalidSelectionOpensNothingSilently) {
   LoadThreeTests();
-  State().TestMode = "Cruise Phase";
-  State().SelectedTestEntry = 999;
+  State().SetTestMode("Cruise Phase");
+  State().SetSelectedTestEntry(999);
   EXPECT_EQ(mdi_->ShowWindow(ShortTest::kId), nullptr);
   EXPECT_TRUE(dialogs_.messages.empty());
 }

@@ -70,7 +70,7 @@ class AuxiliaryFormTest : public ::testing::Test {
 
 TEST_F(AuxiliaryFormTest, OpensAtTheEntryTheSummaryChose) {
   LoadBinary();
-  state.AuxiliaryIndex = 3;
+  state.SetAuxiliaryIndex(3);
   Auxiliary_form* w = Open();
   EXPECT_EQ(w->objectName(), "Auxiliary_form");
   EXPECT_EQ(w->PacketCountLabel()->text(), "2");
@@ -93,7 +93,7 @@ TEST_F(AuxiliaryFormTest, OpensAtTheEntryTheSummaryChose) {
 
 TEST_F(AuxiliaryFormTest, ScrollingRedrawsWithTheCurrentColdJunction) {
   LoadBinary();
-  state.AuxiliaryIndex = 1;
+  state.SetAuxiliaryIndex(1);
   Auxiliary_form* w = Open();
   EXPECT_EQ(w->Position(), 1);
   EXPECT_EQ(w->ReadingCountLabel()->text(), "2");
@@ -101,7 +101,7 @@ TEST_F(AuxiliaryFormTest, ScrollingRedrawsWithTheCurrentColdJunction) {
   EXPECT_EQ(PictureText(2100, RowY(2)), "1000.00");
 
   w->ScrollBar()->setValue(2);
-  EXPECT_EQ(state.AuxiliaryIndex, 3);
+  EXPECT_EQ(state.AuxiliaryIndex(), 3);
   EXPECT_EQ(PictureText(0, RowY(1)), SensorLabel(33));
   EXPECT_EQ(PictureText(0, RowY(2)), "<nothing>") << "no reading of the first packet is left";
 
@@ -114,7 +114,7 @@ TEST_F(AuxiliaryFormTest, ScrollingRedrawsWithTheCurrentColdJunction) {
 
 TEST_F(AuxiliaryFormTest, IndexOfAnotherKindOpensAtTheFirstPacket) {
   LoadBinary();
-  state.AuxiliaryIndex = 2;  // the GC spectrum
+  state.SetAuxiliaryIndex(2);  // the GC spectrum
   Auxiliary_form* w = Open();
   EXPECT_EQ(w->Position(), 1);
   EXPECT_EQ(w->SequenceCountLabel()->text(), "21");
@@ -149,14 +149,14 @@ TEST_F(AuxiliaryFormTest, OskPacketsShowTheirOwnReadings) {
   const std::string path = hktest::TempPath("aux.osk");
   ASSERT_TRUE(osk.Write(path));
   hktest::LoadInto(state, path, FileFormat::OSK);
-  state.AuxiliaryIndex = 1;
+  state.SetAuxiliaryIndex(1);
   Auxiliary_form* w = Open();
   EXPECT_EQ(PictureText(0, RowY(1)), SensorLabel(30));
   EXPECT_EQ(PictureText(0, RowY(2)), SensorLabel(7));
   w->ScrollBar()->setValue(2);
   EXPECT_EQ(PictureText(0, RowY(1)), SensorLabel(33));
   EXPECT_EQ(PictureText(0, RowY(2)), "<nothing>");
-  state.AuxiliaryIndex = 1;
+  state.SetAuxiliaryIndex(1);
   w->Update();
   EXPECT_EQ(w->ScrollBar()->value(), 1);
   EXPECT_EQ(PictureText(0, RowY(2)), SensorLabel(7));

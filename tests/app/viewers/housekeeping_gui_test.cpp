@@ -58,7 +58,7 @@ class HousekeepingFormTest : public ::testing::Test {
 
 TEST_F(HousekeepingFormTest, OpensAtHousekeepingIndexWithItsLabels) {
   hktest::LoadInto(state, WriteFile(2, 1, 2), FileFormat::CSS);
-  state.HousekeepingIndex = 2;
+  state.SetHousekeepingIndex(2);
   Housekeeping_form* w = Open();
   EXPECT_EQ(w->objectName(), "Housekeeping_form");
   EXPECT_EQ(w->ScrollBar()->minimum(), 1);
@@ -82,7 +82,7 @@ TEST_F(HousekeepingFormTest, OpensAtHousekeepingIndexWithItsLabels) {
 
 TEST_F(HousekeepingFormTest, ButtonSwitchesPagesAndTheScrollBarReturnsToSensors) {
   hktest::LoadInto(state, WriteFile(2, 1, 2), FileFormat::CSS);
-  state.HousekeepingIndex = 1;
+  state.SetHousekeepingIndex(1);
   Housekeeping_form* w = Open();
   ASSERT_TRUE(w->MoreButton()->isEnabled());
 
@@ -100,7 +100,7 @@ TEST_F(HousekeepingFormTest, ButtonSwitchesPagesAndTheScrollBarReturnsToSensors)
   // Register page, then the scroll bar moves: back to the sensor page.
   QTest::mouseClick(w->MoreButton(), Qt::LeftButton);
   w->ScrollBar()->setValue(3);
-  EXPECT_EQ(state.HousekeepingIndex, 3);
+  EXPECT_EQ(state.HousekeepingIndex(), 3);
   EXPECT_FALSE(w->ExtraShown());
   EXPECT_EQ(w->MoreButton()->text(), "More...");
   EXPECT_TRUE(PictureHas("Reactors"));
@@ -113,18 +113,18 @@ TEST_F(HousekeepingFormTest, ButtonSwitchesPagesAndTheScrollBarReturnsToSensors)
 
 TEST_F(HousekeepingFormTest, UpdateShowsTheIndexTheSummarySet) {
   hktest::LoadInto(state, WriteFile(2, 1, 2), FileFormat::CSS);
-  state.HousekeepingIndex = 1;
+  state.SetHousekeepingIndex(1);
   Housekeeping_form* w = Open();
-  state.HousekeepingIndex = 3;
+  state.SetHousekeepingIndex(3);
   w->Update();
   EXPECT_EQ(w->ScrollBar()->value(), 3);
   EXPECT_EQ(w->ShownEntry(), 3);
   EXPECT_EQ(w->PacketNumberLabel()->text(), "3");
   // An index outside the list is brought inside it.
-  state.HousekeepingIndex = 99;
+  state.SetHousekeepingIndex(99);
   w->Update();
   EXPECT_EQ(w->ScrollBar()->value(), 3);
-  EXPECT_EQ(state.HousekeepingIndex, 3);
+  EXPECT_EQ(state.HousekeepingIndex(), 3);
 }
 
 TEST_F(HousekeepingFormTest, WithoutEntriesNothingIsDrawnUntilRealTimeBringsOne) {

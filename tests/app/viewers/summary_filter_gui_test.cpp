@@ -88,7 +88,7 @@ TEST_F(SummaryFilterWindowTest, FilteredRowsKeepTheirEntryNumbersAndActOnTheirEn
 
   // A double-click on the second row opens entry 6.
   w.Activate_Row(hk, 1);
-  EXPECT_EQ(state_.HousekeepingIndex, 6);
+  EXPECT_EQ(state_.HousekeepingIndex(), 6);
   ASSERT_NE(Probe(Housekeeping_form::kId), nullptr);
   EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 1);
 
@@ -96,7 +96,7 @@ TEST_F(SummaryFilterWindowTest, FilteredRowsKeepTheirEntryNumbersAndActOnTheirEn
   SummaryListView* view = w.List(hk);
   view->setCurrentIndex(w.Model(hk)->index(2, 0));
   QTest::keyClick(view, Qt::Key_Return);
-  EXPECT_EQ(state_.HousekeepingIndex, 8);
+  EXPECT_EQ(state_.HousekeepingIndex(), 8);
   EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 2);
   QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 3);
@@ -125,14 +125,14 @@ TEST_F(SummaryFilterWindowTest, EnterActsAsTheDoubleClickOnEveryList) {
   ASSERT_EQ(state_.Store().ScienceList[2].Kind, PacketKind::AuxiliaryData);
   science->setCurrentIndex(w.Model(ListId::Science)->index(1, 0));
   QTest::keyClick(science, Qt::Key_Return);
-  EXPECT_EQ(state_.AuxiliaryIndex, 2);
+  EXPECT_EQ(state_.AuxiliaryIndex(), 2);
   EXPECT_NE(Probe(Auxiliary_form::kId), nullptr);
 
   SummaryListView* info = w.List(ListId::Information);
   ASSERT_GE(w.Model(ListId::Information)->rowCount(), 1);
   info->setCurrentIndex(w.Model(ListId::Information)->index(0, 0));
   QTest::keyClick(info, Qt::Key_Return);
-  EXPECT_EQ(state_.InformationIndex, 1);
+  EXPECT_EQ(state_.InformationIndex(), 1);
   ASSERT_NE(Probe(Information_Form::kId), nullptr);
   EXPECT_EQ(Probe(Information_Form::kId)->updates, 1);
 
@@ -461,7 +461,7 @@ TEST_F(SummaryFilterWindowTest, GoToTimeTakesTheEntryAtOrBeforeInEveryWindow) {
     EXPECT_EQ(housekeeping.GotoMessage()->text().isEmpty(), c.housekeeping != 0);
     EXPECT_EQ(information.GoToTime(c.text), c.information != 0);
     if (c.information != 0) {
-      EXPECT_EQ(state_.InformationIndex, c.information);
+      EXPECT_EQ(state_.InformationIndex(), c.information);
     }
   }
   EXPECT_FALSE(summary.GoToTime(hk, "tomorrow"));

@@ -197,20 +197,20 @@ TEST_F(SummaryWindowTest, DoubleClickRulesSetTheIndexAndOpenTheDetailWindows) {
 
   // Housekeeping row 2: index 2, the window shown at the front and updated.
   w.Activate_Row(ListId::Housekeeping, 1);
-  EXPECT_EQ(state_.HousekeepingIndex, 2);
+  EXPECT_EQ(state_.HousekeepingIndex(), 2);
   ASSERT_NE(Probe(Housekeeping_form::kId), nullptr);
   EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 1);
   EXPECT_TRUE(host_.fronted.back());
   // Again: the same window, updated once more.
   w.Activate_Row(ListId::Housekeeping, 0);
-  EXPECT_EQ(state_.HousekeepingIndex, 1);
+  EXPECT_EQ(state_.HousekeepingIndex(), 1);
   EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 2);
   EXPECT_EQ(std::count(host_.created.begin(), host_.created.end(), Housekeeping_form::kId), 1);
 
   // Science rows: GC, isotope, unknown, auxiliary.
   ASSERT_EQ(state_.Store().ScienceList[4].Kind, PacketKind::AuxiliaryData);
   w.Activate_Row(ListId::Science, 3);
-  EXPECT_EQ(state_.AuxiliaryIndex, 4);
+  EXPECT_EQ(state_.AuxiliaryIndex(), 4);
   ASSERT_NE(Probe(Auxiliary_form::kId), nullptr);
   EXPECT_TRUE(host_.closed.empty());
   w.Activate_Row(ListId::Science, 3);  // open already: closed and opened afresh
@@ -219,19 +219,19 @@ TEST_F(SummaryWindowTest, DoubleClickRulesSetTheIndexAndOpenTheDetailWindows) {
 
   const size_t shownBefore = host_.shown.size();
   w.Activate_Row(ListId::Science, 2);  // " Unknown          "
-  EXPECT_EQ(state_.AuxiliaryIndex, 3);
+  EXPECT_EQ(state_.AuxiliaryIndex(), 3);
   EXPECT_EQ(host_.shown.size(), shownBefore);
 
   w.Activate_Row(ListId::Science, 0);  // GC spectrum
-  EXPECT_EQ(state_.AuxiliaryIndex, 1);
+  EXPECT_EQ(state_.AuxiliaryIndex(), 1);
   EXPECT_EQ(host_.shown.back(), Spectra_Form::kId);
   w.Activate_Row(ListId::Science, 1);  // isotope spectrum
-  EXPECT_EQ(state_.AuxiliaryIndex, 2);
+  EXPECT_EQ(state_.AuxiliaryIndex(), 2);
   EXPECT_EQ(host_.shown.back(), Spectra_Form::kId);
   EXPECT_EQ(Probe(Spectra_Form::kId)->updates, 0);
 
   w.Activate_Row(ListId::Information, 0);
-  EXPECT_EQ(state_.InformationIndex, 1);
+  EXPECT_EQ(state_.InformationIndex(), 1);
   ASSERT_NE(Probe(Information_Form::kId), nullptr);
   EXPECT_EQ(Probe(Information_Form::kId)->updates, 1);
 }
@@ -241,11 +241,11 @@ TEST_F(SummaryWindowTest, WindowsThatDoNotExistLeaveOnlyTheIndex) {
   host_.SetFactory([](WindowId, EgseContext&) -> ViewerWindow* { return nullptr; });
   Summary w(ctx_);
   w.Activate_Row(ListId::Housekeeping, 1);
-  EXPECT_EQ(state_.HousekeepingIndex, 2);
+  EXPECT_EQ(state_.HousekeepingIndex(), 2);
   w.Activate_Row(ListId::Science, 3);
-  EXPECT_EQ(state_.AuxiliaryIndex, 4);
+  EXPECT_EQ(state_.AuxiliaryIndex(), 4);
   w.Activate_Row(ListId::Information, 2);
-  EXPECT_EQ(state_.InformationIndex, 3);
+  EXPECT_EQ(state_.InformationIndex(), 3);
 }
 
 TEST_F(SummaryWindowTest, AMouseDoubleClickOnARowActivatesIt) {
@@ -261,7 +261,7 @@ TEST_F(SummaryWindowTest, AMouseDoubleClickOnARowActivatesIt) {
   // The press of a double-click follows the click that selects the row.
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second.center());
-  EXPECT_EQ(state_.HousekeepingIndex, 2);
+  EXPECT_EQ(state_.HousekeepingIndex(), 2);
   ASSERT_NE(Probe(Housekeeping_form::kId), nullptr);
   EXPECT_EQ(Probe(Housekeeping_form::kId)->updates, 1);
 }

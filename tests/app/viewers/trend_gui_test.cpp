@@ -151,11 +151,11 @@ TEST_F(TrendWindowTest, TheReadOutGivesTheTimeAndEachValueUnderThePointer) {
 
   // A click opens the housekeeping window at the entry at or before the time.
   EXPECT_TRUE(w->OpenEntryAt(at(1055.5)));
-  EXPECT_EQ(state.HousekeepingIndex, 6);  // the packet at 1050
+  EXPECT_EQ(state.HousekeepingIndex(), 6);  // the packet at 1050
   QTest::mouseClick(w->Plot(), Qt::LeftButton, Qt::NoModifier, at(1205).toPoint());
-  EXPECT_EQ(state.HousekeepingIndex, 21);
+  EXPECT_EQ(state.HousekeepingIndex(), 21);
   EXPECT_FALSE(w->OpenEntryAt(QPointF(layout.PlotLeft() - 5, layout.PlotTop() + 5)));
-  EXPECT_EQ(state.HousekeepingIndex, 21);
+  EXPECT_EQ(state.HousekeepingIndex(), 21);
 }
 
 TEST_F(TrendWindowTest, TheWheelZoomsAtTheCursor) {

@@ -361,6 +361,79 @@ TEST_P(ArchiveTest, NotesAreSetListedFilteredAndRunsOfOneTestCompared) {
   }
 }
 
+TEST_P(ArchiveTest, AVersionFourArchiveKeepsEveryRowAndGainsItemsOnReplace) {
+  const std::vector<std::string> tables = {"calibration",
+                                           "sensor",
+                                           "recording",
+                                           "addition",
+                                           "recording_block",
+                                           "information_packet",
+                                           "housekeeping_packet",
+                                           "limit_transition",
+                                           "auxiliary_reading",
+                                           "short_test",
+                                           "spectrum",
+                                           "spectrum_counts"};
+  std::map<std::string, std::int64_t> before;
+  {
+    CampaignArchive archive = Open();
+    ASSERT_FALSE(archive.Add(Request(Sample("css_sample.dat"), FileFormat::CSS)).Failed());
+    ASSERT_FALSE(archive.Add(Request(Sample("qm_sample.dat"), FileFormat::QM, false)).Failed());
+    // The short-test items are all that the last migration brought: without
+    // them (and its schema_version row) this is what a version-4 program
+    // leaves.
+    DbEngine& db = archive.Engine();
+    db.BeginWrite();
+    db.Execute("DROP TABLE short_test_item");
+    db.Execute("DELETE FROM schema_version WHERE version = 5");
+    db.Commit();
+    ASSERT_EQ(ArchiveSchemaVersion(db), 4);
+    for (const std::string& t : tables) before[t] = Count(db, "SELECT COUNT(*) FROM " + t);
+  }
+  {
+    // Read as it is: the tests compare without items.
+    CampaignArchive::OpenResult read = CampaignArchive::Open(Url(), DbOpenMode::Read);
+    ASSERT_TRUE(read.archive) << read.error->message;
+    const auto compared = read.archive->CompareShortTests({1, 2});
+    ASSERT_FALSE(compared.error) << compared.error->message;
+    ASSERT_EQ(compared.comparison.rows.size(), 4u);
+    EXPECT_TRUE(compared.comparison.rows[0].items.empty());
+    EXPECT_EQ(ArchiveSchemaVersion(read.archive->Engine()), 4);
+  }
+  for (int open = 1; open <= 2; ++open) {
+    SCOPED_TRACE(open);
+    CampaignArchive archive = Open();
+    DbEngine& db = archive.Engine();
+    EXPECT_EQ(ArchiveSchemaVersion(db), 5);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM schema_version"), 5) << "each migration once";
+    for (const std::string& t : tables) {
+      EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM " + t), before[t]) << t;
+    }
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM short_test_item"), 0);
+  }
+  // Read again, a recording gains its items; the other keeps its rows.
+  CampaignArchive archive = Open();
+  ArchiveAddRequest again = Request(Sample("css_sample.dat"), FileFormat::CSS);
+  again.replace = true;
+  const ArchiveAddOutcome replaced = archive.Add(again);
+  ASSERT_FALSE(replaced.Failed()) << replaced.error->message;
+  EXPECT_GT(replaced.shortTestItems, 4 * 50);
+  DbEngine& db = archive.Engine();
+  EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM short_test_item WHERE recording_id = 1"),
+            replaced.shortTestItems);
+  EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM short_test_item WHERE recording_id = 2"), 0);
+  for (const std::string& t : tables) {
+    // The add is recorded; what it read is what was there.
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM " + t), before[t] + (t == "addition")) << t;
+  }
+  const auto compared = archive.CompareShortTests({1, 2});
+  ASSERT_FALSE(compared.error);
+  ASSERT_FALSE(compared.comparison.rows.at(0).items.empty());
+  const ShortTestComparison::Item& first = compared.comparison.rows[0].items[0];
+  EXPECT_EQ(first.verdicts, (std::vector<std::string>{"Pass", ""}));
+  EXPECT_TRUE(first.verdictDiffers) << "an item one recording lacks is marked";
+}
+
 TEST_P(ArchiveTest, TheExampleQueriesOfTheReadmeRunAsWritten) {
   CampaignArchive archive = Open();
   ASSERT_EQ(archive.Add(Request(Sample("css_sample.dat"), FileFormat::CSS)).recordingId, 1);
@@ -389,7 +462,7 @@ TEST_P(ArchiveTest, TheExampleQueriesOfTheReadmeRunAsWritten) {
     ++queries;
     at = close + 3;
   }
-  EXPECT_EQ(queries, 4);
+  EXPECT_EQ(queries, 5);
 }
 
 TEST(ArchiveTimeTest, TakesTheUsualFormsAsUtc) {

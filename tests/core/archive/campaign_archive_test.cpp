@@ -107,10 +107,10 @@ TEST_P(ArchiveTest, StoresWhatTheWindowsShowAndReAddsNothing) {
     const auto tests = QueryRows(archive, q);
     std::int64_t expected = 0;
     for (const char* mode : {"Cruise Phase", "EAFT"}) {
-      file.TestMode = mode;
+      file.SetTestMode(mode);
       const ShortTestList found = ListShortTests(file);
       for (size_t t = 0; t < found.TestEntryList.size(); ++t) {
-        file.SelectedTestEntry = found.TestEntryList[t];
+        file.SetSelectedTestEntry(found.TestEntryList[t]);
         const ShortTestRun run = RunShortTest(file);
         ASSERT_TRUE(run.result) << (run.error ? *run.error : "");
         const auto row = std::find_if(tests.begin() + 1, tests.end(), [&](const auto& row) {

@@ -13,6 +13,7 @@
 
 #include "core/archive/archive_facts.h"
 #include "core/archive/archive_listener.h"
+#include "core/archive/archive_schema.h"
 #include "core/archive/live_archiver.h"
 #include "core/archive/postgres_engine.h"
 #include "support/archive_fixture.h"
@@ -28,7 +29,7 @@ constexpr std::int64_t kPacket = 282;
 std::string Everything(CampaignArchive& archive) {
   std::string all;
   for (ArchiveTable t : {ArchiveTable::Events, ArchiveTable::Housekeeping, ArchiveTable::Tests,
-                         ArchiveTable::Spectra, ArchiveTable::Limits}) {
+                         ArchiveTable::Items, ArchiveTable::Spectra, ArchiveTable::Limits}) {
     ArchiveQuery q;
     q.table = t;
     std::ostringstream out;
@@ -96,6 +97,7 @@ TEST_P(ArchiveTest, ALiveSessionEndsEqualToAFreshAddOfTheFinishedLogThroughAnOut
       out.write(whole.data() + written, to - written);
       out.flush();
       written = to;
+      source.landerPackets = to / kPacket;
       if (step == 3 && Postgres()) outage.Begin();
       archiver.OnChange(step == 1 ? ChangeKind::RealTimeStarted : ChangeKind::Polled, source);
       if (step == 3 || step == 4) {
@@ -145,6 +147,139 @@ TEST_P(ArchiveTest, ALiveSessionEndsEqualToAFreshAddOfTheFinishedLogThroughAnOut
   EXPECT_EQ(Everything(*live.archive), Everything(*other.archive));
   EXPECT_EQ(live.archive->List().recordings.at(0).counts,
             other.archive->List().recordings.at(0).counts);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The content index and the recording row as stored.
+std::string Stored(CampaignArchive& archive) {
+  std::string all;
+  auto q = archive.Engine().Prepare(
+      "SELECT number, units, end_offset, open_tail, head, chain, digests FROM recording_block "
+      "ORDER BY recording_id, number");
+  while (q->Step()) {
+    for (int c = 0; c < 7; ++c) all += q->Text(c) + ",";
+    all += "\n";
+  }
+  const auto list = archive.List();
+  for (const ArchivedRecording& r : list.recordings) {
+    all += r.sha256 + "," + std::to_string(r.size) + "," + std::to_string(r.testsPassed) + "," +
+           std::to_string(r.testsFailed) + "," + r.worstLimitState + "\n";
+  }
+  return all;
+}
+
+// Collects `whole` into a log, `cuts` bytes at a time (the end last), each
+// step told as a poll and archived before the next: after the first batch
+// each only appends, and the archive ends as a fresh add of the log.
+void CollectInBatches(const std::string& url, const ArchiveAddRequest& log,
+                      const std::string& whole, const std::vector<std::int64_t>& cuts,
+                      const std::string& fresh) {
+  LiveSource source;
+  source.path = log.path;
+  source.format = log.format;
+  source.configuration = log.configuration;
+  {
+    LiveArchiver archiver(url, {}, 0.01);
+    std::ofstream out(log.path, std::ios::binary);
+    std::int64_t written = 0;
+    for (size_t step = 0; step < cuts.size(); ++step) {
+      const std::int64_t to = std::min<std::int64_t>(cuts[step], whole.size());
+      SCOPED_TRACE(to);
+      out.write(whole.data() + written, to - written);
+      out.flush();
+      written = to;
+      source.landerPackets = to / kPacket;
+      archiver.OnChange(step == 0 ? ChangeKind::RealTimeStarted : ChangeKind::Polled, source);
+      ASSERT_TRUE(archiver.WaitUpToDate(30)) << archiver.Status().message;
+    }
+    archiver.OnChange(ChangeKind::RealTimeStopped, source);
+    ASSERT_TRUE(archiver.WaitUpToDate(30));
+    const LiveArchiveStatus status = archiver.Status();
+    EXPECT_EQ(status.wholeLogAdds, 1) << "only the first batch reads the whole log";
+    EXPECT_EQ(status.appends, static_cast<std::int64_t>(cuts.size()));
+    EXPECT_EQ(status.bytes, static_cast<std::int64_t>(whole.size()) / kPacket * kPacket);
+  }
+  CampaignArchive::OpenResult live = CampaignArchive::Open(url, DbOpenMode::Read);
+  ASSERT_TRUE(live.archive) << live.error->message;
+  CampaignArchive::OpenResult other = CampaignArchive::Open("sqlite:" + fresh);
+  ASSERT_TRUE(other.archive);
+  ASSERT_FALSE(other.archive->Add(log).Failed());
+  EXPECT_EQ(Everything(*live.archive), Everything(*other.archive));
+  EXPECT_EQ(Stored(*live.archive), Stored(*other.archive));
+  EXPECT_EQ(live.archive->List().recordings.at(0).counts,
+            other.archive->List().recordings.at(0).counts);
+}
+
+TEST_P(ArchiveTest, BatchesAppendOnlyTheNewPacketsAndEndEqualToAFreshAdd) {
+  // The sample nine packets at a time: cuts inside short tests and spectra.
+  const std::string whole = ReadAll(Sample("css_sample.dat"));
+  std::vector<std::int64_t> cuts;
+  for (std::int64_t p = 9; p * kPacket < static_cast<std::int64_t>(whole.size()); p += 9) {
+    cuts.push_back(p * kPacket);
+  }
+  cuts.push_back(static_cast<std::int64_t>(whole.size()));
+  CollectInBatches(Url(), Request(Path("tmlog.dat"), FileFormat::CSS), whole, cuts,
+                   Path("fresh.sqlite"));
+}
+
+TEST_P(ArchiveTest, BatchesAcrossBlocksOfTheContentIndexEndEqualToAFreshAdd) {
+  const std::string whole = ReadAll(BigCss("big.dat", 2100 * kPacket));
+  ASSERT_GE(whole.size(), 2050u * kPacket);
+  // Around the ends of the first two blocks of 1,024 lander packets, and a
+  // cut inside a packet (collected when it is complete).
+  const std::vector<std::int64_t> cuts = {1000 * kPacket,
+                                          1023 * kPacket,
+                                          1024 * kPacket,
+                                          1025 * kPacket + 100,
+                                          2047 * kPacket,
+                                          2048 * kPacket,
+                                          static_cast<std::int64_t>(whole.size())};
+  CollectInBatches(Url(), Request(Path("tmlog.dat"), FileFormat::CSS), whole, cuts,
+                   Path("fresh.sqlite"));
+}
+
+// Collection that starts on an empty log: the recording's start time is
+// when its first lander packet came, not when collection began.
+TEST_P(ArchiveTest, TheStartTimeIsTheReceptionOfTheFirstPacket) {
+  const std::string whole = ReadAll(Sample("css_sample.dat"));
+  LiveSource source;
+  source.path = Path("tmlog.dat");
+  source.format = FileFormat::CSS;
+  source.configuration = ConfigurationOf(Configured());
+  LiveArchiver archiver(Url(), {}, 0.01);
+  std::ofstream out(source.path, std::ios::binary);
+  archiver.OnChange(ChangeKind::RealTimeStarted, source);
+  ASSERT_TRUE(archiver.WaitUpToDate(30)) << archiver.Status().message;
+  const auto startOf = [&] {
+    CampaignArchive::OpenResult seen = CampaignArchive::Open(Url(), DbOpenMode::Read);
+    return seen.archive->List().recordings.at(0).startTime;
+  };
+  EXPECT_EQ(startOf(), "") << "no packet yet";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const std::string before = ArchiveTimeNow();
+  out.write(whole.data(), 20 * kPacket);
+  out.flush();
+  source.landerPackets = 20;
+  archiver.OnChange(ChangeKind::Polled, source);
+  ASSERT_TRUE(archiver.WaitUpToDate(30)) << archiver.Status().message;
+  const std::string first = startOf();
+  EXPECT_GE(first, before);
+  EXPECT_LE(first, ArchiveTimeNow());
+  // Later packets keep it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  out.write(whole.data() + 20 * kPacket, 20 * kPacket);
+  out.flush();
+  source.landerPackets = 40;
+  archiver.OnChange(ChangeKind::Polled, source);
+  ASSERT_TRUE(archiver.WaitUpToDate(30));
+  EXPECT_EQ(startOf(), first);
+  EXPECT_EQ(archiver.Status().appends, 2);
 }
 
 TEST_P(ArchiveTest, EveryWriteIsToldToThoseListeningOnAPostgresArchive) {

@@ -172,7 +172,7 @@ TEST(AuxiliaryExportTest, PacketClaimingTooManyReadingsIsCutTo29) {
   r.range = {1, 1};
   const std::string text =
       Export(fx, [&](ExportFile& out) { return WriteAuxiliaryExport(*state, r, out); });
-  EXPECT_EQ(Lines(text), 4 + kAuxMaxReadings);
+  EXPECT_EQ(Lines(text), 4 + kMaxAuxReadings);
 }
 
 TEST(SpectraExportTest, BinsPastTheLastAreDropped) {

@@ -152,7 +152,7 @@ TEST_F(StartupTest, FailedLoadKeepsThePreviousFile) {
   ASSERT_FALSE(s.Load(good, FileFormat::CSS).Failed());
   EXPECT_EQ(s.Counts().CompleteCount, 1);
   EXPECT_EQ(s.Store().SensorBytes.Get(1, 1), 9);
-  EXPECT_EQ(s.HousekeepingIndex, 1);
+  EXPECT_EQ(s.HousekeepingIndex(), 1);
   Write("bad.txt", "1,2,three\n");
   const LoadOutcome err = s.Load((dir_ / "bad.txt").string(), FileFormat::OSK);
   ASSERT_TRUE(err.Failed());

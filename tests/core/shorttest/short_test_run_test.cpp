@@ -24,10 +24,10 @@ const ResultRow& Row(const ShortTestResult& r, int page, const std::string& name
 class ShortTestRunTest : public ShortTestFixture {
  protected:
   ShortTestRun RunFirst(ShortTestMode mode) {
-    State().TestMode = std::string(TestModeName(mode));
+    State().SetTestMode(std::string(TestModeName(mode)));
     const ShortTestList list = ListShortTests(State());
     EXPECT_EQ(list.Count(), 1);
-    State().SelectedTestEntry = list.EntryOfTest(1);
+    State().SetSelectedTestEntry(list.EntryOfTest(1));
     return RunShortTest(State());
   }
 };
@@ -219,9 +219,9 @@ TEST_F(ShortTestRunTest, RangeFileFaultsOpenNothing) {
 
 TEST_F(ShortTestRunTest, InvalidSelectedTestEntryOpensNothing) {
   LoadPackets(WholeTest(PassingReadings(ShortTestMode::CruisePhase)));
-  State().TestMode = "Cruise Phase";
+  State().SetTestMode("Cruise Phase");
   for (std::int64_t entry : {std::int64_t{0}, std::int64_t{-3}, std::int64_t{9}}) {
-    State().SelectedTestEntry = entry;
+    State().SetSelectedTestEntry(entry);
     const ShortTestRun run = RunShortTest(State());
     EXPECT_TRUE(run.invalidSelection) << entry;
     EXPECT_FALSE(run.result);

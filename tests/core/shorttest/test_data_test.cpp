@@ -77,8 +77,8 @@ TEST(ShortTestRf, FrequencyOfTheTwelveBitWord) {
 class ShortTestData_ : public ShortTestFixture {
  protected:
   ShortTestData Run(ShortTestMode mode = ShortTestMode::CruisePhase) {
-    State().TestMode = std::string(TestModeName(mode));
-    State().SelectedTestEntry = 1;
+    State().SetTestMode(std::string(TestModeName(mode)));
+    State().SetSelectedTestEntry(1);
     ShortTestRun run = RunShortTest(State());
     EXPECT_FALSE(run.error) << *run.error;
     // Looked for by time, as when every test of a file is judged: the same.

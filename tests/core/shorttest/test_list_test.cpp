@@ -16,7 +16,7 @@ class TestList : public ShortTestFixture {
     return TestPackets(PassingReadings(mode), q0, t0);
   }
   ShortTestList List(const std::string& mode) {
-    State().TestMode = mode;
+    State().SetTestMode(mode);
     return ListShortTests(State());
   }
 };

@@ -135,7 +135,7 @@ class RangePath : public testing_shorttest::ShortTestFixture {};
 
 TEST_F(RangePath, FoundBelowTheBaseDirectoryWhateverTheCaseOfEgseInfo) {
   State().Adopt(PacketStore{}, Path("empty.dat"), FileFormat::GRM);
-  State().TestMode = "EAFT";
+  State().SetTestMode("EAFT");
   // The fixture's folder is "EGSE_info"; the range path asks for "EGSE_Info".
   EXPECT_EQ(TestRangePath(State()), BaseDir() + "/EGSE_info/Test Ranges/GRM EAFT Mode.txt");
   EXPECT_TRUE(LoadTestRanges(TestRangePath(State())).table);

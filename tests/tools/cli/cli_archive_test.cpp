@@ -8,10 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "cli/cli_commands.h"
 #include "core/archive/sqlite_engine.h"
+#include "support/archive_fixture.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -95,6 +97,90 @@ TEST_F(ArchiveCli, AddsListsAndQueries) {
             "Recording,HK number,Lander time [s],Sensor,Label,Value,State,Previous state");
   for (size_t i = 1; i < lines.size(); ++i) {
     EXPECT_NE(lines[i].find(",RED_"), std::string::npos) << lines[i];
+  }
+}
+
+// The items an add stores are the rows `shorttest --test N` prints, for
+// every test of both modes; compare sets them side by side and marks an
+// item whose value or verdict differs.
+TEST_F(ArchiveCli, TheStoredItemsAreTheShortTestRowsAndCompareSetsThemSideBySide) {
+  std::string out, err;
+  const std::string css = sample_ + "/css_sample.dat";
+  const std::string qm = sample_ + "/qm_sample.dat";
+  ASSERT_EQ(Cli({"add", "--db", db_, "--format", "CSS", "--base-dir", sample_, css}, out, err), 0)
+      << err;
+  ASSERT_EQ(
+      Cli({"add", "--db", db_, "--format", "QM", "--no-byte-reverse", "--base-dir", sample_, qm},
+          out, err),
+      0)
+      << err;
+  int tests = 0;
+  for (const char* mode : {"Cruise Phase", "EAFT"}) {
+    ASSERT_EQ(Cli({"query", "--db", db_, "items", "--recording", "1", "--kind", mode}, out, err), 0)
+        << err;
+    // page \t item \t cells \t verdict, per first entry
+    std::map<std::string, std::vector<std::string>> stored;
+    std::vector<std::string> entries;
+    const auto rows = testing_archive::ParseAnalysisTable(out);
+    ASSERT_EQ(rows.at(0),
+              (std::vector<std::string>{"Recording", "Mode", "First entry", "Lander time [s]",
+                                        "Item number", "Page", "Item", "Value", "Verdict"}));
+    for (size_t r = 1; r < rows.size(); ++r) {
+      const auto& f = rows[r];
+      if (entries.empty() || entries.back() != f[2]) entries.push_back(f[2]);
+      stored[f[2]].push_back(f[5] + "\t" + f[6] + (f[7].empty() ? "" : "\t" + f[7]) + "\t" + f[8]);
+    }
+    ASSERT_FALSE(entries.empty()) << mode;
+    for (size_t n = 1; n <= entries.size(); ++n) {
+      SCOPED_TRACE(std::string(mode) + " test " + std::to_string(n));
+      std::ostringstream o, e;
+      RunShortTestCommand({"--format", "CSS", "--base-dir", sample_, "--mode", mode, "--test",
+                           std::to_string(n), css},
+                          o, e);
+      std::vector<std::string> printed = Lines(o.str());
+      ASSERT_GE(printed.size(), 2u) << e.str();
+      printed.resize(printed.size() - 2);  // the result and the message
+      EXPECT_EQ(stored[entries[n - 1]], printed);
+      ++tests;
+    }
+  }
+  EXPECT_EQ(tests, 4);
+
+  // The two samples hold the same tests; an item changed in one is marked.
+  {
+    SqliteEngine db((dir_ / "campaign.sqlite").string());
+    db.Execute(
+        "UPDATE short_test_item SET value = '99.9\t3.5', verdict = 'Fail' WHERE recording_id = 2 "
+        "AND item = 'V 1' AND mode = 'EAFT'");
+    db.Execute(
+        "UPDATE short_test_item SET value = '5.03\tV' WHERE recording_id = 2 AND item = '5V "
+        "Voltage' AND mode = 'EAFT'");
+  }
+  ASSERT_EQ(Cli({"query", "--db", db_, "compare", "1", "2"}, out, err), 0) << err;
+  const auto rows = testing_archive::ParseAnalysisTable(out);
+  ASSERT_EQ(rows.at(0), (std::vector<std::string>{"Mode", "Test", "Page", "Item", "Differs",
+                                                  "Recording 1 value", "Recording 1 verdict",
+                                                  "Recording 2 value", "Recording 2 verdict"}));
+  std::vector<std::vector<std::string>> marked;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    if (!rows[r][4].empty()) marked.push_back(rows[r]);
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"EAFT", "1", "Summary", "5V Voltage", "value", "5.02\tV", "Pass", "5.03\tV", "Pass"},
+      {"EAFT", "1", "Valves", "V 1", "verdict", "112.0\t2.4", "Pass", "99.9\t3.5", "Fail"},
+      {"EAFT", "2", "Summary", "5V Voltage", "value", "5.02\tV", "Pass", "5.03\tV", "Pass"},
+      {"EAFT", "2", "Valves", "V 1", "verdict", "112.3\t3.8", "Pass", "99.9\t3.5", "Fail"},
+  };
+  EXPECT_EQ(marked, expected);
+  // A test's own line comes first, with its verdict per recording.
+  EXPECT_EQ(std::vector<std::string>(rows.at(1).begin(), rows.at(1).begin() + 5),
+            (std::vector<std::string>{"Cruise Phase", "1", "", "", ""}));
+  EXPECT_EQ(rows.at(1)[6], "Passed");
+
+  for (const CliArgs& bad : {CliArgs{"query", "--db", db_, "compare", "1"},
+                             CliArgs{"query", "--db", db_, "tests", "1", "2"}}) {
+    EXPECT_EQ(Cli(bad, out, err), 2);
+    EXPECT_EQ(err.rfind("taviron-cli archive: ", 0), 0u) << err;
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_export.h"
+#include "core/export/export_kind.h"
 #include "core/export/export_settings.h"
 #include "support/export_fixture.h"
 
@@ -292,6 +293,86 @@ TEST_F(CliExportTest, FileSizeLimitIsDiskFull) {
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(fx_.Base())) ++files;
   EXPECT_EQ(files, 4);  // EGSE_info, golden.dat, out.txt, stderr.txt
+}
+
+TEST_F(CliExportTest, EveryKindOfTheExportTableHasItsWord) {
+  for (const ExportKindDescriptor& kind : ExportKinds()) {
+    SCOPED_TRACE(kind.cliWord);
+    EXPECT_EQ(Run({kind.cliWord}), 0) << err_.str();
+    EXPECT_FALSE(Written().empty());
+  }
+  EXPECT_EQ(Run({"frob"}), 2);
+  EXPECT_NE(err_.str().find("unknown export 'frob' (hk, aux, dscal or spectra)"), std::string::npos)
+      << err_.str();
+}
+
+TEST_F(CliExportTest, ExportByLanderTimeEqualsExportByTheMatchingEntries) {
+  // The housekeeping entries are at 5400, 5460 and 5520 seconds.
+  const struct {
+    std::vector<std::string> byTime;
+    std::vector<std::string> byEntries;
+  } cases[] = {
+      {{"--time-from", "5460", "--time-to", "5519"}, {"--from", "2", "--to", "2"}},
+      {{"--time-from", "0 01:31:00"}, {"--from", "2"}},
+      {{"--time-to", "01:31:00"}, {"--to", "2"}},
+      {{"--time-from", "0", "--time-to", "1 00:00:00"}, {"--all"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.byTime[1]);
+    std::vector<std::string> args = {"hk", "--sensors", "1-36", "--data", "3"};
+    std::vector<std::string> byTime = args;
+    byTime.insert(byTime.end(), c.byTime.begin(), c.byTime.end());
+    ASSERT_EQ(Run(byTime), 0) << err_.str();
+    const std::string timed = Written();
+    args.insert(args.end(), c.byEntries.begin(), c.byEntries.end());
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    EXPECT_EQ(timed, Written());
+  }
+}
+
+TEST_F(CliExportTest, LanderTimesThatCannotChooseTheEntriesAreRefused) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"hk", "--time-from", "5400", "--from", "1"}, "give them without --from, --to and --all"},
+      {{"aux", "--time-to", "5400", "--all"}, "give them without --from, --to and --all"},
+      {{"dscal", "--time-from", "6000"}, "--time-from applies to hk and aux only"},
+      {{"spectra", "--time-to", "6000"}, "--time-to applies to hk and aux only"},
+      {{"hk", "--time-from", "5461", "--time-to", "5519"},
+       "No entry has a lander time in the range asked for"},
+      {{"hk", "--time-from", "noon"}, "\"noon\" is not a lander time"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(Run(c.args), 2);
+    EXPECT_EQ(err_.str().rfind("taviron-cli export: ", 0), 0u) << err_.str();
+    EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
+    EXPECT_FALSE(std::filesystem::exists(fx_.Path("out.txt")));
+  }
+}
+
+TEST_F(CliExportTest, SensorSetOfTheWorkingFolderTicksItsSensors) {
+  export_test::WriteFileBytes(fx_.Path("EGSE_info/Sensor Sets.txt"),
+                              "\"Pressures\",22-26\r\n\"Odd\",1,28\r\n");
+  ASSERT_EQ(Run({"hk", "--sensor-set", "Pressures", "--data", "2"}), 0) << err_.str();
+  const std::string bySet = Written();
+  ASSERT_EQ(Run({"hk", "--sensors", "22-26", "--data", "2"}), 0) << err_.str();
+  EXPECT_EQ(bySet, Written());
+
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } refused[] = {
+      {{"hk", "--sensor-set", "pressures"}, "no set \"pressures\""},
+      {{"aux", "--sensor-set", "Odd"}, "--sensor-set applies to hk only"},
+      {{"hk", "--sensor-set", "Odd", "--sensors", "1"}, "cannot both be given"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(Run(c.args), 2);
+    EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
+  }
 }
 
 TEST(SensorListTest, ListsAndRanges) {

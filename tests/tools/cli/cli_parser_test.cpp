@@ -87,7 +87,7 @@ TEST(CliParserTest, ValuesAreCheckedWhereTheyAreDeclared) {
   const Case cases[] = {
       {RunSummaryCommand,
        {"--format", "XYZ", "f"},
-       "taviron-cli summary: --format: unknown format 'XYZ' (CSS, QM, GRM, FM or OSK)"},
+       "taviron-cli summary: --format: unknown format 'XYZ' (CSS, GRM, FM, QM or OSK)"},
       {RunExportCommand,
        {"table", "--format", "CSS", "f", "o"},
        "taviron-cli export: KIND: unknown export 'table' (hk, aux, dscal or spectra)"},

@@ -32,21 +32,8 @@ std::string ReadFile(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-FileFormat CoreFormat(SimFormat f) {
-  switch (f) {
-    case SimFormat::CSS:
-      return FileFormat::CSS;
-    case SimFormat::QM:
-      return FileFormat::QM;
-    case SimFormat::GRM:
-      return FileFormat::GRM;
-    case SimFormat::FM:
-      return FileFormat::FM;
-    case SimFormat::OSK:
-      return FileFormat::OSK;
-  }
-  return FileFormat::None;
-}
+// The simulator writes the workstation's own formats.
+FileFormat CoreFormat(SimFormat f) { return f; }
 
 const ScenarioResult& Scenario() {
   static const ScenarioResult scenario = BuildScenario();
@@ -150,17 +137,17 @@ TEST_P(SampleFileTest, ShortTestsAreListedAndJudged) {
   state.SetByteReverse(s.byteReverse);
   ASSERT_FALSE(state.Load((SampleDir() / s.name).string(), CoreFormat(s.format)).Failed());
   for (ShortTestKind kind : {ShortTestKind::CruisePhase, ShortTestKind::Eaft}) {
-    state.TestMode = kind == ShortTestKind::Eaft ? "EAFT" : "Cruise Phase";
+    state.SetTestMode(kind == ShortTestKind::Eaft ? "EAFT" : "Cruise Phase");
     std::vector<ShortTestInfo> expected;
     for (const ShortTestInfo& t : Scenario().tests) {
       if (t.kind == kind) expected.push_back(t);
     }
     ShortTestList list = ListShortTests(state);
-    ASSERT_EQ(list.Count(), static_cast<int>(expected.size())) << s.name << " " << state.TestMode;
+    ASSERT_EQ(list.Count(), static_cast<int>(expected.size())) << s.name << " " << state.TestMode();
     for (size_t i = 0; i < expected.size(); ++i) {
       const ShortTestInfo& t = expected[i];
       EXPECT_EQ(list.TestEntryList[i], t.sciencePosition);
-      state.SelectedTestEntry = list.TestEntryList[i];
+      state.SetSelectedTestEntry(list.TestEntryList[i]);
       ShortTestRun run = RunShortTest(state);
       ASSERT_FALSE(run.error.has_value()) << *run.error;
       ASSERT_TRUE(run.result.has_value());
@@ -263,7 +250,7 @@ TEST(LanderPacketStreamTest, RepeatsTheSessionWithCountsAndTimesMovedOn) {
     ASSERT_GE(hk[k].LanderTime, hk[k - 1].LanderTime) << k;
   }
   // The repeated block holds its short tests again.
-  state.TestMode = "Cruise Phase";
+  state.SetTestMode("Cruise Phase");
   EXPECT_EQ(ListShortTests(state).Count(), 4);
 }
 
