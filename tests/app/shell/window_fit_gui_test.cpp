@@ -102,13 +102,13 @@ class WindowFitTest : public ::testing::Test {
     ASSERT_TRUE(mdi_->LoadFile((dir_ / "css_sample.dat").string(), FileFormat::CSS));
     // Selections at the end of each list, as after browsing the file.
     Session& st = *session_;
-    st.HousekeepingIndex = st.Counts().HousekeepingCount;
-    st.InformationIndex = st.Counts().InformationCount;
+    st.SetHousekeepingIndex(st.Counts().HousekeepingCount);
+    st.SetInformationIndex(st.Counts().InformationCount);
     const std::vector<std::int64_t> aux = BuildAuxiliaryList(st.Store());
-    st.AuxiliaryIndex = aux.size() > 1 ? aux.back() : 0;
-    st.TestMode = "Cruise Phase";
+    st.SetAuxiliaryIndex(aux.size() > 1 ? aux.back() : 0);
+    st.SetTestMode("Cruise Phase");
     const ShortTestList tests = ListShortTests(st);
-    st.SelectedTestEntry = tests.Count() >= 1 ? tests.EntryOfTest(1) : 0;
+    st.SetSelectedTestEntry(tests.Count() >= 1 ? tests.EntryOfTest(1) : 0);
   }
   QRect Visible() const { return mdi_->Area()->viewport()->rect(); }
   // The window lies wholly inside the area, or (a window that cannot be

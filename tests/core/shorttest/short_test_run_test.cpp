@@ -84,7 +84,7 @@ std::vector<std::string> RowsOf(const ShortTestRun& run) {
 // in the session meanwhile.
 TEST_F(ShortTestRunTest, AJobJudgesTheSessionAsItWasWhenTheJobWasMade) {
   LoadPackets(WholeTest(PassingReadings(ShortTestMode::CruisePhase)));
-  State().TestMode = "Cruise Phase";
+  State().SetTestMode("Cruise Phase");
   const ShortTestList list = ListShortTests(State());
   ASSERT_EQ(list.Count(), 1);
   const std::int64_t entry = list.EntryOfTest(1);
@@ -95,7 +95,7 @@ TEST_F(ShortTestRunTest, AJobJudgesTheSessionAsItWasWhenTheJobWasMade) {
       MakeShortTestJob(State(), MakeShortTestContext(State()), entry, &batch.Times());
 
   // Meanwhile: another mode, another file loaded.
-  State().TestMode = "EAFT";
+  State().SetTestMode("EAFT");
   sim::LanderFile other(282);
   other.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2));
   ASSERT_TRUE(other.Write(Path("other.dat"), false));
@@ -141,7 +141,7 @@ TEST_F(ShortTestRunTest, OnlyAppendedEntriesThatCouldChangeATestJudgeItAgain) {
        {RfReport(5200, kRfWord)},
        false},
   };
-  State().TestMode = "Cruise Phase";
+  State().SetTestMode("Cruise Phase");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     LoadPackets(c.before);
