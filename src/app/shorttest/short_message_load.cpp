@@ -224,7 +224,10 @@ void ShortMessageLoad::SessionChanged(const ChangeRecord& change) {
   // verdicts the new entries could change are judged again.
   if (change.Outdates(ShownGeneration())) {
     FillList();
-  } else if (change.kind == ChangeKind::Polled) {
+  } else if (change.kind == ChangeKind::Polled && (!change.Added(ListId::Science).Empty() ||
+                                                   !change.Added(ListId::Information).Empty())) {
+    // (New housekeeping entries alone change neither the list nor a
+    // verdict.)
     std::map<std::int64_t, ShortTestRun> kept;
     std::map<std::int64_t, ShortTestRun> unsent = StopWorker(true);
     const auto keep = [&](std::int64_t entry, ShortTestRun& run) {

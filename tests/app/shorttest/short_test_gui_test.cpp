@@ -250,6 +250,51 @@ TEST_F(ShortTestWindows, StoppedJudgingKeepsItsVerdictsAndJudgeAllFinishesIt) {
   EXPECT_TRUE(std::filesystem::exists(html));
 }
 
+TEST_F(ShortTestWindows, APollJudgesAgainOnlyTheTestItCompletes) {
+  // The log: a passing test, then the first four packets of a second one.
+  const std::string log = Path("tmlog.dat");
+  State().SetRealTimeLogPath(log);
+  const auto write = [&](const std::vector<sim::PacketBuilder>& packets, bool append) {
+    sim::LanderFile file(282);
+    for (const auto& p : packets) {
+      file.NewRecord();
+      file.Add(p);
+    }
+    ASSERT_TRUE(append ? file.Append(log, State().ByteReverse())
+                       : file.Write(log, State().ByteReverse()));
+  };
+  std::vector<sim::PacketBuilder> first =
+      TestPackets(PassingReadings(ShortTestMode::CruisePhase), 100, 5000);
+  first.push_back(RfReport(5100, kRfWord));
+  const std::vector<sim::PacketBuilder> second =
+      TestPackets(PassingReadings(ShortTestMode::CruisePhase), 500, 12000, {1, 2, 3, 4});
+  first.insert(first.end(), second.begin(), second.end());
+  write(first, false);
+  mdi_->ToggleRealTimeCollection();
+  ASSERT_TRUE(mdi_->RealTimeOn());
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  ShortMessageLoad* w = ListWindow();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Judging(); }, 10000));
+  ASSERT_EQ(w->Judged().size(), 2u);
+  const std::string before = JudgedVerdict(w->Judged()[1].run);
+  EXPECT_NE(before.find("missing"), std::string::npos) << before;
+
+  // The rest of the second test comes: it alone is judged again, and both
+  // verdicts are those of a fresh judging.
+  write(TestPackets(PassingReadings(ShortTestMode::CruisePhase), 500, 12000, {5, 6, 7, 8}), true);
+  mdi_->Poll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Judging(); }, 10000));
+  ASSERT_EQ(w->Judged().size(), 2u);
+  for (int n = 1; n <= 2; ++n) {
+    const ShortTestRun fresh = RunShortTestAt(State(), w->Tests().EntryOfTest(n));
+    EXPECT_EQ(JudgedVerdict(w->Judged()[static_cast<size_t>(n - 1)].run), JudgedVerdict(fresh))
+        << "test " << n;
+  }
+  EXPECT_EQ(JudgedVerdict(w->Judged()[0].run), "Passed");
+  EXPECT_EQ(JudgedVerdict(w->Judged()[1].run).find("missing"), std::string::npos);
+}
+
 TEST_F(ShortTestWindows, RangeFileFaultShowsAMessageAndOpensNothing) {
   LoadThreeTests();
   std::filesystem::remove(BaseDir() + "/EGSE_info/Test Ranges/CSS EAFT Mode.txt");
