@@ -1,57 +1,36 @@
 // Housekeeping export benchmark: every housekeeping entry of the 1 GiB
 // benchmark file, calibrated with AD590 correction and all 36 sensors, as
 // the Export_HK dialog writes it, in the sheet layout and in the analysis
-// table.  Prints the output rates; the sheet is meant to reach at least
-// 50 MB of output per second, the analysis table 500 MB/s.
+// table.  Prints the median output rate of the runs beside its aim: the
+// sheet is meant to reach at least 50 MB of output per second, the analysis
+// table 500 MB/s.  Exits with 1 when an aim is not met, and with 1 and no
+// figures when a load or an export fails.
 //
 //   export_hk_bench [FILE] [--config DIR] [--out PATH] [--runs N]
 //                   [--layout sheet|analysis|both]
 //
 // Without FILE the simulator's 1 GiB benchmark file is used (made once in
-// /tmp).  DIR is the folder that holds EGSE_info (default: the shipped
-// sample folder).  The output goes to PATH (default in /tmp) and is removed
-// afterwards.
+// $TMPDIR, /tmp without it).  DIR is the folder that holds EGSE_info
+// (default: the shipped sample folder).  The output goes to PATH (default
+// in $TMPDIR) and is removed afterwards.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "bench_timing.h"
+#include "big_file_fixture.h"
 #include "core/export/export_file.h"
 #include "core/export/export_settings.h"
 #include "core/export/housekeeping_export.h"
 #include "core/shell/session.h"
 
-#if __has_include("big_file_fixture.h")
-#include "big_file_fixture.h"
-#define TAVIRON_HAVE_BIG_FILE_FIXTURE 1
-#else
-#include "simulator/scenario.h"
-#endif
-
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
-std::string BenchmarkFile() {
-#ifdef TAVIRON_HAVE_BIG_FILE_FIXTURE
-  return taviron::bench::BigCssFile();
-#else
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "taviron-bench-1gib.css").string();
-  if (!std::filesystem::exists(path)) {
-    std::string error;
-    std::printf("making %s ...\n", path.c_str());
-    if (!taviron::sim::WriteBigFile(path, taviron::sim::SimFormat::CSS, std::int64_t{1} << 30, true,
-                                    &error)) {
-      std::fprintf(stderr, "cannot make the benchmark file: %s\n", error.c_str());
-      return "";
-    }
-  }
-  return path;
-#endif
-}
+using taviron::bench::Median;
+using taviron::bench::Since;
+using taviron::bench::SteadyClock;
 
 }  // namespace
 
@@ -62,8 +41,8 @@ int main(int argc, char** argv) {
   config = TAVIRON_SAMPLE_DIR;
 #endif
   std::string outPath =
-      (std::filesystem::temp_directory_path() / "taviron-export-hk-bench.txt").string();
-  int runs = 3;
+      taviron::bench::TempPath("taviron-export-hk-bench." + std::to_string(::getpid()) + ".txt");
+  int runs = 5;
   std::string layouts = "both";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -79,7 +58,7 @@ int main(int argc, char** argv) {
       path = a;
     }
   }
-  if (path.empty()) path = BenchmarkFile();
+  if (path.empty()) path = taviron::bench::BigCssFile();
   if (path.empty()) return 1;
 
   taviron::StartupResult start = taviron::StartUp(config, config);
@@ -90,16 +69,17 @@ int main(int argc, char** argv) {
   }
   taviron::Session& state = *start.session;
   state.SetByteReverse(true);
-  const auto l0 = std::chrono::steady_clock::now();
+  const auto l0 = SteadyClock::now();
   if (const taviron::LoadOutcome r = state.Load(path, taviron::FileFormat::CSS); r.Failed()) {
     std::fprintf(stderr, "load failed: %s\n", r.Message().c_str());
     return 1;
   }
-  const auto l1 = std::chrono::steady_clock::now();
+  const double loaded = Since(l0);
   const std::int64_t entries = state.Store().HousekeepingList.Count();
-  std::printf("file %s: %lld housekeeping entries, loaded in %.2f s\n", path.c_str(),
-              static_cast<long long>(entries), Seconds(l0, l1));
-  if (entries < 1) return 1;
+  if (entries < 1) {
+    std::fprintf(stderr, "%s holds no housekeeping entries\n", path.c_str());
+    return 1;
+  }
 
   struct Layout {
     const char* name;
@@ -110,7 +90,13 @@ int main(int argc, char** argv) {
       {"sheet", taviron::ExportLayout::Sheet, 50},
       {"analysis", taviron::ExportLayout::Analysis, 500},
   };
-  bool met = true;
+  struct Result {
+    const Layout* layout;
+    std::vector<double> seconds, rates;
+    std::int64_t bytes = 0;
+  };
+  std::vector<Result> results;
+  std::error_code ec;
   for (const Layout& l : all) {
     if (layouts != "both" && layouts != l.name) continue;
     taviron::HousekeepingExportRequest request;
@@ -120,32 +106,39 @@ int main(int argc, char** argv) {
     request.format = taviron::HkDataFormat::CalibratedWithAd590;
     for (int s = 1; s <= taviron::kHkSensorBoxes; ++s) request.sensors.push_back(s);
 
-    double best = 0;
+    Result r{&l, {}, {}, 0};
     for (int run = 0; run < runs; ++run) {
-      const auto t0 = std::chrono::steady_clock::now();
+      const auto t0 = SteadyClock::now();
       taviron::ExportFile out;
       std::optional<taviron::ExportError> e = out.Create(outPath);
       if (!e) e = taviron::WriteHousekeepingExport(state, request, out);
       const std::int64_t bytes = out.BytesWritten();
       if (!e) e = out.Commit();
-      const auto t1 = std::chrono::steady_clock::now();
+      const double s = Since(t0);
       if (e) {
         std::fprintf(stderr, "export failed: %s\n", e->MessageText().c_str());
+        std::filesystem::remove(outPath, ec);
         return 1;
       }
-      const double s = Seconds(t0, t1);
-      const double rate = static_cast<double>(bytes) / 1e6 / s;
-      best = std::max(best, rate);
-      std::printf("%s run %d: %lld bytes in %.3f s = %.1f MB/s\n", l.name, run + 1,
-                  static_cast<long long>(bytes), s, rate);
+      r.seconds.push_back(s);
+      r.rates.push_back(static_cast<double>(bytes) / 1e6 / s);
+      r.bytes = bytes;
     }
-    std::printf(
-        "housekeeping export, %s (calibrated, AD590 correction, 36 sensors): %.1f MB/s "
-        "(target %.0f MB/s: %s)\n",
-        l.name, best, l.target, best >= l.target ? "met" : "NOT met");
-    met = met && best >= l.target;
+    results.push_back(std::move(r));
   }
-  std::error_code ec;
   std::filesystem::remove(outPath, ec);
+
+  std::printf("file %s: %lld housekeeping entries, loaded in %.2f s\n", path.c_str(),
+              static_cast<long long>(entries), loaded);
+  bool met = true;
+  for (const Result& r : results) {
+    const double rate = Median(r.rates);
+    std::printf(
+        "housekeeping export, %s (calibrated, AD590 correction, 36 sensors): %lld bytes in "
+        "%.3f s, %.1f MB/s (median of %d runs; aim at least %.0f MB/s: %s)\n",
+        r.layout->name, static_cast<long long>(r.bytes), Median(r.seconds), rate, runs,
+        r.layout->target, rate >= r.layout->target ? "met" : "NOT met");
+    met = met && rate >= r.layout->target;
+  }
   return met ? 0 : 1;
 }

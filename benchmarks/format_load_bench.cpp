@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core/calibration/config_tables.h"
 #include "core/telemetry/loader.h"
 #include "core/telemetry/parallel_load.h"
@@ -35,32 +36,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-// `cat FILE > /dev/null`, the program itself.
-double Cat(const std::string& path) {
-  const auto t0 = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, 1);
-    ::execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid > 0) ::waitpid(pid, &status, 0);
-  return Since(t0);
-}
+using Clock = taviron::bench::SteadyClock;
+using taviron::bench::Median;
+using taviron::bench::Since;
 
 // Every 8-byte word of the mapped file summed on four threads.
 double MappedRead(const std::string& path) {
@@ -161,11 +139,13 @@ int main(int argc, char** argv) {
   if (auto sensors = taviron::LoadSensorTable(config + "/EGSE_info/Sensors.txt"); sensors.table) {
     o.sensorOffsets = sensors.table->ByteOffsets();
   }
-  Cat(path);  // warm the page cache
+  if (!taviron::bench::Cat(path)) return 1;  // warms the page cache
   std::vector<double> cat, mapped, load;
   std::int64_t entries = 0;
   for (int r = 0; r < rounds; ++r) {
-    cat.push_back(Cat(path));
+    const std::optional<double> c = taviron::bench::Cat(path);
+    if (!c) return 1;
+    cat.push_back(*c);
     mapped.push_back(MappedRead(path));
     const auto t0 = Clock::now();
     const taviron::LoadResult result = taviron::LoadTelemetryFile(path, *format, o);

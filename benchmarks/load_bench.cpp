@@ -1,30 +1,29 @@
-// Load benchmark: the time of a full load (count + classification + sensor
-// bytes) of a 1 GiB CSS file against a plain sequential read of the same
-// file, the memory of the store, the bytes per entry and the peak memory of
-// the load against the store it leaves.
+// Load benchmark: a full load (count + classification + sensor bytes) of a
+// big telemetry file against `cat` of the same file and against the serial
+// pass, in interleaved rounds; the memory of the store, the bytes per
+// entry and the peak memory of the load against the store it leaves.
+// Figures are medians, each with its aim beside it.
 //
-//   load_bench [FILE] [--threads N] [--chunk RECORDS]
-//              [--cli PATH-TO-taviron-cli --config DIR]
+//   load_bench [FILE] [--format CSS|QM|GRM|FM|OSK] [--rounds N] [--threads N]
+//              [--chunk RECORDS] [--cli PATH-TO-taviron-cli] [--config DIR]
 //
 // Without FILE the simulator's 1 GiB benchmark file is made (once) in $TMPDIR
 // (the same file as `taviron-sim big --format CSS --bytes 1073741824
 // --byte-reverse $TMPDIR/taviron-bench-1g.css`).  --threads forces the load's
-// thread count (1: the serial pass); by default it follows the machine.
-// Peak memory is measured once, on the first load, before anything else of
-// the size of a store was allocated.
-#include <sys/resource.h>
-
-#include <unistd.h>
-
-#include <chrono>
+// thread count (1: the serial pass); by default it follows the CPUs the
+// process may run on, so `taskset -c 4` compares one core with the serial
+// pass.  Peak memory is measured on the first load, before anything else of
+// the size of a store was allocated.  With --cli, `taviron-cli summary
+// --counts` of the file is timed too, run in DIR (the configuration folder).
+// Relative paths name files from the folder the benchmark runs in.  Any
+// run that fails ends the benchmark with status 1 and no figures.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench_timing.h"
 #include "big_file_fixture.h"
 #include "core/calibration/config_tables.h"
 #include "core/telemetry/loader.h"
@@ -32,38 +31,14 @@
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
+using taviron::bench::Median;
+using taviron::bench::Since;
+using taviron::bench::SteadyClock;
 
-double PlainRead(const std::string& path) {
-  std::vector<char> buf(size_t{4} << 20);
-  auto t0 = std::chrono::steady_clock::now();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return 0;
-  size_t total = 0, got;
-  unsigned sum = 0;
-  while ((got = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
-    total += got;
-    sum += static_cast<unsigned char>(buf[got / 2]);
-  }
-  std::fclose(f);
-  auto t1 = std::chrono::steady_clock::now();
-  if (sum == 42) std::puts("");
-  return Seconds(t0, t1);
-}
-
-long PeakRssKiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
-long CurrentRssKiB() {
-  long pages = 0, resident = 0;
-  std::ifstream("/proc/self/statm") >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+constexpr double kLoadAim = 1.2;          // x cat
+constexpr double kOneCoreAim = 1.0;       // x the serial pass
+constexpr double kPeakAim = 1.1;          // x the store left
+constexpr double kBytesPerEntryAim = 40;  // entries and sensor bytes
 
 }  // namespace
 
@@ -71,92 +46,141 @@ int main(int argc, char** argv) {
   std::string path;
   std::string cli;
   std::string config = std::string(TAVIRON_SAMPLE_DIR);
-  int threads = 0;
+  std::string formatName = "CSS";
+  int threads = 0, rounds = 5;
   long long chunk = 0;
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+    const std::string a = argv[i];
     if (a == "--cli" && i + 1 < argc) {
       cli = argv[++i];
     } else if (a == "--config" && i + 1 < argc) {
       config = argv[++i];
+    } else if (a == "--format" && i + 1 < argc) {
+      formatName = argv[++i];
     } else if (a == "--threads" && i + 1 < argc) {
       threads = std::atoi(argv[++i]);
+    } else if (a == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--chunk" && i + 1 < argc) {
       chunk = std::atoll(argv[++i]);
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "load_bench: unknown option %s\n", a.c_str());
+      return 2;
     } else {
       path = a;
     }
   }
+  const auto format = taviron::ParseFormat(formatName);
+  if (!format) {
+    std::fprintf(stderr, "load_bench: --format takes CSS, QM, GRM, FM or OSK\n");
+    return 2;
+  }
+  if (path.empty() && *format != taviron::FileFormat::CSS) {
+    std::fprintf(stderr, "load_bench: a file of that format must be named\n");
+    return 2;
+  }
   if (path.empty()) path = taviron::bench::BigCssFile();
+  if (path.empty()) return 1;
   auto sensors = taviron::LoadSensorTable(config + "/EGSE_info/Sensors.txt");
+  if (!sensors.table) {
+    std::fprintf(stderr, "load_bench: no sensor table in %s/EGSE_info\n", config.c_str());
+    return 1;
+  }
   taviron::ClassifyOptions o;
   o.byteReverse = true;
   o.threads = threads;
   o.chunkRecords = chunk;
-  if (sensors.table) o.sensorOffsets = sensors.table->ByteOffsets();
+  o.sensorOffsets = sensors.table->ByteOffsets();
+  taviron::ClassifyOptions serial = o;
+  serial.threads = 1;
 
-  PlainRead(path);  // warm the page cache
-  double plain = 1e9;
-  for (int i = 0; i < 3; ++i) plain = std::min(plain, PlainRead(path));
-  const long rssBefore = CurrentRssKiB();
-  long peakOfLoad = 0, rssWithStore = 0;
-  double load = 1e9;
+  const auto load = [&](const taviron::ClassifyOptions& with) -> std::optional<double> {
+    const auto t0 = SteadyClock::now();
+    const taviron::LoadResult r = taviron::LoadTelemetryFile(path, *format, with);
+    const double s = Since(t0);
+    if (!r.store) {
+      std::fprintf(stderr, "load_bench: %s: %s\n", path.c_str(),
+                   r.error ? r.error->message.c_str() : "not loaded");
+      return std::nullopt;
+    }
+    return s;
+  };
+
+  // The first load alone, for its memory.
+  const long rssBefore = taviron::bench::CurrentRssKiB();
   size_t memory = 0;
   std::int64_t entries = 0, landers = 0;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    taviron::LoadResult r = taviron::LoadTelemetryFile(path, taviron::FileFormat::CSS, o);
-    auto t1 = std::chrono::steady_clock::now();
-    load = std::min(load, Seconds(t0, t1));
-    if (i == 0) {
-      peakOfLoad = PeakRssKiB();
-      rssWithStore = CurrentRssKiB();
+  long peakOfLoad = 0, rssWithStore = 0;
+  {
+    const taviron::LoadResult r = taviron::LoadTelemetryFile(path, *format, o);
+    peakOfLoad = taviron::bench::PeakRssKiB();
+    rssWithStore = taviron::bench::CurrentRssKiB();
+    if (!r.store) {
+      std::fprintf(stderr, "load_bench: %s: %s\n", path.c_str(),
+                   r.error ? r.error->message.c_str() : "not loaded");
+      return 1;
     }
-    if (r.store) {
-      memory = r.store->MemoryBytes();
-      entries = r.store->TotalEntries();
-      landers = r.store->Counts.LanderPacketCount;
-    }
+    memory = r.store->MemoryBytes();
+    entries = r.store->TotalEntries();
+    landers = r.store->Counts.LanderPacketCount;
   }
-  const long rssAfter = PeakRssKiB();
-  std::printf("file                 %s\n", path.c_str());
+
+  if (!taviron::bench::Cat(path)) return 1;  // warms the page cache
+  std::vector<double> cat, loads, serials;
+  for (int i = 0; i < rounds; ++i) {
+    const auto c = taviron::bench::Cat(path);
+    const auto l = load(o);
+    const auto s = load(serial);
+    if (!c || !l || !s) return 1;
+    cat.push_back(*c);
+    loads.push_back(*l);
+    serials.push_back(*s);
+  }
+  std::optional<double> cliTime;
+  if (!cli.empty()) {
+    // The command runs in the configuration folder: the paths given
+    // relative to this one are made absolute first.
+    const std::string program =
+        cli.find('/') == std::string::npos ? cli : taviron::bench::Absolute(cli);
+    cliTime = taviron::bench::RunQuietly(
+        {program, "summary", "--format", formatName, "--counts", taviron::bench::Absolute(path)},
+        config);
+    if (!cliTime) return 1;
+  }
+
+  const double c = Median(cat), l = Median(loads), s = Median(serials);
+  const double perEntry =
+      entries ? static_cast<double>(memory) / static_cast<double>(entries) : 0.0;
+  const double peak = rssWithStore > rssBefore ? static_cast<double>(peakOfLoad - rssBefore) /
+                                                     static_cast<double>(rssWithStore - rssBefore)
+                                               : 0.0;
+  std::printf("file                 %s (%s)\n", path.c_str(), formatName.c_str());
   std::printf("lander packets       %lld\n", static_cast<long long>(landers));
   std::printf("entries              %lld\n", static_cast<long long>(entries));
   std::printf("sensors per HK entry %zu\n", o.sensorOffsets.size());
-  std::printf("hardware threads     %u (load threads %d)\n", std::thread::hardware_concurrency(),
-              taviron::ClassifyThreadCount(o, landers));
-  std::printf("plain read           %.3f s\n", plain);
-  std::printf("load                 %.3f s\n", load);
-  std::printf("load / plain read    %.2f\n", load / plain);
+  std::printf(
+      "usable CPUs          %d (load threads %d); medians of %d interleaved rounds\n",
+      taviron::UsableCpuCount(),
+      taviron::IsTextFormat(*format)
+          ? taviron::OskThreadCount(o, static_cast<std::int64_t>(std::filesystem::file_size(path)))
+          : taviron::ClassifyThreadCount(o, landers),
+      rounds);
+  std::printf("cat                  %.3f s\n", c);
+  std::printf("load                 %.3f s  %.2f x cat            (aim at most %.1f x)\n", l,
+              c > 0 ? l / c : 0, kLoadAim);
+  std::printf("serial pass          %.3f s  load %.2f x serial    (aim on 1 core at most %.1f x)\n",
+              s, s > 0 ? l / s : 0, kOneCoreAim);
   std::printf("store memory         %.1f MiB\n", static_cast<double>(memory) / (1 << 20));
-  std::printf("bytes per entry      %.1f (entries and sensor bytes)\n",
-              entries ? static_cast<double>(memory) / static_cast<double>(entries) : 0.0);
-  std::printf("peak RSS             %.1f MiB (%.1f MiB before the loads)\n", rssAfter / 1024.0,
-              rssBefore / 1024.0);
+  std::printf("bytes per entry      %.1f                  (aim at most %.0f)\n", perEntry,
+              kBytesPerEntryAim);
   // The rise of the peak during the first load over the rise it leaves
   // behind (the store, as the system counts it).
-  std::printf("peak during load     %.3f x the store left (%.1f MiB peak rise, %.1f MiB left)\n",
-              rssWithStore > rssBefore ? static_cast<double>(peakOfLoad - rssBefore) /
-                                             static_cast<double>(rssWithStore - rssBefore)
-                                       : 0.0,
-              (peakOfLoad - rssBefore) / 1024.0, (rssWithStore - rssBefore) / 1024.0);
-  if (!cli.empty()) {
-    // The command runs in the configuration folder: relative paths are
-    // made absolute first, and a run that fails gives no figure.
-    const auto absolute = [](const std::string& p) {
-      return std::filesystem::absolute(p).string();
-    };
-    const std::string cmd = "cd '" + config + "' && '" + absolute(cli) +
-                            "' summary --format CSS --counts '" + absolute(path) + "' > /dev/null";
-    auto t0 = std::chrono::steady_clock::now();
-    const int rc = std::system(cmd.c_str());
-    auto t1 = std::chrono::steady_clock::now();
-    if (rc != 0) {
-      std::fprintf(stderr, "cli summary --counts failed (status %d): %s\n", rc, cmd.c_str());
-      return 1;
-    }
-    std::printf("cli summary --counts %.3f s, / plain read %.2f\n", Seconds(t0, t1),
-                Seconds(t0, t1) / plain);
+  std::printf(
+      "peak during load     %.3f x the store left  (aim at most %.1f x; %.1f MiB peak rise, "
+      "%.1f MiB left)\n",
+      peak, kPeakAim, (peakOfLoad - rssBefore) / 1024.0, (rssWithStore - rssBefore) / 1024.0);
+  if (cliTime) {
+    std::printf("cli summary --counts %.3f s  %.2f x cat\n", *cliTime, c > 0 ? *cliTime / c : 0);
   }
   return 0;
 }

@@ -82,6 +82,15 @@ const EventRow* EventListModel::RowAt(int row) const {
   return k < feed_.Rows().size() ? &feed_.Rows()[k] : nullptr;
 }
 
+void EventListModel::SetTimeFormat(LanderTimeFormat format) {
+  if (format == format_) return;
+  format_ = format;
+  if (!shown_.empty()) {
+    emit dataChanged(index(0, kTimeColumn),
+                     index(static_cast<int>(shown_.size()) - 1, kTimeColumn));
+  }
+}
+
 int EventListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
@@ -99,7 +108,9 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const {
         case kEntryColumn:
           return QString::number(row->entry);
         case kTimeColumn:
-          return row->landerTime < 0 ? QString() : QString::number(row->landerTime);
+          return row->landerTime < 0
+                     ? QString()
+                     : QString::fromStdString(FormatLanderTime(row->landerTime, format_));
         case kKindColumn:
           return Q(row->KindName());
         case kCategoryColumn:
@@ -160,6 +171,7 @@ Events_Form::Events_Form(EgseContext& context, QWidget* parent)
   column->addLayout(filters);
 
   model_ = new EventListModel(feed_, this);
+  model_->SetTimeFormat(ctx_.session.TimeFormat());
   view_ = new QTableView(this);
   view_->setObjectName("tblEvents");
   view_->setModel(model_);
@@ -206,6 +218,10 @@ void Events_Form::ScaleChanged() { FitColumns(); }
 QSize Events_Form::sizeHint() const { return ZoomedSize(900, 480); }
 
 void Events_Form::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::TimeFormatChanged) {
+    model_->SetTimeFormat(ctx_.session.TimeFormat());
+    FitColumns();
+  }
   Take(feed_.Apply(ctx_.session, change));
   MarkShown();
 }

@@ -32,6 +32,8 @@ class EventListModel : public QAbstractTableModel {
   const EventFilter& Filter() const { return filter_; }
   // The feed row shown in row `row`; nullptr when none.
   const EventRow* RowAt(int row) const;
+  // Lander times written in `format` (every row again).
+  void SetTimeFormat(LanderTimeFormat format);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -43,6 +45,7 @@ class EventListModel : public QAbstractTableModel {
   const EventFeed& feed_;
   EventFilter filter_;
   std::vector<std::size_t> shown_;  // indexes into feed_.Rows()
+  LanderTimeFormat format_ = LanderTimeFormat::Seconds;
 };
 
 class Events_Form : public ViewerWindow {

@@ -227,7 +227,9 @@ void Information_Form::ShowPacket(int value) {
 }
 
 void Information_Form::SessionChanged(const ChangeRecord& change) {
-  if (change.kind == ChangeKind::Polled) {
+  if (change.kind == ChangeKind::TimeFormatChanged) {
+    if (view_.valid) ShowPacket(scroll_->value());
+  } else if (change.kind == ChangeKind::Polled) {
     SetScrollRange();
   } else if (change.Outdates(ShownGeneration())) {
     SetScrollRange();

@@ -69,6 +69,10 @@ bool TransitionModel::Sync() {
   return true;
 }
 
+void TransitionModel::TimesChanged() {
+  if (rows_ > 0) emit dataChanged(index(0, 1), index(rows_ - 1, 1));
+}
+
 int TransitionModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rows_;
 }
@@ -86,7 +90,8 @@ QVariant TransitionModel::data(const QModelIndex& index, int role) const {
   const bool marked = index.column() == kValueColumn || index.column() == kChangeColumn;
   switch (role) {
     case Qt::DisplayRole:
-      return QString::fromStdString(TransitionCells(t)[static_cast<size_t>(index.column())]);
+      return QString::fromStdString(
+          TransitionCells(t, session_.TimeFormat())[static_cast<size_t>(index.column())]);
     case Qt::TextAlignmentRole:
       return index.column() <= 1 || index.column() == kValueColumn
                  ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
@@ -212,6 +217,10 @@ void Limits_Form::ScaleChanged() { FitColumns(); }
 QSize Limits_Form::sizeHint() const { return ZoomedSize(820, 640); }
 
 void Limits_Form::SessionChanged(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::TimeFormatChanged) {
+    model_->TimesChanged();
+    FitColumns();
+  }
   const bool fresh = change.Outdates(ShownGeneration());
   const QScrollBar* bar = transitions_->verticalScrollBar();
   const bool atEnd = bar->value() >= bar->maximum();
@@ -276,7 +285,7 @@ void Limits_Form::ShowAlarms() {
   const AlarmList* list = ctx_.host.Alarms();
   if (list) {
     for (const Alarm* a : list->Unacknowledged()) {
-      QString text = QString::fromStdString(AlarmText(*a));
+      QString text = QString::fromStdString(AlarmText(*a, ctx_.session.TimeFormat()));
       text +=
           QString("  (entry %1; now %2)").arg(a->transition.entry).arg(Q(LimitStateName(a->now)));
       auto* item = new QListWidgetItem(text, alarms_);

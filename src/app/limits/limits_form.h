@@ -39,6 +39,8 @@ class TransitionModel : public QAbstractTableModel {
                       int role = Qt::DisplayRole) const override;
   // The housekeeping entry of row `row` (0 when none).
   std::int64_t EntryAt(int row) const;
+  // Lander times are written another way: the time cells are read again.
+  void TimesChanged();
 
  private:
   const Session& session_;

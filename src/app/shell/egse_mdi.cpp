@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,6 +52,9 @@
 namespace taviron {
 
 namespace {
+
+// Whether lander times are written as d hh:mm:ss.
+constexpr const char* kDayClockSetting = "landerTimeDayClock";
 
 QAction* AddEntry(QMenu* menu, const QString& caption, const QString& name) {
   QAction* a = menu->addAction(caption);
@@ -164,6 +168,10 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
     lines.push_back(l.toStdString());
   recent_ = RecentFiles::Deserialize(lines);
   RebuildRecentMenu();
+  // Lander times as the last run wrote them.
+  if (QSettings().value(kDayClockSetting).toBool()) {
+    session_.SetTimeFormat(LanderTimeFormat::DayClock);
+  }
   UpdateStatusBar();
   RestoreMainWindowPlace();
   // A monitor unplugged takes no window with it.
@@ -350,6 +358,19 @@ void EGSE_MDI::BuildViewMenu() {
           [this] { SetZoom(DefaultViewZoom(QApplication::font().pointSizeF())); });
   connect(AddEntry(view, "&Layout Size (100 %)", "mnuViewZoomLayout"), &QAction::triggered, this,
           [this] { SetZoom(1.0); });
+  view->addSeparator();
+  // Every window that shows a lander time writes it this way; kept between
+  // runs.
+  mnuViewLanderTimeDayClock =
+      AddEntry(view, "Lander &Time as d hh:mm:ss", "mnuViewLanderTimeDayClock");
+  mnuViewLanderTimeDayClock->setCheckable(true);
+  mnuViewLanderTimeDayClock->setChecked(session_.TimeFormat() == LanderTimeFormat::DayClock);
+  connect(mnuViewLanderTimeDayClock, &QAction::toggled, this, [this](bool dayClock) {
+    QSettings().setValue(kDayClockSetting, dayClock);
+    const LanderTimeFormat format =
+        dayClock ? LanderTimeFormat::DayClock : LanderTimeFormat::Seconds;
+    if (session_.TimeFormat() != format) session_.SetTimeFormat(format);
+  });
 }
 
 double EGSE_MDI::Zoom() const { return ViewZoom(); }
@@ -722,6 +743,12 @@ void EGSE_MDI::SessionChanging(const ChangeRecord& change) {
       // The first polls of a log that was empty or nearly so: the advice
       // once they give enough lander packets to judge.
       if (byteOrderAdvicePending_ && session_.RealTimeOn()) AdviseByteOrder();
+      break;
+    case ChangeKind::TimeFormatChanged:
+      if (mnuViewLanderTimeDayClock) {
+        const QSignalBlocker block(mnuViewLanderTimeDayClock);
+        mnuViewLanderTimeDayClock->setChecked(session_.TimeFormat() == LanderTimeFormat::DayClock);
+      }
       break;
     case ChangeKind::CalibrationChanged:
     case ChangeKind::LimitsChanged:

@@ -182,6 +182,7 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   QTimer fileWatch_;
   QAction* mnuDisplayByteReverse = nullptr;
   QAction* mnuDisplayRealTimeDataCollection = nullptr;
+  QAction* mnuViewLanderTimeDayClock = nullptr;
   QMenu* recentMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QLabel* statusLabel_ = nullptr;

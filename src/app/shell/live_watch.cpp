@@ -55,7 +55,7 @@ AlarmBanner::AlarmBanner(QWidget* parent) : QFrame(parent) {
   hide();
 }
 
-void AlarmBanner::Show(const AlarmList& alarms) {
+void AlarmBanner::Show(const AlarmList& alarms, LanderTimeFormat format) {
   const Alarm* newest = alarms.Newest();
   if (!newest) {
     shown_ = 0;
@@ -63,7 +63,7 @@ void AlarmBanner::Show(const AlarmList& alarms) {
     return;
   }
   shown_ = newest->id;
-  QString text = Q(AlarmText(*newest));
+  QString text = Q(AlarmText(*newest, format));
   if (!IsRed(newest->now)) {
     text += QString("  (now %1)").arg(Q(std::string(LimitStateName(newest->now))));
   }
@@ -178,7 +178,7 @@ void LiveWatch::ShowAlarms() {
   alarmLabel_->setText(QString("ALARMS: %1").arg(n));
   alarmLabel_->setToolTip(QString("%1 unacknowledged limit alarms").arg(n));
   alarmLabel_->setVisible(n > 0);
-  banner_->Show(alarms_);
+  banner_->Show(alarms_, session_.TimeFormat());
 }
 
 }  // namespace taviron

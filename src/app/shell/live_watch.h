@@ -30,7 +30,7 @@ class AlarmBanner : public QFrame {
  public:
   explicit AlarmBanner(QWidget* parent = nullptr);
   // Shows the newest alarm of `alarms`; hides when none is unacknowledged.
-  void Show(const AlarmList& alarms);
+  void Show(const AlarmList& alarms, LanderTimeFormat format = LanderTimeFormat::Seconds);
   QString Text() const;
   QPushButton* AcknowledgeButton() const { return acknowledge_; }
   QPushButton* AcknowledgeAllButton() const { return acknowledgeAll_; }

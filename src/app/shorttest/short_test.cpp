@@ -148,6 +148,7 @@ void ShortTest::SessionChanged(const ChangeRecord& change) {
     case ChangeKind::Polled:
     case ChangeKind::RealTimeStopped:
     case ChangeKind::LimitsChanged:  // the short tests have limits of their own
+    case ChangeKind::TimeFormatChanged:
       break;
   }
   MarkShown();

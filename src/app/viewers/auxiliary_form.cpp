@@ -115,7 +115,9 @@ void Auxiliary_form::Update() {
 }
 
 void Auxiliary_form::SessionChanged(const ChangeRecord& change) {
-  if (change.kind == ChangeKind::Polled) {
+  if (change.kind == ChangeKind::TimeFormatChanged) {
+    if (position_ >= 1) Update_Auxiliary_Packet_Info();
+  } else if (change.kind == ChangeKind::Polled) {
     const bool hadPackets = list_.size() > 1;
     BuildList();
     if (!hadPackets && list_.size() > 1) position_ = 1;

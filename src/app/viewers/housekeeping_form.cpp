@@ -168,7 +168,13 @@ void Housekeeping_form::UpdateRealtime() {
 }
 
 void Housekeeping_form::SessionChanged(const ChangeRecord& change) {
-  if (change.kind == ChangeKind::Polled) {
+  if (change.kind == ChangeKind::TimeFormatChanged) {
+    const EntryList& list = ctx_.session.Store().HousekeepingList;
+    if (shown_ >= 1 && list.Valid(shown_)) {
+      snapshot_.LanderTimeText = ctx_.session.LanderTimeText(list[shown_].LanderTime);
+      SetLabel(landerTime_, snapshot_.LanderTimeText);
+    }
+  } else if (change.kind == ChangeKind::Polled) {
     if (FollowsRealTime()) {
       UpdateRealtime();
     } else {

@@ -30,6 +30,7 @@
 #include "app/viewers/summary_list_view.h"
 #include "core/shell/session.h"
 #include "core/viewers/summary_figures.h"
+#include "core/viewers/summary_rows.h"
 #include "core/viewers/time_navigation.h"
 
 namespace taviron {
@@ -45,7 +46,7 @@ struct ColumnCaption {
   bool right;
 };
 
-std::vector<ColumnCaption> CaptionsOf(ListId list) {
+std::vector<ColumnCaption> SecondsCaptionsOf(ListId list) {
   switch (list) {
     case ListId::Housekeeping:
       return {{"Type", 8, 18, false},
@@ -66,17 +67,31 @@ std::vector<ColumnCaption> CaptionsOf(ListId list) {
           {"Lander pkt", 50, 59, true}};
 }
 
+// With lander times as d hh:mm:ss the time column is wider and the
+// columns after it move right.
+std::vector<ColumnCaption> CaptionsOf(ListId list, LanderTimeFormat format) {
+  std::vector<ColumnCaption> captions = SecondsCaptionsOf(list);
+  if (format == LanderTimeFormat::Seconds) return captions;
+  const int extra = SummaryTimeColumnExtra(format);
+  captions[2].text = "Lander Time (d hh:mm:ss)";
+  captions[2].end += extra;
+  captions[3].first += extra;
+  captions[3].end += extra;
+  return captions;
+}
+
 // Widest row of each list, in characters.
-int RowWidth(ListId list) {
+int RowWidth(ListId list, LanderTimeFormat format) {
+  const int extra = SummaryTimeColumnExtra(format);
   switch (list) {
     case ListId::Housekeeping:
-      return 48;
+      return 48 + extra;
     case ListId::Science:
-      return 69;  // with "   Start   End"
+      return 69 + extra;  // with "   Start   End"
     case ListId::Information:
       break;
   }
-  return 59;
+  return 59 + extra;
 }
 
 QLabel* PlainLabel(const QString& text, QWidget* parent = nullptr) {
@@ -169,16 +184,18 @@ void Summary::LayOutList(ListId list) {
   const int cw = fm.horizontalAdvance(QLatin1Char('0'));
   const int textLeft =
       view->frameWidth() + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
-  view->SetContentWidth(RowWidth(list) * cw + 2 * textLeft);
-  view->setMinimumWidth(RowWidth(list) * cw + 2 * textLeft +
+  const LanderTimeFormat format = ctx_.session.TimeFormat();
+  view->SetContentWidth(RowWidth(list, format) * cw + 2 * textLeft);
+  view->setMinimumWidth(RowWidth(list, format) * cw + 2 * textLeft +
                         view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
   view->setMinimumHeight(fm.lineSpacing() * 16);
   QWidget* captions = captions_[Index(list)];
   captions->setFixedHeight(fm.lineSpacing() * 2 + 2);
-  const std::vector<ColumnCaption> specs = CaptionsOf(list);
+  const std::vector<ColumnCaption> specs = CaptionsOf(list, format);
   const QList<QLabel*> labels = captions->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
   for (int i = 0; i < labels.size() && i < static_cast<int>(specs.size()); ++i) {
     const ColumnCaption& c = specs[static_cast<size_t>(i)];
+    labels[i]->setText(c.text);
     // A caption is wrapped to its column less one character, so that the
     // captions of neighbouring columns do not touch, unless it then needs
     // more than its two lines; a caption wider than its column may reach
@@ -234,7 +251,8 @@ QWidget* Summary::BuildTab(ListId list) {
   // Column captions, two lines high, over the columns they name.
   auto* captions = new QWidget(page);
   captions_[Index(list)] = captions;
-  for (const ColumnCaption& c : CaptionsOf(list)) {
+  model->SetTimeFormat(ctx_.session.TimeFormat());
+  for (const ColumnCaption& c : CaptionsOf(list, ctx_.session.TimeFormat())) {
     QLabel* label = PlainLabel(c.text, captions);
     SetScaledFont(label, fixed);
     label->setWordWrap(true);
@@ -337,7 +355,12 @@ void Summary::Enter_ListBox_Information() {
 }
 
 void Summary::SessionChanged(const ChangeRecord& change) {
-  if (change.kind == ChangeKind::Polled) {
+  if (change.kind == ChangeKind::TimeFormatChanged) {
+    for (ListId list : {ListId::Housekeeping, ListId::Science, ListId::Information}) {
+      models_[Index(list)]->SetTimeFormat(ctx_.session.TimeFormat());
+      LayOutList(list);
+    }
+  } else if (change.kind == ChangeKind::Polled) {
     UpDateSummaryForm(change);
   } else if (change.Outdates(ShownGeneration())) {
     // The entries are the same (a load reopens this window); their rows

@@ -145,7 +145,13 @@ std::int64_t SummaryListModel::RowOf(std::int64_t k) const {
 
 QString SummaryListModel::RowText(std::int64_t k) const {
   if (k < 1 || k > listed_ || !Entries().Valid(k)) return {};
-  return QString::fromStdString(SummaryRow(list_, Entries()[k], k));
+  return QString::fromStdString(SummaryRow(list_, Entries()[k], k, format_));
+}
+
+void SummaryListModel::SetTimeFormat(LanderTimeFormat format) {
+  if (format == format_) return;
+  format_ = format;
+  if (Rows() > 0) emit dataChanged(index(0), index(static_cast<int>(Rows() - 1)));
 }
 
 int SummaryListModel::rowCount(const QModelIndex& parent) const {

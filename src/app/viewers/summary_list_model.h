@@ -12,6 +12,7 @@
 
 #include <QAbstractListModel>
 
+#include "core/display/lander_time.h"
 #include "core/telemetry/packet_store.h"
 #include "core/viewers/summary_filter.h"
 
@@ -49,6 +50,10 @@ class SummaryListModel : public QAbstractListModel {
   // Row (0-based) that shows entry k; -1 when k is not shown.
   std::int64_t RowOf(std::int64_t k) const;
 
+  // Lander times of the rows in `format`: every row shown is written anew.
+  void SetTimeFormat(LanderTimeFormat format);
+  LanderTimeFormat TimeFormat() const { return format_; }
+
   // The row text of entry k (1-based); empty when k is not listed.
   QString RowText(std::int64_t k) const;
 
@@ -65,6 +70,7 @@ class SummaryListModel : public QAbstractListModel {
   ListId list_;
   std::int64_t listed_ = 0;
   SummaryFilter filter_;
+  LanderTimeFormat format_ = LanderTimeFormat::Seconds;
   // With an active filter: the listed entries that pass it, ascending.
   std::vector<std::int64_t> rows_;
 };

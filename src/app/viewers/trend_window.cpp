@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -17,6 +21,8 @@
 #include "app/viewers/housekeeping_form.h"
 #include "app/viewers/trend_plot_widget.h"
 #include "core/display/number_format.h"
+#include "core/display/user_dialogs.h"
+#include "core/shell/recent_files.h"
 #include "core/shell/session.h"
 #include "core/viewers/time_navigation.h"
 
@@ -38,8 +44,12 @@ constexpr const char* kHelpText =
     "Wheel: zoom at the cursor (Ctrl: values)   Drag or arrow keys: pan   + / -: zoom   "
     "Home: whole file";
 
-QString TimeText(double t, double span) {
-  return QString::fromStdString(FormatFixed(t, span < 10 ? 2 : 0));
+QString TimeText(double t, double span, LanderTimeFormat format) {
+  if (format == LanderTimeFormat::DayClock) {
+    return QString::fromStdString(
+        FormatLanderTime(static_cast<std::int64_t>(std::floor(t)), format));
+  }
+  return QString::fromStdString(FormatFixed(t, span < 10 ? 2 : 0)) + " s";
 }
 
 }  // namespace
@@ -55,24 +65,53 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
 
   plot_ = new TrendPlotWidget(this);
   plot_->setObjectName("picTrend");
-  QFont plotFont = font();
-  plotFont.setPointSizeF(kPlotFontSize);
-  plot_->SetBaseFont(plotFont);
-  layout_.textHeight = QFontMetricsF(plotFont, plot_).height();
+  plotFont_ = font();
+  plotFont_.setPointSizeF(kPlotFontSize);
+  plot_->SetBaseFont(plotFont_);
 
+  // The lines below the plot wrap rather than being cut at the window's
+  // width.
   status_ = new QLabel(this);
   status_->setObjectName("lblTrendStatus");
+  status_->setWordWrap(true);
   readout_ = new QLabel(this);
   readout_->setObjectName("lblTrendReadout");
   readout_->setTextFormat(Qt::PlainText);
+  readout_->setWordWrap(true);
   readout_->setMinimumHeight(readout_->fontMetrics().lineSpacing());
   auto* help = new QLabel(kHelpText, this);
   help->setObjectName("lblTrendHelp");
+  help->setWordWrap(true);
+
+  overlayButton_ = new QPushButton("Overlay...", this);
+  overlayButton_->setObjectName("cmdTrendOverlay");
+  overlayButton_->setToolTip("Draw a second recording over the trend");
+  removeOverlay_ = new QPushButton("Remove Overlay", this);
+  removeOverlay_->setObjectName("cmdTrendRemoveOverlay");
+  auto* offsetCaption = new QLabel("Offset", this);
+  offset_ = new QLineEdit(this);
+  offset_->setObjectName("txtTrendOffset");
+  offset_->setToolTip("Added to the overlay's lander times: seconds or d hh:mm:ss, with a sign");
+  align_ = new QPushButton("Align", this);
+  align_->setObjectName("cmdTrendAlign");
+  align_->setToolTip("Align the first short tests (else the first entries) again");
+  overlayLabel_ = new QLabel(this);
+  overlayLabel_->setObjectName("lblTrendOverlay");
+  overlayLabel_->setTextFormat(Qt::PlainText);
+  overlayLabel_->setWordWrap(true);
+  auto* overlayRow = new QHBoxLayout;
+  overlayRow->addWidget(overlayButton_);
+  overlayRow->addWidget(removeOverlay_);
+  overlayRow->addWidget(offsetCaption);
+  overlayRow->addWidget(offset_);
+  overlayRow->addWidget(align_);
+  overlayRow->addWidget(overlayLabel_, 1);
 
   auto* right = new QVBoxLayout;
   right->addWidget(plot_, 1);
   right->addWidget(readout_);
   right->addWidget(status_);
+  right->addLayout(overlayRow);
   right->addWidget(help);
   auto* top = new QHBoxLayout(this);
   top->addWidget(list_);
@@ -97,6 +136,13 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
   connect(plot_, &TrendPlotWidget::Resized, this, [this] { Redraw(); });
   connect(plot_, &TrendPlotWidget::Hovered, this, [this](QPointF pos) { ShowReadout(pos); });
   connect(plot_, &TrendPlotWidget::Clicked, this, [this](QPointF pos) { OpenEntryAt(pos); });
+  connect(overlayButton_, &QPushButton::clicked, this, [this] { ChooseOverlay(); });
+  connect(removeOverlay_, &QPushButton::clicked, this, [this] { RemoveOverlay(); });
+  connect(align_, &QPushButton::clicked, this, [this] { AlignOverlay(); });
+  connect(offset_, &QLineEdit::editingFinished, this, [this] {
+    if (overlay_ && offset_->isModified()) SetOverlayOffsetText(offset_->text());
+  });
+  ShowOverlayState();
 
   series_.Extend(ctx_.session);
   FitViewToData();
@@ -158,7 +204,10 @@ void TrendWindow::SetSensorChecked(int sensor, bool checked) {
 }
 
 void TrendWindow::SessionChanged(const ChangeRecord& change) {
-  if (change.NewFile()) {
+  if (change.kind == ChangeKind::TimeFormatChanged) {
+    ShowOverlayState();
+    Redraw();
+  } else if (change.NewFile()) {
     // Another file: the chosen sensors stay, the view fits the new data.
     Reload();
   } else if (change.Outdates(ShownGeneration()) || series_.Stale(ctx_.session)) {
@@ -177,13 +226,120 @@ void TrendWindow::SessionChanged(const ChangeRecord& change) {
 void TrendWindow::Reload() {
   series_.Rebuild(ctx_.session);
   FillSensorList();
+  // The overlay stays, aligned on the new file.
+  if (overlay_) overlay_->Align(FindTrendAnchors(ctx_.session));
+  ShowOverlayState();
   view_.Reset();
   FitViewToData();
   Redraw();
 }
 
 void TrendWindow::FitViewToData() {
-  if (const auto extent = series_.TimeExtent()) view_.SetExtent(extent->min, extent->max);
+  std::optional<TrendSeriesSet::Extent> extent = series_.TimeExtent();
+  if (overlay_) {
+    if (const auto shifted = overlay_->ShiftedExtent()) {
+      if (!extent) {
+        extent = shifted;
+      } else {
+        extent->min = std::min(extent->min, shifted->min);
+        extent->max = std::max(extent->max, shifted->max);
+      }
+    }
+  }
+  if (extent) view_.SetExtent(extent->min, extent->max);
+}
+
+void TrendWindow::ShowBoth() {
+  view_.Reset();
+  FitViewToData();
+  Redraw();
+}
+
+bool TrendWindow::ChooseOverlay() {
+  const std::optional<std::string> path = ctx_.dialogs.OpenFile();
+  if (!path) return false;
+  const std::optional<LoadChoice> choice =
+      ctx_.dialogs.ChooseLoad(*path, LoadChoice{SuggestFormat(*path), ctx_.session.ByteReverse()});
+  if (!choice) return false;
+  return LoadOverlay(*path, choice->format, choice->byteReverse);
+}
+
+bool TrendWindow::LoadOverlay(const std::string& path, FileFormat format, bool byteReverse) {
+  // A long read shows its progress and can be cancelled.
+  QProgressDialog progress(QString::fromStdString("Reading " + path + " for the overlay"), "Cancel",
+                           0, 1000, this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  TrendOverlay::LoadOutcome r =
+      TrendOverlay::Load(ctx_.session, path, format, byteReverse, [&progress](double done) {
+        progress.setValue(static_cast<int>(std::lround(std::clamp(done, 0.0, 1.0) * 1000)));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+      });
+  progress.close();
+  if (!r.overlay) {
+    if (r.error && !r.error->cancelled) {
+      ctx_.dialogs.Message("The overlay was not read: " + r.error->message, MessageButtons::Ok);
+    }
+    return false;
+  }
+  overlay_ = std::move(r.overlay);
+  overlay_->Follow(ctx_.session, series_);
+  ShowOverlayState();
+  ShowBoth();
+  return true;
+}
+
+void TrendWindow::RemoveOverlay() {
+  if (!overlay_) return;
+  overlay_.reset();
+  ShowOverlayState();
+  ShowBoth();
+}
+
+bool TrendWindow::SetOverlayOffsetText(const QString& text) {
+  if (!overlay_) return false;
+  const std::optional<std::int64_t> seconds = ParseTrendOffset(text.toStdString());
+  if (!seconds) {
+    ctx_.dialogs.Message("\"" + text.trimmed().left(30).toStdString() +
+                             "\" is not an offset: write seconds or d hh:mm:ss, with a sign",
+                         MessageButtons::Ok);
+    ShowOverlayState();
+    return false;
+  }
+  // A view of both recordings goes on showing both.
+  const bool all = view_.ShowsAll();
+  overlay_->SetOffset(*seconds);
+  ShowOverlayState();
+  FitViewToData();
+  if (all) view_.ShowAll();
+  Redraw();
+  return true;
+}
+
+void TrendWindow::AlignOverlay() {
+  if (!overlay_) return;
+  overlay_->Align(FindTrendAnchors(ctx_.session));
+  ShowOverlayState();
+  ShowBoth();
+}
+
+void TrendWindow::ShowOverlayState() {
+  const bool on = overlay_ != nullptr;
+  removeOverlay_->setEnabled(on);
+  offset_->setEnabled(on);
+  align_->setEnabled(on);
+  if (!on) {
+    offset_->clear();
+    overlayLabel_->setText("No overlay");
+    return;
+  }
+  const LanderTimeFormat format = ctx_.session.TimeFormat();
+  offset_->setText(QString::fromStdString(FormatTrendOffset(overlay_->Offset().seconds, format)));
+  offset_->setModified(false);
+  overlayLabel_->setText(
+      QString::fromStdString(overlay_->Name() + " (" + std::string(FormatName(overlay_->Format())) +
+                             "): " + std::string(TrendAlignmentText(overlay_->Offset().by))));
 }
 
 void TrendWindow::ShowAll() {
@@ -223,7 +379,13 @@ void TrendWindow::ShowReadout(QPointF pos) {
     readout_->clear();
     return;
   }
-  readout_->setText(QString::fromStdString(TrendReadout(series_.Series(), *time)));
+  TrendReadoutOverlay overlay;
+  if (overlay_) {
+    overlay.series = &overlay_->Series().Series();
+    overlay.offset = static_cast<double>(overlay_->Offset().seconds);
+  }
+  readout_->setText(QString::fromStdString(
+      TrendReadout(series_.Series(), *time, ctx_.session.TimeFormat(), overlay)));
 }
 
 bool TrendWindow::OpenEntryAt(QPointF pos) {
@@ -287,11 +449,43 @@ void TrendWindow::ScaleChanged() {
   Redraw();
 }
 
+void TrendWindow::MeasureFonts() {
+  // The area draws its texts at its font scale (the View zoom): the margins,
+  // the line height and the legend's widths are taken at that scale.
+  const double scale = plot_->FontScale();
+  const TrendPlotLayout standard;
+  layout_.marginLeft = static_cast<int>(std::lround(standard.marginLeft * scale));
+  layout_.marginRight = static_cast<int>(std::lround(standard.marginRight * scale));
+  layout_.marginTop = static_cast<int>(std::lround(standard.marginTop * scale));
+  layout_.marginBottom = static_cast<int>(std::lround(standard.marginBottom * scale));
+  QFont shown = plotFont_;
+  shown.setPointSizeF(kPlotFontSize * scale);
+  layout_.textHeight = QFontMetricsF(shown, plot_).height();
+  layout_.textWidth = [font = plotFont_, scale, area = plot_](const std::string& text,
+                                                              double fontSize) {
+    QFont f = font;
+    f.setPointSizeF((fontSize > 0 ? fontSize : font.pointSizeF()) * scale);
+    return QFontMetricsF(f, area).horizontalAdvance(QString::fromStdString(text));
+  };
+}
+
 void TrendWindow::Redraw() {
   layout_.width = std::max(1, plot_->width());
   layout_.height = std::max(1, plot_->height());
+  TrendPlotOverlay overlay;
+  if (overlay_) {
+    overlay_->Follow(ctx_.session, series_);
+    overlay.series = &overlay_->Series().Series();
+    overlay.offset = static_cast<double>(overlay_->Offset().seconds);
+    overlay.name = overlay_->Name();
+  }
+  const LanderTimeFormat format = ctx_.session.TimeFormat();
+  MeasureFonts();
   TrendPlot plot = BuildTrendPlot(series_.Series(), view_, layout_, series_.ConvertedEntries() > 0,
-                                  &ctx_.session.Limits());
+                                  &ctx_.session.Limits(), overlay_ ? &overlay : nullptr, format);
+  // The legend's margin as the plot measured it: pointer positions are
+  // read against it.
+  layout_.marginRight = plot.layout.marginRight;
   plotT0_ = plot.t0;
   plotT1_ = plot.t1;
   plotV0_ = plot.v0;
@@ -305,8 +499,8 @@ void TrendWindow::Redraw() {
   }
   if (view_.HasData()) {
     const double span = plotT1_ - plotT0_;
-    text +=
-        QString("    Lander time %1 to %2 s").arg(TimeText(plotT0_, span), TimeText(plotT1_, span));
+    text += QString("    Lander time %1 to %2")
+                .arg(TimeText(plotT0_, span, format), TimeText(plotT1_, span, format));
     if (ctx_.host.RealTimeTimerEnabled() && view_.ShowsEnd()) text += "    (following the end)";
   }
   status_->setText(text);

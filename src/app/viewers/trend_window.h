@@ -8,17 +8,25 @@
 // packets and, when the view showed the end, keeps following it.  The
 // time and values under the pointer are read out below the plot; a click
 // opens the housekeeping window at the entry at or before that time.
+// "Overlay..." draws a second recording over the plot, dashed in lighter
+// colours, moved by an offset that first aligns the recordings' first
+// short tests; the offset can be written in the box beside it.
 
+#include <QFont>
 #include <QPointF>
+#include <memory>
 #include <optional>
 
 #include "app/shell/viewer_window.h"
+#include "core/viewers/trend_overlay.h"
 #include "core/viewers/trend_plot.h"
 #include "core/viewers/trend_series.h"
 #include "core/viewers/trend_viewport.h"
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QListWidgetItem;
 
 namespace taviron {
@@ -69,6 +77,23 @@ class TrendWindow : public ViewerWindow {
   // before the time under the pointer.  False outside the plot or the data.
   bool OpenEntryAt(QPointF pos);
 
+  // "Overlay...": a telemetry file chosen in the file dialog and read in
+  // the format and byte order asked for, beside the loaded file.  False
+  // when cancelled or the file could not be read (a message says why); an
+  // overlay shown before then stays.
+  bool ChooseOverlay();
+  bool LoadOverlay(const std::string& path, FileFormat format, bool byteReverse);
+  void RemoveOverlay();
+  // The offset written in the box: seconds or d hh:mm:ss with a sign.
+  // False with a message for anything else (the offset stays).
+  bool SetOverlayOffsetText(const QString& text);
+  // Back to the default alignment.
+  void AlignOverlay();
+  const TrendOverlay* Overlay() const { return overlay_.get(); }
+  QLineEdit* OffsetBox() const { return offset_; }
+  QLabel* OverlayLabel() const { return overlayLabel_; }
+  QPushButton* OverlayButton() const { return overlayButton_; }
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void ScaleChanged() override;
@@ -81,14 +106,27 @@ class TrendWindow : public ViewerWindow {
   // The plotted value range becomes the user's own (before zooming or
   // panning the values).
   void FixValues();
+  // The layout's margins and text sizes at the area's font scale.
+  void MeasureFonts();
+  // The box and the label after the overlay or its offset changed.
+  void ShowOverlayState();
+  // The view takes in both recordings.
+  void ShowBoth();
 
   QListWidget* list_ = nullptr;
   TrendPlotWidget* plot_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* readout_ = nullptr;
+  QPushButton* overlayButton_ = nullptr;
+  QPushButton* removeOverlay_ = nullptr;
+  QPushButton* align_ = nullptr;
+  QLineEdit* offset_ = nullptr;
+  QLabel* overlayLabel_ = nullptr;
   TrendSeriesSet series_;
+  std::unique_ptr<TrendOverlay> overlay_;
   TrendViewport view_;
   TrendPlotLayout layout_;
+  QFont plotFont_;  // the plot's font at 100 %
   double plotT0_ = 0, plotT1_ = 1, plotV0_ = 0, plotV1_ = 1;
 };
 

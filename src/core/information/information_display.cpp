@@ -51,7 +51,7 @@ InformationDisplay BuildInformationDisplay(const Session& state, std::int64_t in
   view.kindLabel = std::string(entry.KindLabel());
   view.landerPacketText = "Lander Pkt  " + Dec(entry.LanderPacketNumber);
   view.informationPacketText = "Information Pkt " + Dec(index);
-  view.landerTimeText = Dec(entry.LanderTime);
+  view.landerTimeText = state.LanderTimeText(entry.LanderTime);
   view.sequenceCountText = Dec(entry.SequenceCount);
 
   // Binary files show the packet's words and their decoding; an OSK file

@@ -104,10 +104,10 @@ std::string LimitValueText(int sensor, double value) {
   return text;
 }
 
-std::string AlarmText(const Alarm& alarm) {
+std::string AlarmText(const Alarm& alarm, LanderTimeFormat format) {
   const LimitTransition& t = alarm.transition;
   return "RED: " + t.label + " " + LimitValueText(t.sensor, t.value) + " at lander time " +
-         Dec(t.landerTime);
+         FormatLanderTime(t.landerTime, format);
 }
 
 }  // namespace taviron

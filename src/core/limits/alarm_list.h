@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/display/lander_time.h"
 #include "core/limits/limit_monitor.h"
 
 namespace taviron {
@@ -62,6 +63,6 @@ class AlarmList {
 std::string LimitValueText(int sensor, double value);
 
 // "RED: 28V supply current 1171.88 mA at lander time 40852".
-std::string AlarmText(const Alarm& alarm);
+std::string AlarmText(const Alarm& alarm, LanderTimeFormat format = LanderTimeFormat::Seconds);
 
 }  // namespace taviron

@@ -33,8 +33,8 @@ std::string LimitChangeText(LimitState from, LimitState to) {
   return std::string(LimitStateName(from)) + " \xE2\x86\x92 " + std::string(LimitStateName(to));
 }
 
-std::array<std::string, 5> TransitionCells(const LimitTransition& t) {
-  return {Dec(t.entry), Dec(t.landerTime), Dec(t.sensor) + "  " + t.label,
+std::array<std::string, 5> TransitionCells(const LimitTransition& t, LanderTimeFormat format) {
+  return {Dec(t.entry), FormatLanderTime(t.landerTime, format), Dec(t.sensor) + "  " + t.label,
           LimitValueText(t.sensor, t.value), LimitChangeText(t.previous, t.state)};
 }
 

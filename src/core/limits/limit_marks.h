@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/display/display_list.h"
+#include "core/display/lander_time.h"
 #include "core/limits/limit_monitor.h"
 
 namespace taviron {
@@ -34,7 +35,8 @@ std::string LimitChangeText(LimitState from, LimitState to);
 // value, change.
 inline constexpr std::array<std::string_view, 5> kTransitionColumns = {
     "Entry", "Lander time", "Sensor", "Value", "From \xE2\x86\x92 to"};
-std::array<std::string, 5> TransitionCells(const LimitTransition& t);
+std::array<std::string, 5> TransitionCells(const LimitTransition& t,
+                                           LanderTimeFormat format = LanderTimeFormat::Seconds);
 
 // The columns of the sensor states: sensor, label, state, last value,
 // worst state, samples out of limits.

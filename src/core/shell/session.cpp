@@ -35,6 +35,8 @@ std::string_view ChangeKindName(ChangeKind kind) {
       return "limits changed";
     case ChangeKind::LogRestarted:
       return "log restarted";
+    case ChangeKind::TimeFormatChanged:
+      return "time format changed";
     case ChangeKind::FileChanged:
       return "file changed";
   }
@@ -256,6 +258,11 @@ ChangeRecord Session::StartRealTime(LogRead read) {
   TakeLogRead(std::move(read));
   realTimeOn_ = true;
   return Publish(ChangeKind::RealTimeStarted, true, {});
+}
+
+ChangeRecord Session::SetTimeFormat(LanderTimeFormat format) {
+  timeFormat_ = format;
+  return Publish(ChangeKind::TimeFormatChanged, false, store_.Counts);
 }
 
 std::optional<ChangeRecord> Session::StopRealTime() {

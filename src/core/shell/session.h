@@ -20,6 +20,7 @@
 #include "core/calibration/config_tables.h"
 #include "core/calibration/conversion.h"
 #include "core/calibration/converted_readings.h"
+#include "core/display/lander_time.h"
 #include "core/limits/limit_monitor.h"
 #include "core/limits/limit_table.h"
 #include "core/telemetry/byte_order.h"
@@ -57,9 +58,10 @@ enum class ChangeKind : std::uint8_t {
   FileRestored,        // the loaded file is back at (at least) its size
   LimitsChanged,       // the limits table was replaced: every state is evaluated again
   LogRestarted,        // the real-time log is another file now: read again from lander packet 1
+  TimeFormatChanged,   // lander times are written the other way (seconds or d hh:mm:ss)
   FileChanged,         // the loaded file was replaced or written since it was read
 };
-inline constexpr int kChangeKindCount = 12;
+inline constexpr int kChangeKindCount = 13;
 std::string_view ChangeKindName(ChangeKind kind);
 // What the export entries and Add to Archive say before anything is loaded.
 inline constexpr const char* kNoFileLoadedText = "Please load an EGSE data file";
@@ -285,6 +287,15 @@ class Session {
   // Replaces the limits table (after the limits dialog saved it): a new
   // generation, published as LimitsChanged.
   ChangeRecord SetLimitTable(LimitTable table);
+  // How every window writes lander times.  Not a new generation: what the
+  // windows derived stays, only its texts are written again.  Published as
+  // TimeFormatChanged, also when the format was already set.
+  ChangeRecord SetTimeFormat(LanderTimeFormat format);
+  LanderTimeFormat TimeFormat() const { return timeFormat_; }
+  // A lander time in the format set now.
+  std::string LanderTimeText(std::int64_t seconds) const {
+    return FormatLanderTime(seconds, timeFormat_);
+  }
   // Looks at the loaded file: the first time it is found shorter than when
   // it was read, gone, or changed (replaced by another file, or written
   // without growing), that is published; so is its coming back as it was.
@@ -313,6 +324,7 @@ class Session {
   bool storeByteReverse_ = true;
   double coldJunctionEmf_ = 0;
   bool realTimeOn_ = false;
+  LanderTimeFormat timeFormat_ = LanderTimeFormat::Seconds;
 
   std::string testMode_;
   std::int64_t housekeepingIndex_ = 0;

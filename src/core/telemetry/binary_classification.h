@@ -132,25 +132,33 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
     const int flags = (sequence & 0xC000) / 16384;
     const int count = sequence & 0x3FFF;
     const std::int64_t length = static_cast<std::int64_t>(h[2]) + 7;
-    std::int64_t high = h[3];
-    if (high > 32767) high = -1;
-    const std::int64_t time = high * 65536 + h[4];
-    PacketEntry e;
-    e.LanderPacketNumber = static_cast<std::int32_t>(n);
-    e.FilePosition = base + pos;
+    const std::int64_t time = LanderTimeOfWords(h[3], h[4]);
+    const std::int64_t position = base + pos;
     pos += length;
+    // The fields first, then the entry in one piece: its packed fields are
+    // then put together in a register, not a byte at a time in memory.
+    PacketKind kind;
+    std::int32_t packetLength = -1, sequenceCount = -1, landerTime = -1;
+    std::uint8_t sequenceFlags = 0;
     if (!IsKnownPacketId(id)) {
-      e.Kind = id == kEmptyId ? PacketKind::Empty : PacketKind::Unknown;
+      kind = id == kEmptyId ? PacketKind::Empty : PacketKind::Unknown;
       pos = 282;  // the rest of the lander packet is skipped
     } else {
       const std::uint16_t w14 = (id == kEventId || id == kAcceptanceId) ? h[7] : 0;
       const std::uint16_t w16 = (id == kHousekeepingId || id == kScienceId) ? h[8] : 0;
-      e.Kind = BinaryKind(id, w14, w16);
-      e.PacketLength = static_cast<std::int32_t>(length);
-      e.SequenceCount = static_cast<std::int16_t>(count);
-      e.LanderTime = static_cast<std::int32_t>(time);
-      if (ListOf(e.Kind) == ListId::Science) e.SequenceFlags = static_cast<std::uint8_t>(flags);
+      kind = BinaryKind(id, w14, w16);
+      packetLength = static_cast<std::int32_t>(length);
+      sequenceCount = count;
+      landerTime = static_cast<std::int32_t>(time);
+      if (ListOf(kind) == ListId::Science) sequenceFlags = static_cast<std::uint8_t>(flags);
     }
+    const PacketEntry e{.FilePosition = position,
+                        .SequenceCount = sequenceCount,
+                        .SequenceFlags = sequenceFlags,
+                        .Kind = kind,
+                        .LanderPacketNumber = static_cast<std::int32_t>(n),
+                        .PacketLength = packetLength,
+                        .LanderTime = landerTime};
     visit(e);
     if (pos > 250) return;
   }
@@ -230,8 +238,16 @@ void FillSensorRow(std::uint8_t* row, std::int64_t p, Bytes& f, const SensorLayo
   if (span && l.consecutive && !l.reversed) {
     std::memcpy(row, span, n);
   } else if (span && l.consecutive && l.firstPacketOffset % 2 == 0 && n % 2 == 0) {
-    // Low byte first, whole words: swap the two bytes of each.
-    for (size_t j = 0; j < n; j += 2) {
+    // Low byte first, whole words: swap the two bytes of each, four words
+    // at a time.
+    size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, span + j, 8);
+      w = ((w >> 8) & 0x00FF00FF00FF00FFULL) | ((w & 0x00FF00FF00FF00FFULL) << 8);
+      std::memcpy(row + j, &w, 8);
+    }
+    for (; j < n; j += 2) {
       std::uint16_t w;
       std::memcpy(&w, span + j, 2);
       w = static_cast<std::uint16_t>(w << 8 | w >> 8);

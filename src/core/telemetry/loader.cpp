@@ -6,7 +6,6 @@
 
 #include "core/telemetry/binary_classification.h"
 #include "core/telemetry/input_file.h"
-#include "core/telemetry/mapped_range.h"
 #include "core/telemetry/osk_classification.h"
 #include "core/telemetry/osk_file.h"
 #include "core/telemetry/parallel_load.h"
@@ -23,7 +22,6 @@ constexpr size_t kPassBlock = size_t{4} << 20;
 // Lander packets the serial pass reads at a time.
 constexpr std::int64_t kPassBlockRecords = 1024;
 constexpr std::int64_t kProgressEvery = 1 << 15;
-constexpr std::int64_t kReleaseStretch = std::int64_t{32} << 20;
 
 // Files an entry: appends it to its list and raises the counters.
 inline __attribute__((always_inline)) void File(PacketStore& s, const PacketEntry& e,
@@ -111,9 +109,10 @@ bool ClassifyBinarySerially(PacketStore& s, const PositionedFile& file, int R,
   if (last < first) return true;
   const int flagBit = CompleteFlagBitOfRecordSize(R);
   const SensorLayout layout(o.sensorOffsets, o.byteReverse);
-  const MappedRange map(file, 0, file.Size());
-  RecordBlock block(file, R, -layout.minOffset, layout.maxOffset, &map);
-  std::int64_t released = (first - 1) * R;
+  // A block at a time with one positioned read: faster than reading the
+  // file through a mapping, whose page faults and TLB misses cost more than
+  // the copy, and the file's pages never count as the process's memory.
+  RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
   const std::int64_t hk0 = s.Counts.HousekeepingCount;
   const std::int64_t sci0 = s.Counts.ScienceCount;
   const std::int64_t info0 = s.Counts.InformationCount;
@@ -122,12 +121,6 @@ bool ClassifyBinarySerially(PacketStore& s, const PositionedFile& file, int R,
   const std::int64_t every = o.progressEvery > 0 ? o.progressEvery : kProgressEvery;
   for (std::int64_t from = first; from <= last; from += kPassBlockRecords) {
     const std::int64_t to = std::min(from + kPassBlockRecords - 1, last);
-    // The pages read leave the process's memory a stretch at a time.
-    const std::int64_t readTo = (from - 1) * R;
-    if (readTo - released >= kReleaseStretch) {
-      map.Release(released, readTo - released);
-      released = readTo;
-    }
     block.Read(from, to);
     for (std::int64_t n = from; n <= to; ++n) {
       WalkLanderPacket(block.Record(n), n, (n - 1) * R, o.byteReverse, [&](const PacketEntry& e) {

@@ -3,6 +3,7 @@
 // The rules that turn one OSK record into an entry and a row of sensor
 // bytes, shared by the serial pass and the pass on worker threads.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -59,6 +60,27 @@ inline std::optional<OskFieldFault> OskRecordEntry(const std::vector<double>& va
   return std::nullopt;
 }
 
+// The value of a record (1-based; outside 1..136 for none) that holds
+// packet byte f: Int(f / 2) + 9.
+inline std::int64_t OskValueOfByte(std::int64_t f) {
+  return (f >= 0 ? f / 2 : -((-f + 1) / 2)) + 9;
+}
+
+// The values of a record (1-based, ascending) that the rules here read as
+// numbers: the identifier, the subtypes, the entry's fields and the words
+// of the sensor bytes.  Every other value is only checked to fit a packet
+// word.
+inline std::vector<int> OskValuesRead(const std::vector<std::int32_t>& sensorOffsets) {
+  std::vector<int> read = {5, 6, 7, 8, 9, 15, 17};
+  for (const std::int32_t f : sensorOffsets) {
+    const std::int64_t index = OskValueOfByte(f);
+    if (index >= 1 && index <= kOskRecordValues) read.push_back(static_cast<int>(index));
+  }
+  std::sort(read.begin(), read.end());
+  read.erase(std::unique(read.begin(), read.end()), read.end());
+  return read;
+}
+
 // Whether the record's entry takes a row of sensor bytes.
 inline bool OskRecordHasSensorRow(const std::vector<double>& values) { return values[5] == 1844; }
 
@@ -69,7 +91,7 @@ inline void FillOskSensorRow(const std::vector<double>& values,
   const size_t S = sensorOffsets.size();
   for (size_t j = 0; j < S && row; ++j) {
     const std::int64_t f = sensorOffsets[j];
-    const std::int64_t index = (f >= 0 ? f / 2 : -((-f + 1) / 2)) + 9;
+    const std::int64_t index = OskValueOfByte(f);
     double w = (index >= 1 && index <= kOskRecordValues) ? values[static_cast<size_t>(index)] : 0;
     if (w < 0) w += 65536;
     const std::int64_t wi = (w >= 0 && w <= 65535) ? static_cast<std::int64_t>(w) : 0;

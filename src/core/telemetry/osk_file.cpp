@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/telemetry/positioned_file.h"
 
 namespace taviron {
@@ -271,20 +275,48 @@ constexpr FieldRule kEntryFields[] = {
     {10, kOskRecordValues, "packet word", -32768, 65535},
 };
 
+static_assert(kEntryFields[3].min <= -9999 && kEntryFields[3].max >= 9999 &&
+                  kOskSkippableDigits == 4,
+              "a whole number of kOskSkippableDigits digits fits a packet word");
+
 std::string RangeText(const FieldRule& r) {
   const auto whole = [](double x) { return std::to_string(static_cast<std::int64_t>(x)); };
   return whole(r.min) + ".." + whole(r.max);
 }
 
-// Every field's range lies inside 64 bits, so a value in range is whole
-// when it survives the round trip through a 64-bit integer.
-bool Fits(const FieldRule& r, double v) {
-  return v >= r.min && v <= r.max && static_cast<double>(static_cast<std::int64_t>(v)) == v;
+// Every field's range lies inside 32 bits, so a value in range is whole
+// when it survives the round trip through a 32-bit integer.
+static_assert(std::all_of(std::begin(kEntryFields), std::end(kEntryFields),
+                          [](const FieldRule& r) {
+                            return r.min >= -2147483648.0 && r.max <= 2147483647.0;
+                          }) &&
+              kSequenceFlags.min >= 0 && kSequenceFlags.max <= 3);
+inline bool Fits(const FieldRule& r, double v) {
+  return v >= r.min && v <= r.max && static_cast<double>(static_cast<std::int32_t>(v)) == v;
 }
 
 std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>& values) {
+  // The whole range first, two values at a time and without a branch per
+  // value; the value that does not fit is looked for only when one does
+  // not.  A value fits when it equals itself held to the range (the bounds
+  // are whole) and cut to a whole number.
+  const double* const v = values.data();
+  int k = r.first;
+  bool all = true;
+#if defined(__SSE2__)
+  const __m128d lo = _mm_set1_pd(r.min), hi = _mm_set1_pd(r.max);
+  __m128d bad = _mm_setzero_pd();
+  for (; k + 1 <= r.last; k += 2) {
+    const __m128d x = _mm_loadu_pd(v + k);
+    const __m128d held = _mm_min_pd(_mm_max_pd(x, lo), hi);  // not a number: the lower bound
+    bad = _mm_or_pd(bad, _mm_cmpneq_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(held)), x));
+  }
+  all = _mm_movemask_pd(bad) == 0;
+#endif
+  for (; k <= r.last; ++k) all = all && Fits(r, v[k]);
+  if (all) return std::nullopt;
   for (int k = r.first; k <= r.last; ++k) {
-    if (!Fits(r, values[static_cast<size_t>(k)])) return OskFieldFault{k, r.name, RangeText(r)};
+    if (!Fits(r, v[k])) return OskFieldFault{k, r.name, RangeText(r)};
   }
   return std::nullopt;
 }

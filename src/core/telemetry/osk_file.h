@@ -26,6 +26,11 @@ inline constexpr size_t kOskRecordValuesPlusOne = 137;
 // run of bytes without a separator can fill memory.
 inline constexpr size_t kMaxOskValueLength = 64;
 
+// A whole number of at most this many digits, with or without a minus
+// sign, fits every packet word: a reader that only needs to know that such
+// a value fits may pass over it.
+inline constexpr int kOskSkippableDigits = 4;
+
 struct OskValue {
   double value = 0;
   std::string text;  // as read, for display

@@ -27,4 +27,12 @@ inline bool IsKnownPacketId(std::uint16_t id) {
          id == kScienceId;
 }
 
+// A lander time from its high and low words (packet header words 6 and 8,
+// and the time words of an auxiliary reading): a high word above 32767
+// counts as -1.
+inline constexpr std::int64_t LanderTimeOfWords(std::uint16_t high, std::uint16_t low) {
+  const std::int64_t hi = high > 32767 ? -1 : high;
+  return hi * 65536 + low;
+}
+
 }  // namespace taviron

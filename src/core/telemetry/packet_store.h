@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/telemetry/growing_array.h"
 #include "core/telemetry/telemetry_format.h"
 
 namespace taviron {
@@ -22,29 +23,6 @@ namespace taviron {
 // where it can (fewer page faults while a big file is indexed).  No effect
 // on small buffers or other systems.
 void AdviseLargeBuffer(void* data, size_t bytes);
-
-// Allocator of the store's big arrays.  A resize without a value leaves the
-// new elements unwritten (a resize with a value, an append and a copy write
-// them as usual), so that the parallel load writes them, and first touches
-// their pages, on its worker threads instead of the calling thread zeroing
-// them beforehand.
-template <class T>
-struct UnwrittenTailAllocator : std::allocator<T> {
-  using value_type = T;
-  template <class U>
-  struct rebind {
-    using other = UnwrittenTailAllocator<U>;
-  };
-  UnwrittenTailAllocator() = default;
-  template <class U>
-  UnwrittenTailAllocator(const UnwrittenTailAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U*) noexcept {}
-  template <class U, class A, class... More>
-  void construct(U* p, A&& a, More&&... more) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a), std::forward<More>(more)...);
-  }
-};
 
 // ---------------------------------------------------------------------------
 // Packet kinds.  The kind is a small code into the fixed label table;
@@ -152,6 +130,8 @@ class EntryList {
     entries_.resize(static_cast<size_t>(count) + 1);
     return entries_.data();
   }
+  // Drops the entries after the first `count` (count <= Count()).
+  void Truncate(std::int64_t count) { entries_.resize(static_cast<size_t>(count) + 1); }
   void Clear() { entries_.resize(1); }
   void ShrinkToFit() { entries_.shrink_to_fit(); }
   size_t CapacityBytes() const { return entries_.capacity() * sizeof(PacketEntry); }
@@ -163,7 +143,7 @@ class EntryList {
   }
 
  private:
-  std::vector<PacketEntry, UnwrittenTailAllocator<PacketEntry>> entries_;
+  GrowingArray<PacketEntry> entries_;
 };
 
 // Raw housekeeping sensor bytes: cell (sensor j, housekeeping entry k), both
@@ -239,7 +219,7 @@ class SensorByteTable {
   int sensors_ = 0;
   std::int64_t entries_ = 0;
   std::int64_t filled_ = 0;
-  std::vector<std::uint8_t, UnwrittenTailAllocator<std::uint8_t>> bytes_;
+  GrowingArray<std::uint8_t> bytes_;
 };
 
 struct PacketStore {

@@ -2,6 +2,10 @@
 
 #include <sched.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -18,9 +22,9 @@
 #include <vector>
 
 #include "core/telemetry/binary_classification.h"
-#include "core/telemetry/mapped_range.h"
 #include "core/telemetry/osk_classification.h"
 #include "core/telemetry/osk_file.h"
+#include "core/telemetry/osk_value_cursor.h"
 #include "core/telemetry/positioned_file.h"
 #include "core/telemetry/record_block.h"
 
@@ -55,57 +59,6 @@ struct PassState {
   void Done(std::int64_t first, std::int64_t last) {
     recordsDone.fetch_add(last - first + 1, std::memory_order_relaxed);
   }
-};
-
-// Hands the pages of the mapped file back to the page cache once the
-// chunks that read them are done, a run of chunks at a time: each chunk's
-// pages would otherwise stay in the process's resident memory until the
-// pass ends, and a run at a time costs far less than a release per chunk.
-// Runs are taken wherever the chunks done lie, so one slow chunk does not
-// hold back the release of those after it.
-class ReleaseBehind {
- public:
-  ReleaseBehind(const MappedRange& map, std::int64_t chunks, std::int64_t chunkBytes,
-                std::int64_t bytes)
-      : map_(map), state_(static_cast<size_t>(chunks)), chunkBytes_(chunkBytes), bytes_(bytes) {}
-  void Done(std::int64_t chunk) {
-    if (!map_.IsMapped()) return;
-    state_[static_cast<size_t>(chunk)].store(kDone, std::memory_order_release);
-    const std::unique_lock<std::mutex> lock(m_, std::try_to_lock);
-    if (!lock.owns_lock()) return;  // the thread that holds it looks for runs
-    highest_ = std::max(highest_, chunk);
-    const auto chunks = static_cast<std::int64_t>(state_.size());
-    const std::int64_t stretch = std::max<std::int64_t>(1, kStretch / chunkBytes_);
-    while (behind_ < chunks && State(behind_) == kReleased) ++behind_;
-    for (std::int64_t c = behind_; c <= highest_;) {
-      if (State(c) != kDone) {
-        ++c;
-        continue;
-      }
-      std::int64_t end = c;
-      while (end < chunks && State(end) == kDone) ++end;
-      if (end - c >= stretch || end == chunks) {
-        const std::int64_t from = c * chunkBytes_;
-        map_.Release(from, std::min(end * chunkBytes_, bytes_) - from);
-        for (std::int64_t k = c; k < end; ++k) state_[static_cast<size_t>(k)].store(kReleased);
-      }
-      c = end;
-    }
-  }
-
- private:
-  static constexpr std::uint8_t kDone = 1, kReleased = 2;
-  static constexpr std::int64_t kStretch = std::int64_t{16} << 20;
-  std::uint8_t State(std::int64_t c) const {
-    return state_[static_cast<size_t>(c)].load(std::memory_order_acquire);
-  }
-  const MappedRange& map_;
-  std::vector<std::atomic<std::uint8_t>> state_;
-  const std::int64_t chunkBytes_;
-  const std::int64_t bytes_;
-  std::mutex m_;
-  std::int64_t behind_ = 0;   // chunks before it are released
-  std::int64_t highest_ = 0;  // the highest chunk done that the lock holder saw
 };
 
 // Runs work() on `threads` threads while the calling thread reports
@@ -164,6 +117,9 @@ bool RunPass(int threads, const std::function<void()>& work, PassState& pass, do
     }
   }
   if (error) std::rethrow_exception(error);
+  // The end of the pass is reported too, so that even a pass too short
+  // for a report on the way can be cancelled.
+  if (progress && !cancelled && !progress(to)) cancelled = true;
   return !cancelled;
 }
 
@@ -188,15 +144,18 @@ void AddCounts(PacketCounts& sum, const PacketCounts& add) {
   sum.EmptyCount += add.EmptyCount;
 }
 
-// Back to a store without entries, for the serial pass.
+// Back to a store without entries, and without the room reserved for them,
+// for another pass.
 void Restart(PacketStore& s, int sensors) {
-  s.HousekeepingList.Clear();
-  s.ScienceList.Clear();
-  s.InformationList.Clear();
+  for (EntryList* l : {&s.HousekeepingList, &s.ScienceList, &s.InformationList}) {
+    l->Clear();
+    l->ShrinkToFit();
+  }
   const std::int64_t landers = s.Counts.LanderPacketCount;
   s.Counts = PacketCounts{};
   s.Counts.LanderPacketCount = landers;
   s.SensorBytes.Reset(sensors);
+  s.SensorBytes.ShrinkToFit();
 }
 
 }  // namespace
@@ -237,46 +196,242 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const std::string& path, i
   return ClassifyBinaryInParallel(s, file, R, o);
 }
 
-ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file, int R,
-                                      const ClassifyOptions& o) {
-  const std::int64_t records = s.Counts.LanderPacketCount;
-  const int threads = ClassifyThreadCount(o, records);
-  const int sensors = static_cast<int>(o.sensorOffsets.size());
-  if (threads < 2 || s.PreviousCounts.LanderPacketCount != 0 || s.TotalEntries() != 0 ||
-      s.SensorBytes.EntryCount() != 0) {
-    return ParallelPass::NotRun;
-  }
-  if (!file.IsOpen()) return ParallelPass::NotRun;
-  if (s.SensorBytes.SensorCount() != sensors) s.SensorBytes.Reset(sensors);
+namespace {
 
+// The chunks of a binary pass: `chunkRecords` lander packets each, read
+// with one positioned read per chunk into a buffer of the worker (faster
+// here than a mapping, whose page faults cost more than the copy, and the
+// file's pages never count as the process's memory).
+void SetChunks(PassState& pass, std::int64_t records, const ClassifyOptions& o) {
+  pass.records = records;
+  pass.chunkRecords = o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords;
+  pass.chunks = (records + pass.chunkRecords - 1) / pass.chunkRecords;
+}
+
+// Entries the one-pass load reserves per lander packet, by list
+// (housekeeping, science, information).  Only the entries written take
+// memory; a file with more goes through the counted load.
+constexpr std::int64_t kReservedPerLanderPacket[3] = {4, 2, 8};
+
+enum class OnePass : std::uint8_t { Done, Cancelled, TooMany };
+
+// Instrument packets a lander packet can hold: each is at least 7 bytes
+// long and the last starts at byte 250 at the latest.
+constexpr std::int64_t kMaxPacketsPerLanderPacket = (250 - 23) / 7 + 1;
+
+// What one chunk gives, before it has its place in the lists.
+struct ChunkEntries {
+  GrowingArray<PacketEntry> lists[3];  // housekeeping, science, information
+  std::int64_t counts[3] = {0, 0, 0};
+  GrowingArray<std::uint8_t> rows;  // sensor bytes of its housekeeping entries
+  std::int64_t chunk = 0;
+  std::int64_t before[3] = {0, 0, 0};  // its place: the entries of the chunks before
+};
+
+// The chunks walked but not yet copied to their place.  A chunk's place is
+// known once every chunk before it was walked; whichever worker completes
+// that run takes the chunks it places and copies them, so no worker waits
+// for another.  A worker only waits when the chunks walked ahead of the
+// first one still unplaced grow beyond kAhead (a worker held up for long),
+// so the chunks waiting never hold more than a few of them.
+class ChunkQueue {
+ public:
+  ChunkQueue(std::int64_t chunks, const std::int64_t (&reserved)[3], int threads)
+      : waiting_(static_cast<size_t>(chunks)),
+        ahead_(std::max<std::int64_t>(8, std::int64_t{4} * threads)) {
+    for (int l = 0; l < 3; ++l) reserved_[l] = reserved[l];
+  }
+
+  // A buffer for the next chunk, waiting while too many are ahead; nullptr
+  // when the pass is stopped meanwhile.
+  std::unique_ptr<ChunkEntries> Take(std::int64_t chunk, const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> lock(m_);
+    while (chunk - placed_ > ahead_) {
+      if (stop.load(std::memory_order_relaxed)) return nullptr;
+      moved_.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    if (free_.empty()) return std::make_unique<ChunkEntries>();
+    std::unique_ptr<ChunkEntries> b = std::move(free_.back());
+    free_.pop_back();
+    return b;
+  }
+  // Hands in a walked chunk and takes the chunks placed by it (none when
+  // an earlier chunk is still being walked).  False when the lists would
+  // outgrow their reservation.
+  bool Hand(std::unique_ptr<ChunkEntries> walked,
+            std::vector<std::unique_ptr<ChunkEntries>>& placed) {
+    const std::lock_guard<std::mutex> g(m_);
+    waiting_[static_cast<size_t>(walked->chunk)] = std::move(walked);
+    const auto chunks = static_cast<std::int64_t>(waiting_.size());
+    while (placed_ < chunks && waiting_[static_cast<size_t>(placed_)]) {
+      std::unique_ptr<ChunkEntries>& b = waiting_[static_cast<size_t>(placed_)];
+      for (int l = 0; l < 3; ++l) {
+        b->before[l] = entries_[l];
+        entries_[l] += b->counts[l];
+        if (entries_[l] > reserved_[l]) return false;
+      }
+      placed.push_back(std::move(b));
+      ++placed_;
+    }
+    moved_.notify_all();
+    return true;
+  }
+  void Give(std::unique_ptr<ChunkEntries> b) {
+    const std::lock_guard<std::mutex> g(m_);
+    free_.push_back(std::move(b));
+  }
+  // The entries of each list once every chunk is placed.
+  std::int64_t Entries(int list) const { return entries_[list]; }
+
+ private:
+  std::mutex m_;
+  std::condition_variable moved_;
+  std::vector<std::unique_ptr<ChunkEntries>> waiting_;
+  std::vector<std::unique_ptr<ChunkEntries>> free_;
+  std::int64_t placed_ = 0;  // chunks before it have their place
+  std::int64_t entries_[3] = {0, 0, 0};
+  std::int64_t reserved_[3] = {0, 0, 0};
+  const std::int64_t ahead_;
+};
+
+// One pass over the file: each worker walks a chunk into lists of its own;
+// once the chunks before it are walked, the chunk's place in the store's
+// lists is known and its entries and sensor rows are copied there.  The
+// store's lists are reserved beforehand and cut to their length at the end.
+OnePass ClassifyInOnePass(PacketStore& s, const PositionedFile& file, int R,
+                          const ClassifyOptions& o, int threads) {
+  const std::int64_t records = s.Counts.LanderPacketCount;
+  const int sensors = static_cast<int>(o.sensorOffsets.size());
   const int flagBit = CompleteFlagBitOfRecordSize(R);
   const bool br = o.byteReverse;
-  // Both passes read the file through one mapping, not copied out of the
-  // page cache.
-  const MappedRange map(file, 0, file.Size());
+  EntryList* const lists[3] = {&s.HousekeepingList, &s.ScienceList, &s.InformationList};
+  std::int64_t reserved[3];
+  PacketEntry* storage[3];
+  std::uint8_t* sensorRows = nullptr;
+  try {
+    for (int l = 0; l < 3; ++l) {
+      reserved[l] = kReservedPerLanderPacket[l] * records;
+      storage[l] = lists[l]->ExtendUnwritten(reserved[l]);
+    }
+    if (sensors > 0) {
+      s.SensorBytes.ExtendUnwritten(reserved[0]);
+      sensorRows = s.SensorBytes.MutableRow(1);
+    }
+  } catch (const std::bad_alloc&) {
+    Restart(s, sensors);
+    return OnePass::TooMany;
+  }
+
+  PassState pass;
+  SetChunks(pass, records, o);
+  ChunkQueue queue(pass.chunks, reserved, threads);
+  std::atomic<bool> tooMany{false};
+  const SensorLayout layout(o.sensorOffsets, br);
+  const size_t most = static_cast<size_t>(kMaxPacketsPerLanderPacket * pass.chunkRecords);
+  std::mutex merge;
+  PacketCounts counts;
+  const auto classify = [&] {
+    RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
+    PacketCounts ownCounts;
+    std::vector<std::unique_ptr<ChunkEntries>> placed;
+    std::int64_t c, first, last;
+    while (pass.Claim(c, first, last)) {
+      std::unique_ptr<ChunkEntries> b = queue.Take(c, pass.stop);
+      if (!b) return;
+      b->chunk = c;
+      for (int l = 0; l < 3; ++l) {
+        b->lists[l].resize(most);
+        b->counts[l] = 0;
+      }
+      b->rows.resize(most * static_cast<size_t>(sensors));
+      PacketEntry* const out[3] = {b->lists[0].data(), b->lists[1].data(), b->lists[2].data()};
+      std::int64_t* const n3 = b->counts;
+      std::uint8_t* const rows = b->rows.data();
+      block.Read(first, last);
+      for (std::int64_t n = first; n <= last; ++n) {
+        WalkLanderPacket(block.Record(n), n, (n - 1) * R, br, [&](const PacketEntry& e) {
+          const int list = static_cast<int>(ListOf(e.Kind));
+          if (list == 0 && sensors > 0) {
+            FillSensorRow(rows + n3[0] * sensors, e.FilePosition, block, layout);
+          }
+          out[list][n3[list]++] = e;
+          RaiseCounters(ownCounts, e, flagBit);
+        });
+      }
+      if (!queue.Hand(std::move(b), placed)) {
+        tooMany = true;
+        pass.stop = true;
+        return;
+      }
+      for (std::unique_ptr<ChunkEntries>& p : placed) {
+        for (int l = 0; l < 3; ++l) {
+          if (p->counts[l] > 0) {
+            std::memcpy(static_cast<void*>(storage[l] + p->before[l] + 1), p->lists[l].data(),
+                        static_cast<size_t>(p->counts[l]) * sizeof(PacketEntry));
+          }
+        }
+        if (sensors > 0 && p->counts[0] > 0) {
+          std::memcpy(sensorRows + p->before[0] * sensors, p->rows.data(),
+                      static_cast<size_t>(p->counts[0] * sensors));
+        }
+        queue.Give(std::move(p));
+      }
+      placed.clear();
+      pass.Done(first, last);
+    }
+    const std::lock_guard<std::mutex> g(merge);
+    AddCounts(counts, ownCounts);
+  };
+  if (!RunPass(threads, classify, pass, 0, 1, o.progress)) {
+    Restart(s, sensors);
+    return OnePass::Cancelled;
+  }
+  if (tooMany) {
+    Restart(s, sensors);
+    return OnePass::TooMany;
+  }
+  for (int l = 0; l < 3; ++l) {
+    lists[l]->Truncate(queue.Entries(l));
+    lists[l]->ShrinkToFit();
+  }
+  if (sensors > 0) {
+    s.SensorBytes.ResizeEntries(queue.Entries(0));
+    s.SensorBytes.ShrinkToFit();
+    s.SensorBytes.SetFilledEntries(queue.Entries(0));
+  }
+  counts.LanderPacketCount = records;
+  s.Counts = counts;
+  return OnePass::Done;
+}
+
+// Two passes, for a file with more entries than the one pass reserves: the
+// first counts the entries each chunk gives to each list; the lists and the
+// sensor byte table are then made exactly that long, and the second writes
+// every chunk's entries and sensor bytes at their place.
+ParallelPass ClassifyInTwoPasses(PacketStore& s, const PositionedFile& file, int R,
+                                 const ClassifyOptions& o, int threads) {
+  const std::int64_t records = s.Counts.LanderPacketCount;
+  const int sensors = static_cast<int>(o.sensorOffsets.size());
+  const int flagBit = CompleteFlagBitOfRecordSize(R);
+  const bool br = o.byteReverse;
   PassState counting;
-  counting.records = records;
-  counting.chunkRecords = o.chunkRecords > 0 ? o.chunkRecords : kDefaultChunkRecords;
-  counting.chunks = (records + counting.chunkRecords - 1) / counting.chunkRecords;
-  ReleaseBehind countedBehind(map, counting.chunks, counting.chunkRecords * R, file.Size());
+  SetChunks(counting, records, o);
 
   // Counting: the entries each chunk gives to each list (after the pass,
   // the entries before the chunk).
   std::vector<ListTally> tally(static_cast<size_t>(counting.chunks) + 1);
   const auto count = [&] {
-    RecordBlock block(file, R, 0, 0, &map);
+    RecordBlock block(file, R, 0, 0);
     std::int64_t c, first, last;
     while (counting.Claim(c, first, last)) {
       block.Read(first, last);
       ListTally t;
       for (std::int64_t n = first; n <= last; ++n) TallyLanderPacket(block.Record(n), br, t);
       tally[static_cast<size_t>(c)] = t;
-      countedBehind.Done(c);
       counting.Done(first, last);
     }
   };
-  if (!RunPass(threads, count, counting, 0, kCountShare, o.progress) ||
-      (o.progress && !o.progress(kCountShare))) {
+  if (!RunPass(threads, count, counting, 0, kCountShare, o.progress)) {
     return ParallelPass::Cancelled;
   }
 
@@ -304,12 +459,9 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
   PacketCounts counts;
   std::atomic<bool> changed{false};
   PassState filing;
-  filing.records = counting.records;
-  filing.chunkRecords = counting.chunkRecords;
-  filing.chunks = counting.chunks;
-  ReleaseBehind filedBehind(map, filing.chunks, filing.chunkRecords * R, file.Size());
+  SetChunks(filing, records, o);
   const auto classify = [&] {
-    RecordBlock block(file, R, -layout.minOffset, layout.maxOffset, &map);
+    RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
     PacketCounts own;
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
@@ -355,7 +507,6 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
         changed = true;
         filing.stop = true;
       }
-      filedBehind.Done(c);
       filing.Done(first, last);
     }
     const std::lock_guard<std::mutex> g(merge);
@@ -375,6 +526,30 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file
   return ParallelPass::Done;
 }
 
+}  // namespace
+
+ParallelPass ClassifyBinaryInParallel(PacketStore& s, const PositionedFile& file, int R,
+                                      const ClassifyOptions& o) {
+  const std::int64_t records = s.Counts.LanderPacketCount;
+  const int threads = ClassifyThreadCount(o, records);
+  const int sensors = static_cast<int>(o.sensorOffsets.size());
+  if (threads < 2 || s.PreviousCounts.LanderPacketCount != 0 || s.TotalEntries() != 0 ||
+      s.SensorBytes.EntryCount() != 0) {
+    return ParallelPass::NotRun;
+  }
+  if (!file.IsOpen()) return ParallelPass::NotRun;
+  if (s.SensorBytes.SensorCount() != sensors) s.SensorBytes.Reset(sensors);
+  switch (ClassifyInOnePass(s, file, R, o, threads)) {
+    case OnePass::Done:
+      return ParallelPass::Done;
+    case OnePass::Cancelled:
+      return ParallelPass::Cancelled;
+    case OnePass::TooMany:
+      break;
+  }
+  return ClassifyInTwoPasses(s, file, R, o, threads);
+}
+
 namespace {
 
 // What the counting pass learns of one chunk of an OSK file.
@@ -383,12 +558,12 @@ struct OskChunkCount {
   // Commas before the chunk's first value and after its last (all of its
   // commas when it holds no value): two commas with no value between are
   // an empty value, also across a chunk boundary.  Inside a chunk the
-  // tokenizer of the second pass finds them, and values too long.
+  // reader of the second pass finds them, and values too long.
   int leadingCommas = 0;
   int trailingCommas = 0;
 };
 
-constexpr std::int64_t kOskCountBlock = std::int64_t{1} << 20;
+constexpr std::int64_t kOskCountBlock = std::int64_t{1} << 18;
 
 struct SeparatorTable {
   std::uint8_t is[256] = {};
@@ -398,19 +573,26 @@ struct SeparatorTable {
 };
 constexpr SeparatorTable kSeparators;
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
-
-// The high bit of every byte of `w` that equals `c`.
-inline std::uint64_t BytesEqual(std::uint64_t w, char c) {
-  const std::uint64_t t = w ^ (0x0101010101010101ULL * static_cast<std::uint8_t>(c));
-  return ~(((t & kLowBits) + kLowBits) | t | kLowBits);
-}
-
-// The high bit of every byte of `w` that is a separator.
-inline std::uint64_t SeparatorBytes(std::uint64_t w) {
-  return BytesEqual(w, ' ') | BytesEqual(w, '\t') | BytesEqual(w, '\r') | BytesEqual(w, '\n') |
-         BytesEqual(w, ',');
+// One bit per byte of b[0..63], set for a separator.
+inline std::uint64_t SeparatorMask64(const std::uint8_t* b) {
+#if defined(__SSE2__)
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+    const __m128i sep = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8(','))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')),
+                                  _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))),
+                     _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(sep)))
+            << (16 * k);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k) mask |= std::uint64_t{kSeparators.is[b[k]]} << k;
+  return mask;
+#endif
 }
 
 // Counts the values in bytes [from, to), where `from` is the start of the
@@ -419,7 +601,7 @@ OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std:
                              std::vector<std::uint8_t>& buf) {
   OskChunkCount c;
   buf.resize(static_cast<size_t>(kOskCountBlock));
-  std::uint8_t before = 1;  // `from` starts the values or follows a separator
+  std::uint64_t before = 1;  // `from` starts the values or follows a separator
   bool leading = true;
   int commas = 0;
   for (std::int64_t at = from; at < to; at += kOskCountBlock) {
@@ -435,23 +617,16 @@ OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std:
     }
     std::int64_t starts = 0;
     std::int64_t i = j;
-    // Eight bytes at a time: the high bit of each byte of `sep` marks a
-    // separator, and a value starts at each other byte after one.
-    std::uint64_t carry = before ? kHighBits : 0;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, b + i, 8);
-      const std::uint64_t sep = SeparatorBytes(w);
-      const std::uint64_t previous = (sep << 8) | (carry >> 56);
-      // One high bit per start: their count by a multiply.
-      starts += static_cast<std::int64_t>(
-          (((~sep & previous & kHighBits) >> 7) * 0x0101010101010101ULL) >> 56);
-      carry = sep;
+    // 64 bytes at a time: a value starts at each byte that is no separator
+    // and follows one.
+    for (; i + 64 <= n; i += 64) {
+      const std::uint64_t sep = SeparatorMask64(b + i);
+      starts += std::popcount(~sep & ((sep << 1) | before));
+      before = sep >> 63;
     }
-    before = static_cast<std::uint8_t>(carry >> 63);
     for (; i < n; ++i) {
       const std::uint8_t sep = kSeparators.is[b[i]];
-      starts += before & (sep ^ 1);
+      starts += static_cast<std::int64_t>(before & (sep ^ 1U));
       before = sep;
     }
     c.values += starts;
@@ -459,9 +634,9 @@ OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std:
       // The commas after the block's last value byte; a block of
       // separators only lengthens the gap of the block before.
       int trailing = 0;
-      std::int64_t i = n - 1;
-      for (; i >= j && kSeparators.is[b[i]]; --i) trailing += b[i] == ',';
-      c.trailingCommas = i < j ? c.trailingCommas + trailing : trailing;
+      std::int64_t k = n - 1;
+      for (; k >= j && kSeparators.is[b[k]]; --k) trailing += b[k] == ',';
+      c.trailingCommas = k < j ? c.trailingCommas + trailing : trailing;
     }
   }
   if (leading) c.leadingCommas = c.trailingCommas = commas;
@@ -481,12 +656,92 @@ std::int64_t OskChunkBoundary(const PositionedFile& file, std::int64_t p) {
   return n < static_cast<std::int64_t>(sizeof run) ? file.Size() : -1;
 }
 
-// What one chunk gives: the records that start in it.
+// What one chunk gives: the entries and sensor rows of the records that
+// start in it, until they are moved into the store.
 struct OskChunkResult {
   std::vector<PacketEntry> lists[3];  // housekeeping, science, information
   std::vector<std::uint8_t> sensorRows;
-  std::vector<std::int64_t> offsets;
+  std::int64_t records = 0;  // lander packets (the header record not counted)
   PacketCounts counts;
+};
+
+// Moves the chunks' entries into the store in file order as the chunks are
+// done, so that only the chunks in flight hold entries of their own.  The
+// lists grow by an estimate from the share of each list so far, so that a
+// list is seldom copied and ends close to its length.
+class OskChunkMerge {
+ public:
+  OskChunkMerge(PacketStore& s, std::int64_t chunks, std::int64_t landers, int sensors)
+      : s_(s),
+        done_(static_cast<size_t>(chunks)),
+        results_(static_cast<size_t>(chunks)),
+        landers_(landers),
+        sensors_(sensors) {}
+  OskChunkResult& Result(std::int64_t chunk) { return results_[static_cast<size_t>(chunk)]; }
+  // Chunk `chunk` is done: it and every done chunk after the last merged
+  // are merged.
+  void Done(std::int64_t chunk) {
+    const std::lock_guard<std::mutex> g(m_);
+    done_[static_cast<size_t>(chunk)] = 1;
+    while (next_ < static_cast<std::int64_t>(done_.size()) && done_[static_cast<size_t>(next_)]) {
+      Merge(results_[static_cast<size_t>(next_)]);
+      results_[static_cast<size_t>(next_)] = OskChunkResult{};
+      ++next_;
+    }
+  }
+  bool AllMerged() const { return next_ == static_cast<std::int64_t>(done_.size()); }
+  const PacketCounts& Counts() const { return counts_; }
+
+ private:
+  // Room for `need` entries of a list that holds `have`, and for what the
+  // rest of the file is likely to add; at least half as much again as the
+  // list holds, so that a file whose mix changes late copies its lists only
+  // a few times.
+  std::int64_t Estimate(std::int64_t need, std::int64_t have) const {
+    const std::int64_t left = landers_ - merged_;
+    std::int64_t room = need;
+    if (left > 0 && merged_ > 0) {
+      const double share = static_cast<double>(need) / static_cast<double>(merged_);
+      room += static_cast<std::int64_t>(share * static_cast<double>(left) * 1.02) + 64;
+    }
+    return std::max(room, std::min(have + have / 2, landers_));
+  }
+  void Merge(const OskChunkResult& r) {
+    merged_ += r.records;
+    EntryList* const lists[3] = {&s_.HousekeepingList, &s_.ScienceList, &s_.InformationList};
+    for (int l = 0; l < 3; ++l) {
+      const std::vector<PacketEntry>& add = r.lists[l];
+      if (add.empty()) continue;
+      EntryList& list = *lists[l];
+      const std::int64_t have = list.Count();
+      const std::int64_t need = have + static_cast<std::int64_t>(add.size());
+      if (static_cast<size_t>(need + 1) * sizeof(PacketEntry) > list.CapacityBytes()) {
+        list.Reserve(Estimate(need, have));
+      }
+      std::uninitialized_copy(add.begin(), add.end(), list.ExtendUnwritten(need) + have + 1);
+    }
+    if (sensors_ > 0 && !r.sensorRows.empty()) {
+      SensorByteTable& t = s_.SensorBytes;
+      const std::int64_t have = t.EntryCount();
+      const std::int64_t need = have + static_cast<std::int64_t>(r.sensorRows.size()) / sensors_;
+      if (static_cast<size_t>(need) * static_cast<size_t>(sensors_) > t.CapacityBytes()) {
+        t.ReserveEntries(Estimate(need, have));
+      }
+      t.ExtendUnwritten(need);
+      std::memcpy(t.MutableRow(have + 1), r.sensorRows.data(), r.sensorRows.size());
+    }
+    AddCounts(counts_, r.counts);
+  }
+
+  PacketStore& s_;
+  std::mutex m_;
+  std::vector<std::uint8_t> done_;
+  std::vector<OskChunkResult> results_;
+  std::int64_t next_ = 0;
+  std::int64_t merged_ = 0;  // lander packets merged
+  const std::int64_t landers_;
+  const int sensors_;
+  PacketCounts counts_;
 };
 
 }  // namespace
@@ -558,101 +813,105 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   const std::int64_t total = firstValue.back();
   if (total % kOskRecordValues != 0) return ParallelPass::NotRun;
   if (o.progress && !o.progress(kCountShare)) return ParallelPass::Cancelled;
+  const std::int64_t records = total / kOskRecordValues;  // the header record included
+  const std::int64_t landers = std::max<std::int64_t>(records - 1, 0);
 
-  // Classification: each chunk's records, into lists of its own.
+  // The store as it came, given back when the pass does not end.
+  const PacketCounts countsBefore = s.Counts;
+  SensorByteTable sensorsBefore = std::move(s.SensorBytes);
+  std::vector<std::int64_t> offsetsBefore = std::move(s.OskRecordOffsets);
+  const auto giveBack = [&] {
+    s.HousekeepingList.Clear();
+    s.ScienceList.Clear();
+    s.InformationList.Clear();
+    s.Counts = countsBefore;
+    s.SensorBytes = std::move(sensorsBefore);
+    s.OskRecordOffsets = std::move(offsetsBefore);
+  };
   const int S = static_cast<int>(o.sensorOffsets.size());
-  std::vector<OskChunkResult> results(static_cast<size_t>(chunks));
+  s.SensorBytes = SensorByteTable{};
+  s.SensorBytes.Reset(S);
+  // Every record's offset is written by the chunk it starts in.
+  s.OskRecordOffsets.assign(static_cast<size_t>(records), 0);
+  std::int64_t* const recordOffsets = s.OskRecordOffsets.data();
+
+  // Classification: each chunk's records, moved into the store in file
+  // order as the chunks are done.
+  OskChunkMerge merge(s, chunks, landers, S);
   std::atomic<bool> fault{false};
   PassState filing;
   filing.records = chunks;
   filing.chunkRecords = 1;
   filing.chunks = chunks;
   const auto classify = [&] {
-    OskTokenizer tok(file, size_t{1} << 18);
+    OskValueCursor cursor(file);
     std::vector<double> values(kOskRecordValues + 1);
+    // The values the record's entry and sensor bytes take, and its first
+    // one for the record's offset; the others need only be known to fit.
+    std::uint64_t wanted[4] = {1, 0, 0, 0};
+    for (const int v : OskValuesRead(o.sensorOffsets))
+      wanted[(v - 1) / 64] |= std::uint64_t{1} << ((v - 1) % 64);
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
       const size_t k = static_cast<size_t>(c);
-      OskChunkResult& r = results[k];
+      OskChunkResult& r = merge.Result(c);
       const std::int64_t v0 = firstValue[k];
       const std::int64_t firstRecord = (v0 + kOskRecordValues - 1) / kOskRecordValues;
       const std::int64_t endRecord = (firstValue[k + 1] + kOskRecordValues - 1) / kOskRecordValues;
-      if (firstRecord >= endRecord) {
-        filing.Done(first, last);
-        continue;  // no record starts here
-      }
-      tok.Seek(bound[k]);
-      double v;
-      std::int64_t off;
-      std::string_view text;
       bool ok = true;
-      // The values of the record that started in an earlier chunk.
-      for (std::int64_t j = v0; ok && j < firstRecord * kOskRecordValues; ++j) {
-        ok = tok.Next(v, off, text) == OskTokenizer::Status::Value;
-      }
-      for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
-        std::int64_t recordOffset = 0;
-        for (int j = 1; ok && j <= kOskRecordValues; ++j) {
-          ok = tok.Next(values[static_cast<size_t>(j)], off, text) == OskTokenizer::Status::Value;
-          if (j == 1) recordOffset = off;
-        }
-        if (!ok) break;
-        r.offsets.push_back(recordOffset);
-        if (rec == 0) continue;  // the header record
-        PacketEntry e;
-        if (OskRecordEntry(values, rec, e)) {
-          ok = false;
-          break;
-        }
-        r.lists[static_cast<int>(ListOf(e.Kind))].push_back(e);
-        RaiseCounters(r.counts, e, 1);
-        if (S > 0 && OskRecordHasSensorRow(values)) {
-          r.sensorRows.resize(r.sensorRows.size() + static_cast<size_t>(S));
-          FillOskSensorRow(values, o.sensorOffsets, r.sensorRows.data() + r.sensorRows.size() - S);
+      if (firstRecord < endRecord) {
+        cursor.Seek(bound[k]);
+        // The values of the record that started in an earlier chunk.
+        ok = cursor.Skip(firstRecord * kOskRecordValues - v0);
+        for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
+          std::int64_t recordOffset = 0;
+          ok = cursor.NextValues(values.data() + 1, kOskRecordValues, wanted, recordOffset);
+          if (!ok) break;
+          recordOffsets[rec] = recordOffset;
+          if (rec == 0) continue;  // the header record
+          PacketEntry e;
+          if (OskRecordEntry(values, rec, e)) {
+            ok = false;
+            break;
+          }
+          ++r.records;
+          r.lists[static_cast<int>(ListOf(e.Kind))].push_back(e);
+          RaiseCounters(r.counts, e, 1);
+          if (S > 0 && OskRecordHasSensorRow(values)) {
+            r.sensorRows.resize(r.sensorRows.size() + static_cast<size_t>(S));
+            FillOskSensorRow(values, o.sensorOffsets,
+                             r.sensorRows.data() + r.sensorRows.size() - S);
+          }
         }
       }
       if (!ok) {
         fault = true;
         filing.stop = true;
+      } else {
+        merge.Done(c);
       }
       filing.Done(first, last);
     }
   };
-  if (!RunPass(threads, classify, filing, kCountShare, 1, o.progress)) {
+  bool ran = false;
+  try {
+    ran = RunPass(threads, classify, filing, kCountShare, 1, o.progress);
+  } catch (...) {
+    giveBack();
+    throw;
+  }
+  if (!ran) {
+    giveBack();
     return ParallelPass::Cancelled;
   }
-  if (fault) return ParallelPass::NotRun;
-
-  // The chunks' lists one after another, each list made exactly as long as
-  // it ends.
-  EntryList* const lists[3] = {&s.HousekeepingList, &s.ScienceList, &s.InformationList};
-  PacketCounts counts;
-  size_t offsets = 0;
-  std::int64_t lengths[3] = {0, 0, 0};
-  for (const OskChunkResult& r : results) {
-    for (int l = 0; l < 3; ++l) lengths[l] += static_cast<std::int64_t>(r.lists[l].size());
-    offsets += r.offsets.size();
+  if (fault || !merge.AllMerged()) {
+    giveBack();
+    return ParallelPass::NotRun;
   }
-  s.SensorBytes.Reset(S);
-  s.OskRecordOffsets.clear();
-  s.OskRecordOffsets.reserve(offsets);
-  PacketEntry* at[3];
-  for (int l = 0; l < 3; ++l) at[l] = lists[l]->ExtendUnwritten(lengths[l]) + 1;
-  if (S > 0) s.SensorBytes.ExtendUnwritten(lengths[0]);
-  std::uint8_t* row = S > 0 ? s.SensorBytes.MutableRow(1) : nullptr;
-  for (OskChunkResult& r : results) {
-    for (int l = 0; l < 3; ++l) {
-      at[l] = std::uninitialized_copy(r.lists[l].begin(), r.lists[l].end(), at[l]);
-      r.lists[l] = {};
-    }
-    if (row) row = std::copy(r.sensorRows.begin(), r.sensorRows.end(), row);
-    s.OskRecordOffsets.insert(s.OskRecordOffsets.end(), r.offsets.begin(), r.offsets.end());
-    AddCounts(counts, r.counts);
-    r = OskChunkResult{};
-  }
-  counts.LanderPacketCount = std::max<std::int64_t>(total / kOskRecordValues - 1, 0);
+  PacketCounts counts = merge.Counts();
+  counts.LanderPacketCount = landers;
   s.Counts = counts;
-  if (S > 0) s.SensorBytes.SetFilledEntries(lengths[0]);
+  if (S > 0) s.SensorBytes.SetFilledEntries(s.HousekeepingList.Count());
   return ParallelPass::Done;
 }
 

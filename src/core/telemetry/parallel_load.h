@@ -2,12 +2,13 @@
 
 // The binary classification of a full load on worker threads.  The file is
 // split at lander packet boundaries into chunks; lander packets are
-// independent of one another, so each chunk is classified on its own.  A
-// first pass counts the entries each chunk gives to each list; the lists
-// and the sensor byte table are then made exactly that long, and a second
-// pass writes every chunk's entries and sensor bytes at their place.  So the
-// store is never copied and never larger than it ends.  The calling thread
-// only coordinates: it reports progress and passes a cancel on.
+// independent of one another, so each chunk is classified on its own, in
+// one pass: a worker walks its chunk into lists of its own, learns where
+// they go from the chunk before, and copies them into the store's lists,
+// which are reserved beforehand and cut to their length at the end without
+// a copy.  A file with more entries than the reservation is counted first
+// and then classified into lists made exactly long enough.  The calling
+// thread only coordinates: it reports progress and passes a cancel on.
 
 #include <cstdint>
 #include <string>
@@ -59,7 +60,11 @@ ParallelPass ClassifyBinaryInParallel(PacketStore& store, const PositionedFile& 
 // (a chunk boundary inside a value moves to the value's end); a first pass
 // counts each chunk's values, and so tells where every record starts; a
 // second pass reads, on each chunk, the records that start in it (reading
-// on into the next chunk for the last one).  Any fault (a value that is no
+// on into the next chunk for the last one), and the chunks' entries and
+// sensor bytes go into the store in file order as the chunks are done, so
+// that a load holds little more than the store it ends with.  Values are
+// read by OskValueCursor, as the serial pass's tokenizer reads them; those
+// an entry does not take are only checked to fit.  Any fault (a value that is no
 // number, an empty value, a field that does not fit, a value count that is
 // not whole records) gives NotRun with the store untouched: the serial pass
 // then names the first fault exactly as it always has.

@@ -9,21 +9,16 @@ constexpr std::int64_t kMaxMargin = 64 << 10;
 }
 
 RecordBlock::RecordBlock(const PositionedFile& file, int recordSize, std::int64_t marginBefore,
-                         std::int64_t marginAfter, const MappedRange* map)
+                         std::int64_t marginAfter)
     : file_(file),
       recordSize_(recordSize),
       before_(std::clamp<std::int64_t>(marginBefore, 0, kMaxMargin)),
-      after_(std::clamp<std::int64_t>(marginAfter, 0, kMaxMargin)),
-      map_(map && map->IsMapped() ? map : nullptr) {}
+      after_(std::clamp<std::int64_t>(marginAfter, 0, kMaxMargin)) {}
 
 void RecordBlock::Read(std::int64_t first, std::int64_t last) {
   start_ = (first - 1) * recordSize_ - before_;
   const std::int64_t length = (last - first + 1) * recordSize_ + before_ + after_;
   size_ = std::max<std::int64_t>(length, 0);
-  if (map_ && start_ >= 0 && start_ + size_ <= file_.Size()) {
-    data_ = map_->Data() + start_;
-    return;
-  }
   bytes_.resize(static_cast<size_t>(size_));
   file_.Read(start_, bytes_.data(), size_);
   data_ = bytes_.data();

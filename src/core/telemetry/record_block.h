@@ -1,14 +1,13 @@
 #pragma once
 
-// A run of whole lander packets of a binary file, mapped (mapped_range.h)
-// or read with one positioned read, with a margin on either side for
-// sensor bytes that lie outside the packets.  The classification walks its records; the sensor byte
-// copy reads through Span and Byte, as it does through a TelemetryFile.
+// A run of whole lander packets of a binary file, read with one positioned
+// read, with a margin on either side for sensor bytes that lie outside the
+// packets.  The classification walks its records; the sensor byte copy
+// reads through Span and Byte, as it does through a TelemetryFile.
 
 #include <cstdint>
 #include <vector>
 
-#include "core/telemetry/mapped_range.h"
 #include "core/telemetry/positioned_file.h"
 
 namespace taviron {
@@ -16,10 +15,8 @@ namespace taviron {
 class RecordBlock {
  public:
   // Margins are clamped to 64 KiB; bytes beyond them are read one by one.
-  // With `map` (the whole file mapped), blocks inside the file are read
-  // through it instead of being copied.
   RecordBlock(const PositionedFile& file, int recordSize, std::int64_t marginBefore,
-              std::int64_t marginAfter, const MappedRange* map = nullptr);
+              std::int64_t marginAfter);
 
   // Reads lander packets first..last (1-based).
   void Read(std::int64_t first, std::int64_t last);
@@ -43,8 +40,6 @@ class RecordBlock {
   std::int64_t recordSize_;
   std::int64_t before_, after_;
   std::int64_t start_ = 0;  // 0-based file offset of bytes_[0]
-  // The block: in the mapping when it lies inside the file, else copied.
-  const MappedRange* map_;
   std::vector<std::uint8_t> bytes_;
   const std::uint8_t* data_ = nullptr;
   std::int64_t size_ = 0;

@@ -158,7 +158,7 @@ AuxiliarySnapshot Update_Auxiliary_Packet_Info(const Session& state,
   snap.Table = BuildAuxiliaryTable(snap.Packet, tables, state.ColdJunctionEmf());
   snap.AuxDataNumberText = Dec(p);
   snap.SequenceCountText = Dec(entry.SequenceCount);
-  snap.LanderTimeText = Dec(entry.LanderTime);
+  snap.LanderTimeText = state.LanderTimeText(entry.LanderTime);
   snap.ReadingCountText = Dec(snap.Packet.Announced);
   return snap;
 }

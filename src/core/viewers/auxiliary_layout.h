@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/telemetry/packet_ids.h"
+
 namespace taviron {
 
 // Packet bytes from the first byte of the packet.
@@ -23,11 +25,9 @@ inline constexpr int AuxTimeLowOffset(int j) { return 14 + 8 * j; }
 inline constexpr int AuxChannelOffset(int j) { return 16 + 8 * j; }
 inline constexpr int AuxWordOffset(int j) { return 18 + 8 * j; }
 
-// A reading's lander time from its two words: a high word above 32767
-// counts as -1.
+// A reading's lander time from its two words, by the packet header's rule.
 inline constexpr std::int64_t AuxLanderTime(std::uint16_t high, std::uint16_t low) {
-  const std::int64_t hi = high > 32767 ? -1 : high;
-  return hi * 65536 + low;
+  return LanderTimeOfWords(high, low);
 }
 
 // One reading of an auxiliary data packet.

@@ -385,7 +385,7 @@ HousekeepingSnapshot Update_Sensor_readings(const Session& state, std::int64_t h
   snap.PacketTypeText = "Packet type - " + std::string(e.KindLabel());
   snap.PacketNumberText = Dec(h);
   snap.SequenceCountText = Dec(e.SequenceCount);
-  snap.LanderTimeText = Dec(e.LanderTime);
+  snap.LanderTimeText = state.LanderTimeText(e.LanderTime);
   snap.HousekeepingCountText = Dec(list.Count());
   snap.RegisterPageAvailable = e.Kind == PacketKind::Complete;
 

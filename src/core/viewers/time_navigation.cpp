@@ -1,7 +1,5 @@
 #include "core/viewers/time_navigation.h"
 
-#include <charconv>
-
 #include "core/display/number_format.h"
 
 namespace taviron {
@@ -14,41 +12,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-std::optional<std::int64_t> Whole(std::string_view s) {
-  if (s.empty() || s.size() > 12) return std::nullopt;
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || v < 0) return std::nullopt;
-  return v;
-}
-
-// hh:mm:ss
-std::optional<std::int64_t> Clock(std::string_view s) {
-  const size_t a = s.find(':');
-  const size_t b = a == std::string_view::npos ? a : s.find(':', a + 1);
-  if (b == std::string_view::npos || s.find(':', b + 1) != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const auto h = Whole(s.substr(0, a));
-  const auto m = Whole(s.substr(a + 1, b - a - 1));
-  const auto sec = Whole(s.substr(b + 1));
-  if (!h || !m || !sec || *m >= 60 || *sec >= 60) return std::nullopt;
-  return *h * 3600 + *m * 60 + *sec;
-}
-
 }  // namespace
-
-std::optional<std::int64_t> ParseLanderTime(std::string_view text) {
-  std::string_view s = Trim(text);
-  if (s.size() > 2 && s.substr(s.size() - 2) == " s") s = Trim(s.substr(0, s.size() - 2));
-  if (s.find(':') == std::string_view::npos) return Whole(s);
-  const size_t space = s.find(' ');
-  if (space == std::string_view::npos) return Clock(s);
-  const auto days = Whole(s.substr(0, space));
-  const auto clock = Clock(Trim(s.substr(space + 1)));
-  if (!days || !clock) return std::nullopt;
-  return *days * 86400 + *clock;
-}
 
 std::int64_t LatestTimeAtOrBefore(const EntryList& list, std::int64_t time, std::int64_t last) {
   std::int64_t best = -1;

@@ -9,14 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/display/lander_time.h"
 #include "core/telemetry/packet_store.h"
 
 namespace taviron {
-
-// "38505", "38505 s", "10:41:45" or "2 10:41:45" (days, then hh:mm:ss);
-// nullopt for anything else (negative, too large, minutes or seconds of 60
-// or more).
-std::optional<std::int64_t> ParseLanderTime(std::string_view text);
 
 // The latest lander time of entries 1..last of `list` that is at or before
 // `time`; -1 when none is (entries without a lander time are passed over).

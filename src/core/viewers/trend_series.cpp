@@ -30,31 +30,33 @@ void RestoreOrder(std::vector<TrendPoint>& points, size_t mid) {
 
 }  // namespace
 
-double TrendColdJunctionEmf(const Session& state, std::int64_t h) {
-  return state.Readings().ColdJunctionEmf(state.Store().SensorBytes.Get(kAd590Sensor, h));
+double TrendColdJunctionEmf(const TrendSource& source, std::int64_t h) {
+  return source.session.Readings().ColdJunctionEmf(source.store.SensorBytes.Get(kAd590Sensor, h));
 }
 
-double TrendSensorValue(const Session& state, int sensor, std::int64_t h) {
-  const SensorByteTable& bytes = state.Store().SensorBytes;
-  return state.Readings().Value(sensor, bytes.Get(sensor, h), bytes.Get(kAd590Sensor, h), true);
+double TrendSensorValue(const TrendSource& source, int sensor, std::int64_t h) {
+  const SensorByteTable& bytes = source.store.SensorBytes;
+  return source.session.Readings().Value(sensor, bytes.Get(sensor, h), bytes.Get(kAd590Sensor, h),
+                                         true);
 }
 
-std::int64_t TrendEntryCount(const Session& state) {
-  return std::clamp<std::int64_t>(state.Store().Counts.HousekeepingCount, 0,
-                                  state.Store().HousekeepingList.Count());
+std::int64_t TrendEntryCount(const TrendSource& source) {
+  return std::clamp<std::int64_t>(source.store.Counts.HousekeepingCount, 0,
+                                  source.store.HousekeepingList.Count());
 }
 
-bool TrendSeriesSet::Add(const Session& state, int sensor) {
-  if (!state.Sensors().Valid(sensor) || Contains(sensor)) return false;
+bool TrendSeriesSet::Add(const TrendSource& source, int sensor, std::optional<int> colour) {
+  const SensorTable& sensors = source.session.Sensors();
+  if (!sensors.Valid(sensor) || Contains(sensor)) return false;
   SensorTrend trend;
   trend.sensor = sensor;
-  trend.label = state.Sensors()[sensor].Label;
+  trend.label = sensors[sensor].Label;
   trend.units = SensorUnits(sensor);
-  trend.colour = FreeColour();
+  trend.colour = colour ? *colour : FreeColour();
   series_.push_back(std::move(trend));
   std::vector<SensorTrend*> targets{&series_.back()};
   targets.front()->points.reserve(static_cast<size_t>(converted_));
-  ConvertRange(state, 1, converted_, targets);
+  ConvertRange(source, 1, converted_, targets);
   return true;
 }
 
@@ -83,18 +85,18 @@ void TrendSeriesSet::Clear() {
   generation_ = 0;
 }
 
-std::int64_t TrendSeriesSet::Extend(const Session& state) {
-  if (Stale(state)) {
-    Rebuild(state);
+std::int64_t TrendSeriesSet::Extend(const TrendSource& source) {
+  if (Stale(source)) {
+    Rebuild(source);
     return converted_;
   }
-  generation_ = state.Generation();
+  generation_ = source.session.Generation();
   const std::int64_t from = converted_ + 1;
-  const std::int64_t to = TrendEntryCount(state);
+  const std::int64_t to = TrendEntryCount(source);
   if (to < from) return 0;
 
   for (std::int64_t h = from; h <= to; ++h) {
-    const PacketEntry& e = state.Store().HousekeepingList[h];
+    const PacketEntry& e = source.store.HousekeepingList[h];
     if (!CarriesSensorReadings(e)) {
       ++leftOut_;
       continue;
@@ -109,32 +111,32 @@ std::int64_t TrendSeriesSet::Extend(const Session& state) {
   }
   std::vector<SensorTrend*> targets;
   for (SensorTrend& t : series_) targets.push_back(&t);
-  ConvertRange(state, from, to, targets);
+  ConvertRange(source, from, to, targets);
   converted_ = to;
   return to - from + 1;
 }
 
-bool TrendSeriesSet::Stale(const Session& state) const {
-  return converted_ > 0 && state.Generation() != generation_;
+bool TrendSeriesSet::Stale(const TrendSource& source) const {
+  return converted_ > 0 && source.session.Generation() != generation_;
 }
 
-void TrendSeriesSet::Rebuild(const Session& state) {
+void TrendSeriesSet::Rebuild(const TrendSource& source) {
+  const SensorTable& sensors = source.session.Sensors();
   for (SensorTrend& t : series_) {
     t.points.clear();
     t.points.shrink_to_fit();
-    if (state.Sensors().Valid(t.sensor)) t.label = state.Sensors()[t.sensor].Label;
+    if (sensors.Valid(t.sensor)) t.label = sensors[t.sensor].Label;
   }
   // Sensors the new table does not hold are dropped.
-  std::erase_if(series_,
-                [&state](const SensorTrend& t) { return !state.Sensors().Valid(t.sensor); });
+  std::erase_if(series_, [&sensors](const SensorTrend& t) { return !sensors.Valid(t.sensor); });
   converted_ = 0;
   leftOut_ = 0;
   extent_.reset();
-  generation_ = state.Generation();
-  Extend(state);
+  generation_ = source.session.Generation();
+  Extend(source);
 }
 
-void TrendSeriesSet::ConvertRange(const Session& state, std::int64_t from, std::int64_t to,
+void TrendSeriesSet::ConvertRange(const TrendSource& source, std::int64_t from, std::int64_t to,
                                   std::vector<SensorTrend*>& targets) {
   if (targets.empty() || to < from) return;
   std::vector<size_t> mids;
@@ -143,11 +145,11 @@ void TrendSeriesSet::ConvertRange(const Session& state, std::int64_t from, std::
     t->points.reserve(t->points.size() + static_cast<size_t>(to - from + 1));
   }
   for (std::int64_t h = from; h <= to; ++h) {
-    const PacketEntry& e = state.Store().HousekeepingList[h];
+    const PacketEntry& e = source.store.HousekeepingList[h];
     if (!CarriesSensorReadings(e)) continue;
     const double time = e.LanderTime;
     for (SensorTrend* t : targets) {
-      t->points.push_back({time, TrendSensorValue(state, t->sensor, h)});
+      t->points.push_back({time, TrendSensorValue(source, t->sensor, h)});
     }
   }
   for (size_t i = 0; i < targets.size(); ++i) RestoreOrder(targets[i]->points, mids[i]);
@@ -167,13 +169,23 @@ const TrendPoint* TrendPointAtOrBefore(const SensorTrend& trend, double time) {
   return after == trend.points.begin() ? nullptr : &*(after - 1);
 }
 
-std::string TrendReadout(const std::vector<SensorTrend>& series, double time) {
+std::string TrendReadout(const std::vector<SensorTrend>& series, double time,
+                         LanderTimeFormat format, const TrendReadoutOverlay& overlay) {
   if (series.empty()) return {};
-  std::string text = FormatFixed(std::floor(time), 0) + " s";
-  for (const SensorTrend& trend : series) {
-    text += "   " + trend.label + " ";
-    const TrendPoint* p = TrendPointAtOrBefore(trend, time);
-    text += p ? FormatFixed(p->value, 2) + (trend.units.empty() ? "" : " " + trend.units) : "-";
+  const auto whole = static_cast<std::int64_t>(std::floor(time));
+  std::string text = FormatLanderTime(whole, format);
+  if (format == LanderTimeFormat::Seconds || whole < 0) text += " s";
+  const auto values = [&text](const std::vector<SensorTrend>& set, double t) {
+    for (const SensorTrend& trend : set) {
+      text += "   " + trend.label + " ";
+      const TrendPoint* p = TrendPointAtOrBefore(trend, t);
+      text += p ? FormatFixed(p->value, 2) + (trend.units.empty() ? "" : " " + trend.units) : "-";
+    }
+  };
+  values(series, time);
+  if (overlay.series && !overlay.series->empty()) {
+    text += "   Overlay:";
+    values(*overlay.series, time - overlay.offset);
   }
   return text;
 }

@@ -13,22 +13,34 @@
 #include <string>
 #include <vector>
 
+#include "core/display/lander_time.h"
 #include "core/shell/session.h"
 #include "core/viewers/trend_decimation.h"
 
 namespace taviron {
 
+// What series are converted from: the session's tables and converted
+// readings, over the session's own store or over another recording's store
+// read beside it (an overlay), which the session never sees.
+struct TrendSource {
+  // The session's loaded file.
+  TrendSource(const Session& s) : session(s), store(s.Store()) {}  // NOLINT: implicit
+  TrendSource(const Session& s, const PacketStore& other) : session(s), store(other) {}
+  const Session& session;
+  const PacketStore& store;
+};
+
 // Cold-junction EMF (microvolts) of housekeeping entry h: the EMF of the
 // temperature that the AD590 sensor's low voltage gives; 0 when the sensor
 // table holds no AD590 sensor.
-double TrendColdJunctionEmf(const Session& state, std::int64_t h);
+double TrendColdJunctionEmf(const TrendSource& source, std::int64_t h);
 
 // Engineering value of sensor s in housekeeping entry h from the session's
 // converted readings, thermocouples corrected by the entry's AD590 byte.
-double TrendSensorValue(const Session& state, int sensor, std::int64_t h);
+double TrendSensorValue(const TrendSource& source, int sensor, std::int64_t h);
 
 // Housekeeping entries the store holds (entries 1..n can be converted).
-std::int64_t TrendEntryCount(const Session& state);
+std::int64_t TrendEntryCount(const TrendSource& source);
 
 struct SensorTrend {
   int sensor = 0;
@@ -45,14 +57,23 @@ const TrendPoint* TrendPointAtOrBefore(const SensorTrend& trend, double time);
 
 // The read-out under the pointer: the lander time, then each series' name,
 // value (its last reading at or before the time) and units, e.g.
-// "38505 s   Oven Heater 120.3 oC   Reactor 1 -"; "" without series.
-std::string TrendReadout(const std::vector<SensorTrend>& series, double time);
+// "38505 s   Oven Heater 120.30 oC   Reactor 1 -"; "" without series.  An
+// overlay's series follow after "Overlay:", each read at the time less
+// the overlay's offset.
+struct TrendReadoutOverlay {
+  const std::vector<SensorTrend>* series = nullptr;
+  double offset = 0;  // seconds added to the overlay's lander times
+};
+std::string TrendReadout(const std::vector<SensorTrend>& series, double time,
+                         LanderTimeFormat format = LanderTimeFormat::Seconds,
+                         const TrendReadoutOverlay& overlay = {});
 
 class TrendSeriesSet {
  public:
-  // Adds sensor s, converted over the entries already converted.  False
-  // when s is not in the sensor table or is already in the set.
-  bool Add(const Session& state, int sensor);
+  // Adds sensor s, converted over the entries already converted, in the
+  // palette colour given (else the first one free).  False when s is not
+  // in the sensor table or is already in the set.
+  bool Add(const TrendSource& source, int sensor, std::optional<int> colour = std::nullopt);
   bool Remove(int sensor);
   bool Contains(int sensor) const;
   void Clear();
@@ -60,14 +81,14 @@ class TrendSeriesSet {
   // Converts entries ConvertedEntries() + 1 .. TrendEntryCount() for every
   // series (every entry again when the set is stale).  Returns the number
   // of entries converted.
-  std::int64_t Extend(const Session& state);
+  std::int64_t Extend(const TrendSource& source);
   // True when what was converted belongs to an earlier generation of the
   // session (another file, calibration, byte order): a poll keeps the
   // generation and only appends.
-  bool Stale(const Session& state) const;
+  bool Stale(const TrendSource& source) const;
   // Forgets every reading and converts the sensors of the set again from
   // entry 1.
-  void Rebuild(const Session& state);
+  void Rebuild(const TrendSource& source);
 
   std::int64_t ConvertedEntries() const { return converted_; }
   // Entries among the converted ones that carry no readings and are left
@@ -84,7 +105,7 @@ class TrendSeriesSet {
   std::optional<Extent> TimeExtent() const { return extent_; }
 
  private:
-  void ConvertRange(const Session& state, std::int64_t from, std::int64_t to,
+  void ConvertRange(const TrendSource& source, std::int64_t from, std::int64_t to,
                     std::vector<SensorTrend*>& targets);
   int FreeColour() const;
 

@@ -391,6 +391,11 @@ class SessionChangeTest : public ::testing::TestWithParam<Case> {
                   std::string::npos);
         break;
       }
+      case ChangeKind::TimeFormatChanged:
+        // View › Lander Time as d hh:mm:ss.
+        mdi_->Action("mnuViewLanderTimeDayClock")->trigger();
+        ASSERT_EQ(session_->TimeFormat(), LanderTimeFormat::DayClock);
+        break;
       case ChangeKind::FileChanged:
         // The QM recording copied over the loaded file.
         fs::copy_file(dir_ / "qm.dat", loaded, fs::copy_options::overwrite_existing);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <QWheelEvent>
@@ -18,6 +19,7 @@
 #include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
 #include "support/housekeeping_fixture.h"
+#include "support/sample_workstation.h"
 #include "support/session_helpers.h"
 #include "support/trend_fixture.h"
 
@@ -311,6 +313,243 @@ TEST_F(TrendWindowTest, ThePlotIsRebuiltForTheNewSize) {
   const double tpp = (w->PlotT1() - w->PlotT0()) / w->Layout().PlotWidth();
   EXPECT_NEAR(s.right - s.left, tpp * w->Plot()->width(), 1e-6);
 }
+
+// The overlay: another recording read from a file chosen in the dialog,
+// drawn over the loaded one.
+class TrendOverlayWindowTest : public TrendWindowTest {
+ protected:
+  // A second recording, its first housekeeping packet at `start`.
+  std::string WriteOverlay(std::int64_t start, int packets = 20) {
+    const std::string other = hktest::TempPath("overlay.dat");
+    trendtest::WriteHousekeepingFile(other, trendtest::Times(start, 10, packets));
+    return other;
+  }
+  bool ChooseOverlay(const std::string& file) {
+    dialogs.openFiles.push_back(file);
+    dialogs.loadChoices.push_back(LoadChoice{FileFormat::CSS, state.ByteReverse()});
+    return window->ChooseOverlay();
+  }
+  std::vector<DisplayItem> OverlayTrace(int colour) const {
+    std::vector<DisplayItem> lines;
+    for (const DisplayItem& i : window->Plot()->List().Items()) {
+      if (i.type == DisplayItem::Type::Line && i.color == TrendOverlayColour(colour) &&
+          i.x <= window->PlotT1()) {
+        lines.push_back(i);
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(TrendOverlayWindowTest, AnOverlayFromAFileIsAlignedAndDrawnBesideTheLoadedFile) {
+  Load(30);  // 1000 .. 1290
+  TrendWindow* w = Open();
+  w->SetSensorChecked(30, true);
+  const std::string other = WriteOverlay(5000);
+  ASSERT_TRUE(ChooseOverlay(other));
+  // The dialog offered the format the file's content suggests.
+  ASSERT_EQ(dialogs.loadSuggestions.size(), 1u);
+  EXPECT_EQ(dialogs.loadSuggestions[0].format, FileFormat::CSS);
+
+  ASSERT_NE(w->Overlay(), nullptr);
+  // No short test in either: the first entries are put together.
+  EXPECT_EQ(w->Overlay()->Offset().seconds, 1000 - 5000);
+  EXPECT_EQ(w->Overlay()->Offset().by, TrendAlignment::FirstEntries);
+  EXPECT_EQ(w->OffsetBox()->text(), "-4000");
+  EXPECT_TRUE(w->OverlayLabel()->text().startsWith("overlay.dat (CSS): first entries aligned"));
+  // The loaded file stays the session's.
+  EXPECT_EQ(state.DataFileName(), path);
+  EXPECT_EQ(state.Counts().HousekeepingCount, 30);
+
+  // Dashed, lighter, over the same times as the loaded file.
+  const int colour = w->Series().Find(30)->colour;
+  const std::vector<DisplayItem> trace = OverlayTrace(colour);
+  ASSERT_FALSE(trace.empty());
+  for (const DisplayItem& l : trace) {
+    EXPECT_GE(std::min(l.x, l.x2), 1000 - 2);
+    EXPECT_LE(std::max(l.x, l.x2), 1190 + 2);
+  }
+  EXPECT_TRUE(PlotHas("Overlay: overlay.dat"));
+  EXPECT_TRUE(PlotHas("offset -4000 s"));
+
+  // The read-out gives both values at the time under the pointer.
+  const TrendPlotLayout& layout = w->Layout();
+  const QPointF at(
+      layout.PlotLeft() + (1055.5 - w->PlotT0()) / (w->PlotT1() - w->PlotT0()) * layout.PlotWidth(),
+      layout.PlotTop() + 5);
+  w->ShowReadout(at);
+  const std::string main = FormatFixed(w->Series().Find(30)->points[5].value, 2);
+  const std::string over = FormatFixed(w->Overlay()->Series().Find(30)->points[5].value, 2);
+  EXPECT_EQ(w->ReadoutLabel()->text().toStdString(),
+            "1055 s   S30 " + main + " uA   Overlay:   S30 " + over + " uA");
+
+  // A sensor ticked later is overlaid too.
+  w->SetSensorChecked(1, true);
+  EXPECT_TRUE(w->Overlay()->Series().Contains(1));
+  w->SetSensorChecked(30, false);
+  EXPECT_FALSE(w->Overlay()->Series().Contains(30));
+  EXPECT_TRUE(OverlayTrace(colour).empty());
+}
+
+TEST_F(TrendOverlayWindowTest, TheOffsetIsWrittenInTheBoxAndAlignCanPutItBack) {
+  Load(30);
+  TrendWindow* w = Open();
+  w->SetSensorChecked(30, true);
+  ASSERT_TRUE(ChooseOverlay(WriteOverlay(5000)));
+
+  const struct {
+    const char* text;
+    std::int64_t seconds;
+    const char* shown;
+  } cases[] = {
+      {"-3900", -3900, "-3900"},
+      {"  +120 s", 120, "+120"},
+      {"-0 01:05:00", -3900, "-3900"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(w->SetOverlayOffsetText(c.text)) << c.text;
+    EXPECT_EQ(w->Overlay()->Offset().seconds, c.seconds);
+    EXPECT_EQ(w->Overlay()->Offset().by, TrendAlignment::User);
+    EXPECT_EQ(w->OffsetBox()->text().toStdString(), c.shown);
+  }
+  // The view of both goes on showing both: the overlay now ends at 1290.
+  EXPECT_LE(w->PlotT0(), 1000);
+  EXPECT_GE(w->PlotT1(), 1290);
+  EXPECT_TRUE(w->SetOverlayOffsetText("+1000"));
+  EXPECT_GE(w->PlotT1(), 5000 + 1000 + 190);
+  EXPECT_TRUE(w->SetOverlayOffsetText("-3900"));
+
+  // A text that is no offset is refused and the offset stays.
+  EXPECT_FALSE(w->SetOverlayOffsetText("soon"));
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].find("\"soon\" is not an offset"), std::string::npos);
+  EXPECT_EQ(w->Overlay()->Offset().seconds, -3900);
+  EXPECT_EQ(w->OffsetBox()->text(), "-3900");
+
+  // Typed into the box and left: the offset follows.
+  w->OffsetBox()->setText("+50");
+  w->OffsetBox()->setModified(true);
+  emit w->OffsetBox()->editingFinished();
+  EXPECT_EQ(w->Overlay()->Offset().seconds, 50);
+
+  w->AlignOverlay();
+  EXPECT_EQ(w->Overlay()->Offset().seconds, -4000);
+  EXPECT_EQ(w->Overlay()->Offset().by, TrendAlignment::FirstEntries);
+
+  // Lander times as d hh:mm:ss: the box and the legend follow.
+  w->SessionChanged(state.SetTimeFormat(LanderTimeFormat::DayClock));
+  EXPECT_EQ(w->OffsetBox()->text(), "-0 01:06:40");
+  EXPECT_TRUE(PlotHas("offset -0 01:06:40"));
+}
+
+TEST_F(TrendOverlayWindowTest, ACancelOrAFaultKeepsWhatWasShown) {
+  Load(30);
+  TrendWindow* w = Open();
+  w->SetSensorChecked(30, true);
+  // Cancelled in the file dialog, then in the format question.
+  EXPECT_FALSE(w->ChooseOverlay());
+  dialogs.openFiles.push_back(WriteOverlay(5000));
+  dialogs.loadChoices.push_back(std::nullopt);
+  EXPECT_FALSE(w->ChooseOverlay());
+  EXPECT_EQ(w->Overlay(), nullptr);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_FALSE(w->OffsetBox()->isEnabled());
+
+  ASSERT_TRUE(ChooseOverlay(WriteOverlay(5000)));
+  const TrendOverlay* shown = w->Overlay();
+  // A file that cannot be read: a message, and the overlay shown stays.
+  EXPECT_FALSE(ChooseOverlay(hktest::TempPath("missing.dat")));
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].find("missing.dat"), std::string::npos) << dialogs.messages[0];
+  EXPECT_EQ(w->Overlay(), shown);
+
+  // Another file loaded: the overlay stays, aligned on the new file.
+  trendtest::WriteHousekeepingFile(path, trendtest::Times(2000, 10, 10));
+  w->SessionChanged(hktest::LoadInto(state, path, FileFormat::CSS));
+  ASSERT_NE(w->Overlay(), nullptr);
+  EXPECT_EQ(w->Overlay()->Offset().seconds, 2000 - 5000);
+
+  w->RemoveOverlay();
+  EXPECT_EQ(w->Overlay(), nullptr);
+  EXPECT_FALSE(PlotHas("Overlay: overlay.dat"));
+  EXPECT_EQ(w->OverlayLabel()->text(), "No overlay");
+}
+
+TEST_F(TrendWindowTest, LanderTimesAsDayClockOnTheAxisTheReadOutAndTheStatusLine) {
+  Load(30, 18398110, 60);  // 212 22:35:10, one packet a minute
+  TrendWindow* w = Open();
+  w->SetSensorChecked(30, true);
+  EXPECT_TRUE(PlotHas(kTrendTimeCaption));
+  w->SessionChanged(state.SetTimeFormat(LanderTimeFormat::DayClock));
+  EXPECT_TRUE(PlotHas(kTrendDayClockCaption));
+  EXPECT_FALSE(PlotHas("18398400"));
+  // Ticks on whole steps of the clock: 212 22:40:00 is one of them.
+  EXPECT_TRUE(PlotHas("212 22:40:00"));
+  EXPECT_TRUE(w->StatusLabel()->text().contains("Lander time 212 22:35:10 to 212 23:04:10"))
+      << w->StatusLabel()->text().toStdString();
+  const TrendPlotLayout& layout = w->Layout();
+  w->ShowReadout(QPointF(PixelOf(18398175.5), layout.PlotTop() + 5));
+  EXPECT_TRUE(w->ReadoutLabel()->text().startsWith("212 22:36:15   S30 "))
+      << w->ReadoutLabel()->text().toStdString();
+}
+
+TEST_F(TrendWindowTest, TheStatusAndReadOutLinesWrapRatherThanBeingCut) {
+  Load(30);
+  TrendWindow* w = Open();
+  EXPECT_TRUE(w->StatusLabel()->wordWrap());
+  EXPECT_TRUE(w->ReadoutLabel()->wordWrap());
+  for (int s = 1; s <= 36; ++s) w->SetSensorChecked(s, true);
+  const TrendPlotLayout& layout = w->Layout();
+  w->ShowReadout(QPointF(layout.PlotLeft() + 5, layout.PlotTop() + 5));
+  QApplication::processEvents();
+  // Every line of the read-out fits the label: it took more lines instead.
+  const QFontMetrics fm(w->ReadoutLabel()->font());
+  EXPECT_GT(w->ReadoutLabel()->height(), fm.lineSpacing() * 2);
+  EXPECT_GT(fm.horizontalAdvance(w->ReadoutLabel()->text()), w->ReadoutLabel()->width());
+}
+
+// On the sample recording's sensors, with their full names, at every zoom:
+// no text of the plot runs out of its area.
+class TrendZoomTest : public test::SampleWorkstation,
+                      public ::testing::WithParamInterface<double> {};
+
+TEST_P(TrendZoomTest, TheLegendAndTheLabelsStayInsideThePlot) {
+  LoadSample();
+  mdi_->resize(1600, 1000);
+  mdi_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(mdi_.get()));
+  mdi_->SetZoom(GetParam());
+  auto* w = dynamic_cast<TrendWindow*>(mdi_->ShowWindow(TrendWindow::kId, true));
+  ASSERT_NE(w, nullptr);
+  w->parentWidget()->resize(1400, 640);
+  for (int s : {20, 33, 35}) w->SetSensorChecked(s, true);  // "28V supply voltage", ...
+  dialogs_.openFiles.push_back(SamplePath());
+  ASSERT_TRUE(w->ChooseOverlay());
+  QApplication::processEvents();
+  const QRectF area = w->Plot()->rect();
+  int legend = 0;
+  for (const PictureAreaWidget::TextRun& run : w->Plot()->TextRuns()) {
+    legend += run.text.startsWith("28V supply");
+    EXPECT_TRUE(area.contains(run.ink)) << run.text.toStdString() << " at " << GetParam();
+  }
+  EXPECT_GE(legend, 4);  // two sensors, the loaded file's and the overlay's
+
+  // Time labels as d hh:mm:ss, longer than seconds: they never overlap.
+  session_->SetTimeFormat(LanderTimeFormat::DayClock);
+  std::vector<QRectF> labels;
+  for (const PictureAreaWidget::TextRun& run : w->Plot()->TextRuns()) {
+    if (run.text.size() == 10 && run.text.startsWith("0 ")) labels.push_back(run.ink);
+  }
+  EXPECT_GE(labels.size(), 2u);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(area.contains(labels[i]));
+    for (size_t j = i + 1; j < labels.size(); ++j) {
+      EXPECT_FALSE(labels[i].intersects(labels[j])) << "time labels " << i << " and " << j;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryZoom, TrendZoomTest, ::testing::Values(0.75, 1.0, 1.5, 2.0));
 
 }  // namespace
 }  // namespace taviron

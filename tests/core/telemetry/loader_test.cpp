@@ -191,6 +191,34 @@ TEST_F(LoaderTest, ByteReverseReadsWordsLowByteFirstAndSensorPartnerBytes) {
   EXPECT_EQ(wrong.Counts.UnknownCount, 1);
 }
 
+// Each sensor's byte is the packet byte at its offset, whatever the byte
+// order and however the table's offsets run: a long run from an even
+// offset (copied or swapped whole words at a time, with a tail), a run from
+// an odd offset, an odd count, offsets out of order.
+TEST_F(LoaderTest, SensorBytesAreThePacketBytesAtTheirOffsets) {
+  LanderFile f(282);
+  PacketBuilder hk(sim::kHousekeepingId, 96);
+  hk.Word(16, 2);
+  const auto value = [](int offset) { return static_cast<std::uint8_t>(offset * 7 + 3); };
+  for (int o = 18; o < 96; ++o) hk.Byte(o, value(o));
+  f.Add(hk);
+  std::vector<std::int32_t> run36, run11;
+  for (int o = 20; o < 56; ++o) run36.push_back(o);
+  for (int o = 21; o < 32; ++o) run11.push_back(o);
+  const std::vector<std::int32_t> layouts[] = {run36, run11, {22, 23, 24}, {40, 19, 41, 60, 95}};
+  for (bool reversed : {true, false}) {
+    const std::string p = WriteBytes("sensors.dat", f.Bytes(reversed));
+    for (const auto& offsets : layouts) {
+      const PacketStore s = Load(p, FileFormat::CSS, reversed, offsets);
+      ASSERT_EQ(s.Counts.CompleteCount, 1);
+      for (size_t j = 0; j < offsets.size(); ++j) {
+        EXPECT_EQ(s.SensorBytes.Get(static_cast<int>(j) + 1, 1), value(offsets[j]))
+            << "offset " << offsets[j] << (reversed ? ", reversed" : "");
+      }
+    }
+  }
+}
+
 TEST_F(LoaderTest, TruncatedLastRecordReadsAsZeros) {
   LanderFile f(282);
   f.Add(PacketBuilder(sim::kHousekeepingId, 40).Word(16, 1));

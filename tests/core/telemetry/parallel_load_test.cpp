@@ -246,6 +246,47 @@ TEST_F(ParallelLoadTest, RulesAtChunkBoundariesLoadAsSerially) {
   }
 }
 
+// Lander packets full of 18-byte packets, 13 each: more entries of a list
+// than the load reserves per lander packet (2 science, 8 information), from
+// the first lander packet on or only from the middle of the file.
+TEST_F(ParallelLoadTest, ListsLongerThanTheReservationLoadAsSerially) {
+  struct Case {
+    const char* name;
+    int sparse;  // lander packets with one housekeeping packet first
+    std::uint16_t id;
+    std::int64_t PacketCounts::*counter;
+    std::int64_t reservedPerLanderPacket;
+  };
+  const Case cases[] = {
+      {"memory dumps", 0, sim::kMemoryDumpId, &PacketCounts::InformationCount, 8},
+      {"auxiliary data", 0, sim::kScienceId, &PacketCounts::ScienceCount, 2},
+      {"memory dumps after sparse lander packets", 10, sim::kMemoryDumpId,
+       &PacketCounts::InformationCount, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LanderFile f(282);
+    for (int n = 0; n < c.sparse; ++n) {
+      f.NewRecord();
+      f.Add(PacketBuilder(sim::kHousekeepingId, 96).Word(16, 2).Sequence(0, n));
+    }
+    for (int n = 0; n < 30; ++n) {
+      f.NewRecord();
+      for (int k = 0; k < 13; ++k) f.Add(PacketBuilder(c.id, 18).Word(16, 1).Sequence(0, k));
+    }
+    const std::string path = Write("dense.dat", f.Bytes(/*byteReverse=*/true));
+    ExpectSameAsSerial(path, FileFormat::CSS, true, kAwkwardSensors);
+    ClassifyOptions o;
+    o.threads = 4;
+    o.chunkRecords = 2;
+    const PacketStore s = Load(path, FileFormat::CSS, o);
+    // Each sparse lander packet ends in an empty slot.
+    EXPECT_EQ(s.Counts.*c.counter, 30 * 13 + c.sparse);
+    EXPECT_GT(s.Counts.*c.counter, c.reservedPerLanderPacket * s.Counts.LanderPacketCount)
+        << "the fixture outgrows the reservation";
+  }
+}
+
 TEST_F(ParallelLoadTest, ProgressAndCancelStayOnTheCallingThread) {
   LanderFile f(282);
   for (int n = 0; n < 64; ++n) {
@@ -529,6 +570,32 @@ TEST_F(ParallelLoadTest, OskInChunksLoadsAsSerially) {
   EXPECT_EQ(load.store->SensorBytes.Get(1, 2), OskPacketByte(record, 22));
   EXPECT_EQ(load.store->SensorBytes.Get(2, 2), OskPacketByte(record, 23));
   EXPECT_NE(OskPacketByte(record, 22) + OskPacketByte(record, 23), 0);
+}
+
+TEST_F(ParallelLoadTest, OskFileOfManyReadBlocksLoadsAsSerially) {
+  // The sample's records again and again after its header record, some
+  // zeros written with five digits, as a decimal or as a minus zero: chunks
+  // larger than the blocks a worker reads at a time, boundaries anywhere.
+  std::ifstream in(std::string(TAVIRON_SOURCE_DIR) + "/sample/osk_sample.txt", std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string sample = all.str();
+  size_t header = 0;
+  for (int line = 0; line < 17; ++line) header = sample.find('\n', header) + 1;
+  std::string records = sample.substr(header);
+  const char* const kSpellings[] = {",00000,", ",0.0,", ",-0,"};
+  for (size_t at = records.find(",0,"); at != std::string::npos;
+       at = records.find(",0,", at + 997)) {
+    records.replace(at, 3, kSpellings[at % 3]);
+  }
+  std::string text = sample.substr(0, header);
+  while (text.size() < (size_t{1} << 20)) text += records;
+  const std::string path = Write("many.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  const auto table =
+      LoadSensorTable(std::string(TAVIRON_SOURCE_DIR) + "/sample/EGSE_info/Sensors.txt");
+  ASSERT_TRUE(table.table);
+  ExpectOskSameAsSerial(path, {300000, 0}, true, table.table->ByteOffsets());
+  ExpectOskSameAsSerial(path, {65537}, true, kAwkwardSensors);
 }
 
 TEST_F(ParallelLoadTest, OskFaultsInChunksAreNamedAsSerially) {

@@ -27,6 +27,30 @@ TEST(SummaryRowsTest, HousekeepingRowIs48Characters) {
   EXPECT_EQ(row.size(), 48u);
 }
 
+TEST(SummaryRowsTest, WithLanderTimesAsDayClockTheTimeColumnIsThreeWider) {
+  const int extra = SummaryTimeColumnExtra(LanderTimeFormat::DayClock);
+  EXPECT_EQ(extra, 3);
+  const std::string row =
+      HousekeepingRow(Entry(PacketKind::Complete, 15, 18398110, 2), 3, LanderTimeFormat::DayClock);
+  EXPECT_EQ(row,
+            "3       "
+            " Complete "
+            "        15"
+            "  212 22:35:10"
+            "        2");
+  EXPECT_EQ(row.size(), 48u + extra);
+  // Every list's lander packet column moves by the same characters.
+  const PacketEntry info = Entry(PacketKind::NormalProgressEvent, 1, 60, 9);
+  EXPECT_EQ(InformationRow(info, 1, LanderTimeFormat::DayClock).size(),
+            InformationRow(info, 1).size() + extra);
+  const PacketEntry empty = Entry(PacketKind::Empty, 0, -1, 9);
+  EXPECT_EQ(InformationRow(empty, 1, LanderTimeFormat::DayClock).size(),
+            InformationRow(empty, 1).size() + extra);
+  EXPECT_EQ(
+      ScienceRow(Entry(PacketKind::GcSpectrum, 7, 99, 4), 1, LanderTimeFormat::DayClock).substr(35),
+      "    0 00:01:39        4");
+}
+
 TEST(SummaryRowsTest, ScienceRowMarksIsotopeStartAndEnd) {
   EXPECT_EQ(ScienceRow(Entry(PacketKind::IsotopeSpectrum, 7, 99, 4, 3), 12),
             "12      "

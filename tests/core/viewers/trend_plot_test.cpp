@@ -291,9 +291,166 @@ TEST(TrendPlotTest, EachLimitOfAPlottedSensorIsANamedLevelLineInsideTheRange) {
   EXPECT_NE(plot.list.FindText("R1 yellow high"), nullptr);
   EXPECT_NE(plot.list.FindText("R1 red low"), nullptr);
   EXPECT_EQ(plot.list.FindText("R1 red high"), nullptr) << "outside the range";
+  // A plot too narrow for the sensor's name keeps the level's name only.
+  TrendPlotLayout narrow;
+  narrow.width = 356;  // a plot 90 pixels wide
+  narrow.textWidth = [](const std::string& text, double) { return 7.0 * text.size(); };
+  const TrendPlot small = BuildTrendPlot(series, WholeView(0, 100), narrow, true, &limits);
+  EXPECT_EQ(small.list.FindText("R1 yellow high"), nullptr);
+  EXPECT_NE(small.list.FindText("yellow high"), nullptr);
   // Without limits nothing of the kind is drawn.
   const TrendPlot plain = BuildTrendPlot(series, WholeView(0, 100), TrendPlotLayout{}, true);
   EXPECT_TRUE(LinesIn(plain.list, kTrendYellowLimit).empty());
+}
+
+}  // namespace
+}  // namespace taviron
+
+namespace taviron {
+namespace {
+
+// Pixels a line covers along x in a plot of `plot`'s time range.
+double PixelsAlongX(const DisplayItem& l, const TrendPlot& plot) {
+  return std::fabs(l.x2 - l.x) / (plot.t1 - plot.t0) * plot.columns;
+}
+
+TEST(TrendOverlayPlotTest, TheOverlayIsDashedInTheLighterColourAtItsShiftedTimes) {
+  // The overlay's readings at its own times 0..100 s, moved by +1000 s.
+  const std::vector<SensorTrend> main = {Trend(1, "R1", "oC", 3, Ramp(301, 10, 20))};
+  std::vector<SensorTrend> other = {Trend(1, "R1", "oC", 3, {})};
+  for (int t = 0; t <= 100; ++t) other[0].points.push_back({double(t), 15});
+  const TrendPlotOverlay overlay{&other, 1000, "other.dat"};
+  TrendViewport view = WholeView(0, 1200);
+  const TrendPlot plot = BuildTrendPlot(main, view, TrendPlotLayout{}, true, nullptr, &overlay);
+
+  const Rgb lighter = TrendOverlayColour(3);
+  EXPECT_NE(lighter, TrendColour(3));
+  std::vector<DisplayItem> trace;
+  for (const DisplayItem& l : LinesIn(plot.list, lighter)) {
+    if (l.x <= plot.t1) trace.push_back(l);  // not the legend's sample
+  }
+  ASSERT_FALSE(trace.empty());
+  double drawn = 0;
+  const double tpp = (plot.t1 - plot.t0) / plot.columns;  // within a pixel column
+  for (const DisplayItem& l : trace) {
+    EXPECT_GE(std::min(l.x, l.x2), 1000 - tpp);
+    EXPECT_LE(std::max(l.x, l.x2), 1100 + tpp);
+    EXPECT_NEAR(l.y, 15, 1e-9);
+    EXPECT_LE(PixelsAlongX(l, plot), kTrendDashOn + 1e-6) << "a dash at most";
+    drawn += PixelsAlongX(l, plot);
+  }
+  // 100 s of a flat trace: dashes on 6 of every 10 pixels.
+  const double span = 100.0 / 1200 * plot.columns;
+  EXPECT_NEAR(drawn / span, kTrendDashOn / (kTrendDashOn + kTrendDashOff), 0.08);
+  // The loaded file's trace stays solid in its own colour.
+  EXPECT_FALSE(LinesIn(plot.list, TrendColour(3)).empty());
+  ASSERT_EQ(plot.overlayDecimated.size(), 1u);
+}
+
+TEST(TrendOverlayPlotTest, TheValueRangeTakesInTheOverlay) {
+  const std::vector<SensorTrend> main = {Trend(1, "R1", "oC", 0, Ramp(101, 10, 20))};
+  const std::vector<SensorTrend> other = {Trend(1, "R1", "oC", 0, Ramp(101, 40, 40))};
+  const TrendPlotOverlay overlay{&other, 0, "o"};
+  const TrendPlot plot =
+      BuildTrendPlot(main, WholeView(0, 100), TrendPlotLayout{}, true, nullptr, &overlay);
+  EXPECT_LT(plot.v0, 10);
+  EXPECT_GT(plot.v1, 40);
+  // Moved out of the visible range, it no longer counts.
+  const TrendPlotOverlay away{&other, 5000, "o"};
+  const TrendPlot shifted =
+      BuildTrendPlot(main, WholeView(0, 100), TrendPlotLayout{}, true, nullptr, &away);
+  EXPECT_LT(shifted.v1, 40);
+}
+
+TEST(TrendOverlayPlotTest, TheLegendIsAsWideAsItsLongestName) {
+  TrendPlotLayout layout;
+  layout.textWidth = [](const std::string& text, double) { return 7.0 * text.size(); };
+  const std::string longName = "28V supply voltage monitor, primary side";
+  const std::vector<SensorTrend> series = {Trend(32, longName, "V", 0, Ramp(11, 27, 29))};
+  const TrendPlot plot = BuildTrendPlot(series, WholeView(0, 10), layout, true);
+  const DisplayItem* name = plot.list.FindText(longName + "  ");
+  ASSERT_NE(name, nullptr);
+  // The name and its units end inside the area, and the plot makes room.
+  const double tpp = (plot.t1 - plot.t0) / plot.columns;
+  const double rightPx =
+      layout.PlotLeft() + (name->x - plot.t0) / tpp + layout.textWidth(longName + "  V", 0);
+  EXPECT_LE(rightPx, layout.width);
+  EXPECT_GT(plot.layout.marginRight, TrendPlotLayout{}.marginRight);
+  EXPECT_EQ(plot.columns, plot.layout.PlotWidth());
+  // Short names keep the usual margin.
+  const std::vector<SensorTrend> shortName = {Trend(1, "R1", "oC", 0, Ramp(11, 0, 1))};
+  EXPECT_EQ(BuildTrendPlot(shortName, WholeView(0, 10), layout, true).layout.marginRight,
+            TrendPlotLayout{}.marginRight);
+}
+
+TEST(TrendOverlayPlotTest, TheLegendNamesTheOverlayAndItsOffset) {
+  const std::vector<SensorTrend> main = {Trend(1, "R1", "oC", 0, Ramp(11, 0, 1))};
+  const std::vector<SensorTrend> other = {Trend(1, "R1", "oC", 0, Ramp(11, 0, 1))};
+  const TrendPlotOverlay overlay{&other, -3600, "run2.dat"};
+  const TrendPlot seconds =
+      BuildTrendPlot(main, WholeView(0, 10), TrendPlotLayout{}, true, nullptr, &overlay);
+  EXPECT_NE(seconds.list.FindText("Overlay: run2.dat"), nullptr);
+  EXPECT_NE(seconds.list.FindText("offset -3600 s"), nullptr);
+  const TrendPlot clock = BuildTrendPlot(main, WholeView(0, 10), TrendPlotLayout{}, true, nullptr,
+                                         &overlay, LanderTimeFormat::DayClock);
+  EXPECT_NE(clock.list.FindText("offset -0 01:00:00"), nullptr);
+  // Two rows named R1: the loaded file's and the overlay's, in its colour.
+  int rows = 0;
+  for (const DisplayItem& i : clock.list.Items()) rows += i.text == "R1  ";
+  EXPECT_EQ(rows, 2);
+}
+
+TEST(TrendTimeTicksTest, ClockTicksFallOnWholeStepsOfTheClock) {
+  const struct {
+    double lo, hi;
+    int wanted;
+    double step;
+    const char* firstLabel;
+  } cases[] = {
+      {0, 8, 8, 1, "0 00:00:00"},
+      {100, 160, 6, 10, "0 00:01:40"},
+      {3000, 3900, 6, 5 * 60, "0 00:50:00"},
+      {0, 6 * 3600, 6, 3600, "0 00:00:00"},
+      {18398110, 18398110 + 40 * 3600, 8, 6 * 3600, "213 00:00:00"},
+      {0, 40 * 86400, 8, 5 * 86400, "0 00:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi);
+    const TrendTicks t = MakeTrendTimeTicks(c.lo, c.hi, c.wanted, LanderTimeFormat::DayClock);
+    EXPECT_DOUBLE_EQ(t.step, c.step);
+    ASSERT_FALSE(t.values.empty());
+    EXPECT_EQ(TrendTimeTickText(t.values.front(), t, LanderTimeFormat::DayClock), c.firstLabel);
+    for (double v : t.values) {
+      EXPECT_GE(v, c.lo);
+      EXPECT_LE(v, c.hi);
+      EXPECT_DOUBLE_EQ(std::fmod(v, c.step), 0);
+    }
+  }
+  // In seconds the ticks are those of any axis.
+  EXPECT_DOUBLE_EQ(MakeTrendTimeTicks(0, 10, 5, LanderTimeFormat::Seconds).step, 2);
+}
+
+TEST(TrendTimeTicksTest, TheAxisIsCaptionedInTheFormat) {
+  const std::vector<SensorTrend> series = {Trend(1, "R1", "oC", 0, Ramp(101, 0, 1))};
+  TrendViewport view = WholeView(18398110, 18398110 + 7200);
+  const TrendPlot plot = BuildTrendPlot(series, view, TrendPlotLayout{}, true, nullptr, nullptr,
+                                        LanderTimeFormat::DayClock);
+  EXPECT_NE(plot.list.FindText(kTrendDayClockCaption), nullptr);
+  EXPECT_EQ(plot.list.FindText(kTrendTimeCaption), nullptr);
+  EXPECT_NE(plot.list.FindText("212 23:00:00"), nullptr);
+}
+
+TEST(TrendReadoutTest, TheOverlayIsReadAtItsOwnTime) {
+  const std::vector<SensorTrend> main = {Trend(1, "R1", "oC", 0, {{1000, 10}, {1100, 11}})};
+  const std::vector<SensorTrend> other = {Trend(1, "R1", "oC", 0, {{0, 5}, {50, 6}, {90, 7}})};
+  const TrendReadoutOverlay overlay{&other, 1000};
+  EXPECT_EQ(TrendReadout(main, 1060.5, LanderTimeFormat::Seconds, overlay),
+            "1060 s   R1 10.00 oC   Overlay:   R1 6.00 oC");
+  EXPECT_EQ(TrendReadout(main, 1060.5, LanderTimeFormat::DayClock), "0 00:17:40   R1 10.00 oC");
+  // Before its first reading the overlay has no value.
+  const TrendReadoutOverlay late{&other, 1100};
+  EXPECT_EQ(TrendReadout(main, 1060, LanderTimeFormat::Seconds, late),
+            "1060 s   R1 10.00 oC   Overlay:   R1 -");
 }
 
 }  // namespace

@@ -1,0 +1,372 @@
+#include "core/telemetry/osk_value_cursor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace taviron {
+
+namespace {
+
+// Bytes past a window's start that the fast path may look at: the window
+// and, for a value that starts at its end, a sign, sixteen digits and the
+// byte after them.
+constexpr std::ptrdiff_t kWindowMargin = 64 + 32;
+
+// 1 for a blank, 2 for a comma, 0 for a byte of a value (as the tokenizer
+// classes them).
+struct ByteClasses {
+  std::uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    for (const char c : {' ', '\t', '\r', '\n'}) of[static_cast<std::uint8_t>(c)] = 1;
+    of[static_cast<std::uint8_t>(',')] = 2;
+  }
+};
+constexpr ByteClasses kClasses;
+
+constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                           100000, 1000000, 10000000, 100000000};
+
+// Eight bytes in file order, the first one lowest.
+inline std::uint64_t Load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// How many of the eight bytes of `w` from the lowest on are decimal digits
+// (0..8); `t` receives the bytes as digit values.
+inline __attribute__((always_inline)) int DigitRun(std::uint64_t w, std::uint64_t& t) {
+  t = w ^ 0x3030303030303030ULL;  // a digit becomes 0..9, any other byte more
+  const std::uint64_t notDigit =
+      (((t & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | t) & 0x8080808080808080ULL;
+  return notDigit == 0 ? 8 : std::countr_zero(notDigit) >> 3;
+}
+
+// The number the first `len` (1..8) digit values of `t` spell.
+inline __attribute__((always_inline)) std::uint64_t DigitsValue(std::uint64_t t, int len) {
+  std::uint64_t v = t << (8 * (8 - len));  // leading zeros before the digits
+  v = (v * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+  return ((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+}
+
+// One bit per byte of p[0..63]: `separators` for a blank or comma, `commas`
+// for a comma, `digits` for a decimal digit, `minus` for a minus sign.
+struct WindowBits {
+  std::uint64_t separators = 0, commas = 0, digits = 0, minus = 0;
+};
+inline __attribute__((always_inline)) WindowBits WindowMasks(const char* p) {
+  WindowBits b;
+#if defined(__SSE2__)
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i comma = _mm_cmpeq_epi8(x, _mm_set1_epi8(','));
+    const __m128i blank = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')),
+                     _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+    const auto bits = [k](__m128i m) {
+      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m)))
+             << (16 * k);
+    };
+    b.separators |= bits(_mm_or_si128(comma, blank));
+    b.commas |= bits(comma);
+    b.digits |= bits(digit);
+    b.minus |= bits(minus);
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    const char ch = p[k];
+    const std::uint8_t c = kClasses.of[static_cast<std::uint8_t>(ch)];
+    b.separators |= std::uint64_t{c != 0} << k;
+    b.commas |= std::uint64_t{c == 2} << k;
+    b.digits |= std::uint64_t{ch >= '0' && ch <= '9'} << k;
+    b.minus |= std::uint64_t{ch == '-'} << k;
+  }
+#endif
+  return b;
+}
+
+// The window loops are built twice on x86-64 with GCC: for the machines
+// with AVX2 and BMI (bit counts and bit picks in one instruction each) and
+// for all others; the loader picks one when it starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TAVIRON_WINDOW_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TAVIRON_WINDOW_LOOP
+#endif
+
+inline __attribute__((always_inline)) int Population(std::uint64_t x) { return std::popcount(x); }
+
+// The highest set bit of `x` at or below bit `i`, alone; 0 when none.
+inline std::uint64_t HighestAtOrBelow(std::uint64_t x, int i) {
+  const std::uint64_t below = x & ((std::uint64_t{2} << i) - 1);  // bit 63: all bits
+  return below == 0 ? 0 : std::uint64_t{1} << (63 - std::countl_zero(below));
+}
+
+// The plain value that starts at `s`: an optional minus sign and 1 to 16
+// digits before a separator.  It reads as the tokenizer reads it (a minus
+// zero included); `end` receives the byte after it.  False for anything
+// else.
+inline __attribute__((always_inline)) bool PlainValue(const char* s, double& value,
+                                                      const char*& end) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const bool negative = *s == '-';
+  const char* const q = s + (negative ? 1 : 0);
+  std::uint64_t t;
+  int len = DigitRun(Load8(q), t);
+  if (len == 0) return false;
+  std::uint64_t n;
+  if (len < 8) {
+    n = DigitsValue(t, len);
+  } else {
+    std::uint64_t t2;
+    const int more = DigitRun(Load8(q + 8), t2);
+    if (more == 8) return false;
+    n = DigitsValue(t, 8);
+    if (more > 0) n = n * kPowersOfTen[more] + DigitsValue(t2, more);
+    len += more;
+  }
+  if (kClasses.of[static_cast<std::uint8_t>(q[len])] == 0) return false;  // not plain
+  const double v = static_cast<double>(n);
+  value = negative ? -v : v;
+  end = q + len;
+  return true;
+}
+
+}  // namespace
+
+OskValueCursor::OskValueCursor(const PositionedFile& file, size_t blockBytes)
+    : file_(file),
+      tokenizer_(file, size_t{1} << 14),
+      blockBytes_(std::max<size_t>(blockBytes, 4 * kWindowMargin)) {
+  buf_.resize(blockBytes_);
+  end_ = window_ = next_ = lastEnd_ = buf_.data();
+}
+
+void OskValueCursor::Fill(std::int64_t offset) {
+  const std::int64_t n =
+      std::clamp<std::int64_t>(file_.Size() - offset, 0, static_cast<std::int64_t>(blockBytes_));
+  file_.Read(offset, reinterpret_cast<std::uint8_t*>(buf_.data()), n);
+  blockStart_ = offset;
+  blockEnd_ = offset + n;
+  end_ = buf_.data() + std::max<std::int64_t>(n - kWindowMargin, 0);
+}
+
+void OskValueCursor::Resume(std::int64_t offset, bool afterSeparator) {
+  if (offset < blockStart_ || offset > blockEnd_ ||
+      (offset + kWindowMargin > blockEnd_ && blockEnd_ < file_.Size())) {
+    Fill(offset);
+  }
+  next_ = lastEnd_ = At(offset);
+  lastStart_ = nullptr;
+  starts_ = 0;
+  separatorBefore_ = afterSeparator ? 1 : 0;
+  commaBefore_ = 0;
+}
+
+void OskValueCursor::Seek(std::int64_t offset) { Resume(offset, true); }
+
+TAVIRON_WINDOW_LOOP bool OskValueCursor::NextWindow() {
+  for (;;) {
+    if (next_ >= end_) {
+      if (blockEnd_ >= file_.Size()) return false;
+      // The next block holds the next window and the end of the last value.
+      const std::int64_t nextAt = OffsetOf(next_);
+      const std::int64_t lastAt = OffsetOf(LastEnd());
+      Fill(std::min(nextAt, lastAt));
+      lastEnd_ = At(lastAt);
+      lastStart_ = nullptr;
+      // After a long run of blanks the next window may still lie beyond
+      // the block: the tokenizer reads on from the last value.
+      if (nextAt >= OffsetOf(end_)) return false;
+      next_ = At(nextAt);
+    }
+    const WindowBits b = WindowMasks(next_);
+    // Each comma's carry runs through the blanks after it to the next
+    // byte that is no blank: a comma there is a second comma between two
+    // values, an empty value, which the tokenizer names.
+    const std::uint64_t blanks = b.separators & ~b.commas;
+    const std::uint64_t sum = blanks + ((b.commas << 1) | commaBefore_);
+    if (sum & ~blanks & b.commas) return false;
+    commaBefore_ = (b.commas >> 63) | (sum < blanks ? 1 : 0);
+    std::uint64_t starts = ~b.separators & ((b.separators << 1) | separatorBefore_);
+    window_ = next_;
+    // A value that runs on past the window is left to the next window,
+    // which then starts with it: the window ends at its last separator.
+    std::uint64_t own = ~std::uint64_t{0};
+    if (b.separators != 0 && (b.separators >> 63) == 0) {
+      const int lastSeparator = 63 - std::countl_zero(b.separators);
+      own = (std::uint64_t{2} << lastSeparator) - 1;
+      next_ += lastSeparator + 1;
+      separatorBefore_ = 1;
+      commaBefore_ = 0;  // the run of separators ends inside the window
+    } else {
+      next_ += 64;
+      separatorBefore_ = b.separators >> 63;
+    }
+    const std::uint64_t allStarts = starts;
+    starts &= own;
+    if (starts == 0) continue;
+    starts_ = starts;
+    // Small whole numbers: only digits and minus signs, each sign at a
+    // start before a digit, and no run of more than kOskSkippableDigits
+    // digits.  A value that runs on past a window without separators is
+    // read.
+    small_ = 0;
+    const std::uint64_t valueBytes = ~b.separators;
+    if ((valueBytes & ~b.digits & ~b.minus) == 0 && (b.minus & ~allStarts) == 0 &&
+        ((b.minus << 1) & ~b.digits) == 0 && (b.minus >> 63) == 0) {
+      std::uint64_t small = starts;
+      if (own == ~std::uint64_t{0} && (valueBytes >> 63)) {
+        small &= ~HighestAtOrBelow(starts, 63);
+      }
+      std::uint64_t run = b.digits;
+      for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
+      for (run &= own; run != 0; run &= run - 1) {
+        small &= ~HighestAtOrBelow(starts, std::countr_zero(run));
+      }
+      small_ = small;
+    }
+    return true;
+  }
+}
+
+const char* OskValueCursor::LastEnd() const {
+  if (!lastStart_) return lastEnd_;
+  const char* p = lastStart_;
+  const char* const stop = buf_.data() + (blockEnd_ - blockStart_);
+  while (p < stop && kClasses.of[static_cast<std::uint8_t>(*p)] == 0) ++p;
+  return p;
+}
+
+bool OskValueCursor::NextSlowly(double& value, std::int64_t& offset) {
+  tokenizer_.Seek(OffsetOf(LastEnd()));
+  std::string_view text;
+  status_ = tokenizer_.Next(value, offset, text);
+  Resume(tokenizer_.Position(), false);
+  lastStart_ = nullptr;
+  return status_ == OskTokenizer::Status::Value;
+}
+
+TAVIRON_WINDOW_LOOP bool OskValueCursor::NextValues(double* values, int count,
+                                                    const std::uint64_t* wanted,
+                                                    std::int64_t& offset) {
+  // The window's state in registers while its values are read.
+  const char* window = window_;
+  std::uint64_t starts = starts_;
+  std::uint64_t small = small_;
+  const auto save = [&] {
+    window_ = window;
+    starts_ = starts;
+    small_ = small;
+  };
+  const auto load = [&] {
+    window = window_;
+    starts = starts_;
+    small = small_;
+  };
+  for (int k = 0; k < count;) {
+    if (starts == 0) {
+      save();
+      const bool more = NextWindow();
+      load();
+      if (!more) starts = 0;
+    }
+    if (starts != 0) {
+      // Pass over the small values not wanted before the next one that is
+      // wanted or not small: all the window's, those before the first
+      // value not small, or those before the next value wanted.
+      const int n = std::min(Population(starts), count - k);
+      const int w = k >> 6, sh = k & 63;
+      std::uint64_t want = wanted[w] >> sh;
+      if (sh != 0 && k + 64 - sh < count) want |= wanted[w + 1] << (64 - sh);
+      const int toWanted = want == 0 ? 64 : std::countr_zero(want);
+      const std::uint64_t big = starts & ~small;
+      int pass = 0;
+      std::uint64_t left = starts;
+      if (big == 0 && toWanted >= n && n == Population(starts)) {
+        pass = n;
+        left = 0;
+      } else {
+        const std::uint64_t before = big == 0 ? starts : starts & ((big & (~big + 1)) - 1);
+        const int toBig = big == 0 ? 64 : Population(before);
+        if (toBig <= toWanted && toBig <= n) {
+          pass = toBig;
+          left = starts & ~before;
+        } else {
+          pass = std::min(toWanted, n);
+          for (int j = 0; j < pass; ++j) left &= left - 1;
+        }
+      }
+      if (pass > 0) {
+        const std::uint64_t passed = starts & ~left;
+        lastStart_ = window + (63 - std::countl_zero(passed));
+        starts = left;
+        small &= starts;
+        std::fill(values + k, values + k + pass, 0.0);
+        k += pass;
+        continue;
+      }
+      // The values wanted in a row (or the one not small) are read one
+      // after another.
+      const int run = std::max(1, std::min(std::countr_one(want), n));
+      int j = 0;
+      for (; j < run; ++j) {
+        const char* const s = window + std::countr_zero(starts);
+        const char* end;
+        if (!PlainValue(s, values[k + j], end)) break;
+        if (k + j == 0) offset = OffsetOf(s);
+        starts &= starts - 1;
+        lastEnd_ = end;
+      }
+      if (j > 0) {
+        small &= starts;
+        lastStart_ = nullptr;
+        k += j;
+        continue;
+      }
+    }
+    save();
+    std::int64_t at;
+    const bool ok = NextSlowly(values[k], at);
+    load();
+    if (!ok) return false;
+    if (k == 0) offset = at;
+    ++k;
+  }
+  save();
+  return true;
+}
+
+bool OskValueCursor::NextValues(double* values, int count, std::int64_t& offset) {
+  static constexpr std::uint64_t kAll[4] = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
+  for (int k = 0; k < count; k += 192) {
+    std::int64_t at;
+    if (!NextValues(values + k, std::min(count - k, 192), kAll, at)) return false;
+    if (k == 0) offset = at;
+  }
+  return true;
+}
+
+bool OskValueCursor::Skip(std::int64_t count) {
+  static constexpr std::uint64_t kNone[4] = {};
+  double v[192];
+  std::int64_t at;
+  for (; count > 0; count -= 192) {
+    if (!NextValues(v, static_cast<int>(std::min<std::int64_t>(count, 192)), kNone, at)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace taviron

@@ -1,0 +1,93 @@
+#pragma once
+
+// Reads the values of an OSK file from a byte offset on, as OskTokenizer
+// reads them, but fast where the text is plain.  The file is read a block
+// at a time and looked at 64 bytes at a time: a mask of its separators
+// gives where every value starts, so the values of a run of bytes are read
+// side by side instead of one after the other.  A value that is a whole
+// number of up to 16 digits with an optional minus sign is read straight
+// from the block, eight digits at a time; every other value (decimals,
+// exponents, a plus sign, an empty value between two commas, faults, the
+// last bytes of the file) is read by the tokenizer itself, so each value
+// reads as the tokenizer reads it.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/telemetry/osk_file.h"
+#include "core/telemetry/positioned_file.h"
+
+namespace taviron {
+
+class OskValueCursor {
+ public:
+  explicit OskValueCursor(const PositionedFile& file, size_t blockBytes = size_t{1} << 18);
+  OskValueCursor(const OskValueCursor&) = delete;
+  OskValueCursor& operator=(const OskValueCursor&) = delete;
+
+  // Continues at a 0-based byte offset: the start of the values or a
+  // separator, as for OskTokenizer::Seek.
+  void Seek(std::int64_t offset);
+  // The next `count` values into values[0 .. count - 1]; `offset` receives
+  // the 0-based offset of the first one's first character.  False when a
+  // value is no number or the values end first (LastStatus() says which).
+  bool NextValues(double* values, int count, std::int64_t& offset);
+  // The same, but only the values whose bit is set in `wanted` (bit k of
+  // word k / 64 for values[k]) are sure to be read exactly: a value not
+  // wanted that is a whole number of at most kOskSkippableDigits digits may
+  // be passed over and reads as 0 (it is a number that fits any packet
+  // word).  `offset` is set only when value 0 is wanted.
+  bool NextValues(double* values, int count, const std::uint64_t* wanted, std::int64_t& offset);
+  // Reads past the next `count` values; false as for NextValues.
+  bool Skip(std::int64_t count);
+  OskTokenizer::Status LastStatus() const { return status_; }
+
+ private:
+  // The next value read by the tokenizer, from the end of the last value.
+  bool NextSlowly(double& value, std::int64_t& offset);
+  // Where the last value read ends.
+  const char* LastEnd() const;
+  // Reads on at `offset`; `afterSeparator`: the byte before it is a
+  // separator or the values start there.
+  void Resume(std::int64_t offset, bool afterSeparator);
+  // The next window with a value start, false when the fast path cannot go
+  // on there.
+  bool NextWindow();
+  void Fill(std::int64_t offset);
+  std::int64_t OffsetOf(const char* p) const {
+    return blockStart_ + static_cast<std::int64_t>(p - buf_.data());
+  }
+  const char* At(std::int64_t offset) const {
+    return buf_.data() + static_cast<std::ptrdiff_t>(offset - blockStart_);
+  }
+
+  const PositionedFile& file_;
+  OskTokenizer tokenizer_;
+  std::vector<char> buf_;
+  size_t blockBytes_;
+  // The block holds bytes [blockStart_, blockEnd_) of the file.
+  std::int64_t blockStart_ = 0;
+  std::int64_t blockEnd_ = 0;
+  // Windows start before `end_`: the block holds every byte the fast path
+  // may look at for the values that start in them.
+  const char* end_ = nullptr;
+  // The window whose value starts are being read, the starts not yet read,
+  // and the start of the next window.
+  const char* window_ = nullptr;
+  std::uint64_t starts_ = 0;
+  // The starts of the values of the window known to be whole numbers of
+  // at most kOskSkippableDigits digits.
+  std::uint64_t small_ = 0;
+  const char* next_ = nullptr;
+  // Of the bytes before the next window: whether the last is a separator,
+  // and whether a comma stands after the last value byte.
+  std::uint64_t separatorBefore_ = 1;
+  std::uint64_t commaBefore_ = 0;
+  // Where the tokenizer goes on: just after the last value read, or, when
+  // `lastStart_` is set, after the value that starts there.
+  const char* lastEnd_ = nullptr;
+  const char* lastStart_ = nullptr;
+  OskTokenizer::Status status_ = OskTokenizer::Status::Value;
+};
+
+}  // namespace taviron
