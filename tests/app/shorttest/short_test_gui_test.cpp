@@ -134,11 +134,8 @@ TEST_F(ShortTestWindows, DoubleClickOpensThePassingTest) {
   ASSERT_NE(rf, nullptr);
   EXPECT_EQ(rf->text(), "Pass");
   EXPECT_FALSE(IsRed(rf));
-  // The caption of its sub-window (the window may stand in a scroller).
-  QWidget* frame = t->parentWidget();
-  while (frame && !qobject_cast<QMdiSubWindow*>(frame)) frame = frame->parentWidget();
-  ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->windowTitle(), "Short (air) Test");
+  ASSERT_NE(t->Frame(), nullptr);
+  EXPECT_EQ(t->Frame()->windowTitle(), "Short (air) Test");
 }
 
 TEST_F(ShortTestWindows, FailingTestShowsRedFailsAndTheMissingPackets) {

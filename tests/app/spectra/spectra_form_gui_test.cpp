@@ -225,9 +225,7 @@ TEST_F(SpectraFormTest, GraphGrowsWithTheWindowAndANewLoadRebuilds) {
   QApplication::processEvents();
   Spectra_Form* f = Open(SpectraFile());
   ASSERT_NE(f, nullptr);
-  // The MDI child frame (the window may stand in a scroller inside it).
-  QWidget* frame = f->parentWidget();
-  while (frame && !qobject_cast<QMdiSubWindow*>(frame)) frame = frame->parentWidget();
+  QWidget* frame = f->Frame();  // the MDI child frame
   ASSERT_NE(frame, nullptr);
   QApplication::processEvents();
   const QSize before = f->GraphArea()->size();
