@@ -1,14 +1,31 @@
-// Campaign archive benchmark: housekeeping rows added per second from the
-// 1 GiB benchmark recording into SQLite and into PostgreSQL (binary COPY),
-// and an events query with a text filter over an archive of 100
-// recordings of the simulated session (seeds 1..100).  The aims: 300,000
-// housekeeping rows per second into each engine, the query under 100 ms.
+// Campaign archive benchmark, each figure beside its aim:
 //
-//   archive_bench [FILE] [--config DIR] [--no-big] [--no-postgres] [--runs N]
+// - the whole add of the 1 GiB benchmark recording (open, load, hash,
+//   write, commit), into a new SQLite file and into a new PostgreSQL
+//   database, side by side with the database's own bulk import of the
+//   recording's housekeeping analysis table (`taviron-cli export hk --layout
+//   analysis --data 3 --sensors 1-36`): `sqlite3 NEW.db ".import --csv"`
+//   and `psql -c "\copy"` into a new table with the same columns.  Aim: the
+//   add takes at most the time of the import (ratio <= 1.00).
+// - housekeeping rows written per second during the add (conversion
+//   included).  Aim: 300,000 into each engine.
+// - an events query with a text filter over an archive of 100 recordings
+//   of the simulated session (seeds 1..100).  Aim: under 100 ms.
+//
+// Each figure is the median of its runs, the runs shown beside it.
+//
+//   archive_bench [FILE] [--config DIR] [--no-big] [--no-postgres]
+//                 [--big-runs N] [--runs N]
 //
 // Without FILE the simulator's 1 GiB benchmark file is used (made once in
-// /tmp).  PostgreSQL runs on a server of its own made with
-// scripts/pg-test-server (with the server's default sync settings).
+// $TMPDIR, /tmp without it); everything else the benchmark writes goes to
+// a folder of its own there too, removed at the end.  Relative paths are
+// taken from the working folder.  PostgreSQL runs on a server of its own
+// made with scripts/pg-test-server (with the server's default sync
+// settings); the references need the sqlite3 and psql programs (Debian
+// packages sqlite3 and postgresql-client), and are left out without them.
+// Pin with `taskset -c 4-7` for 4-core figures.
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,11 +36,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "big_file_fixture.h"
 #include "core/archive/archive_facts.h"
 #include "core/archive/campaign_archive.h"
+#include "core/archive/postgres_engine.h"
+#include "core/export/export_file.h"
+#include "core/export/housekeeping_export.h"
 #include "core/shell/session.h"
 #include "simulator/scenario.h"
 
@@ -32,53 +53,187 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string StartServer(const std::string& state) {
-  const std::string cmd = "bash '" + std::string(TAVIRON_SOURCE_DIR) +
-                          "/scripts/pg-test-server' start '" + state + "' --durable";
-  if (std::system(cmd.c_str()) != 0) return "";
-  std::ifstream in(state);
-  std::string host;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("TAVIRON_PG_HOST=", 0) == 0) host = line.substr(16);
-    if (line.rfind("TAVIRON_PG_MISSING=", 0) == 0) return "";
+constexpr double kRowsPerSecondAim = 300000;
+constexpr double kQueryAimMs = 100;
+
+double Seconds(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string Runs(const std::vector<double>& v, const char* format) {
+  std::string s;
+  for (double x : v) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, x);
+    s += (s.empty() ? "" : ", ") + std::string(text);
   }
-  return host.empty() ? "" : "postgresql:///postgres?host=" + host + "&user=taviron";
+  return s;
+}
+
+// A word for the shell, in single quotes.
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q.push_back(c);
+    }
+  }
+  return q + "'";
+}
+
+bool HasProgram(const std::string& program) {
+  return std::system(("command -v " + Quoted(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Seconds a shell command took; negative when it failed.
+double TimeCommand(const std::string& command) {
+  const auto t0 = Clock::now();
+  const int rc = std::system(command.c_str());
+  const double s = Seconds(t0);
+  if (rc != 0) {
+    std::fprintf(stderr, "archive_bench: failed: %s\n", command.c_str());
+    return -1;
+  }
+  return s;
+}
+
+struct PgServer {
+  std::string host;
+  std::string Url(const std::string& database) const {
+    return "postgresql:///" + database + "?host=" + host + "&user=taviron";
+  }
+};
+
+PgServer StartServer(const std::string& state) {
+  const std::string cmd = "bash " +
+                          Quoted(std::string(TAVIRON_SOURCE_DIR) + "/scripts/pg-test-server") +
+                          " start " + Quoted(state) + " --durable";
+  if (std::system(cmd.c_str()) != 0) return {};
+  std::ifstream in(state);
+  PgServer server;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("TAVIRON_PG_HOST=", 0) == 0) server.host = line.substr(16);
+    if (line.rfind("TAVIRON_PG_MISSING=", 0) == 0) return {};
+  }
+  return server;
 }
 
 void StopServer(const std::string& state) {
-  const std::string cmd =
-      "bash '" + std::string(TAVIRON_SOURCE_DIR) + "/scripts/pg-test-server' stop '" + state + "'";
-  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "the server did not stop\n");
+  const std::string cmd = "bash " +
+                          Quoted(std::string(TAVIRON_SOURCE_DIR) + "/scripts/pg-test-server") +
+                          " stop " + Quoted(state);
+  if (std::system(cmd.c_str()) != 0)
+    std::fprintf(stderr, "archive_bench: the server did not stop\n");
 }
 
-void BigAdd(const std::string& engine, const std::string& url, const taviron::Session& config,
-            const std::string& path) {
+// Runs SQL on the server's maintenance database (CREATE/DROP DATABASE).
+bool ServerSql(const PgServer& server, const std::string& sql) {
+  try {
+    taviron::PostgresEngine db(server.Url("postgres"));
+    db.Execute(sql);
+    return true;
+  } catch (const taviron::DbError& e) {
+    std::fprintf(stderr, "archive_bench: %s\n", e.what());
+    return false;
+  }
+}
+
+std::string PsqlProgram() {
+  const char* bin = std::getenv("TAVIRON_PG_BIN");
+  const std::string own = std::string(bin && *bin ? bin : "/usr/lib/postgresql/15/bin") + "/psql";
+  if (fs::exists(own)) return own;
+  return HasProgram("psql") ? "psql" : "";
+}
+
+// The housekeeping analysis table of the recording, as `taviron-cli export
+// hk --layout analysis --data 3 --sensors 1-36` writes it.
+bool WriteHousekeepingCsv(const taviron::Session& config, const std::string& recording,
+                          const std::string& csv) {
+  taviron::Session state(taviron::ConfigurationOf(config));
+  state.SetByteReverse(true);
+  if (state.Load(recording, taviron::FileFormat::CSS).Failed()) return false;
+  taviron::HousekeepingExportRequest r;
+  r.layout = taviron::ExportLayout::Analysis;
+  r.format = taviron::HkDataFormat::CalibratedWithAd590;
+  r.range = {1, state.Store().HousekeepingList.Count()};
+  for (int s = 1; s <= taviron::kHkSensorBoxes; ++s) r.sensors.push_back(s);
+  taviron::ExportFile file;
+  if (file.Create(csv)) return false;
+  if (taviron::WriteHousekeepingExport(state, r, file)) return false;
+  return !file.Commit();
+}
+
+struct AddFigures {
+  std::vector<double> seconds;
+  std::vector<double> rowsPerSecond;
+  long long housekeepingRows = 0;
+  long long informationRows = 0;
+  std::vector<double> load, hash, write;
+};
+
+bool TimeAdd(const std::string& url, const taviron::Session& config, const std::string& path,
+             AddFigures& f) {
+  const auto t0 = Clock::now();
   taviron::CampaignArchive::OpenResult opened = taviron::CampaignArchive::Open(url);
   if (!opened.archive) {
-    std::fprintf(stderr, "%s\n", opened.error->message.c_str());
-    return;
+    std::fprintf(stderr, "archive_bench: %s\n", opened.error->message.c_str());
+    return false;
   }
-  const auto t0 = Clock::now();
   const taviron::ArchiveAddOutcome r =
       opened.archive->Add({path, taviron::FileFormat::CSS, true, taviron::ConfigurationOf(config)});
-  const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+  opened.archive.reset();  // closed: SQLite's log is folded in
+  const double total = Seconds(t0);
   if (r.Failed()) {
-    std::fprintf(stderr, "%s\n", r.error->message.c_str());
+    std::fprintf(stderr, "archive_bench: %s\n", r.error->message.c_str());
+    return false;
+  }
+  f.seconds.push_back(total);
+  f.rowsPerSecond.push_back(static_cast<double>(r.housekeepingRows) / r.housekeepingSeconds);
+  f.housekeepingRows = r.housekeepingRows;
+  f.informationRows = r.informationRows;
+  f.load.push_back(r.loadSeconds);
+  f.hash.push_back(r.hashSeconds);
+  f.write.push_back(r.writeSeconds);
+  return true;
+}
+
+void ReportAdd(const char* engine, const AddFigures& add, const char* reference,
+               const std::vector<double>& ref) {
+  if (add.seconds.empty()) return;
+  std::printf(
+      "%-10s whole add: median %.2f s (runs %s); load %.2f s, hash %.2f s, write %.2f s; "
+      "%lld housekeeping rows, %lld information rows\n",
+      engine, Median(add.seconds), Runs(add.seconds, "%.2f").c_str(), Median(add.load),
+      Median(add.hash), Median(add.write), add.housekeepingRows, add.informationRows);
+  const double rows = Median(add.rowsPerSecond);
+  std::printf("%-10s housekeeping rows/s: median %.0f (runs %s)   aim >= %.0f: %s\n", engine, rows,
+              Runs(add.rowsPerSecond, "%.0f").c_str(), kRowsPerSecondAim,
+              rows >= kRowsPerSecondAim ? "met" : "NOT met");
+  if (ref.empty()) {
+    std::printf("%-10s %s: left out\n", engine, reference);
     return;
   }
-  std::printf(
-      "%-10s add of the recording: %lld housekeeping rows in %.2f s = %.0f rows/s; "
-      "%lld information rows; load %.2f s, hash %.2f s, write %.2f s, total %.2f s\n",
-      engine.c_str(), static_cast<long long>(r.housekeepingRows), r.housekeepingSeconds,
-      r.housekeepingRows / r.housekeepingSeconds, static_cast<long long>(r.informationRows),
-      r.loadSeconds, r.hashSeconds, r.writeSeconds, total);
+  const double ratio = Median(add.seconds) / Median(ref);
+  std::printf("%-10s %s of the housekeeping CSV: median %.2f s (runs %s)\n", engine, reference,
+              Median(ref), Runs(ref, "%.2f").c_str());
+  std::printf("%-10s add / %s = %.2f   aim <= 1.00: %s\n", engine, reference, ratio,
+              ratio <= 1.0 ? "met" : "NOT met");
 }
 
 void EventsQuery(const std::string& engine, const std::string& url, const taviron::Session& config,
                  const std::vector<std::string>& recordings, int runs) {
   taviron::CampaignArchive::OpenResult opened = taviron::CampaignArchive::Open(url);
   if (!opened.archive) {
-    std::fprintf(stderr, "%s\n", opened.error->message.c_str());
+    std::fprintf(stderr, "archive_bench: %s\n", opened.error->message.c_str());
     return;
   }
   std::int64_t events = 0;
@@ -86,7 +241,7 @@ void EventsQuery(const std::string& engine, const std::string& url, const taviro
     const taviron::ArchiveAddOutcome r =
         opened.archive->Add({p, taviron::FileFormat::CSS, true, taviron::ConfigurationOf(config)});
     if (r.Failed()) {
-      std::fprintf(stderr, "%s\n", r.error->message.c_str());
+      std::fprintf(stderr, "archive_bench: %s\n", r.error->message.c_str());
       return;
     }
     events += r.informationRows;
@@ -99,29 +254,41 @@ void EventsQuery(const std::string& engine, const std::string& url, const taviro
     std::ostringstream out;
     const auto t0 = Clock::now();
     if (const auto e = opened.archive->Query(q, out)) {
-      std::fprintf(stderr, "%s\n", e->message.c_str());
+      std::fprintf(stderr, "archive_bench: %s\n", e->message.c_str());
       return;
     }
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    ms.push_back(Seconds(t0) * 1000);
     const std::string text = out.str();
     rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
   }
-  std::sort(ms.begin(), ms.end());
+  const double median = Median(ms);
   std::printf(
       "%-10s events query --text \"%s\" over %zu recordings (%lld events): %zu rows, "
-      "median %.1f ms, best %.1f ms, worst %.1f ms\n",
+      "median %.1f ms of %d runs (%.1f to %.1f ms)   aim < %.0f ms: %s\n",
       engine.c_str(), q.text.c_str(), recordings.size(), static_cast<long long>(events), rows,
-      ms[ms.size() / 2], ms.front(), ms.back());
+      median, runs, *std::min_element(ms.begin(), ms.end()),
+      *std::max_element(ms.begin(), ms.end()), kQueryAimMs,
+      median < kQueryAimMs ? "met" : "NOT met");
+}
+
+int CpusAllowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return CPU_COUNT(&set);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each figure shows as soon as it is known, also into a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string path;
   std::string config = TAVIRON_SAMPLE_DIR;
   bool big = true;
   bool postgres = true;
   int runs = 20;
+  int bigRuns = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--config" && i + 1 < argc) {
@@ -132,38 +299,84 @@ int main(int argc, char** argv) {
       postgres = false;
     } else if (a == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--big-runs" && i + 1 < argc) {
+      bigRuns = std::max(1, std::atoi(argv[++i]));
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr,
+                   "usage: archive_bench [FILE] [--config DIR] [--no-big] [--no-postgres] "
+                   "[--big-runs N] [--runs N]\n");
+      return 2;
     } else {
       path = a;
     }
   }
+  // Every path is used from other folders (the server's, the shell's).
+  std::error_code ec;
+  config = fs::absolute(config, ec).lexically_normal().string();
+  if (!path.empty()) path = fs::absolute(path, ec).lexically_normal().string();
+
   taviron::StartupResult start = taviron::StartUp(config, config);
   if (!start.session) {
-    std::fprintf(stderr, "start-up failed\n");
+    std::fprintf(stderr, "archive_bench: start-up in %s failed\n", config.c_str());
     return 1;
   }
+  std::printf("nproc %u, CPUs this process may use %d\n", std::thread::hardware_concurrency(),
+              CpusAllowed());
   const fs::path dir =
-      fs::temp_directory_path() / ("taviron-archive-bench-" + std::to_string(::getpid()));
+      fs::path(taviron::bench::TempPath("taviron-archive-bench-" + std::to_string(::getpid())));
   fs::create_directories(dir);
   const std::string state = (dir / "pg.env").string();
-  const std::string pgUrl = postgres ? StartServer(state) : "";
-  if (postgres && pgUrl.empty())
-    std::fprintf(stderr, "no PostgreSQL server: its figures are left out\n");
+  const PgServer server = postgres ? StartServer(state) : PgServer{};
+  if (postgres && server.host.empty())
+    std::fprintf(stderr, "archive_bench: no PostgreSQL server: its figures are left out\n");
+  const bool sqlite3 = HasProgram("sqlite3");
+  const std::string psql = PsqlProgram();
 
   if (big) {
     if (path.empty()) path = taviron::bench::BigCssFile();
     if (path.empty()) return 1;
-    BigAdd("SQLite", "sqlite:" + (dir / "big.sqlite").string(), *start.session, path);
-    if (!pgUrl.empty()) {
-      BigAdd("PostgreSQL", pgUrl, *start.session, path);
-      taviron::CampaignArchive::OpenResult o = taviron::CampaignArchive::Open(pgUrl);
-      if (o.archive) {
-        // Every table and view of the archive, whatever its schema version.
-        o.archive->Engine().Execute("DROP SCHEMA public CASCADE");
-        o.archive->Engine().Execute("CREATE SCHEMA public");
+    std::printf("recording %s, %lld bytes\n", path.c_str(),
+                static_cast<long long>(fs::file_size(path, ec)));
+    const std::string csv = (dir / "housekeeping.csv").string();
+    const bool haveCsv = WriteHousekeepingCsv(*start.session, path, csv);
+    if (!haveCsv) std::fprintf(stderr, "archive_bench: the housekeeping CSV was not written\n");
+    std::string columns = "entry bigint, sequence_count bigint, lander_time bigint, kind text";
+    for (int s = 1; s <= taviron::kHkSensorBoxes; ++s) {
+      columns += ", s" + std::to_string(s) + " double precision";
+    }
+    AddFigures sqliteAdd, pgAdd;
+    std::vector<double> import, copy;
+    for (int run = 1; run <= bigRuns; ++run) {
+      const fs::path archive = dir / "big.sqlite";
+      TimeAdd("sqlite:" + archive.string(), *start.session, path, sqliteAdd);
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(archive.string() + suffix, ec);
+      if (haveCsv && sqlite3) {
+        const fs::path imported = dir / "import.sqlite";
+        const double s = TimeCommand("sqlite3 " + Quoted(imported.string()) + " " +
+                                     Quoted(".import --csv \"" + csv + "\" housekeeping"));
+        if (s >= 0) import.push_back(s);
+        fs::remove(imported, ec);
+      }
+      if (server.host.empty()) continue;
+      const std::string db = "bench_" + std::to_string(run);
+      if (ServerSql(server, "CREATE DATABASE " + db)) {
+        TimeAdd(server.Url(db), *start.session, path, pgAdd);
+        ServerSql(server, "DROP DATABASE " + db);
+      }
+      if (haveCsv && !psql.empty() && ServerSql(server, "CREATE DATABASE " + db)) {
+        const std::string connect = Quoted(psql) + " -q -X -v ON_ERROR_STOP=1 -h " +
+                                    Quoted(server.host) + " -U taviron -d " + db + " -c ";
+        if (TimeCommand(connect + Quoted("CREATE TABLE housekeeping (" + columns + ")")) >= 0) {
+          const double s = TimeCommand(
+              connect + Quoted("\\copy housekeeping FROM '" + csv + "' WITH (FORMAT csv, HEADER)"));
+          if (s >= 0) copy.push_back(s);
+        }
+        ServerSql(server, "DROP DATABASE " + db);
       }
     }
-    fs::remove(dir / "big.sqlite");
-    fs::remove(dir / "big.sqlite-wal");
+    fs::remove(csv, ec);
+    ReportAdd("SQLite", sqliteAdd, "sqlite3 .import", import);
+    if (!server.host.empty()) ReportAdd("PostgreSQL", pgAdd, "psql \\copy", copy);
   }
 
   std::vector<std::string> recordings;
@@ -175,8 +388,12 @@ int main(int argc, char** argv) {
   }
   EventsQuery("SQLite", "sqlite:" + (dir / "campaign.sqlite").string(), *start.session, recordings,
               runs);
-  if (!pgUrl.empty()) EventsQuery("PostgreSQL", pgUrl, *start.session, recordings, runs);
-  if (!pgUrl.empty()) StopServer(state);
-  fs::remove_all(dir);
+  if (!server.host.empty()) {
+    if (ServerSql(server, "CREATE DATABASE campaign")) {
+      EventsQuery("PostgreSQL", server.Url("campaign"), *start.session, recordings, runs);
+    }
+    StopServer(state);
+  }
+  fs::remove_all(dir, ec);
   return 0;
 }

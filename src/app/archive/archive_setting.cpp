@@ -1,5 +1,6 @@
 #include "app/archive/archive_setting.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -30,6 +31,13 @@ std::string SetArchiveUrlSetting(const std::string& url) {
   if (!parsed.url) return parsed.error;
   QSettings().setValue(kKey, QString::fromStdString(url));
   return "";
+}
+
+bool ArchiveConfigured() {
+  const ArchiveUrlResult parsed = ParseArchiveUrl(ArchiveUrlSetting());
+  if (!parsed.url) return false;
+  if (parsed.url->engine == ArchiveEngineKind::PostgreSQL) return true;
+  return QFileInfo(QString::fromStdString(parsed.url->sqlitePath)).isFile();
 }
 
 double ArchiveLockWaitSetting() {

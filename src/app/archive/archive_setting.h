@@ -13,6 +13,9 @@ std::string DefaultArchiveSetting();
 std::string ArchiveUrlSetting();
 // Stores `url`; returns why it cannot be stored, or "".
 std::string SetArchiveUrlSetting(const std::string& url);
+// Whether the setting names an archive that can be read: a PostgreSQL
+// URL, or an SQLite file that is there (an add makes it).
+bool ArchiveConfigured();
 // The longest wait for a lock another program holds on the archive, in
 // seconds (default 60).
 double ArchiveLockWaitSetting();

@@ -1,5 +1,7 @@
 #include "app/display/qt_user_dialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -9,11 +11,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVBoxLayout>
+
+#include "app/display/fonts.h"
 
 namespace taviron {
 
@@ -152,6 +157,36 @@ std::optional<double> QtUserDialogs::AskNumber(const NumberRequest& request) {
   layout->addWidget(buttons);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return box->value();
+}
+
+std::optional<int> QtUserDialogs::ChooseItem(const std::string& title, const std::string& prompt,
+                                             const std::vector<std::string>& items) {
+  if (items.empty()) return std::nullopt;
+  QDialog dialog(parent_);
+  dialog.setWindowTitle(QString::fromStdString(title));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QLabel(QString::fromStdString(prompt), &dialog);
+  text->setTextFormat(Qt::PlainText);
+  layout->addWidget(text);
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName("lstChooseItem");
+  list->setFont(FixedPitchFont());
+  for (const std::string& item : items) list->addItem(QString::fromStdString(item));
+  list->setCurrentRow(0);
+  // Wide enough for the longest row.
+  int widest = 0;
+  for (int row = 0; row < list->count(); ++row) {
+    widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(row)->text()));
+  }
+  list->setMinimumWidth(std::min(widest + 40, 900));
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+  return list->currentRow();
 }
 
 }  // namespace taviron

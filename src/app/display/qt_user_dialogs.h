@@ -20,6 +20,8 @@ class QtUserDialogs : public UserDialogs {
   std::optional<std::string> ChooseFolder(const std::string& caption,
                                           const std::string& suggestedPath) override;
   std::optional<double> AskNumber(const NumberRequest& request) override;
+  std::optional<int> ChooseItem(const std::string& title, const std::string& prompt,
+                                const std::vector<std::string>& items) override;
   void SetParent(QWidget* parent) { parent_ = parent; }
 
  private:

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/archive/archive_setting.h"
 #include "app/viewers/housekeeping_form.h"
 #include "app/viewers/trend_plot_widget.h"
 #include "core/display/number_format.h"
@@ -86,6 +87,9 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
   overlayButton_ = new QPushButton("Overlay...", this);
   overlayButton_->setObjectName("cmdTrendOverlay");
   overlayButton_->setToolTip("Draw a second recording over the trend");
+  archiveOverlay_ = new QPushButton("Overlay from Archive...", this);
+  archiveOverlay_->setObjectName("cmdTrendOverlayArchive");
+  archiveOverlay_->setToolTip("Draw a recording of the campaign archive over the trend");
   removeOverlay_ = new QPushButton("Remove Overlay", this);
   removeOverlay_->setObjectName("cmdTrendRemoveOverlay");
   auto* offsetCaption = new QLabel("Offset", this);
@@ -101,6 +105,7 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
   overlayLabel_->setWordWrap(true);
   auto* overlayRow = new QHBoxLayout;
   overlayRow->addWidget(overlayButton_);
+  overlayRow->addWidget(archiveOverlay_);
   overlayRow->addWidget(removeOverlay_);
   overlayRow->addWidget(offsetCaption);
   overlayRow->addWidget(offset_);
@@ -137,6 +142,7 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
   connect(plot_, &TrendPlotWidget::Hovered, this, [this](QPointF pos) { ShowReadout(pos); });
   connect(plot_, &TrendPlotWidget::Clicked, this, [this](QPointF pos) { OpenEntryAt(pos); });
   connect(overlayButton_, &QPushButton::clicked, this, [this] { ChooseOverlay(); });
+  connect(archiveOverlay_, &QPushButton::clicked, this, [this] { ChooseArchiveOverlay(); });
   connect(removeOverlay_, &QPushButton::clicked, this, [this] { RemoveOverlay(); });
   connect(align_, &QPushButton::clicked, this, [this] { AlignOverlay(); });
   connect(offset_, &QLineEdit::editingFinished, this, [this] {
@@ -290,6 +296,61 @@ bool TrendWindow::LoadOverlay(const std::string& path, FileFormat format, bool b
   return true;
 }
 
+bool TrendWindow::ChooseArchiveOverlay() {
+  DbWaitPolicy wait;
+  wait.lockWaitSeconds = ArchiveLockWaitSetting();
+  CampaignArchive::OpenResult opened =
+      CampaignArchive::Open(ArchiveUrlSetting(), DbOpenMode::Read, wait);
+  if (!opened.archive) {
+    ctx_.dialogs.Message("The archive cannot be read: " + opened.error->message,
+                         MessageButtons::Ok);
+    return false;
+  }
+  CampaignArchive::ListResult list = opened.archive->List();
+  if (list.error) {
+    ctx_.dialogs.Message("The archive cannot be read: " + list.error->message, MessageButtons::Ok);
+    return false;
+  }
+  if (list.recordings.empty()) {
+    ctx_.dialogs.Message("The archive " + opened.archive->Name() + " holds no recording",
+                         MessageButtons::Ok);
+    return false;
+  }
+  const std::optional<int> chosen =
+      ctx_.dialogs.ChooseItem("Overlay from Archive",
+                              "The recording to draw over the trend (" + opened.archive->Name() +
+                                  "): number, file, test, unit, start, added",
+                              ArchiveOverlayChoices(list.recordings));
+  if (!chosen) return false;
+  return LoadArchiveOverlay(*opened.archive, list.recordings[static_cast<size_t>(*chosen)].id);
+}
+
+bool TrendWindow::LoadArchiveOverlay(CampaignArchive& archive, std::int64_t recording) {
+  QProgressDialog progress(
+      QString::fromStdString("Reading recording " + std::to_string(recording) + " of the archive"),
+      "Cancel", 0, 1000, this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  TrendOverlay::ArchiveOutcome r =
+      TrendOverlay::LoadFromArchive(ctx_.session, archive, recording, [&progress](double done) {
+        progress.setValue(static_cast<int>(std::lround(std::clamp(done, 0.0, 1.0) * 1000)));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+      });
+  progress.close();
+  if (!r.overlay) {
+    if (r.error && !r.error->Cancelled()) {
+      ctx_.dialogs.Message("The overlay was not read: " + r.error->message, MessageButtons::Ok);
+    }
+    return false;
+  }
+  overlay_ = std::move(r.overlay);
+  overlay_->Follow(ctx_.session, series_);
+  ShowOverlayState();
+  ShowBoth();
+  return true;
+}
+
 void TrendWindow::RemoveOverlay() {
   if (!overlay_) return;
   overlay_.reset();
@@ -324,7 +385,23 @@ void TrendWindow::AlignOverlay() {
   ShowBoth();
 }
 
+void TrendWindow::UpdateArchiveButton() { archiveOverlay_->setEnabled(ArchiveConfigured()); }
+
+bool TrendWindow::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+    case QEvent::Enter:
+      UpdateArchiveButton();
+      break;
+    default:
+      break;
+  }
+  return ViewerWindow::event(event);
+}
+
 void TrendWindow::ShowOverlayState() {
+  UpdateArchiveButton();
   const bool on = overlay_ != nullptr;
   removeOverlay_->setEnabled(on);
   offset_->setEnabled(on);
@@ -337,8 +414,12 @@ void TrendWindow::ShowOverlayState() {
   const LanderTimeFormat format = ctx_.session.TimeFormat();
   offset_->setText(QString::fromStdString(FormatTrendOffset(overlay_->Offset().seconds, format)));
   offset_->setModified(false);
+  std::string from = std::string(FormatName(overlay_->Format()));
+  if (overlay_->ArchiveRecording() > 0) {
+    from += ", archive #" + std::to_string(overlay_->ArchiveRecording());
+  }
   overlayLabel_->setText(
-      QString::fromStdString(overlay_->Name() + " (" + std::string(FormatName(overlay_->Format())) +
+      QString::fromStdString(overlay_->Name() + " (" + from +
                              "): " + std::string(TrendAlignmentText(overlay_->Offset().by))));
 }
 

@@ -11,6 +11,8 @@
 // "Overlay..." draws a second recording over the plot, dashed in lighter
 // colours, moved by an offset that first aligns the recordings' first
 // short tests; the offset can be written in the box beside it.
+// "Overlay from Archive..." takes the second recording from the campaign
+// archive instead.
 
 #include <QFont>
 #include <QPointF>
@@ -83,6 +85,12 @@ class TrendWindow : public ViewerWindow {
   // overlay shown before then stays.
   bool ChooseOverlay();
   bool LoadOverlay(const std::string& path, FileFormat format, bool byteReverse);
+  // "Overlay from Archive...": a recording of the archive set in the
+  // Campaign window, chosen from its list, drawn with the values archived
+  // of it.  False when cancelled or the archive could not be read (a
+  // message says why); an overlay shown before then stays.
+  bool ChooseArchiveOverlay();
+  bool LoadArchiveOverlay(CampaignArchive& archive, std::int64_t recording);
   void RemoveOverlay();
   // The offset written in the box: seconds or d hh:mm:ss with a sign.
   // False with a message for anything else (the offset stays).
@@ -93,9 +101,13 @@ class TrendWindow : public ViewerWindow {
   QLineEdit* OffsetBox() const { return offset_; }
   QLabel* OverlayLabel() const { return overlayLabel_; }
   QPushButton* OverlayButton() const { return overlayButton_; }
+  QPushButton* ArchiveOverlayButton() const { return archiveOverlay_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Shown, activated or entered by the pointer: whether an archive is there
+  // is looked at again (the Campaign window or an add may have made one).
+  bool event(QEvent* event) override;
   void ScaleChanged() override;
 
  private:
@@ -110,6 +122,7 @@ class TrendWindow : public ViewerWindow {
   void MeasureFonts();
   // The box and the label after the overlay or its offset changed.
   void ShowOverlayState();
+  void UpdateArchiveButton();
   // The view takes in both recordings.
   void ShowBoth();
 
@@ -118,6 +131,7 @@ class TrendWindow : public ViewerWindow {
   QLabel* status_ = nullptr;
   QLabel* readout_ = nullptr;
   QPushButton* overlayButton_ = nullptr;
+  QPushButton* archiveOverlay_ = nullptr;
   QPushButton* removeOverlay_ = nullptr;
   QPushButton* align_ = nullptr;
   QLineEdit* offset_ = nullptr;

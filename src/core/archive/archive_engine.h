@@ -1,7 +1,8 @@
 #pragma once
 
 // The one interface the campaign archive talks to a database through, with
-// an implementation for SQLite and one for PostgreSQL.  Statements are
+// an implementation for SQLite and one for PostgreSQL, each with its SQL
+// dialect (sql_dialect.h).  Statements are
 // prepared once and take their values as bound parameters, written "?" in
 // the SQL of both engines; nothing a user typed is ever part of SQL text.
 // Faults are thrown as DbError inside the archive code and turned into a
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/archive/sql_dialect.h"
 
 namespace taviron {
 
@@ -83,6 +86,10 @@ class DbBulkWriter {
   virtual void Int(std::int64_t value) = 0;
   virtual void Real(double value) = 0;
   virtual void Text(std::string_view value) = 0;
+  // An array of integers in the engine's own form (SqlDialect::countsType);
+  // an element whose `missing` is set is null.
+  virtual void IntArray(const std::vector<std::int64_t>& values,
+                        const std::vector<bool>& missing) = 0;
   virtual void EndRow() = 0;
   // Writes what is left; a writer must be finished before the next
   // statement runs.
@@ -94,7 +101,8 @@ class DbEngine {
   virtual ~DbEngine() = default;
   // "SQLite" or "PostgreSQL".
   virtual std::string_view Name() const = 0;
-  virtual bool IsPostgres() const = 0;
+  // How this engine spells the archive's SQL.
+  virtual const SqlDialect& Dialect() const = 0;
   // Runs SQL without parameters or result rows (DDL, PRAGMA).
   virtual void Execute(const std::string& sql) = 0;
   virtual std::unique_ptr<DbStatement> Prepare(const std::string& sql) = 0;

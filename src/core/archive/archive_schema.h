@@ -15,7 +15,7 @@
 namespace taviron {
 
 // The schema version this program writes.
-inline constexpr int kArchiveSchemaVersion = 5;
+inline constexpr int kArchiveSchemaVersion = 6;
 
 // Housekeeping rows hold sensors 1..36, the sensors of the housekeeping
 // page and export; a sensor table's further sensors are not archived.
@@ -58,8 +58,9 @@ std::string SensorStoredValue(int sensor);
 // The time now in UTC as the archive stores it: "2026-12-18T22:51:23Z".
 std::string ArchiveTimeNow();
 
-// The schema's SQL written for one engine: {ID}, {INT}, {REAL} and
-// {WITHOUT_ROWID} become the engine's spelling.
+// The schema's SQL written for one engine: {ID}, {INT}, {REAL},
+// {WITHOUT_ROWID} and the other words of SqlDialect::Schema become the
+// engine's spelling.
 std::string EngineSql(const DbEngine& engine, std::string_view sql);
 
 }  // namespace taviron

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <random>
 #include <thread>
@@ -241,112 +242,110 @@ class AddWriter {
     w->Finish();
   }
 
-  // The short tests with their verdicts, then every item of each (those
-  // `wanted` takes).
-  void ShortTests(std::int64_t recording, const ShortTestFilter& wanted = {}) {
-    const std::vector<ShortTestFact> facts = ShortTestFacts(state_, wanted);
-    auto insert = db_.Prepare(
-        "INSERT INTO short_test (recording_id, mode, first_entry, sequence_count, lander_time, "
-        "verdict, message, failures) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  // The short tests with their verdicts, then every item of each.
+  void ShortTests(std::int64_t recording, const std::vector<ShortTestFact>& facts) {
+    auto w = db_.BulkWriter("short_test", {"recording_id", "mode", "first_entry", "sequence_count",
+                                           "lander_time", "verdict", "message", "failures"});
     for (const ShortTestFact& t : facts) {
-      insert->BindInt(1, recording);
-      insert->BindText(2, t.mode);
-      insert->BindInt(3, t.firstEntry);
-      insert->BindInt(4, t.sequenceCount);
-      insert->BindInt(5, t.landerTime);
-      insert->BindText(6, t.verdict);
-      insert->BindText(7, t.message);
-      insert->BindText(8, t.failures);
-      insert->Step();
-      insert->Reset();
+      w->Int(recording);
+      w->Text(t.mode);
+      w->Int(t.firstEntry);
+      w->Int(t.sequenceCount);
+      w->Int(t.landerTime);
+      w->Text(t.verdict);
+      w->Text(t.message);
+      w->Text(t.failures);
+      w->EndRow();
       ++outcome_.shortTests;
     }
-    insert.reset();
-    auto w = db_.BulkWriter("short_test_item", {"recording_id", "mode", "first_entry", "number",
-                                                "lander_time", "page", "item", "value", "verdict"});
+    w->Finish();
+    auto items =
+        db_.BulkWriter("short_test_item", {"recording_id", "mode", "first_entry", "number",
+                                           "lander_time", "page", "item", "value", "verdict"});
     for (const ShortTestFact& t : facts) {
       std::int64_t number = 0;
       for (const ShortTestItemFact& item : t.items) {
-        w->Int(recording);
-        w->Text(t.mode);
-        w->Int(t.firstEntry);
-        w->Int(++number);
-        w->Int(t.landerTime);
-        w->Text(item.page);
-        w->Text(item.item);
-        w->Text(item.value);
-        w->Text(item.verdict);
-        w->EndRow();
+        items->Int(recording);
+        items->Text(t.mode);
+        items->Int(t.firstEntry);
+        items->Int(++number);
+        items->Int(t.landerTime);
+        items->Text(item.page);
+        items->Text(item.item);
+        items->Text(item.value);
+        items->Text(item.verdict);
+        items->EndRow();
         ++outcome_.shortTestItems;
       }
     }
-    w->Finish();
+    items->Finish();
+  }
+
+  // The short tests `wanted` takes.
+  void ShortTests(std::int64_t recording, const ShortTestFilter& wanted) {
+    ShortTests(recording, ShortTestFacts(state_, wanted));
   }
 
   // The spectra from number `from` on (of `facts` when the caller has them).
   void Spectra(std::int64_t recording, std::int64_t from = 1,
                const std::vector<SpectrumFact>* facts = nullptr) {
-    auto insert = db_.Prepare(
-        "INSERT INTO spectrum (recording_id, number, kind, first_entry, sub_packets, "
-        "sequence_count, lander_time) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    auto w = db_.BulkWriter("spectrum", {"recording_id", "number", "kind", "first_entry",
+                                         "sub_packets", "sequence_count", "lander_time"});
     const std::vector<SpectrumFact> own =
         facts ? std::vector<SpectrumFact>() : SpectrumFacts(state_);
     for (const SpectrumFact& s : facts ? *facts : own) {
       if (s.number < from) continue;
-      insert->BindInt(1, recording);
-      insert->BindInt(2, s.number);
-      insert->BindText(3, Trimmed(s.kind));
-      insert->BindInt(4, s.firstEntry);
-      insert->BindInt(5, s.subPackets);
-      insert->BindInt(6, s.sequenceCount);
-      insert->BindInt(7, s.landerTime);
-      insert->Step();
-      insert->Reset();
+      w->Int(recording);
+      w->Int(s.number);
+      w->Text(Trimmed(s.kind));
+      w->Int(s.firstEntry);
+      w->Int(s.subPackets);
+      w->Int(s.sequenceCount);
+      w->Int(s.landerTime);
+      w->EndRow();
       ++outcome_.spectra;
     }
+    w->Finish();
   }
 
   // The counts of every complete spectrum, as their analysis export gives
-  // them, one array a spectrum ("[5,0,null,7]" on SQLite, "{5,0,NULL,7}"
-  // on PostgreSQL: bins 0.. to the last one read, null where none was).
+  // them, one array a spectrum: bins 0.. to the last one read, null where
+  // none was.
   void SpectrumCounts(std::int64_t recording, std::int64_t from = 1) {
     const SpectrumIndex index = AssembleSpectrumIndex(state_.Store());
     TelemetryFile file;
     if (!IsBinaryFormat(state_.Format()) || !file.Open(state_.DataFileName())) return;
-    const bool pg = db_.IsPostgres();
-    auto insert =
-        db_.Prepare("INSERT INTO spectrum_counts (recording_id, number, counts) VALUES (?, ?, ?)");
+    auto w = db_.BulkWriter("spectrum_counts", {"recording_id", "number", "counts"});
     std::int64_t number = 0;
-    std::int64_t next = 0;  // the bin the array comes to next
-    std::string counts;
+    std::vector<std::int64_t> counts;
+    std::vector<bool> missing;
     const auto flush = [&] {
       if (number == 0) return;
-      counts.push_back(pg ? '}' : ']');
-      insert->BindInt(1, recording);
-      insert->BindInt(2, number);
-      insert->BindText(3, counts);
-      insert->Step();
-      insert->Reset();
-    };
-    const auto append = [&](std::string_view v) {
-      if (counts.size() > 1) counts.push_back(',');
-      counts += v;
+      w->Int(recording);
+      w->Int(number);
+      w->IntArray(counts, missing);
+      w->EndRow();
     };
     VisitSpectrumBins(state_, index, file, from, index.Total(),
                       [&](std::int64_t n, const PacketEntry&, std::int64_t b, std::int64_t c) {
                         if (n != number) {
                           flush();
                           number = n;
-                          next = 0;
-                          counts = pg ? "{" : "[";
+                          counts.clear();
+                          missing.clear();
                         }
-                        for (; next < b; ++next) append(pg ? "NULL" : "null");
-                        append(std::to_string(c));
-                        ++next;
+                        const size_t bin = static_cast<size_t>(b);
+                        if (counts.size() <= bin) {
+                          counts.resize(bin + 1, 0);
+                          missing.resize(bin + 1, true);
+                        }
+                        counts[bin] = c;
+                        missing[bin] = false;
                         ++outcome_.spectrumBins;
                         return true;
                       });
     flush();
+    w->Finish();
   }
 
   // The readings of the auxiliary packets from science entry `from` on,
@@ -502,10 +501,11 @@ constexpr const char* kDataTables[] = {"information_packet", "housekeeping_packe
                                        "spectrum_counts",    "short_test_item"};
 constexpr const char* kRecordingTables[] = {"addition", "recording_block"};
 
-// Readers listening on a PostgreSQL archive learn of the write when it
-// commits.
+// Readers listening on the archive (where the engine has a channel) learn
+// of the write when it commits.
 void TellChange(DbEngine& db) {
-  if (db.IsPostgres()) db.Execute(std::string("NOTIFY ") + kArchiveChannel);
+  const std::string_view notify = db.Dialect().notify;
+  if (!notify.empty()) db.Execute(FillTemplate(notify, {{"channel", kArchiveChannel}}));
 }
 
 void DeleteRows(DbEngine& db, const char* table, std::int64_t recording) {
@@ -668,6 +668,11 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
     const CalibrationText calibration = CalibrationOf(state);
     const std::string wanted = Reading(FormatName(request.format), request.byteReverse);
 
+    // The short tests are judged on a thread of their own while the rows
+    // are written: judging reads the store and sets only the session's test
+    // mode and test selection, which nothing else of the add reads.  (A
+    // fault or a cancel waits for the judging to end.)
+    std::shared_future<std::vector<ShortTestFact>> shortTests;
     std::mt19937 jitter(std::random_device{}());
     for (int attempt = 1;; ++attempt) {
       outcome.attempts = attempt;
@@ -737,6 +742,9 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
             return outcome;
           }
           grownFrom = &m;
+        }
+        if (!shortTests.valid()) {
+          shortTests = std::async(std::launch::async, [&state] { return ShortTestFacts(state); });
         }
         const std::int64_t calibrationId = StoreCalibration(*engine_, calibration);
         const std::string now = ArchiveTimeNow();
@@ -858,7 +866,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
         writer.Housekeeping(recording, firstHousekeeping);
         writer.LimitTransitions(recording, firstHousekeeping);
         writer.AuxiliaryReadings(recording, FirstEntryFrom(state.Store().ScienceList, firstLander));
-        writer.ShortTests(recording);
+        writer.ShortTests(recording, shortTests.get());
         writer.Spectra(recording);
         writer.SpectrumCounts(recording);
         TellChange(*engine_);

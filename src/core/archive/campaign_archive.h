@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/archive/archive_engine.h"
+#include "core/archive/archive_schema.h"
 #include "core/archive/archive_url.h"
 #include "core/archive/content_index.h"
 #include "core/shell/session.h"
@@ -193,6 +194,28 @@ std::vector<ComparisonLine> ComparisonLines(const ShortTestComparison& compariso
 void WriteComparisonTable(const ShortTestComparison& comparison, std::ostream& out,
                           char delimiter = ',');
 
+// A recording's housekeeping as the archive holds it, for a trend drawn
+// from the archive: every entry in entry order with the engineering values
+// stored of it (the housekeeping window's, thermocouples corrected by the
+// AD590 reading of the same packet), and where its short tests start.
+struct ArchivedHousekeeping {
+  ArchivedRecording recording;
+  // Entry k of the recording is entries[k - 1]: its lander packet, kind,
+  // sequence count and lander time (no file position: no bytes are read).
+  std::vector<PacketEntry> entries;
+  // values[(k - 1) * kArchiveSensors + (s - 1)]: sensor s of entry k; NaN
+  // where the archive holds no value (a sensor its tables did not have).
+  std::vector<double> values;
+  struct TestStart {
+    std::string mode;  // "Cruise Phase" or "EAFT"
+    std::int64_t firstEntry = 0;
+    std::int64_t landerTime = 0;
+  };
+  // By first entry, then mode.
+  std::vector<TestStart> shortTests;
+  double Value(std::int64_t k, int sensor) const;
+};
+
 enum class ArchiveTable { Events, Tests, Items, Housekeeping, Spectra, Limits };
 
 struct ArchiveQuery {
@@ -269,6 +292,14 @@ class CampaignArchive {
     std::optional<ArchiveError> error;
   };
   ComparisonResult CompareShortTests(const std::vector<std::int64_t>& recordings);
+
+  // The housekeeping and short-test starts of recording `id`; `progress`
+  // sees the reading and may cancel it.
+  struct HousekeepingResult {
+    std::optional<ArchivedHousekeeping> housekeeping;
+    std::optional<ArchiveError> error;
+  };
+  HousekeepingResult ReadHousekeeping(std::int64_t id, const ProgressFn& progress = {});
 
   // Text that changes whenever a recording is added, grows, is annotated
   // or removed: what a window looks at to know when to read the list

@@ -27,7 +27,7 @@ class PostgresEngine : public DbEngine {
   PostgresEngine& operator=(const PostgresEngine&) = delete;
 
   std::string_view Name() const override { return "PostgreSQL"; }
-  bool IsPostgres() const override { return true; }
+  const SqlDialect& Dialect() const override;
   void Execute(const std::string& sql) override;
   std::unique_ptr<DbStatement> Prepare(const std::string& sql) override;
   std::unique_ptr<DbBulkWriter> BulkWriter(const std::string& table,

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,25 +58,155 @@ class SqliteStatement : public DbStatement {
   bool done_ = false;
 };
 
-// Rows through one prepared INSERT: within the archive's transaction that
-// is SQLite's fastest way.
+// Times are ISO 8601 text, arrays JSON; tables kept in their key order are
+// WITHOUT ROWID.  SQLite has no channel to tell listeners: its readers poll.
+constexpr SqlDialect kSqliteDialect{
+    .idColumn = "INTEGER PRIMARY KEY AUTOINCREMENT",
+    .integerType = "INTEGER",
+    .realType = "REAL",
+    .timeType = "TEXT",
+    .countsType = "TEXT",
+    .keyedTableOption = " WITHOUT ROWID",
+    .arrayOpen = '[',
+    .arrayClose = ']',
+    .arrayNull = "null",
+    .timeText = "{column}",
+    .startPlusLanderTime =
+        "strftime('%Y-%m-%dT%H:%M:%SZ', r.start_time, (v.lander_time - "
+        "r.first_lander_time) || ' seconds')",
+    .spectrumBinView =
+        "CREATE VIEW spectrum_bin AS SELECT c.recording_id, c.number, CAST(j.key "
+        "AS INTEGER) AS bin, j.value AS counts FROM spectrum_counts c, "
+        "json_each(c.counts) j WHERE j.value IS NOT NULL",
+    .timeColumnFromText = "",
+    // A foreign key costs SQLite one lookup in a page it holds: it stays.
+    .keyCheckSetUp = "",
+    .keyCheck = "",
+    .fastCompression = "",
+    .notify = "",
+    .identityCatchUp = "",
+};
+
+// An INSERT of `rows` rows of `columns` values each, one "?" a value.
+std::string MultiRowInsert(const std::string& table, const std::vector<std::string>& columns,
+                           int rows) {
+  std::string sql = "INSERT INTO " + table + " (";
+  std::string row = "(";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    sql += (i ? ", " : "") + columns[i];
+    row += i ? ", ?" : "?";
+  }
+  row += ")";
+  sql += ") VALUES ";
+  for (int r = 0; r < rows; ++r) sql += (r ? ", " : "") + row;
+  return sql;
+}
+
+// Rows gathered into prepared INSERTs of many rows each, so that the cost
+// of a statement's step is shared by all its rows; the rows left at the
+// end go one INSERT each.  Within the archive's transaction that is
+// SQLite's fastest way.
 class SqliteBulkWriter : public DbBulkWriter {
  public:
-  explicit SqliteBulkWriter(std::unique_ptr<DbStatement> insert) : insert_(std::move(insert)) {}
-  void Null() override { insert_->BindNull(++column_); }
-  void Int(std::int64_t v) override { insert_->BindInt(++column_, v); }
-  void Real(double v) override { insert_->BindReal(++column_, v); }
-  void Text(std::string_view v) override { insert_->BindText(++column_, v); }
-  void EndRow() override {
-    insert_->Step();
-    insert_->Reset();
-    column_ = 0;
+  SqliteBulkWriter(SqliteEngine& engine, std::string table, std::vector<std::string> columns)
+      : engine_(engine),
+        table_(std::move(table)),
+        columns_(std::move(columns)),
+        width_(static_cast<int>(columns_.size())),
+        rows_(std::max(1, std::min(kMaxRows, kValuesPerInsert / std::max(width_, 1)))) {
+    values_.reserve(static_cast<size_t>(rows_ * width_));
   }
-  void Finish() override {}
+  void Null() override { values_.push_back({Kind::Null, 0, 0, {}}); }
+  void Int(std::int64_t v) override { values_.push_back({Kind::Int, v, 0, {}}); }
+  void Real(double v) override { values_.push_back({Kind::Real, 0, v, {}}); }
+  void Text(std::string_view v) override {
+    const size_t at = texts_.size();
+    texts_.append(v);
+    values_.push_back({Kind::Text, static_cast<std::int64_t>(at), 0, v.size()});
+  }
+  // A JSON array: "[5,null,7]".
+  void IntArray(const std::vector<std::int64_t>& values,
+                const std::vector<bool>& missing) override {
+    std::string text(1, kSqliteDialect.arrayOpen);
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i) text.push_back(',');
+      if (i < missing.size() && missing[i]) {
+        text += kSqliteDialect.arrayNull;
+      } else {
+        text += std::to_string(values[i]);
+      }
+    }
+    text.push_back(kSqliteDialect.arrayClose);
+    Text(text);
+  }
+  void EndRow() override {
+    if (values_.size() != static_cast<size_t>(width_) * static_cast<size_t>(++pending_)) {
+      throw DbError(DbFault::Other, "a row for " + table_ + " has the wrong number of values");
+    }
+    if (pending_ == rows_) Flush();
+  }
+  void Finish() override {
+    if (pending_ == 0) return;
+    if (!single_) single_ = engine_.Prepare(MultiRowInsert(table_, columns_, 1));
+    for (int r = 0; r < pending_; ++r) Run(*single_, r * width_, width_);
+    Clear();
+  }
 
  private:
-  std::unique_ptr<DbStatement> insert_;
-  int column_ = 0;
+  static constexpr int kMaxRows = 128;
+  static constexpr int kValuesPerInsert = 2048;
+  enum class Kind : std::uint8_t { Null, Int, Real, Text };
+  struct Value {
+    Kind kind;
+    std::int64_t i;  // the integer, or where a text starts in texts_
+    double d;
+    size_t size;  // of a text
+  };
+
+  void Flush() {
+    if (!batch_) batch_ = engine_.Prepare(MultiRowInsert(table_, columns_, rows_));
+    Run(*batch_, 0, rows_ * width_);
+    Clear();
+  }
+  // Binds values [first, first + count) to the statement and runs it.
+  void Run(DbStatement& insert, int first, int count) {
+    for (int p = 0; p < count; ++p) {
+      const Value& v = values_[static_cast<size_t>(first + p)];
+      switch (v.kind) {
+        case Kind::Null:
+          insert.BindNull(p + 1);
+          break;
+        case Kind::Int:
+          insert.BindInt(p + 1, v.i);
+          break;
+        case Kind::Real:
+          insert.BindReal(p + 1, v.d);
+          break;
+        case Kind::Text:
+          insert.BindText(p + 1,
+                          std::string_view(texts_.data() + static_cast<size_t>(v.i), v.size));
+          break;
+      }
+    }
+    insert.Step();
+    insert.Reset();
+  }
+  void Clear() {
+    values_.clear();
+    texts_.clear();
+    pending_ = 0;
+  }
+
+  SqliteEngine& engine_;
+  std::string table_;
+  std::vector<std::string> columns_;
+  int width_;
+  int rows_;
+  int pending_ = 0;
+  std::vector<Value> values_;
+  std::string texts_;
+  std::unique_ptr<DbStatement> batch_;
+  std::unique_ptr<DbStatement> single_;
 };
 
 bool IsDiskFullErrno(int e) { return e == ENOSPC || e == EFBIG || e == EDQUOT; }
@@ -107,6 +238,10 @@ std::string FileUri(const std::string& path, const char* query) {
 
 SqliteEngine::SqliteEngine(const std::string& path, DbOpenMode mode, DbWaitPolicy wait)
     : path_(path), wait_(std::move(wait)) {
+  // SQLite counts every allocation under a lock unless told not to, before
+  // it starts; nothing here reads the counts.
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (mode == DbOpenMode::Create) {
@@ -161,6 +296,11 @@ SqliteEngine::SqliteEngine(const std::string& path, DbOpenMode mode, DbWaitPolic
     // A file that is no database says so at its first read.
     SetUp("PRAGMA foreign_keys = ON");
     if (sqlite3_db_readonly(db_, "main") == 0) {
+      // A new archive gets the largest pages: a recording's rows fill them
+      // in key order, and every page written through the log costs two
+      // writes and a read, so fewer pages make a large add faster.  (An
+      // archive there already keeps its page size.)
+      SetUp("PRAGMA page_size = 65536");
       SetUp("PRAGMA journal_mode = WAL");
       // In WAL mode a commit is still atomic and durable against a crash
       // of the program; NORMAL leaves out the sync of each commit's log
@@ -225,6 +365,8 @@ void SqliteEngine::SetUp(const std::string& sql) {
 }
 
 SqliteEngine::~SqliteEngine() { Close(); }
+
+const SqlDialect& SqliteEngine::Dialect() const { return kSqliteDialect; }
 
 DbError SqliteEngine::LastError(int code, const std::string& doing) const {
   const int primary = code & 0xff;
@@ -315,14 +457,7 @@ std::unique_ptr<DbStatement> SqliteEngine::Prepare(const std::string& sql) {
 
 std::unique_ptr<DbBulkWriter> SqliteEngine::BulkWriter(const std::string& table,
                                                        const std::vector<std::string>& columns) {
-  std::string sql = "INSERT INTO " + table + " (";
-  std::string values;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    sql += (i ? ", " : "") + columns[i];
-    values += i ? ", ?" : "?";
-  }
-  sql += ") VALUES (" + values + ")";
-  return std::make_unique<SqliteBulkWriter>(Prepare(sql));
+  return std::make_unique<SqliteBulkWriter>(*this, table, columns);
 }
 
 void SqliteEngine::BeginWrite() { Execute("BEGIN IMMEDIATE"); }

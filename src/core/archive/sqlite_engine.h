@@ -27,7 +27,7 @@ class SqliteEngine : public DbEngine {
   SqliteEngine& operator=(const SqliteEngine&) = delete;
 
   std::string_view Name() const override { return "SQLite"; }
-  bool IsPostgres() const override { return false; }
+  const SqlDialect& Dialect() const override;
   void Execute(const std::string& sql) override;
   std::unique_ptr<DbStatement> Prepare(const std::string& sql) override;
   std::unique_ptr<DbBulkWriter> BulkWriter(const std::string& table,

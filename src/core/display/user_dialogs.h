@@ -64,6 +64,11 @@ class UserDialogs {
   // A number between `minimum` and `maximum` with `decimals` decimals,
   // `value` offered; nullopt when the user cancelled.
   virtual std::optional<double> AskNumber(const NumberRequest& request) = 0;
+  // One row of `items` (shown in a fixed-pitch list under `prompt`), by its
+  // index from 0, the first offered; nullopt when the user cancelled or
+  // there is nothing to choose.
+  virtual std::optional<int> ChooseItem(const std::string& title, const std::string& prompt,
+                                        const std::vector<std::string>& items) = 0;
 };
 
 // Answers from a script; records every message shown.
@@ -82,6 +87,9 @@ class ScriptedDialogs : public UserDialogs {
   // Default when empty: the value offered.  nullopt = cancel.
   std::deque<std::optional<double>> numbers;
   std::vector<NumberRequest> numberRequests;  // every AskNumber asked
+  // Default when empty: cancel.  An index beyond the items is cancel too.
+  std::deque<std::optional<int>> itemChoices;
+  std::vector<std::vector<std::string>> itemLists;  // the items of every ChooseItem
 
   MessageAnswer Message(const std::string& text, MessageButtons buttons) override {
     messages.push_back(text);
@@ -115,6 +123,15 @@ class ScriptedDialogs : public UserDialogs {
     if (numbers.empty()) return request.value;
     auto v = numbers.front();
     numbers.pop_front();
+    return v;
+  }
+  std::optional<int> ChooseItem(const std::string&, const std::string&,
+                                const std::vector<std::string>& items) override {
+    itemLists.push_back(items);
+    if (itemChoices.empty()) return std::nullopt;
+    const std::optional<int> v = itemChoices.front();
+    itemChoices.pop_front();
+    if (!v || *v < 0 || *v >= static_cast<int>(items.size())) return std::nullopt;
     return v;
   }
 

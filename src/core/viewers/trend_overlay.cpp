@@ -1,5 +1,6 @@
 #include "core/viewers/trend_overlay.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -98,6 +99,87 @@ TrendOverlay::LoadOutcome TrendOverlay::Load(const Session& session, const std::
   // sensor is plotted).
   overlay->series_.Extend(overlay->Source(session));
   return {std::move(overlay), std::nullopt};
+}
+
+namespace {
+
+// The values of an archived recording, entry by entry.
+class ArchivedValues : public TrendStoredValues {
+ public:
+  explicit ArchivedValues(ArchivedHousekeeping housekeeping) : hk_(std::move(housekeeping)) {}
+  double Value(int sensor, std::int64_t h) const override { return hk_.Value(h, sensor); }
+
+ private:
+  ArchivedHousekeeping hk_;
+};
+
+}  // namespace
+
+std::vector<std::string> ArchiveOverlayChoices(const std::vector<ArchivedRecording>& recordings) {
+  std::vector<std::vector<std::string>> cells;
+  for (const ArchivedRecording& a : recordings) {
+    cells.push_back({"#" + std::to_string(a.id), std::filesystem::path(a.path).filename().string(),
+                     a.testName.empty() ? "-" : a.testName, a.unit.empty() ? "-" : a.unit,
+                     a.startTime.empty() ? "start -" : "start " + a.startTime,
+                     "added " + a.addedAt});
+  }
+  std::vector<size_t> widths;
+  for (const auto& row : cells) {
+    widths.resize(row.size());
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  }
+  std::vector<std::string> rows;
+  for (const auto& row : cells) {
+    std::string text;
+    for (size_t c = 0; c < row.size(); ++c) {
+      const std::string pad(widths[c] - row[c].size(), ' ');
+      // The number to the right, the texts to the left; the last one
+      // unpadded.
+      if (c == 0) {
+        text += pad + row[c] + "  ";
+      } else if (c + 1 < row.size()) {
+        text += row[c] + pad + "  ";
+      } else {
+        text += row[c];
+      }
+    }
+    rows.push_back(std::move(text));
+  }
+  return rows;
+}
+
+TrendOverlay::ArchiveOutcome TrendOverlay::LoadFromArchive(const Session& session,
+                                                           CampaignArchive& archive,
+                                                           std::int64_t id,
+                                                           const ProgressFn& progress) {
+  CampaignArchive::HousekeepingResult r = archive.ReadHousekeeping(id, progress);
+  if (!r.housekeeping) return {nullptr, r.error};
+  return {FromArchive(session, std::move(*r.housekeeping)), std::nullopt};
+}
+
+std::unique_ptr<TrendOverlay> TrendOverlay::FromArchive(const Session& session,
+                                                        ArchivedHousekeeping housekeeping) {
+  PacketStore store;
+  for (const PacketEntry& e : housekeeping.entries) store.HousekeepingList.Append(e);
+  store.Counts.HousekeepingCount = store.HousekeepingList.Count();
+  // No bytes are read: the first entry is found as for a file, the first
+  // short test is the archive's.
+  PacketReader none("", FileFormat::None, housekeeping.recording.byteReverse);
+  TrendAnchors anchors = FindTrendAnchors(store, none);
+  for (const ArchivedHousekeeping::TestStart& t : housekeeping.shortTests) {
+    if (t.landerTime >= 0) {
+      anchors.firstTest = t.landerTime;
+      break;
+    }
+  }
+  const ArchivedRecording& a = housekeeping.recording;
+  auto overlay = std::make_unique<TrendOverlay>(
+      std::move(store), a.path, ParseFormat(a.format).value_or(FileFormat::None), anchors);
+  overlay->archiveRecording_ = a.id;
+  overlay->stored_ = std::make_unique<ArchivedValues>(std::move(housekeeping));
+  overlay->Align(FindTrendAnchors(session));
+  overlay->series_.Extend(overlay->Source(session));
+  return overlay;
 }
 
 TrendOverlay::TrendOverlay(PacketStore store, std::string path, FileFormat format,

@@ -2,7 +2,9 @@
 
 // A second recording drawn over the sensor trend: read by the loader into a
 // store of its own, which the session never sees (the loaded file stays
-// the session's), and converted with the session's tables.  Its series are
+// the session's), and converted with the session's tables; or read from
+// the campaign archive, its entries into such a store and plotted with the
+// values archived of them.  Its series are
 // the sensors of the trend, in the same colours, with its lander times
 // moved by an offset.  By default the offset puts its first short test on
 // the first short test of the loaded file; without a short test in either,
@@ -13,7 +15,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/archive/campaign_archive.h"
 #include "core/display/lander_time.h"
 #include "core/telemetry/loader.h"
 #include "core/telemetry/packet_reader.h"
@@ -58,6 +62,10 @@ std::string_view TrendAlignmentText(TrendAlignment by);
 std::optional<std::int64_t> ParseTrendOffset(std::string_view text);
 std::string FormatTrendOffset(std::int64_t seconds, LanderTimeFormat format);
 
+// The rows an archived recording is chosen by for an overlay, in columns:
+// its number, file name, test, unit, start and when it was added.
+std::vector<std::string> ArchiveOverlayChoices(const std::vector<ArchivedRecording>& recordings);
+
 class TrendOverlay {
  public:
   struct LoadOutcome {
@@ -69,6 +77,18 @@ class TrendOverlay {
   // file.  Nothing of the session changes.
   static LoadOutcome Load(const Session& session, const std::string& path, FileFormat format,
                           bool byteReverse, ProgressFn progress = {});
+  // Reads recording `id` of `archive` (FromArchive).  Nothing of the
+  // session changes.
+  struct ArchiveOutcome {
+    std::unique_ptr<TrendOverlay> overlay;
+    std::optional<ArchiveError> error;  // the fault, or cancelled
+  };
+  static ArchiveOutcome LoadFromArchive(const Session& session, CampaignArchive& archive,
+                                        std::int64_t id, const ProgressFn& progress = {});
+  // An archived recording's housekeeping, aligned on the session's loaded
+  // file: its first short test is the first archived with a lander time.
+  static std::unique_ptr<TrendOverlay> FromArchive(const Session& session,
+                                                   ArchivedHousekeeping housekeeping);
   // A store built elsewhere (tests), with its anchors.
   TrendOverlay(PacketStore store, std::string path, FileFormat format, TrendAnchors anchors);
 
@@ -76,8 +96,10 @@ class TrendOverlay {
   // The file name without its folder.
   std::string Name() const;
   FileFormat Format() const { return format_; }
+  // The archive's number of the recording; 0 for a file.
+  std::int64_t ArchiveRecording() const { return archiveRecording_; }
   const PacketStore& Store() const { return store_; }
-  TrendSource Source(const Session& session) const { return {session, store_}; }
+  TrendSource Source(const Session& session) const { return {session, store_, stored_.get()}; }
   const TrendAnchors& Anchors() const { return anchors_; }
 
   // Its series: the sensors of `main` in their colours, converted with the
@@ -98,6 +120,8 @@ class TrendOverlay {
   std::string path_;
   FileFormat format_ = FileFormat::None;
   TrendAnchors anchors_;
+  std::int64_t archiveRecording_ = 0;
+  std::unique_ptr<const TrendStoredValues> stored_;
   TrendSeriesSet series_;
   TrendOffset offset_;
 };

@@ -35,6 +35,7 @@ double TrendColdJunctionEmf(const TrendSource& source, std::int64_t h) {
 }
 
 double TrendSensorValue(const TrendSource& source, int sensor, std::int64_t h) {
+  if (source.stored) return source.stored->Value(sensor, h);
   const SensorByteTable& bytes = source.store.SensorBytes;
   return source.session.Readings().Value(sensor, bytes.Get(sensor, h), bytes.Get(kAd590Sensor, h),
                                          true);
@@ -149,7 +150,8 @@ void TrendSeriesSet::ConvertRange(const TrendSource& source, std::int64_t from, 
     if (!CarriesSensorReadings(e)) continue;
     const double time = e.LanderTime;
     for (SensorTrend* t : targets) {
-      t->points.push_back({time, TrendSensorValue(source, t->sensor, h)});
+      const double value = TrendSensorValue(source, t->sensor, h);
+      if (!std::isnan(value)) t->points.push_back({time, value});
     }
   }
   for (size_t i = 0; i < targets.size(); ++i) RestoreOrder(targets[i]->points, mids[i]);

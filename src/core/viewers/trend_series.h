@@ -19,15 +19,29 @@
 
 namespace taviron {
 
+// Engineering values a recording was archived with, by housekeeping entry
+// and sensor: what a recording read from the archive is plotted with, as
+// no bytes of it are at hand to convert.
+class TrendStoredValues {
+ public:
+  // The value of sensor s in entry h; NaN when none is stored (the reading
+  // is left out of the series).
+  virtual double Value(int sensor, std::int64_t h) const = 0;
+  virtual ~TrendStoredValues() = default;
+};
+
 // What series are converted from: the session's tables and converted
 // readings, over the session's own store or over another recording's store
-// read beside it (an overlay), which the session never sees.
+// read beside it (an overlay), which the session never sees; or, with
+// `stored`, that store's entries with the values stored of them.
 struct TrendSource {
   // The session's loaded file.
   TrendSource(const Session& s) : session(s), store(s.Store()) {}  // NOLINT: implicit
-  TrendSource(const Session& s, const PacketStore& other) : session(s), store(other) {}
+  TrendSource(const Session& s, const PacketStore& other, const TrendStoredValues* values = nullptr)
+      : session(s), store(other), stored(values) {}
   const Session& session;
   const PacketStore& store;
+  const TrendStoredValues* stored = nullptr;
 };
 
 // Cold-junction EMF (microvolts) of housekeeping entry h: the EMF of the
@@ -36,7 +50,8 @@ struct TrendSource {
 double TrendColdJunctionEmf(const TrendSource& source, std::int64_t h);
 
 // Engineering value of sensor s in housekeeping entry h from the session's
-// converted readings, thermocouples corrected by the entry's AD590 byte.
+// converted readings, thermocouples corrected by the entry's AD590 byte
+// (or as stored, for a source with stored values).
 double TrendSensorValue(const TrendSource& source, int sensor, std::int64_t h);
 
 // Housekeeping entries the store holds (entries 1..n can be converted).

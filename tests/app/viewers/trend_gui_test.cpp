@@ -6,16 +6,21 @@
 #include <QSettings>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
+#include "app/archive/archive_setting.h"
 #include "app/viewers/trend_plot_widget.h"
 #include "app/viewers/trend_window.h"
+#include "core/archive/archive_facts.h"
 #include "core/display/number_format.h"
 #include "core/display/user_dialogs.h"
 #include "support/housekeeping_fake_host.h"
@@ -474,6 +479,98 @@ TEST_F(TrendOverlayWindowTest, ACancelOrAFaultKeepsWhatWasShown) {
   EXPECT_EQ(w->Overlay(), nullptr);
   EXPECT_FALSE(PlotHas("Overlay: overlay.dat"));
   EXPECT_EQ(w->OverlayLabel()->text(), "No overlay");
+}
+
+// The overlay from the campaign archive: a recording chosen from the
+// archive's list in the scripted dialog.
+class TrendArchiveOverlayTest : public TrendOverlayWindowTest {
+ protected:
+  void SetUp() override {
+    TrendOverlayWindowTest::SetUp();
+    archiveFile = hktest::TempPath("campaign.sqlite");
+    std::filesystem::remove(archiveFile);
+    ASSERT_EQ(SetArchiveUrlSetting("sqlite:" + archiveFile), "");
+  }
+  void TearDown() override { QSettings().remove("archive/url"); }
+  // Archives `file` with the session's tables; its recording number.
+  std::int64_t Archive(const std::string& file) {
+    CampaignArchive::OpenResult opened = CampaignArchive::Open("sqlite:" + archiveFile);
+    EXPECT_TRUE(opened.archive) << opened.error->message;
+    const ArchiveAddOutcome r =
+        opened.archive->Add({file, FileFormat::CSS, state.ByteReverse(), ConfigurationOf(state)});
+    EXPECT_FALSE(r.Failed()) << r.error->message;
+    return r.recordingId;
+  }
+  std::string archiveFile;
+};
+
+TEST_F(TrendArchiveOverlayTest, ARecordingChosenFromTheArchiveIsOverlaidAsItsFileWouldBe) {
+  Load(30);  // 1000 .. 1290
+  TrendWindow* w = Open();
+  w->SetSensorChecked(30, true);
+  // No archive yet: nothing to choose from.
+  EXPECT_FALSE(w->ArchiveOverlayButton()->isEnabled());
+
+  Archive(path);
+  const std::string other = WriteOverlay(5000);
+  const std::int64_t id = Archive(other);
+  // The pointer comes to the window: it looks again.
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(w, &enter);
+  EXPECT_TRUE(w->ArchiveOverlayButton()->isEnabled());
+  EXPECT_EQ(w->ArchiveOverlayButton()->text(), "Overlay from Archive...");
+
+  // Cancelled in the list: nothing changes, nothing is said.
+  EXPECT_FALSE(w->ChooseArchiveOverlay());
+  EXPECT_EQ(w->Overlay(), nullptr);
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  dialogs.itemChoices.push_back(1);
+  ASSERT_TRUE(w->ChooseArchiveOverlay());
+  // Every recording was offered, with its number and file name.
+  ASSERT_EQ(dialogs.itemLists.size(), 2u);
+  ASSERT_EQ(dialogs.itemLists[1].size(), 2u);
+  EXPECT_NE(dialogs.itemLists[1][0].find("#1  trend.dat"), std::string::npos)
+      << dialogs.itemLists[1][0];
+  EXPECT_NE(dialogs.itemLists[1][1].find("#2  overlay.dat"), std::string::npos)
+      << dialogs.itemLists[1][1];
+  ASSERT_NE(w->Overlay(), nullptr);
+  EXPECT_EQ(w->Overlay()->ArchiveRecording(), id);
+  EXPECT_EQ(w->Overlay()->Offset().seconds, 1000 - 5000);
+  EXPECT_EQ(w->Overlay()->Offset().by, TrendAlignment::FirstEntries);
+  EXPECT_EQ(w->OffsetBox()->text(), "-4000");
+  EXPECT_TRUE(
+      w->OverlayLabel()->text().startsWith("overlay.dat (CSS, archive #2): first entries aligned"))
+      << w->OverlayLabel()->text().toStdString();
+  EXPECT_TRUE(PlotHas("Overlay: overlay.dat"));
+  EXPECT_FALSE(OverlayTrace(w->Series().Find(30)->colour).empty());
+  const std::vector<TrendPoint> archived = w->Overlay()->Series().Find(30)->points;
+
+  // The same as the overlay of the file.
+  ASSERT_TRUE(ChooseOverlay(other));
+  const std::vector<TrendPoint>& file = w->Overlay()->Series().Find(30)->points;
+  ASSERT_EQ(archived.size(), file.size());
+  for (size_t i = 0; i < file.size(); ++i) {
+    EXPECT_EQ(archived[i].time, file[i].time);
+    EXPECT_EQ(archived[i].value, file[i].value);
+  }
+}
+
+TEST_F(TrendArchiveOverlayTest, AnArchiveThatCannotGiveARecordingSaysWhy) {
+  Load(30);
+  TrendWindow* w = Open();
+  // An archive without recordings, then a file that is no archive.
+  CampaignArchive::Open("sqlite:" + archiveFile);
+  EXPECT_FALSE(w->ChooseArchiveOverlay());
+  std::ofstream(archiveFile, std::ios::trunc) << "no database";
+  EXPECT_FALSE(w->ChooseArchiveOverlay());
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_NE(dialogs.messages[0].find("holds no recording"), std::string::npos)
+      << dialogs.messages[0];
+  EXPECT_NE(dialogs.messages[1].find("The archive cannot be read"), std::string::npos)
+      << dialogs.messages[1];
+  EXPECT_TRUE(dialogs.itemLists.empty());
+  EXPECT_EQ(w->Overlay(), nullptr);
 }
 
 TEST_F(TrendWindowTest, LanderTimesAsDayClockOnTheAxisTheReadOutAndTheStatusLine) {

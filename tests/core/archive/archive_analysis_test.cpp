@@ -78,10 +78,10 @@ TEST_P(ArchiveTest, AnArchiveOfThePreviousSchemaMigratesOnceAndKeepsEveryRow) {
     ASSERT_GT(statements.size(), 100u);
     db->BeginWrite();
     for (const std::string& s : statements) db->Execute(s);
-    if (db->IsPostgres()) {
+    // The ids were written explicitly: the numbering goes on after them.
+    if (const std::string_view catchUp = db->Dialect().identityCatchUp; !catchUp.empty()) {
       for (const char* t : {"recording", "calibration"}) {
-        db->Execute(std::string("SELECT setval(pg_get_serial_sequence('") + t + "', 'id'), " +
-                    "(SELECT MAX(id) FROM " + t + "))");
+        db->Execute(FillTemplate(catchUp, {{"table", t}}));
       }
     }
     db->Commit();
@@ -113,7 +113,7 @@ TEST_P(ArchiveTest, AnArchiveOfThePreviousSchemaMigratesOnceAndKeepsEveryRow) {
     CampaignArchive archive = Open();
     DbEngine& db = archive.Engine();
     EXPECT_EQ(ArchiveSchemaVersion(db), kArchiveSchemaVersion);
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM schema_version"), kArchiveSchemaVersion)
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) - COUNT(DISTINCT version) FROM schema_version"), 0)
         << "each migration once";
     for (const char* t : kArchivedTables) {
       EXPECT_EQ(Count(db, std::string("SELECT COUNT(*) FROM ") + t), before[t]) << t;
@@ -379,13 +379,31 @@ TEST_P(ArchiveTest, AVersionFourArchiveKeepsEveryRowAndGainsItemsOnReplace) {
     CampaignArchive archive = Open();
     ASSERT_FALSE(archive.Add(Request(Sample("css_sample.dat"), FileFormat::CSS)).Failed());
     ASSERT_FALSE(archive.Add(Request(Sample("qm_sample.dat"), FileFormat::QM, false)).Failed());
-    // The short-test items are all that the last migration brought: without
-    // them (and its schema_version row) this is what a version-4 program
+    // The short-test items are all that migration 5 brought, and migration
+    // 6 only put statement-level key checks in place of the foreign keys
+    // where the engine has them: undone, this is what a version-4 program
     // leaves.
     DbEngine& db = archive.Engine();
     db.BeginWrite();
     db.Execute("DROP TABLE short_test_item");
-    db.Execute("DELETE FROM schema_version WHERE version = 5");
+    if (!db.Dialect().keyCheck.empty()) {
+      for (const char* t :
+           {"information_packet", "housekeeping_packet", "limit_transition", "auxiliary_reading",
+            "short_test", "spectrum", "spectrum_counts", "short_test_item"}) {
+        const std::string table = t;
+        if (table != "short_test_item") {
+          db.Execute("DROP TRIGGER " + table + "_recording_insert ON " + table);
+          db.Execute("DROP TRIGGER " + table + "_recording_update ON " + table);
+          db.Execute("ALTER TABLE " + table + " ADD CONSTRAINT " + table +
+                     "_recording_id_fkey FOREIGN KEY (recording_id) REFERENCES recording (id)");
+        }
+        db.Execute("DROP TRIGGER " + table + "_recording_delete ON recording");
+        db.Execute("DROP TRIGGER " + table + "_recording_renumber ON recording");
+      }
+      db.Execute("DROP FUNCTION archive_rows_have_recording()");
+      db.Execute("DROP FUNCTION archive_recording_rows_gone()");
+    }
+    db.Execute("DELETE FROM schema_version WHERE version >= 5");
     db.Commit();
     ASSERT_EQ(ArchiveSchemaVersion(db), 4);
     for (const std::string& t : tables) before[t] = Count(db, "SELECT COUNT(*) FROM " + t);
@@ -404,8 +422,9 @@ TEST_P(ArchiveTest, AVersionFourArchiveKeepsEveryRowAndGainsItemsOnReplace) {
     SCOPED_TRACE(open);
     CampaignArchive archive = Open();
     DbEngine& db = archive.Engine();
-    EXPECT_EQ(ArchiveSchemaVersion(db), 5);
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM schema_version"), 5) << "each migration once";
+    EXPECT_EQ(ArchiveSchemaVersion(db), kArchiveSchemaVersion);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM schema_version"), kArchiveSchemaVersion)
+        << "each migration once";
     for (const std::string& t : tables) {
       EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM " + t), before[t]) << t;
     }

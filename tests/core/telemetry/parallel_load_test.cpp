@@ -423,7 +423,7 @@ TEST_F(ParallelLoadTest, FileThatKeepsChangingIsNotLoaded) {
 }
 
 TEST(ClassifyThreadCountTest, FollowsTheMachineUpToOnePerChunk) {
-  const int machine = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int machine = UsableCpuCount();
   struct Case {
     int threads;
     std::int64_t chunkRecords, records;

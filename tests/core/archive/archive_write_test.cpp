@@ -1,0 +1,162 @@
+// How the archive writes, over both engines: rows in bulk arrive as they
+// were given (whatever the batching), and a data row always names a
+// recording that the archive holds, whether the engine checks that with
+// foreign keys or once per statement.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/archive/archive_engine.h"
+#include "support/archive_fixture.h"
+
+namespace taviron {
+namespace {
+
+using namespace testing_archive;
+
+class ArchiveWriteTest : public ArchiveTest {};
+
+std::int64_t Count(DbEngine& db, const std::string& sql) {
+  auto q = db.Prepare(sql);
+  EXPECT_TRUE(q->Step()) << sql;
+  return q->Int(0);
+}
+
+// A statement the archive must refuse; the archive is as it was after it.
+void ExpectRefused(DbEngine& db, const std::string& sql) {
+  bool refused = false;
+  try {
+    db.Execute(sql);
+  } catch (const DbError&) {
+    refused = true;
+  }
+  EXPECT_TRUE(refused) << sql;
+}
+
+TEST_P(ArchiveWriteTest, BulkRowsArriveAsGivenAcrossBatchBoundaries) {
+  CampaignArchive archive = Open();
+  DbEngine& db = archive.Engine();
+  const SqlDialect& d = db.Dialect();
+  db.Execute(d.Schema(
+      "CREATE TABLE bulk_probe (n {INT} NOT NULL, i {INT}, r {REAL}, t TEXT, c {COUNTS})"));
+  // Row counts around the batches an engine may gather rows in, texts of
+  // every length (empty, quotes, a line feed, UTF-8), nulls in each column
+  // and arrays with missing elements.
+  for (const int rows : {1, 127, 128, 129, 300}) {
+    SCOPED_TRACE(rows);
+    db.BeginWrite();
+    db.Execute("DELETE FROM bulk_probe");
+    auto w = db.BulkWriter("bulk_probe", {"n", "i", "r", "t", "c"});
+    const auto text = [](int n) {
+      return n % 7 == 0 ? std::string() : "it's \"" + std::string(n % 50, 'x') + "\"\n\xC2\xB0";
+    };
+    for (int n = 0; n < rows; ++n) {
+      w->Int(n);
+      if (n % 5 == 0) {
+        w->Null();
+      } else {
+        w->Int(-(std::int64_t{1} << 40) * n);
+      }
+      if (n % 3 == 0) {
+        w->Null();
+      } else {
+        w->Real(n / 3.0);
+      }
+      w->Text(text(n));
+      std::vector<std::int64_t> counts(static_cast<size_t>(n % 4));
+      std::vector<bool> missing(counts.size(), false);
+      for (size_t b = 0; b < counts.size(); ++b) counts[b] = n * 10 + static_cast<int>(b);
+      if (!missing.empty()) missing[0] = n % 2 == 1;
+      w->IntArray(counts, missing);
+      w->EndRow();
+    }
+    w->Finish();
+    w.reset();
+    db.Commit();
+
+    auto q = db.Prepare("SELECT n, i, r, t, c FROM bulk_probe ORDER BY n");
+    int n = 0;
+    for (; q->Step(); ++n) {
+      ASSERT_EQ(q->Int(0), n);
+      EXPECT_EQ(q->IsNull(1), n % 5 == 0) << n;
+      if (n % 5 != 0) {
+        EXPECT_EQ(q->Int(1), -(std::int64_t{1} << 40) * n);
+      }
+      EXPECT_EQ(q->IsNull(2), n % 3 == 0) << n;
+      if (n % 3 != 0) {
+        EXPECT_DOUBLE_EQ(q->Real(2), n / 3.0);
+      }
+      EXPECT_EQ(q->Text(3), text(n));
+      std::string counts(1, d.arrayOpen);
+      for (int b = 0; b < n % 4; ++b) {
+        if (b) counts += ",";
+        counts += b == 0 && n % 2 == 1 ? std::string(d.arrayNull) : std::to_string(n * 10 + b);
+      }
+      counts.push_back(d.arrayClose);
+      EXPECT_EQ(q->Text(4), counts) << n;
+    }
+    EXPECT_EQ(n, rows);
+  }
+}
+
+TEST_P(ArchiveWriteTest, DataRowsAlwaysNameARecordingTheArchiveHolds) {
+  CampaignArchive archive = Open();
+  const ArchiveAddOutcome added =
+      archive.Add(Request(BigCss("rows.css", 1 << 20), FileFormat::CSS));
+  ASSERT_FALSE(added.Failed()) << added.error->message;
+  const std::string id = std::to_string(added.recordingId);
+  DbEngine& db = archive.Engine();
+  const char* tables[] = {"information_packet", "housekeeping_packet", "limit_transition",
+                          "auxiliary_reading",  "short_test",          "spectrum",
+                          "spectrum_counts"};
+  std::vector<std::int64_t> before;
+  for (const char* t : tables) {
+    SCOPED_TRACE(t);
+    before.push_back(Count(db, std::string("SELECT COUNT(*) FROM ") + t));
+    EXPECT_GT(before.back(), 0) << "the fixture gives every table rows";
+    // Moved to a recording that is not there, in bulk or one row.
+    ExpectRefused(db, std::string("UPDATE ") + t + " SET recording_id = 999");
+  }
+  // New rows naming no recording, one or in bulk.
+  ExpectRefused(db,
+                "INSERT INTO spectrum (recording_id, number, kind, first_entry, sub_packets, "
+                "sequence_count, lander_time) VALUES (999, 1, 'GC spectrum', 1, 1, 0, 0)");
+  bool refused = false;
+  db.BeginWrite();
+  try {
+    auto w = db.BulkWriter("spectrum", {"recording_id", "number", "kind", "first_entry",
+                                        "sub_packets", "sequence_count", "lander_time"});
+    for (int n = 1; n <= 300; ++n) {
+      for (const std::int64_t v : {std::int64_t{999}, std::int64_t{n}}) w->Int(v);
+      w->Text("GC spectrum");
+      for (int c = 0; c < 4; ++c) w->Int(1);
+      w->EndRow();
+    }
+    w->Finish();
+    db.Commit();
+  } catch (const DbError&) {
+    refused = true;
+  }
+  db.Rollback();
+  EXPECT_TRUE(refused) << "bulk rows of a recording that is not there";
+  // The recording cannot go, or change its id, while rows name it.
+  ExpectRefused(db, "DELETE FROM recording WHERE id = " + id);
+  ExpectRefused(db, "UPDATE recording SET id = 999 WHERE id = " + id);
+  for (size_t i = 0; i < std::size(tables); ++i) {
+    EXPECT_EQ(
+        Count(db, std::string("SELECT COUNT(*) FROM ") + tables[i] + " WHERE recording_id = " + id),
+        before[i])
+        << tables[i];
+  }
+  // Removed through the archive, everything goes.
+  EXPECT_FALSE(archive.Remove(added.recordingId));
+  for (const char* t : tables) EXPECT_EQ(Count(db, std::string("SELECT COUNT(*) FROM ") + t), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ArchiveWriteTest,
+                         ::testing::Values(ArchiveEngineKind::SQLite,
+                                           ArchiveEngineKind::PostgreSQL),
+                         [](const auto& info) { return EngineName(info.param); });
+
+}  // namespace
+}  // namespace taviron
