@@ -11,8 +11,14 @@
 #include "app/shell/egse_application.h"
 
 int main(int argc, char** argv) {
+#ifdef TAVIRON_TEST_SCREENS
+  // A program that tests the windows on given screens: the offscreen
+  // platform with those screens, whatever the environment says.
+  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + TAVIRON_TEST_SCREENS);
+#else
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                   : qgetenv("QT_QPA_PLATFORM"));
+#endif
   taviron::EgseApplication app(argc, argv);
   QStandardPaths::setTestModeEnabled(true);
   QCoreApplication::setOrganizationName("TavironTest");

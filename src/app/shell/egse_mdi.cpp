@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +37,8 @@
 #include "app/shell/notice_bar.h"
 #include "app/shell/session_relay.h"
 #include "app/shell/viewer_window.h"
+#include "app/shell/window_scroller.h"
+#include "app/shorttest/background_task.h"
 #include "app/shorttest/short_message_load.h"
 #include "core/archive/archive_add_job.h"
 #include "core/archive/archive_facts.h"
@@ -186,16 +189,72 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
     session_.SetTimeFormat(LanderTimeFormat::DayClock);
   }
   UpdateStatusBar();
-  // 1280 x 900 where the screen's work area has room, else the work area.
-  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (shown) {
-    const QRect work = shown->availableGeometry();
-    const Box fitted =
-        FitBox({work.x(), work.y(), 1280, 900}, {work.x(), work.y(), work.width(), work.height()});
-    setGeometry(fitted.x, fitted.y, fitted.width, fitted.height);
-  } else {
-    resize(1280, 900);
+  RestoreMainWindowPlace();
+  // A monitor unplugged takes no window with it.
+  connect(qApp, &QGuiApplication::screenRemoved, this,
+          [this] { QTimer::singleShot(0, this, [this] { FitMainWindowOnScreen(); }); });
+}
+
+namespace {
+
+bool FixedSize(const QMdiSubWindow* sub) {
+  const ViewerWindow* w = ViewerOf(sub);
+  return sub->minimumSize() == sub->maximumSize() || (w && w->minimumSize() == w->maximumSize());
+}
+
+Box BoxOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+QRect RectOf(const Box& b) { return {b.x, b.y, b.width, b.height}; }
+
+// The work areas of the screens there are now, the primary one first.
+std::vector<Box> WorkAreas() {
+  std::vector<Box> areas;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    areas.push_back(BoxOf(primary->availableGeometry()));
   }
+  for (const QScreen* s : QGuiApplication::screens()) {
+    if (s != QGuiApplication::primaryScreen()) areas.push_back(BoxOf(s->availableGeometry()));
+  }
+  return areas;
+}
+
+constexpr const char* kMainPlaceSetting = "mainWindow/place";
+constexpr const char* kMainMaximizedSetting = "mainWindow/maximized";
+
+}  // namespace
+
+void EGSE_MDI::RestoreMainWindowPlace() {
+  // The place and size of the last run, or 1280 x 900 at the top left of
+  // the primary screen; either wholly inside the work area of a screen
+  // that is there now.
+  const QSettings settings;
+  const QRect kept = settings.value(kMainPlaceSetting).toRect();
+  const std::vector<Box> areas = WorkAreas();
+  Box wanted = kept.isValid() ? BoxOf(kept) : Box{0, 0, 1280, 900};
+  if (!kept.isValid() && !areas.empty()) {
+    wanted.x = areas.front().x;
+    wanted.y = areas.front().y;
+  }
+  const Box fitted = RestoreBox(wanted, areas);
+  setGeometry(RectOf(fitted));
+  if (kept.isValid() && settings.value(kMainMaximizedSetting).toBool()) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+  }
+}
+
+void EGSE_MDI::FitMainWindowOnScreen() {
+  if (isMaximized() || isFullScreen()) return;
+  // The frame (title bar and borders) counts: it is what must stay in sight.
+  const QRect frame = frameGeometry();
+  const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                         frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+  const Box fitted = RestoreBox(BoxOf(frame), WorkAreas());
+  setGeometry(RectOf(fitted).marginsRemoved(margins));
+}
+
+void EGSE_MDI::SaveMainWindowPlace() const {
+  QSettings settings;
+  settings.setValue(kMainPlaceSetting, isMaximized() ? normalGeometry() : geometry());
+  settings.setValue(kMainMaximizedSetting, isMaximized());
 }
 
 EGSE_MDI::~EGSE_MDI() {
@@ -241,6 +300,8 @@ void EGSE_MDI::BuildMenus() {
   file->addSeparator();
   connect(AddEntry(file, "E&xit", "mnuExit"), &QAction::triggered, this, [this] {
     Timer1.stop();
+    // The places of the open windows are kept for the next run.
+    for (QMdiSubWindow* sub : area_->subWindowList()) SaveWindowPlace(sub);
     area_->closeAllSubWindows();
     close();
   });
@@ -334,9 +395,19 @@ void EGSE_MDI::SetZoom(double zoom) {
   SetViewZoom(zoom);
   QSettings().setValue("viewZoom", ViewZoom());
   for (QMdiSubWindow* sub : area_->subWindowList()) {
-    if (auto* w = qobject_cast<ViewerWindow*>(sub->widget())) w->ZoomChanged();
-    sub->adjustSize();
-    ClampIntoArea(sub);
+    if (sub->isMaximized() || sub->isMinimized()) continue;
+    ViewerWindow* w = ViewerOf(sub);
+    if (!w) continue;
+    w->ZoomChanged();
+    // At the size its content now asks for (the layouts told of the new
+    // fonts and minimum widths first), as far as the area has room.
+    const QSize frame = sub->size() - sub->widget()->size();
+    for (QLayout* layout : w->findChildren<QLayout*>()) layout->invalidate();
+    if (QLayout* layout = w->layout()) layout->activate();
+    const QSize wanted = w->sizeHint().expandedTo(w->minimumSizeHint());
+    sub->resize((FixedSize(sub) ? w->size() : sub->widget()->sizeHint().expandedTo(wanted)) +
+                frame);
+    FitIntoArea(sub);
   }
   UpdateStatusBar();
 }
@@ -488,13 +559,23 @@ QString PlaceKey(WindowId id) {
   return QString("windowPlace/%1").arg(QString::fromUtf8(id.data(), static_cast<int>(id.size())));
 }
 
+QString SizeKey(WindowId id) {
+  return QString("windowSize/%1").arg(QString::fromUtf8(id.data(), static_cast<int>(id.size())));
+}
+
 }  // namespace
 
 void EGSE_MDI::SaveWindowPlace(const QMdiSubWindow* sub) {
-  const auto* w = qobject_cast<const ViewerWindow*>(sub->widget());
+  const ViewerWindow* w = ViewerOf(sub);
   if (!w) return;
   QSettings settings;
   settings.setValue(PlaceKey(w->Id()), sub->pos());
+  // The size of a window the user can resize comes back with it.
+  if (FixedSize(sub) || sub->isMaximized() || sub->isMinimized()) {
+    settings.remove(SizeKey(w->Id()));
+  } else {
+    settings.setValue(SizeKey(w->Id()), sub->size());
+  }
 }
 
 QAction* EGSE_MDI::Action(const QString& objectName) const {
@@ -506,7 +587,7 @@ QAction* EGSE_MDI::Action(const QString& objectName) const {
 
 QMdiSubWindow* EGSE_MDI::FindSubWindow(WindowId id) const {
   for (QMdiSubWindow* sub : area_->subWindowList()) {
-    const auto* w = qobject_cast<const ViewerWindow*>(sub->widget());
+    const ViewerWindow* w = ViewerOf(sub);
     if (w && w->Id() == id) return sub;
   }
   return nullptr;
@@ -519,32 +600,33 @@ ViewerWindow* EGSE_MDI::ShowWindow(WindowId id, bool bringToFront) {
       sub->raise();
       area_->setActiveSubWindow(sub);
     }
-    return qobject_cast<ViewerWindow*>(sub->widget());
+    return ViewerOf(sub);
   }
   const WindowRow* row = FindWindowRow(id);
   if (!row) return nullptr;
   ViewerWindow* w = row->create(ctx_);
   if (!w) return nullptr;
-  QMdiSubWindow* sub = area_->addSubWindow(w);
+  // A window that can be resized scrolls where its sub-window is smaller
+  // than its layout needs.
+  QWidget* shown = w;
+  if (w->minimumSize() != w->maximumSize()) shown = new WindowScroller(w);
+  QMdiSubWindow* sub = area_->addSubWindow(shown);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(w->windowTitle().isEmpty() ? QString::fromUtf8(row->caption)
                                                  : w->windowTitle());
   connect(w, &QWidget::windowTitleChanged, sub, &QMdiSubWindow::setWindowTitle);
+  sub->adjustSize();
   {
     QSettings settings;
     const QVariant place = settings.value(PlaceKey(id));
     if (place.isValid()) sub->move(place.toPoint());
+    const QSize size = settings.value(SizeKey(id)).toSize();
+    if (size.isValid() && !FixedSize(sub)) sub->resize(size.expandedTo(sub->minimumSizeHint()));
   }
-  sub->adjustSize();
   // Never larger than the area (the window's own scroll bars or layout
-  // take the rest), and a place kept from a larger screen or window stays
-  // inside it.
-  const QRect room = area_->viewport()->rect();
-  if (room.width() > 0 && room.height() > 0 &&
-      (sub->width() > room.width() || sub->height() > room.height())) {
-    sub->resize(std::min(sub->width(), room.width()), std::min(sub->height(), room.height()));
-  }
-  ClampIntoArea(sub);
+  // take the rest), and a place kept from a larger screen or window comes
+  // back wholly inside it.
+  FitIntoArea(sub);
   sub->show();
   if (bringToFront) {
     sub->raise();
@@ -555,7 +637,7 @@ ViewerWindow* EGSE_MDI::ShowWindow(WindowId id, bool bringToFront) {
 
 ViewerWindow* EGSE_MDI::FindWindow(WindowId id) const {
   QMdiSubWindow* sub = FindSubWindow(id);
-  return sub ? qobject_cast<ViewerWindow*>(sub->widget()) : nullptr;
+  return ViewerOf(sub);
 }
 
 void EGSE_MDI::CloseWindow(WindowId id) {
@@ -576,14 +658,14 @@ void EGSE_MDI::PlaceWindowTwips(ViewerWindow* w, int leftTwips, int topTwips) {
 
 QPoint EGSE_MDI::WindowPosition(ViewerWindow* w) const {
   for (QMdiSubWindow* sub : area_->subWindowList()) {
-    if (sub->widget() == w) return sub->pos();
+    if (ViewerOf(sub) == w) return sub->pos();
   }
   return {};
 }
 
 void EGSE_MDI::MoveWindow(ViewerWindow* w, QPoint pos) {
   for (QMdiSubWindow* sub : area_->subWindowList()) {
-    if (sub->widget() == w) {
+    if (ViewerOf(sub) == w) {
       sub->move(pos);
       return;
     }
@@ -784,23 +866,13 @@ void EGSE_MDI::ReportFileState() {
       notice.empty() ? "The loaded file " + session_.DataFileName() + " is back." : notice));
 }
 
-void EGSE_MDI::ClampIntoArea(QMdiSubWindow* sub) const {
+void EGSE_MDI::FitIntoArea(QMdiSubWindow* sub) const {
   const QRect area = area_->viewport()->rect();
   if (area.width() < 1 || area.height() < 1) return;
-  QPoint p = sub->pos();
-  p.setX(std::clamp(p.x(), 0, std::max(0, area.width() - sub->width())));
-  p.setY(std::clamp(p.y(), 0, std::max(0, area.height() - sub->height())));
-  sub->move(p);
+  const QSize least = sub->minimumSize();
+  const Box fitted = FitBox(BoxOf(sub->geometry()), BoxOf(area), {least.width(), least.height()});
+  sub->setGeometry(RectOf(fitted));
 }
-
-namespace {
-
-bool FixedSize(const QMdiSubWindow* sub) {
-  return sub->minimumSize() == sub->maximumSize() ||
-         (sub->widget() && sub->widget()->minimumSize() == sub->widget()->maximumSize());
-}
-
-}  // namespace
 
 void EGSE_MDI::TileWindows() {
   // Rows filled left to right with the windows at their sizes; a window
@@ -873,21 +945,25 @@ void EGSE_MDI::TileWindows() {
 
 void EGSE_MDI::CascadeWindows() {
   // Each window at its own size, one title bar lower and to the right of
-  // the one before; back to the top left when one would leave the area.
+  // the one before, shrunk where the area is smaller; back to the top left
+  // when one would leave the area.
   const QRect area = area_->viewport()->rect();
   const int step = std::max(20, fontMetrics().height() + 10);
-  int k = 0;
+  QList<QMdiSubWindow*> subs;
+  std::vector<Extent> sizes;
+  std::vector<Extent> minimums;
   for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::StackingOrder)) {
     if (!sub->isVisible() || sub->isMinimized()) continue;
     if (sub->isMaximized()) sub->showNormal();
-    QPoint p(k * step, k * step);
-    if (p.x() + sub->width() > area.width() || p.y() + sub->height() > area.height()) {
-      k = 0;
-      p = QPoint(0, 0);
-    }
-    sub->move(p);
-    sub->raise();
-    ++k;
+    subs << sub;
+    sizes.push_back({sub->width(), sub->height()});
+    const QSize least = sub->minimumSize();
+    minimums.push_back({least.width(), least.height()});
+  }
+  const std::vector<Box> boxes = CascadeBoxes(sizes, BoxOf(area), step, minimums);
+  for (int i = 0; i < subs.size(); ++i) {
+    subs[i]->setGeometry(RectOf(boxes[static_cast<size_t>(i)]));
+    subs[i]->raise();
   }
 }
 
@@ -1056,6 +1132,7 @@ void EGSE_MDI::dropEvent(QDropEvent* event) {
 void EGSE_MDI::closeEvent(QCloseEvent* event) {
   Timer1.stop();
   for (QMdiSubWindow* sub : area_->subWindowList()) SaveWindowPlace(sub);
+  SaveMainWindowPlace();
   QMainWindow::closeEvent(event);
 }
 
@@ -1077,32 +1154,79 @@ bool EGSE_MDI::ReloadRealTimeLog(bool byteReverse) {
   return StartCollection();
 }
 
+std::optional<LogRead> EGSE_MDI::ReadLogOffThread(const LogReadRequest& request,
+                                                  const std::string& text,
+                                                  std::optional<LoadError>& error) {
+  // The session is left alone on the worker: the request holds all the
+  // read needs, and the read is taken in here, on this thread.
+  BackgroundTask<LogReadOutcome> task([request](const DigestProgressFn& progress) {
+    return ReadLogAfresh(request, FractionProgress(progress));
+  });
+  std::optional<LogReadOutcome> r =
+      task.Take(this, QString::fromStdString(text), {progressDelayMs_, progressHook});
+  if (!r) {
+    error = LoadError{"", true};
+    return std::nullopt;
+  }
+  error = std::move(r->error);
+  return std::move(r->read);
+}
+
 bool EGSE_MDI::StartCollection() {
   if (loading_) return false;
   const bool wasPolling = Timer1.isActive();
   Timer1.stop();
   loading_ = true;
-  LoadOutcome r;
-  {
-    ProgressScope progress(this, "Loading the real-time log " + session_.RealTimeLogPath(),
-                           progressDelayMs_, progressHook);
-    r = session_.StartRealTime([&](double f) { return progress.Step(f); });
-    progress.Close();
+  std::optional<LoadError> error = PrepareRealTimeLog(session_.RealTimeLogPath());
+  std::optional<LogRead> read;
+  if (!error) {
+    read = ReadLogOffThread(session_.RealTimeLogRequest(),
+                            "Loading the real-time log " + session_.RealTimeLogPath(), error);
   }
   loading_ = false;
-  if (r.Failed()) {
+  if (!read) {
     mnuDisplayRealTimeDataCollection->setChecked(session_.RealTimeOn());
     if (wasPolling) Timer1.start();
-    if (r.error && !r.error->cancelled) dialogs_.Message(r.Message(), MessageButtons::Ok);
+    if (error && !error->cancelled) dialogs_.Message(error->message, MessageButtons::Ok);
     return false;
   }
+  session_.StartRealTime(std::move(*read));
   return true;
 }
 
 void EGSE_MDI::Poll() {
   if (loading_) return;
-  session_.Poll();
+  if (session_.PollAppending().logRestarted) {
+    ReadRestartedLog();
+    return;
+  }
   session_.CheckLoadedFile();
+}
+
+void EGSE_MDI::ReadRestartedLog() {
+  const bool wasPolling = Timer1.isActive();
+  Timer1.stop();
+  loading_ = true;
+  std::optional<LoadError> error;
+  std::optional<LogRead> read =
+      ReadLogOffThread(session_.RealTimeLogRequest(),
+                       "The real-time log restarted: reading it again from its first packet\n" +
+                           session_.RealTimeLogPath(),
+                       error);
+  loading_ = false;
+  if (read) {
+    session_.TakeRestartedLog(std::move(*read));
+  } else if (session_.RealTimeOn()) {
+    // The lists cannot go on from a log that is another file now: without
+    // the read, collection stops and the store stays as it was.
+    session_.StopRealTime();
+    notice_->ShowNotice(
+        QString::fromStdString("Real-time data collection was switched off: the real-time log " +
+                               session_.RealTimeLogPath() + " restarted and was not read again" +
+                               (error && !error->cancelled ? " (" + error->message + ")." : ".")));
+    return;
+  }
+  if (wasPolling && session_.RealTimeOn()) Timer1.start();
 }
 
 void EGSE_MDI::CheckLoadedFile() {

@@ -89,6 +89,13 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   // change, and every window stays inside the area.
   void TileWindows();
   void CascadeWindows();
+  // The main window's place and size of the last run (a setting), brought
+  // wholly onto the work area of a screen that is there now; and that fit
+  // again (a monitor was unplugged).
+  void RestoreMainWindowPlace();
+  void FitMainWindowOnScreen();
+  // Kept when the main window closes.
+  void SaveMainWindowPlace() const;
   // The View zoom of every window: applied at once to the open windows and
   // kept in the settings.
   void SetZoom(double zoom);
@@ -143,11 +150,20 @@ class EGSE_MDI : public QMainWindow, public WindowHost {
   // Switching collection on (or reading the log again while it is on),
   // with progress and Cancel.
   bool StartCollection();
+  // A poll found the log restarted: it is read again from lander packet 1
+  // off this thread, with progress and Cancel (a cancel stops collection).
+  void ReadRestartedLog();
+  // The log read on a worker thread while the event loop runs, with the
+  // progress dialog; nullopt and the fault or cancel in `error` otherwise.
+  std::optional<LogRead> ReadLogOffThread(const LogReadRequest& request, const std::string& text,
+                                          std::optional<LoadError>& error);
   // After Byte Reverse with a file loaded: offers to read the file again in
   // the new order.
   void OfferReloadInThisOrder();
   void ReportFileState();
-  void ClampIntoArea(QMdiSubWindow* sub) const;
+  // Shrinks (not below what its content needs) and moves a window to lie
+  // wholly inside the area.
+  void FitIntoArea(QMdiSubWindow* sub) const;
 
   Session& session_;
   UserDialogs& dialogs_;

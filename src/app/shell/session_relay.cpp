@@ -6,6 +6,7 @@
 
 #include "app/shell/viewer_window.h"
 #include "app/shell/window_registry.h"
+#include "app/shell/window_scroller.h"
 #include "core/shell/session.h"
 
 namespace taviron {
@@ -22,7 +23,7 @@ std::vector<ViewerWindow*> SessionRelay::OpenWindows(const QMdiArea* area) {
   const QList<QMdiSubWindow*> subs = area->subWindowList();
   for (const WindowRow& row : WindowRegistry()) {
     for (QMdiSubWindow* sub : subs) {
-      auto* w = qobject_cast<ViewerWindow*>(sub->widget());
+      auto* w = ViewerOf(sub);
       if (w && w->Id() == row.id) open.push_back(w);
     }
   }

@@ -3,6 +3,7 @@
 #include <QShortcut>
 
 #include <QAction>
+#include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,13 @@ void ViewerWindow::resizeEvent(QResizeEvent* event) {
 }
 
 ViewerWindow::~ViewerWindow() = default;
+
+QMdiSubWindow* ViewerWindow::Frame() const {
+  for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) return sub;
+  }
+  return nullptr;
+}
 
 void ViewerWindow::SessionChanged(const ChangeRecord& change) {
   (void)change;

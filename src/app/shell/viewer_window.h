@@ -15,6 +15,7 @@
 #include "app/shell/window_host.h"
 
 class QAction;
+class QMdiSubWindow;
 
 namespace taviron {
 
@@ -28,6 +29,9 @@ class ViewerWindow : public QWidget {
   ~ViewerWindow() override;
 
   WindowId Id() const { return id_; }
+  // The sub-window of the main window's area that shows this window (it
+  // may stand in a scroller inside it); nullptr outside the area.
+  QMdiSubWindow* Frame() const;
   EgseContext& Context() const { return ctx_; }
 
   // Called by the summary window after it has set the window's index.

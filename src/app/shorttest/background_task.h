@@ -1,7 +1,8 @@
 #pragma once
 
-// Long reads (a recording for its digest) on a worker thread, so that the
-// windows repaint and the real-time polls go on meanwhile.  A wait for the
+// Long reads (a recording for its digest, the real-time log from its first
+// packet) on a worker thread, so that the windows repaint and the timers go
+// on meanwhile.  A wait for the
 // result shows a progress dialog with Cancel when it takes longer than a
 // moment.
 
@@ -35,11 +36,28 @@ struct BackgroundProgress {
   }
 };
 
+// How a wait shows itself: the dialog appears after `delayMs`; `hook`, when
+// set, is told the fraction done at each turn and ends the wait as Cancel
+// does by returning false (tests cancel through it).
+struct WaitOptions {
+  int delayMs = 500;
+  std::function<bool(double)> hook;
+};
+
 // Waits until `ready` says so while the event loop runs; a progress dialog
-// saying `text` (window-modal over `parent`) follows `progress` after half a
-// second.  False when the user pressed Cancel or `parent` was closed.
+// saying `text` (window-modal over `parent`) follows `progress` after the
+// delay.  False when the user pressed Cancel or `parent` was closed.
 bool WaitWithProgress(QWidget* parent, const QString& text, const BackgroundProgress& progress,
-                      const std::function<bool()>& ready);
+                      const std::function<bool()>& ready, const WaitOptions& options = {});
+
+// A pass that reports the fraction done (a load's ProgressFn) as the
+// progress of a background task.
+inline std::function<bool(double)> FractionProgress(const DigestProgressFn& progress) {
+  return [progress](double fraction) {
+    constexpr std::int64_t kSteps = 1000000;
+    return progress(static_cast<std::int64_t>(fraction * kSteps), kSteps);
+  };
+}
 
 // One piece of work on its own thread.  Dropping the task tells the work to
 // stop (through its progress function) and waits for the thread.
@@ -65,17 +83,31 @@ class BackgroundTask {
   // The result, waited for as WaitWithProgress does; nullopt when the user
   // cancelled the wait (the work goes on).  The result is kept for later
   // calls.
-  std::optional<T> Wait(QWidget* parent, const QString& text) {
-    if (!result_) {
-      if (!WaitWithProgress(parent, text, *progress_, [this] { return Ready(); })) {
-        return std::nullopt;
-      }
-      result_ = future_.get();
-    }
+  std::optional<T> Wait(QWidget* parent, const QString& text, const WaitOptions& options = {}) {
+    if (!Arrive(parent, text, options)) return std::nullopt;
     return result_;
+  }
+  // The same, but the result is handed over (a large one is not copied);
+  // later calls give nullopt.
+  std::optional<T> Take(QWidget* parent, const QString& text, const WaitOptions& options = {}) {
+    if (!Arrive(parent, text, options)) return std::nullopt;
+    std::optional<T> r = std::move(result_);
+    result_.reset();
+    return r;
   }
 
  private:
+  bool Arrive(QWidget* parent, const QString& text, const WaitOptions& options) {
+    if (!result_ && future_.valid()) {
+      if (!WaitWithProgress(
+              parent, text, *progress_, [this] { return Ready(); }, options)) {
+        return false;
+      }
+      result_ = future_.get();
+    }
+    return result_.has_value();
+  }
+
   std::shared_ptr<BackgroundProgress> progress_;
   std::future<T> future_;
   std::optional<T> result_;

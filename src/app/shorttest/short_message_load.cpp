@@ -1,5 +1,6 @@
 #include "app/shorttest/short_message_load.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -79,16 +80,13 @@ ShortMessageLoad::ShortMessageLoad(EgseContext& context, QWidget* parent)
   CancelOnEscape([this] { ctx_.host.CloseWindow(kId); });
   connect(stop_, &QPushButton::clicked, this, [this] { StopJudging(); });
   connect(judgeAll_, &QPushButton::clicked, this, [this] { Judge_All(); });
-  // One test per turn of the event loop: the windows stay live meanwhile.
-  timer_.setInterval(0);
-  connect(&timer_, &QTimer::timeout, this, [this] {
-    if (!JudgeNext()) StopJudging();
-  });
   FillList();
 }
 
-void ShortMessageLoad::FillList() {
-  timer_.stop();
+ShortMessageLoad::~ShortMessageLoad() { StopWorker(); }
+
+void ShortMessageLoad::FillList(std::map<std::int64_t, ShortTestRun> kept) {
+  StopWorker();
   tests_ = ListShortTests(ctx_.session);
   judged_.clear();
   batch_ = std::make_unique<ShortTestBatch>(ctx_.session.Store());
@@ -96,21 +94,101 @@ void ShortMessageLoad::FillList() {
   secondLine_->setText(QString::fromStdString(tests_.SecondLine));
   list_->clear();
   for (const std::string& item : tests_.Items) list_->addItem(QString::fromStdString(item));
-  if (tests_.Count() > 0) timer_.start();
+  StartJudging(std::move(kept));
+}
+
+void ShortMessageLoad::StartJudging(std::map<std::int64_t, ShortTestRun> kept) {
+  StopWorker();
+  // Kept verdicts at the head of the list are shown at once.
+  while (static_cast<int>(judged_.size()) < tests_.Count()) {
+    const int n = static_cast<int>(judged_.size()) + 1;
+    const auto it = kept.find(tests_.EntryOfTest(n));
+    if (it == kept.end()) break;
+    judged_.push_back({n, std::move(it->second)});
+    kept.erase(it);
+    ShowVerdict(judged_.back());
+  }
+  const int first = static_cast<int>(judged_.size()) + 1;
+  if (first > tests_.Count()) {
+    UpdateStatus();
+    return;
+  }
+  // What each test needs is copied here, on the session's thread: the
+  // worker never touches the session, whose store the polls append to.  A
+  // test whose verdict was kept is passed on as it is.
+  const std::shared_ptr<const ShortTestContext>& context = batch_->Context(ctx_.session);
+  auto work = std::make_shared<Work>();
+  for (int n = first; n <= tests_.Count(); ++n) {
+    const std::int64_t entry = tests_.EntryOfTest(n);
+    work->entries.push_back(entry);
+    const auto it = kept.find(entry);
+    if (it != kept.end()) {
+      work->jobs.emplace_back();
+      work->known.emplace_back(std::move(it->second));
+    } else {
+      work->jobs.push_back(MakeShortTestJob(ctx_.session, context, entry, &batch_->Times()));
+      work->known.emplace_back();
+    }
+  }
+  work_ = work;
+  const std::uint64_t run = ++run_;
+  judging_ = true;
+  worker_ = std::jthread([this, run, first, work](const std::stop_token& stop) {
+    TestRangeCache ranges;
+    for (size_t i = 0; i < work->jobs.size() && !stop.stop_requested(); ++i) {
+      std::optional<ShortTestRun>& known = work->known[i];
+      JudgedShortTest test{first + static_cast<int>(i),
+                           known ? std::move(*known) : JudgeShortTest(work->jobs[i], &ranges)};
+      known.reset();
+      QMetaObject::invokeMethod(
+          this,
+          [this, run, test = std::move(test)]() mutable { TakeVerdict(run, std::move(test)); },
+          Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, run] { JudgingEnded(run); }, Qt::QueuedConnection);
+  });
   UpdateStatus();
 }
 
-bool ShortMessageLoad::JudgeNext() {
-  const int n = static_cast<int>(judged_.size()) + 1;
-  if (n > tests_.Count()) return false;
-  judged_.push_back({n, RunShortTestAt(ctx_.session, tests_.EntryOfTest(n), batch_.get())});
+std::map<std::int64_t, ShortTestRun> ShortMessageLoad::StopWorker(bool keep) {
+  std::map<std::int64_t, ShortTestRun> unsent;
+  if (worker_.joinable()) {
+    worker_.request_stop();
+    worker_.join();
+  }
+  if (keep) {
+    // The verdicts on their way in are taken in.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (work_) {
+      for (size_t i = 0; i < work_->known.size(); ++i) {
+        if (work_->known[i]) unsent.emplace(work_->entries[i], std::move(*work_->known[i]));
+      }
+    }
+  }
+  work_.reset();
+  // Whatever the stopped worker posted is of a run that is over.
+  ++run_;
+  judging_ = false;
+  return unsent;
+}
+
+void ShortMessageLoad::TakeVerdict(std::uint64_t run, JudgedShortTest test) {
+  if (run != run_ || test.number != static_cast<int>(judged_.size()) + 1) return;
+  judged_.push_back(std::move(test));
   ShowVerdict(judged_.back());
   UpdateStatus();
-  return true;
+}
+
+void ShortMessageLoad::JudgingEnded(std::uint64_t run) {
+  if (run != run_) return;
+  if (worker_.joinable()) worker_.join();
+  judging_ = false;
+  UpdateStatus();
 }
 
 void ShortMessageLoad::StopJudging() {
-  timer_.stop();
+  StopWorker();
   UpdateStatus();
 }
 
@@ -130,20 +208,37 @@ void ShortMessageLoad::UpdateStatus() {
   QString text;
   if (tests_.Count() > 0) {
     text = QString("%1 of %2 tests judged, %3 passed").arg(judged).arg(tests_.Count()).arg(passed);
-    if (timer_.isActive())
+    if (judging_)
       text += "; judging...";
     else if (judged < tests_.Count())
       text += "; judging stopped";
   }
   status_->setText(text);
-  stop_->setEnabled(timer_.isActive());
+  stop_->setEnabled(judging_);
   judgeAll_->setEnabled(tests_.Count() > 0);
 }
 
 void ShortMessageLoad::SessionChanged(const ChangeRecord& change) {
-  // The tests of the file as it now is (a poll may complete one); byte
-  // order or calibration judge them again.
-  if (change.kind == ChangeKind::Polled || change.Outdates(ShownGeneration())) FillList();
+  // The tests of the file as it now is; byte order or calibration judge
+  // them again.  A poll may complete a test or bring its report: only the
+  // verdicts the new entries could change are judged again.
+  if (change.Outdates(ShownGeneration())) {
+    FillList();
+  } else if (change.kind == ChangeKind::Polled && (!change.Added(ListId::Science).Empty() ||
+                                                   !change.Added(ListId::Information).Empty())) {
+    // (New housekeeping entries alone change neither the list nor a
+    // verdict.)
+    std::map<std::int64_t, ShortTestRun> kept;
+    std::map<std::int64_t, ShortTestRun> unsent = StopWorker(true);
+    const auto keep = [&](std::int64_t entry, ShortTestRun& run) {
+      if (!AppendCouldChange(run, ctx_.session.Store(), change.Added(ListId::Information))) {
+        kept.emplace(entry, std::move(run));
+      }
+    };
+    for (JudgedShortTest& test : judged_) keep(test.run.origin.firstEntry, test.run);
+    for (auto& [entry, run] : unsent) keep(entry, run);
+    FillList(std::move(kept));
+  }
   MarkShown();
 }
 
@@ -169,10 +264,22 @@ void ShortMessageLoad::Open_Test(int row) {
 
 void ShortMessageLoad::Judge_All() {
   if (tests_.Count() == 0) return;
-  timer_.stop();
-  while (JudgeNext()) {
+  const QPointer<ShortMessageLoad> self(this);
+  if (static_cast<int>(judged_.size()) < tests_.Count()) {
+    if (!judging_) StartJudging();
+    BackgroundProgress shown;
+    shown.total = tests_.Count();
+    const bool done = WaitWithProgress(this, "Judging the tests...", shown, [&] {
+      if (!self) return true;
+      shown.done = static_cast<std::int64_t>(judged_.size());
+      return !judging_;
+    });
+    if (!self) return;
+    if (!done) {
+      StopJudging();
+      return;
+    }
   }
-  UpdateStatus();
   const std::string& recordingPath = ctx_.session.DataFileName();
   const QFileInfo recording(QString::fromStdString(recordingPath));
   SaveFileRequest request;
@@ -186,7 +293,6 @@ void ShortMessageLoad::Judge_All() {
   const std::optional<std::string> path = ctx_.dialogs.SaveFileAs(request);
   if (!path) return;
   const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
-  const QPointer<ShortMessageLoad> self(this);
   // The recording is read again for its digest: on a worker thread.
   BackgroundTask<TestReportOutcome> made([tests = judged_, now](const DigestProgressFn& progress) {
     return MakeCombinedTestReport(tests, now, progress);

@@ -178,50 +178,86 @@ ChangeRecord Session::Adopt(PacketStore store, const std::string& path, FileForm
   return Publish(ChangeKind::FileLoaded, true, {});
 }
 
-bool Session::ReadLogAfresh(const PositionedFile& file, const ProgressFn& progress) {
-  PacketStore fresh;
+LogReadOutcome ReadLogAfresh(const LogReadRequest& request, const ProgressFn& progress) {
+  LogReadOutcome out;
+  InputFault fault;
+  PositionedFile file;
+  if (!file.Open(request.path, &fault)) {
+    out.error = LoadError{"Cannot read the real-time log " + fault.Text(request.path) +
+                          "\nReal-time data collection stays off."};
+    return out;
+  }
+  LogRead read;
+  read.request = request;
   bool cancelled = false;
-  const ClassifyOptions o = MakeClassifyOptions([&](double f) {
+  ClassifyOptions o = request.options;
+  o.progress = [&](double f) {
     if (progress && !progress(f)) cancelled = true;
     return !cancelled;
-  });
-  fresh.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
+  };
+  read.store.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
   // The whole log on worker threads, as a load reads a file.
-  if (!ReadGrowingFileAfresh(fresh, file, FileFormat::CSS, o) || cancelled) return false;
-  Save_Packet_Counts(fresh);
-  TakeStore(std::move(fresh), config_.RealTimeLogPath, FileFormat::CSS,
-            SourceIdentityOf(file, FileFormat::CSS, PolledBytes(file.Size(), FileFormat::CSS)));
-  return true;
+  if (!ReadGrowingFileAfresh(read.store, file, FileFormat::CSS, o) || cancelled) {
+    out.error = LoadError{"", true};
+    return out;
+  }
+  Save_Packet_Counts(read.store);
+  read.identity =
+      SourceIdentityOf(file, FileFormat::CSS, PolledBytes(file.Size(), FileFormat::CSS));
+  out.read = std::move(read);
+  return out;
 }
 
-LoadOutcome Session::StartRealTime(ProgressFn progress) {
-  const std::string& log = config_.RealTimeLogPath;
+std::optional<LoadError> PrepareRealTimeLog(const std::string& log) {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::absolute(log, ec).parent_path();
   if (!std::filesystem::is_directory(folder, ec)) {
-    return {std::nullopt, LoadError{"The folder of the real-time log does not exist: " +
-                                    folder.string() + "\nReal-time data collection stays off."}};
+    return LoadError{"The folder of the real-time log does not exist: " + folder.string() +
+                     "\nReal-time data collection stays off."};
   }
   // The binary open of the count creates a missing log; anything but a
   // regular file is refused (a FIFO would never end, a folder never grow).
   if (std::optional<InputFault> fault = CheckInputFile(log)) {
     if (fault->kind != InputFaultKind::Missing) {
-      return {std::nullopt, LoadError{"Cannot read the real-time log " + fault->Text(log) +
-                                      "\nReal-time data collection stays off."}};
+      return LoadError{"Cannot read the real-time log " + fault->Text(log) +
+                       "\nReal-time data collection stays off."};
     }
     std::FILE* f = std::fopen(log.c_str(), "ab");
-    if (!f) return {std::nullopt, LoadError{"Cannot open the real-time log " + PrintablePath(log)}};
+    if (!f) return LoadError{"Cannot open the real-time log " + PrintablePath(log)};
     std::fclose(f);
   }
-  InputFault fault;
-  PositionedFile file;
-  if (!file.Open(log, &fault)) {
-    return {std::nullopt, LoadError{"Cannot read the real-time log " + fault.Text(log) +
-                                    "\nReal-time data collection stays off."}};
+  return std::nullopt;
+}
+
+LogReadRequest Session::RealTimeLogRequest() const {
+  LogReadRequest r;
+  r.path = config_.RealTimeLogPath;
+  r.options = MakeClassifyOptions();
+  r.generation = generation_;
+  return r;
+}
+
+void Session::TakeLogRead(LogRead read) {
+  const bool byteReverse = read.request.options.byteReverse;
+  TakeStore(std::move(read.store), read.request.path, FileFormat::CSS, std::move(read.identity));
+  // The lists follow the byte order they were read in, even when Byte
+  // Reverse was changed while the read ran.
+  storeByteReverse_ = byteReverse;
+}
+
+LoadOutcome Session::StartRealTime(ProgressFn progress) {
+  if (std::optional<LoadError> fault = PrepareRealTimeLog(config_.RealTimeLogPath)) {
+    return {std::nullopt, std::move(fault)};
   }
-  if (!ReadLogAfresh(file, progress)) return {std::nullopt, LoadError{"", true}};
+  LogReadOutcome r = ReadLogAfresh(RealTimeLogRequest(), progress);
+  if (!r.read) return {std::nullopt, std::move(r.error)};
+  return {StartRealTime(std::move(*r.read)), std::nullopt};
+}
+
+ChangeRecord Session::StartRealTime(LogRead read) {
+  TakeLogRead(std::move(read));
   realTimeOn_ = true;
-  return {Publish(ChangeKind::RealTimeStarted, true, {}), std::nullopt};
+  return Publish(ChangeKind::RealTimeStarted, true, {});
 }
 
 ChangeRecord Session::SetTimeFormat(LanderTimeFormat format) {
@@ -236,28 +272,46 @@ std::optional<ChangeRecord> Session::StopRealTime() {
 }
 
 std::optional<ChangeRecord> Session::Poll() {
+  PollStep step = PollAppending();
+  if (!step.logRestarted) return std::move(step.change);
+  LogReadOutcome r = ReadLogAfresh(RealTimeLogRequest());
+  if (!r.read) return std::nullopt;
+  return TakeRestartedLog(std::move(*r.read));
+}
+
+PollStep Session::PollAppending() {
+  PollStep step;
   const TelemetryReader* reader = ReaderOf(format_);
-  if (!reader || !reader->CanPoll() || dataFileName_.empty()) return std::nullopt;
+  if (!reader || !reader->CanPoll() || dataFileName_.empty()) return step;
   // One open file for the identity check and the read: what is compared is
   // what is read.
   const PositionedFile file(dataFileName_);
-  if (!file.IsOpen()) return std::nullopt;
+  if (!file.IsOpen()) return step;
   if (!IsStillTheFileRead(CompareWithIdentity(identity_, file))) {
     // Never spliced: a restarted log is read again from its first packet.
-    if (!realTimeOn_ || dataFileName_ != config_.RealTimeLogPath) return std::nullopt;
-    ReadLogAfresh(file, {});
-    return Publish(ChangeKind::LogRestarted, true, {});
+    step.logRestarted = realTimeOn_ && dataFileName_ == config_.RealTimeLogPath;
+    return step;
   }
   const PacketCounts before = store_.Counts;
   ClassifyOptions o = MakeClassifyOptions();
   // The new packets join lists classified in the store's byte order.
   o.byteReverse = storeByteReverse_;
-  if (PollGrowingFile(store_, file, format_, o) <= 0) return std::nullopt;
+  if (PollGrowingFile(store_, file, format_, o) <= 0) return step;
   Save_Packet_Counts(store_);
   identity_ = SourceIdentityOf(file, format_, PolledBytes(file.Size(), format_));
   // A file back after it was missed is told by CheckLoadedFile, as a new
   // generation.
-  return Publish(ChangeKind::Polled, false, before);
+  step.change = Publish(ChangeKind::Polled, false, before);
+  return step;
+}
+
+std::optional<ChangeRecord> Session::TakeRestartedLog(LogRead read) {
+  if (!realTimeOn_ || read.request.generation != generation_ ||
+      read.request.path != config_.RealTimeLogPath || dataFileName_ != read.request.path) {
+    return std::nullopt;
+  }
+  TakeLogRead(std::move(read));
+  return Publish(ChangeKind::LogRestarted, true, {});
 }
 
 ChangeRecord Session::SetByteReverse(bool byteReverse) {

@@ -127,6 +127,46 @@ struct LoadOutcome {
   std::string Message() const { return error ? error->message : std::string(); }
 };
 
+// The real-time log read from lander packet 1 apart from the session.  The
+// request copies everything the read needs, so the read may run on a
+// worker thread while the session goes on untouched; the session takes the
+// finished read in on its own thread, as one change.
+struct LogReadRequest {
+  std::string path;
+  // The byte order set when asked; no progress function.
+  ClassifyOptions options;
+  // The session's generation when asked: a restarted log read for an older
+  // one is dropped.
+  std::uint64_t generation = 0;
+};
+struct LogRead {
+  LogReadRequest request;
+  PacketStore store;
+  // The log as it was opened for the read.
+  SourceIdentity identity;
+};
+struct LogReadOutcome {
+  std::optional<LogRead> read;
+  // The fault, or a cancel, when there is no read.
+  std::optional<LoadError> error;
+};
+// Opens the log and reads its complete lander packets on worker threads,
+// as a load reads a file.  Touches no session; `progress` is called on the
+// calling thread.
+LogReadOutcome ReadLogAfresh(const LogReadRequest& request, const ProgressFn& progress = {});
+// Before collection starts: the log's folder must exist; a missing log is
+// created empty, anything but a regular file is refused.
+std::optional<LoadError> PrepareRealTimeLog(const std::string& log);
+
+// What one poll found, when a restarted log is left to the caller to read.
+struct PollStep {
+  std::optional<ChangeRecord> change;
+  // The log is not the file read any more (shorter, replaced, rewritten):
+  // nothing was read or changed; it is to be read again from lander packet
+  // 1 (RealTimeLogRequest, ReadLogAfresh, TakeRestartedLog).
+  bool logRestarted = false;
+};
+
 // How the file at the loaded path compares with what the store was built
 // from: still that file (perhaps grown), shorter, gone, or another file or
 // other bytes (replaced, or written without growing).
@@ -216,6 +256,13 @@ class Session {
   // error).  While collection is on, the same reads the log again from
   // lander packet 1 in the Byte Reverse set now and goes on collecting.
   LoadOutcome StartRealTime(ProgressFn progress = {});
+  // The same in steps, for a read on another thread: PrepareRealTimeLog,
+  // then ReadLogAfresh of this request, then StartRealTime with the read.
+  LogReadRequest RealTimeLogRequest() const;
+  // Takes a read of the log made apart from the session: the store (in the
+  // byte order it was read in) and collection on, published as
+  // RealTimeStarted.
+  ChangeRecord StartRealTime(LogRead read);
   // Switching collection off (no change when it is off).
   std::optional<ChangeRecord> StopRealTime();
   // One poll of the growing file: the new complete lander packets are
@@ -227,6 +274,13 @@ class Session {
   // generation (LogRestarted); otherwise nothing is read and
   // CheckLoadedFile tells.
   std::optional<ChangeRecord> Poll();
+  // The same poll, but a restarted log is only told (PollStep::logRestarted)
+  // for the caller to read apart from the session.
+  PollStep PollAppending();
+  // Takes the read of a restarted log, published as LogRestarted; nothing
+  // when collection is off now, the session reads another file, or another
+  // change came since the request (the read is stale).
+  std::optional<ChangeRecord> TakeRestartedLog(LogRead read);
   ChangeRecord SetByteReverse(bool byteReverse);
   ChangeRecord SetColdJunctionEmf(double microvolts);
   ChangeRecord SetPressureCalibration(PressureCalibrationTable table);
@@ -259,9 +313,7 @@ class Session {
   ChangeRecord Publish(ChangeKind kind, bool newGeneration, const PacketCounts& before);
   void TakeStore(PacketStore store, const std::string& path, FileFormat format,
                  SourceIdentity identity, LoadedFileState state = LoadedFileState::Present);
-  // The log read from lander packet 1 through `file`, in the byte order
-  // set now; false when cancelled.
-  bool ReadLogAfresh(const PositionedFile& file, const ProgressFn& progress);
+  void TakeLogRead(LogRead read);
   LimitInputs MakeLimitInputs() const;
 
   SessionConfiguration config_;

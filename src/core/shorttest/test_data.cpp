@@ -37,7 +37,10 @@ void ShortTestData::Collect(const EntryList& science, std::int64_t selected) {
         slot.SlotFilled = true;
       }
     }
-    if (q > StartSequenceCount + kTestSlotCount - 1) break;
+    if (q > StartSequenceCount + kTestSlotCount - 1) {
+      CollectionEnded = true;
+      break;
+    }
   }
 }
 
@@ -65,13 +68,40 @@ std::vector<std::int64_t> InformationTimeIndex::Between(std::int64_t after,
   return entries;
 }
 
-void ShortTestData::Load_Test_Data(const PacketStore& store, PacketReader& reader,
-                                   const SensorTable& sensors, const InformationTimeIndex* times) {
+ShortTestData::TestPackets ShortTestData::PacketsOf(const PacketStore& store,
+                                                    const InformationTimeIndex* times) const {
+  TestPackets p;
   const EntryList& science = store.ScienceList;
   for (int s = 1; s <= kTestSlotCount; ++s) {
     const std::int64_t k = Slots[static_cast<size_t>(s)].SlotEntry;
-    if (k == 0 || !science.Valid(k)) continue;
-    const PacketEntry& e = science[k];
+    if (k != 0 && science.Valid(k)) p.slotPackets[static_cast<size_t>(s)] = science[k];
+  }
+  // The report lies strictly inside the test's time window.
+  const std::int64_t after = StartLanderTime;
+  const std::int64_t before = StartLanderTime + kTestDurationSeconds;
+  if (times) {
+    for (std::int64_t k : times->Between(after, before)) {
+      p.reportCandidates.push_back(store.InformationList[k]);
+    }
+  } else {
+    for (const PacketEntry& e : store.InformationList) {
+      if (InReportWindow(e.LanderTime)) p.reportCandidates.push_back(e);
+    }
+  }
+  return p;
+}
+
+void ShortTestData::Load_Test_Data(const PacketStore& store, PacketReader& reader,
+                                   const SensorTable& sensors, const InformationTimeIndex* times) {
+  Load_Test_Data(PacketsOf(store, times), reader, sensors);
+}
+
+void ShortTestData::Load_Test_Data(const TestPackets& packets, PacketReader& reader,
+                                   const SensorTable& sensors) {
+  for (int s = 1; s <= kTestSlotCount; ++s) {
+    const std::optional<PacketEntry>& slot = packets.slotPackets[static_cast<size_t>(s)];
+    if (Slots[static_cast<size_t>(s)].SlotEntry == 0 || !slot) continue;
+    const PacketEntry& e = *slot;
     const int n = AuxReadingsRead(reader.Word(e, kAuxReadingCountByte));
     for (int j = 1; j <= n; ++j) {
       TestReading& r = Readings[static_cast<size_t>(ReadingNumber(s, j))];
@@ -86,30 +116,13 @@ void ShortTestData::Load_Test_Data(const PacketStore& store, PacketReader& reade
   RfFound = false;
   RfFrequency = 0;
   // The first entry of the list in the time window that is the report.
-  const auto isReport = [&](const PacketEntry& e) {
-    const std::int64_t t = e.LanderTime;
-    if (t <= StartLanderTime || t >= StartLanderTime + kTestDurationSeconds) return false;
-    return reader.IsEventPacket(e) && reader.Word(e, kEventIdentifierOffset) == kRfCalibrationEvent;
-  };
-  const PacketEntry* report = nullptr;
-  if (times) {
-    for (std::int64_t k : times->Between(StartLanderTime, StartLanderTime + kTestDurationSeconds)) {
-      if (isReport(store.InformationList[k])) {
-        report = &store.InformationList[k];
-        break;
-      }
+  for (const PacketEntry& e : packets.reportCandidates) {
+    if (!InReportWindow(e.LanderTime)) continue;
+    if (reader.IsEventPacket(e) && reader.Word(e, kEventIdentifierOffset) == kRfCalibrationEvent) {
+      RfFound = true;
+      RfFrequency = Convert_RF_Frequency(reader.Word(e, kRfWordOffset) & 0x0FFF);
+      break;
     }
-  } else {
-    for (const PacketEntry& e : store.InformationList) {
-      if (isReport(e)) {
-        report = &e;
-        break;
-      }
-    }
-  }
-  if (report) {
-    RfFound = true;
-    RfFrequency = Convert_RF_Frequency(reader.Word(*report, kRfWordOffset) & 0x0FFF);
   }
 }
 

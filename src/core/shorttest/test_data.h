@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ class ShortTestData {
   std::array<TestReading, kTestReadingCount + 1> Readings{};  // 1..232
   double Ad590Temperature = 0;   // mean of the test's AD590 readings, oC
   double ColdJunctionValue = 0;  // microvolts
+  // A later entry ended the collection: entries appended to the list
+  // afterwards cannot fill a slot.
+  bool CollectionEnded = false;
   bool RfFound = false;
   double RfFrequency = 0;  // kHz
 
@@ -76,6 +80,11 @@ class ShortTestData {
   // Fills the slots from ScienceList entry `selected` upwards (the entry
   // must be valid).
   void Collect(const EntryList& science, std::int64_t selected);
+  // Whether an information packet at lander time `t` lies in the test's
+  // window, where its RF calibration report is looked for.
+  bool InReportWindow(std::int64_t t) const {
+    return t > StartLanderTime && t < StartLanderTime + kTestDurationSeconds;
+  }
   // "Test started at Lander time <t> seconds".
   std::string StartCaption() const;
   // Reads the readings of the filled slots and searches the RF calibration
@@ -84,6 +93,18 @@ class ShortTestData {
   // time window only; the report found is the same.
   void Load_Test_Data(const PacketStore& store, PacketReader& reader, const SensorTable& sensors,
                       const InformationTimeIndex* times = nullptr);
+  // The entries of the filled slots (element s for slot s) and of the
+  // information packets that may hold the RF report, copied out of a store
+  // so that the readings can be loaded apart from it.
+  struct TestPackets {
+    // A slot without a packet in the store has none.
+    std::array<std::optional<PacketEntry>, kTestSlotCount + 1> slotPackets{};
+    std::vector<PacketEntry> reportCandidates;  // in list order
+  };
+  // After Collect: the packets Load_Test_Data reads.
+  TestPackets PacketsOf(const PacketStore& store, const InformationTimeIndex* times) const;
+  // Load_Test_Data from those packets alone.
+  void Load_Test_Data(const TestPackets& packets, PacketReader& reader, const SensorTable& sensors);
   // AD590 temperature, cold-junction term and every reading's value and
   // units.
   void Convert(const ConversionTables& tables, ShortTestMode mode);

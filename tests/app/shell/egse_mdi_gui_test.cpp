@@ -322,3 +322,62 @@ TEST_F(MdiTest, CancelledSwitchOnLeavesCollectionOffAndTheFileLoaded) {
 
 }  // namespace
 }  // namespace taviron
+
+namespace taviron {
+namespace {
+
+// A log of `records` lander packets, each a complete housekeeping packet.
+void WriteHousekeepingLog(const std::string& path, int records, int firstSequence) {
+  sim::LanderFile f(282);
+  for (int n = 0; n < records; ++n) {
+    f.NewRecord();
+    f.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2).Sequence(0, firstSequence + n));
+  }
+  std::filesystem::remove(path);
+  f.Write(path, true);
+}
+
+TEST_F(MdiTest, TheLogIsReadOffTheWindowsThreadAndTakenInAtTheEnd) {
+  const std::string first = HousekeepingFile();
+  ASSERT_TRUE(window_->LoadFile(first, FileFormat::CSS));
+  state_.SetRealTimeLogPath((dir_ / "tmlog.dat").string());
+  WriteHousekeepingLog(state_.RealTimeLogPath(), 20000, 0);
+  // The event loop turns while the log is read, and the session is still
+  // that of the loaded file until the read is in.
+  int turns = 0;
+  bool untouched = true;
+  window_->progressHook = [&](double) {
+    ++turns;
+    untouched = untouched && state_.DataFileName() == first && !state_.RealTimeOn();
+    return true;
+  };
+  window_->Action("mnuDisplayRealTimeDataCollection")->trigger();
+  window_->progressHook = nullptr;
+  EXPECT_GE(turns, 1);
+  EXPECT_TRUE(untouched);
+  EXPECT_TRUE(window_->RealTimeOn());
+  EXPECT_EQ(state_.Counts().CompleteCount, 20000);
+
+  // The log restarts: the poll reads it again the same way.
+  WriteHousekeepingLog(state_.RealTimeLogPath(), 30, 500);
+  window_->Poll();
+  EXPECT_TRUE(window_->RealTimeOn());
+  EXPECT_TRUE(window_->RealTimeTimerEnabled());
+  EXPECT_EQ(state_.Counts().LanderPacketCount, 30);
+  EXPECT_EQ(state_.Store().HousekeepingList[1].SequenceCount, 500);
+
+  // A restarted log whose read is cancelled ends collection: the lists
+  // are never spliced onto another log.
+  WriteHousekeepingLog(state_.RealTimeLogPath(), 25000, 900);
+  window_->progressHook = [](double) { return false; };
+  window_->Poll();
+  window_->progressHook = nullptr;
+  EXPECT_FALSE(window_->RealTimeOn());
+  EXPECT_FALSE(window_->RealTimeTimerEnabled());
+  EXPECT_FALSE(window_->Action("mnuDisplayRealTimeDataCollection")->isChecked());
+  EXPECT_EQ(state_.Counts().LanderPacketCount, 30) << "the store stays as it was";
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+}  // namespace
+}  // namespace taviron

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -133,7 +134,8 @@ TEST_F(ShortTestWindows, DoubleClickOpensThePassingTest) {
   ASSERT_NE(rf, nullptr);
   EXPECT_EQ(rf->text(), "Pass");
   EXPECT_FALSE(IsRed(rf));
-  EXPECT_EQ(t->parentWidget()->windowTitle(), "Short (air) Test");
+  ASSERT_NE(t->Frame(), nullptr);
+  EXPECT_EQ(t->Frame()->windowTitle(), "Short (air) Test");
 }
 
 TEST_F(ShortTestWindows, FailingTestShowsRedFailsAndTheMissingPackets) {
@@ -178,8 +180,8 @@ TEST_F(ShortTestWindows, ListJudgesEveryTestAndWritesOneReportOfThemAll) {
   ShortMessageLoad* w = ListWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->Judging());
-  for (int i = 0; i < 100 && w->Judging(); ++i) QApplication::processEvents();
-  ASSERT_FALSE(w->Judging());
+  // Judged on a worker thread; the verdicts come in through the event loop.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Judging(); }, 10000));
   ASSERT_EQ(w->Judged().size(), 2u);
   // The verdicts are those of the test windows: the second test has one
   // row that fails on its value (RF, not measured) and rows short of the
@@ -214,6 +216,80 @@ TEST_F(ShortTestWindows, ListJudgesEveryTestAndWritesOneReportOfThemAll) {
   QTest::keyClick(w, Qt::Key_Escape);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(ListWindow(), nullptr);
+}
+
+TEST_F(ShortTestWindows, StoppedJudgingKeepsItsVerdictsAndJudgeAllFinishesIt) {
+  LoadThreeTests();
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  ShortMessageLoad* w = ListWindow();
+  ASSERT_NE(w, nullptr);
+  w->StopJudging();
+  EXPECT_FALSE(w->Judging());
+  const size_t kept = w->Judged().size();
+  EXPECT_LE(kept, 2u);
+  // Nothing more comes in once stopped.
+  QTest::qWait(50);
+  EXPECT_EQ(w->Judged().size(), kept);
+  if (kept < 2) {
+    EXPECT_TRUE(LabelText(w, "lblJudging").contains("judging stopped"));
+  }
+  // A new generation (here: the same file loaded again) lists and judges
+  // afresh.
+  ASSERT_TRUE(mdi_->LoadFile(State().DataFileName(), FileFormat::CSS));
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  w = ListWindow();
+  w->StopJudging();
+  const std::string html = Path("stopped.html");
+  dialogs_.saveFiles.push_back(html);
+  w->Judge_All();
+  ASSERT_EQ(w->Judged().size(), 2u) << "Judge all judges what was left";
+  EXPECT_EQ(JudgedVerdict(w->Judged()[0].run), "Passed");
+  EXPECT_TRUE(std::filesystem::exists(html));
+}
+
+TEST_F(ShortTestWindows, APollJudgesAgainOnlyTheTestItCompletes) {
+  // The log: a passing test, then the first four packets of a second one.
+  const std::string log = Path("tmlog.dat");
+  State().SetRealTimeLogPath(log);
+  const auto write = [&](const std::vector<sim::PacketBuilder>& packets, bool append) {
+    sim::LanderFile file(282);
+    for (const auto& p : packets) {
+      file.NewRecord();
+      file.Add(p);
+    }
+    ASSERT_TRUE(append ? file.Append(log, State().ByteReverse())
+                       : file.Write(log, State().ByteReverse()));
+  };
+  std::vector<sim::PacketBuilder> first =
+      TestPackets(PassingReadings(ShortTestMode::CruisePhase), 100, 5000);
+  first.push_back(RfReport(5100, kRfWord));
+  const std::vector<sim::PacketBuilder> second =
+      TestPackets(PassingReadings(ShortTestMode::CruisePhase), 500, 12000, {1, 2, 3, 4});
+  first.insert(first.end(), second.begin(), second.end());
+  write(first, false);
+  mdi_->ToggleRealTimeCollection();
+  ASSERT_TRUE(mdi_->RealTimeOn());
+  mdi_->Action("mnuTest_Cruise_Phase_mode")->trigger();
+  ShortMessageLoad* w = ListWindow();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Judging(); }, 10000));
+  ASSERT_EQ(w->Judged().size(), 2u);
+  const std::string before = JudgedVerdict(w->Judged()[1].run);
+  EXPECT_NE(before.find("missing"), std::string::npos) << before;
+
+  // The rest of the second test comes: it alone is judged again, and both
+  // verdicts are those of a fresh judging.
+  write(TestPackets(PassingReadings(ShortTestMode::CruisePhase), 500, 12000, {5, 6, 7, 8}), true);
+  mdi_->Poll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Judging(); }, 10000));
+  ASSERT_EQ(w->Judged().size(), 2u);
+  for (int n = 1; n <= 2; ++n) {
+    const ShortTestRun fresh = RunShortTestAt(State(), w->Tests().EntryOfTest(n));
+    EXPECT_EQ(JudgedVerdict(w->Judged()[static_cast<size_t>(n - 1)].run), JudgedVerdict(fresh))
+        << "test " << n;
+  }
+  EXPECT_EQ(JudgedVerdict(w->Judged()[0].run), "Passed");
+  EXPECT_EQ(JudgedVerdict(w->Judged()[1].run).find("missing"), std::string::npos);
 }
 
 TEST_F(ShortTestWindows, RangeFileFaultShowsAMessageAndOpensNothing) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -224,7 +225,7 @@ TEST_F(SpectraFormTest, GraphGrowsWithTheWindowAndANewLoadRebuilds) {
   QApplication::processEvents();
   Spectra_Form* f = Open(SpectraFile());
   ASSERT_NE(f, nullptr);
-  QWidget* frame = f->parentWidget();  // the MDI child frame
+  QWidget* frame = f->Frame();  // the MDI child frame
   ASSERT_NE(frame, nullptr);
   QApplication::processEvents();
   const QSize before = f->GraphArea()->size();

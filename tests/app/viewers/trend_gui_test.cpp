@@ -2,6 +2,7 @@
 // following real-time collection and a new load.
 #include <gtest/gtest.h>
 
+#include <QMdiSubWindow>
 #include <QSettings>
 
 #include <cmath>
@@ -618,7 +619,8 @@ TEST_P(TrendZoomTest, TheLegendAndTheLabelsStayInsideThePlot) {
   mdi_->SetZoom(GetParam());
   auto* w = dynamic_cast<TrendWindow*>(mdi_->ShowWindow(TrendWindow::kId, true));
   ASSERT_NE(w, nullptr);
-  w->parentWidget()->resize(1400, 640);
+  ASSERT_NE(w->Frame(), nullptr);
+  w->Frame()->resize(1400, 640);
   for (int s : {20, 33, 35}) w->SetSensorChecked(s, true);  // "28V supply voltage", ...
   dialogs_.openFiles.push_back(SamplePath());
   ASSERT_TRUE(w->ChooseOverlay());

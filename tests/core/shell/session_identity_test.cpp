@@ -246,6 +246,83 @@ TEST_F(SessionIdentityTest, AFileMovedAwayAndBackIsRestored) {
   EXPECT_TRUE(session_.FileReadable());
 }
 
+// The read of the log made apart from the session (as on a worker thread)
+// and taken in afterwards: the session is untouched until then, a read
+// for a session that moved on meanwhile is dropped, and the store keeps
+// the byte order it was read in.
+TEST_F(SessionIdentityTest, ALogReadApartIsTakenInOnlyWhileItStillFits) {
+  Write("tmlog.dat", Log(6, 0));
+  ASSERT_FALSE(PrepareRealTimeLog(log_));
+  const LogReadRequest request = session_.RealTimeLogRequest();
+  LogReadOutcome read = ReadLogAfresh(request);
+  ASSERT_TRUE(read.read);
+  EXPECT_TRUE(kinds_.empty()) << "reading changes nothing";
+  EXPECT_EQ(session_.Counts().LanderPacketCount, 0);
+  // Byte Reverse switched while the read ran: the lists follow the order
+  // they were read in, and the reload is offered as after any switch.
+  session_.SetByteReverse(false);
+  kinds_.clear();
+  session_.StartRealTime(std::move(*read.read));
+  EXPECT_EQ(kinds_, std::vector<ChangeKind>{ChangeKind::RealTimeStarted});
+  EXPECT_EQ(session_.Counts().HousekeepingCount, 6);
+  EXPECT_TRUE(session_.StoreByteReverse());
+  EXPECT_FALSE(session_.ByteReverse());
+  session_.SetByteReverse(true);
+
+  // The log restarts: a poll that leaves the read to the caller only says so.
+  const auto restart = [&] {
+    fs::remove(log_);
+    Write("tmlog.dat", Log(3, 700));
+  };
+  restart();
+  kinds_.clear();
+  const PollStep step = session_.PollAppending();
+  EXPECT_TRUE(step.logRestarted);
+  EXPECT_FALSE(step.change);
+  EXPECT_TRUE(kinds_.empty());
+  EXPECT_EQ(session_.Counts().LanderPacketCount, 6);
+
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+    bool taken;
+  } cases[] = {
+      {"nothing happened meanwhile", [] {}, true},
+      {"collection was switched off", [&] { session_.StopRealTime(); }, false},
+      {"the calibration changed", [&] { session_.SetColdJunctionEmf(12.5); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!session_.RealTimeOn()) ASSERT_FALSE(session_.StartRealTime().Failed());
+    restart();
+    ASSERT_TRUE(session_.PollAppending().logRestarted);
+    LogReadOutcome again = ReadLogAfresh(session_.RealTimeLogRequest());
+    ASSERT_TRUE(again.read);
+    c.meanwhile();
+    const std::uint64_t generation = session_.Generation();
+    kinds_.clear();
+    const std::optional<ChangeRecord> taken = session_.TakeRestartedLog(std::move(*again.read));
+    EXPECT_EQ(taken.has_value(), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(kinds_, std::vector<ChangeKind>{ChangeKind::LogRestarted});
+      EXPECT_EQ(session_.Counts().LanderPacketCount, 3);
+      EXPECT_EQ(FirstSequence(), 700);
+    } else {
+      EXPECT_TRUE(kinds_.empty());
+      EXPECT_EQ(session_.Generation(), generation);
+    }
+  }
+
+  // A read of a log that cannot be opened is none, and says why.
+  LogReadRequest missing = session_.RealTimeLogRequest();
+  missing.path = (dir_ / "no such log").string();
+  const LogReadOutcome none = ReadLogAfresh(missing);
+  EXPECT_FALSE(none.read);
+  ASSERT_TRUE(none.error);
+  EXPECT_FALSE(none.error->cancelled);
+  EXPECT_NE(none.error->message.find("no such log"), std::string::npos);
+}
+
 TEST_F(SessionIdentityTest, NewKindsHaveTheirNames) {
   EXPECT_EQ(ChangeKindName(ChangeKind::LogRestarted), "log restarted");
   EXPECT_EQ(ChangeKindName(ChangeKind::FileChanged), "file changed");

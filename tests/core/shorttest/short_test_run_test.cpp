@@ -62,6 +62,103 @@ TEST_F(ShortTestRunTest, PassingCruisePhaseTest) {
             (std::vector<std::string>{"78.1", "78.1", "43.4", "102.0", "58.6"}));
 }
 
+// Every row of every page as "name: cells verdict", to compare two runs.
+std::vector<std::string> RowsOf(const ShortTestRun& run) {
+  std::vector<std::string> rows;
+  if (!run.result) return {"not judged: " + run.error.value_or("")};
+  for (const auto& page : run.result->pages) {
+    for (const auto& table : page.tables) {
+      for (const ResultRow& row : table.rows) {
+        std::string text = row.name + ":";
+        for (const std::string& cell : row.cells) text += " " + cell;
+        rows.push_back(text + " " + row.Verdict());
+      }
+    }
+  }
+  rows.push_back(run.result->VerdictText() + " / " + run.result->message);
+  return rows;
+}
+
+// A job holds copies of what judging needs: judged later, on any thread,
+// it gives what the session gave when the job was made, whatever changed
+// in the session meanwhile.
+TEST_F(ShortTestRunTest, AJobJudgesTheSessionAsItWasWhenTheJobWasMade) {
+  LoadPackets(WholeTest(PassingReadings(ShortTestMode::CruisePhase)));
+  State().SetTestMode("Cruise Phase");
+  const ShortTestList list = ListShortTests(State());
+  ASSERT_EQ(list.Count(), 1);
+  const std::int64_t entry = list.EntryOfTest(1);
+  const ShortTestRun expected = RunShortTestAt(State(), entry);
+  ASSERT_TRUE(expected.result);
+  const ShortTestBatch batch(State().Store());
+  const ShortTestJob job =
+      MakeShortTestJob(State(), MakeShortTestContext(State()), entry, &batch.Times());
+
+  // Meanwhile: another mode, another file loaded.
+  State().SetTestMode("EAFT");
+  sim::LanderFile other(282);
+  other.Add(sim::PacketBuilder(sim::kHousekeepingId, 40).Word(16, 2));
+  ASSERT_TRUE(other.Write(Path("other.dat"), false));
+  ASSERT_FALSE(State().Load(Path("other.dat"), FileFormat::CSS).Failed());
+  ASSERT_NE(RowsOf(RunShortTestAt(State(), entry)), RowsOf(expected));
+
+  TestRangeCache ranges;
+  const ShortTestRun judged = JudgeShortTest(job, &ranges);
+  EXPECT_EQ(RowsOf(judged), RowsOf(expected));
+  EXPECT_EQ(judged.origin.recordingPath, expected.origin.recordingPath);
+  EXPECT_EQ(judged.origin.recordingSize, expected.origin.recordingSize);
+  EXPECT_EQ(JudgedVerdict(judged), JudgedVerdict(expected));
+  // A job for no test says so.
+  EXPECT_TRUE(JudgeShortTest(ShortTestJob{}).invalidSelection);
+}
+
+// A poll appends entries: a judged test is judged again only when they
+// could change it.
+TEST_F(ShortTestRunTest, OnlyAppendedEntriesThatCouldChangeATestJudgeItAgain) {
+  using Packets = std::vector<sim::PacketBuilder>;
+  const Packets test = TestPackets(PassingReadings(ShortTestMode::CruisePhase), 100, 5000);
+  // A packet of a later test: its sequence count ends the collection.
+  const Packets ender = TestPackets(PassingReadings(ShortTestMode::CruisePhase), 200, 9000, {1});
+  const auto join = [](std::initializer_list<Packets> parts) {
+    Packets all;
+    for (const Packets& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const struct {
+    const char* what;
+    Packets before;
+    Packets appended;
+    bool couldChange;
+  } cases[] = {
+      {"the RF report of the test's window comes",
+       join({test, ender}),
+       {RfReport(5100, kRfWord)},
+       true},
+      {"a report outside the window comes", join({test, ender}), {RfReport(7000, kRfWord)}, false},
+      {"the collection had not ended", test, ender, true},
+      {"the report was found already",
+       join({test, {RfReport(5100, kRfWord)}, ender}),
+       {RfReport(5200, kRfWord)},
+       false},
+  };
+  State().SetTestMode("Cruise Phase");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadPackets(c.before);
+    const std::int64_t informationBefore = State().Counts().InformationCount;
+    const ShortTestRun run = RunShortTestAt(State(), ListShortTests(State()).EntryOfTest(1));
+    ASSERT_TRUE(run.result);
+    LoadPackets(join({c.before, c.appended}));
+    const EntryRange added{informationBefore + 1, State().Counts().InformationCount};
+    EXPECT_EQ(AppendCouldChange(run, State().Store(), added), c.couldChange);
+    if (!c.couldChange) {
+      // What a fresh judging gives is indeed what was judged.
+      const ShortTestRun again = RunShortTestAt(State(), ListShortTests(State()).EntryOfTest(1));
+      EXPECT_EQ(RowsOf(again), RowsOf(run));
+    }
+  }
+}
+
 TEST_F(ShortTestRunTest, PassingEaftTestInAByteReversedGrmFile) {
   LoadPackets(WholeTest(PassingReadings(ShortTestMode::Eaft)), FileFormat::GRM, true);
   const ShortTestRun run = RunFirst(ShortTestMode::Eaft);
