@@ -686,11 +686,11 @@ void EGSE_MDI::Reload_Open_Windows() {
   // a reopened window comes back where it was, not over the one being read.
   std::vector<WindowId> stack;  // bottom to top
   for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::StackingOrder)) {
-    if (const auto* w = qobject_cast<const ViewerWindow*>(sub->widget())) stack.push_back(w->Id());
+    if (const auto* w = ViewerOf(sub)) stack.push_back(w->Id());
   }
   WindowId activeId;  // empty: none
   if (QMdiSubWindow* sub = area_->activeSubWindow()) {
-    if (const auto* w = qobject_cast<const ViewerWindow*>(sub->widget())) activeId = w->Id();
+    if (const auto* w = ViewerOf(sub)) activeId = w->Id();
   }
   for (const WindowRow& row : WindowRegistry()) {
     if (!row.reopenOnLoad) continue;

@@ -15,6 +15,7 @@
 #include "app/information/information_form.h"
 #include "app/shell/egse_application.h"
 #include "app/shell/egse_mdi.h"
+#include "app/shell/window_scroller.h"
 #include "app/viewers/housekeeping_form.h"
 #include "app/viewers/summary.h"
 #include "simulator/telemetry_builder.h"
@@ -146,13 +147,13 @@ TEST_F(MdiTest, ReopenedWindowsKeepTheirPlaceInTheStack) {
   const auto stack = [&] {
     std::vector<std::string> ids;
     for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder)) {
-      if (sub->isVisible()) ids.push_back(sub->widget()->objectName().toStdString());
+      if (sub->isVisible()) ids.push_back(ViewerOf(sub)->objectName().toStdString());
     }
     return ids;
   };
   const auto active = [&] {
     QMdiSubWindow* sub = area->activeSubWindow();
-    return sub ? sub->widget()->objectName().toStdString() : std::string();
+    return sub ? ViewerOf(sub)->objectName().toStdString() : std::string();
   };
   const struct {
     const char* change;

@@ -293,7 +293,9 @@ TEST_F(SessionIdentityTest, ALogReadApartIsTakenInOnlyWhileItStillFits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!session_.RealTimeOn()) ASSERT_FALSE(session_.StartRealTime().Failed());
+    if (!session_.RealTimeOn()) {
+      ASSERT_FALSE(session_.StartRealTime().Failed());
+    }
     restart();
     ASSERT_TRUE(session_.PollAppending().logRestarted);
     LogReadOutcome again = ReadLogAfresh(session_.RealTimeLogRequest());
