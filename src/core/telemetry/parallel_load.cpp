@@ -744,6 +744,34 @@ class OskChunkMerge {
   PacketCounts counts_;
 };
 
+// The values of a record that give its kind stand among its first
+// kOskHeadValues.
+constexpr int kOskHeadValues = 17;
+
+// Which values of a record's head and rest (bit k of word k / 64 for the
+// k-th value of the part) are read exactly: those of the entry in any
+// record, the sensor words only in a record with a sensor row.
+struct OskRecordMasks {
+  std::uint64_t head[4] = {1, 0, 0, 0};  // the first value, for the record's offset
+  std::uint64_t sensorRest[4] = {};      // the rest of a record with a sensor row
+  std::uint64_t entryRest[4] = {};       // the rest of any other record
+  explicit OskRecordMasks(const std::vector<std::int32_t>& sensorOffsets) {
+    const auto set = [this](int v, bool sensorRowOnly) {
+      const int k = v - 1 - (v <= kOskHeadValues ? 0 : kOskHeadValues);
+      const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+      if (v <= kOskHeadValues) {
+        head[k / 64] |= bit;
+      } else {
+        sensorRest[k / 64] |= bit;
+        if (!sensorRowOnly) entryRest[k / 64] |= bit;
+      }
+    };
+    for (const int v : OskValuesRead({})) set(v, false);
+    for (const int v : OskValuesRead(sensorOffsets)) set(v, true);
+  }
+};
+static_assert(kOskHeadValues < kOskRecordValues);
+
 }  // namespace
 
 int OskThreadCount(const ClassifyOptions& o, std::int64_t bytes) {
@@ -846,11 +874,12 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   const auto classify = [&] {
     OskValueCursor cursor(file);
     std::vector<double> values(kOskRecordValues + 1);
-    // The values the record's entry and sensor bytes take, and its first
-    // one for the record's offset; the others need only be known to fit.
-    std::uint64_t wanted[4] = {1, 0, 0, 0};
-    for (const int v : OskValuesRead(o.sensorOffsets))
-      wanted[(v - 1) / 64] |= std::uint64_t{1} << ((v - 1) % 64);
+    // A record is read in two parts: its head, up to the values that give
+    // its kind, and the rest.  Of the head are read its first value (for
+    // the record's offset), the values of the entry and the sensor words
+    // that stand there; of the rest only a housekeeping record's sensor
+    // words.  The others need only be known to fit.
+    const OskRecordMasks masks(o.sensorOffsets);
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
       const size_t k = static_cast<size_t>(c);
@@ -865,7 +894,12 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
         ok = cursor.Skip(firstRecord * kOskRecordValues - v0);
         for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
           std::int64_t recordOffset = 0;
-          ok = cursor.NextValues(values.data() + 1, kOskRecordValues, wanted, recordOffset);
+          ok = cursor.NextValues(values.data() + 1, kOskHeadValues, masks.head, recordOffset);
+          std::int64_t restOffset = 0;
+          ok = ok &&
+               cursor.NextValues(
+                   values.data() + 1 + kOskHeadValues, kOskRecordValues - kOskHeadValues,
+                   OskRecordHasSensorRow(values) ? masks.sensorRest : masks.entryRest, restOffset);
           if (!ok) break;
           recordOffsets[rec] = recordOffset;
           if (rec == 0) continue;  // the header record
