@@ -136,6 +136,12 @@ struct V3Isa {
     return b;
   }
 };
+
+// Whether the machine runs the loops built for AVX2 and BMI.
+bool V3Runs() {
+  static const bool runs = __builtin_cpu_supports("x86-64-v3") > 0;
+  return runs;
+}
 #endif
 
 inline __attribute__((always_inline)) int Population(std::uint64_t x) { return std::popcount(x); }
@@ -185,8 +191,7 @@ OskValueCursor::OskValueCursor(const PositionedFile& file, size_t blockBytes, bo
   buf_.resize(blockBytes_);
   end_ = window_ = next_ = lastEnd_ = buf_.data();
 #if defined(TAVIRON_OSK_V3)
-  static const bool v3 = __builtin_cpu_supports("x86-64-v3") > 0;
-  v3_ = v3 && !baseLoops;
+  v3_ = V3Runs() && !baseLoops;
 #else
   (void)baseLoops;
 #endif
@@ -387,6 +392,41 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
   }
   save();
   return true;
+}
+
+namespace {
+
+template <class Isa>
+inline __attribute__((always_inline)) std::int64_t CountStartsOn(const std::uint8_t* b,
+                                                                 std::int64_t n,
+                                                                 std::uint64_t& before) {
+  std::int64_t starts = 0;
+  for (std::int64_t i = 0; i + 64 <= n; i += 64) {
+    const std::uint64_t sep = Isa::Masks(reinterpret_cast<const char*>(b + i)).separators;
+    starts += std::popcount(~sep & ((sep << 1) | before));
+    before = sep >> 63;
+  }
+  return starts;
+}
+
+std::int64_t CountStarts(const std::uint8_t* b, std::int64_t n, std::uint64_t& before) {
+  return CountStartsOn<BaseIsa>(b, n, before);
+}
+
+#if defined(TAVIRON_OSK_V3)
+TAVIRON_V3_TARGET std::int64_t CountStartsV3(const std::uint8_t* b, std::int64_t n,
+                                             std::uint64_t& before) {
+  return CountStartsOn<V3Isa>(b, n, before);
+}
+#endif
+
+}  // namespace
+
+std::int64_t CountOskValueStarts(const std::uint8_t* b, std::int64_t n, std::uint64_t& before) {
+#if defined(TAVIRON_OSK_V3)
+  if (V3Runs()) return CountStartsV3(b, n, before);
+#endif
+  return CountStarts(b, n, before);
 }
 
 // The loops built for each instruction set.

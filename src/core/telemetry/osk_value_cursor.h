@@ -19,6 +19,13 @@
 
 namespace taviron {
 
+// The values that start in the whole 64-byte windows of b[0 .. n): at each
+// byte that is no separator and follows one, or follows the byte before
+// `b` when `before` is 1.  `before` becomes 1 when the last byte of the
+// last window is a separator.  Bytes after the last whole window are not
+// looked at.
+std::int64_t CountOskValueStarts(const std::uint8_t* b, std::int64_t n, std::uint64_t& before);
+
 class OskValueCursor {
  public:
   // `baseLoops`: the loops built for every x86-64 machine even where

@@ -2,10 +2,6 @@
 
 #include <sched.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -573,28 +569,6 @@ struct SeparatorTable {
 };
 constexpr SeparatorTable kSeparators;
 
-// One bit per byte of b[0..63], set for a separator.
-inline std::uint64_t SeparatorMask64(const std::uint8_t* b) {
-#if defined(__SSE2__)
-  std::uint64_t mask = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
-    const __m128i sep = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8(','))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')),
-                                  _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))),
-                     _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
-    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(sep)))
-            << (16 * k);
-  }
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (int k = 0; k < 64; ++k) mask |= std::uint64_t{kSeparators.is[b[k]]} << k;
-  return mask;
-#endif
-}
-
 // Counts the values in bytes [from, to), where `from` is the start of the
 // values or a separator: each separator followed by a value starts one.
 OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std::int64_t to,
@@ -619,11 +593,8 @@ OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std:
     std::int64_t i = j;
     // 64 bytes at a time: a value starts at each byte that is no separator
     // and follows one.
-    for (; i + 64 <= n; i += 64) {
-      const std::uint64_t sep = SeparatorMask64(b + i);
-      starts += std::popcount(~sep & ((sep << 1) | before));
-      before = sep >> 63;
-    }
+    starts += CountOskValueStarts(b + i, n - i, before);
+    i += (n - i) / 64 * 64;
     for (; i < n; ++i) {
       const std::uint8_t sep = kSeparators.is[b[i]];
       starts += static_cast<std::int64_t>(before & (sep ^ 1U));
