@@ -176,8 +176,10 @@ inline __attribute__((always_inline)) bool PlainValue(const char* s, double& val
     len += more;
   }
   if (kClasses.of[static_cast<std::uint8_t>(q[len])] == 0) return false;  // not plain
-  const double v = static_cast<double>(n);
-  value = negative ? -v : v;
+  // The sign goes to the sign bit without a branch: signs come in no
+  // order a branch could learn.
+  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(n)) |
+                                (std::uint64_t{negative} << 63));
   end = q + len;
   return true;
 }

@@ -851,6 +851,7 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     // that stand there; of the rest only a housekeeping record's sensor
     // words.  The others need only be known to fit.
     const OskRecordMasks masks(o.sensorOffsets);
+    const OskSensorPlan sensorPlan(o.sensorOffsets);
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
       const size_t k = static_cast<size_t>(c);
@@ -884,8 +885,7 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
           RaiseCounters(r.counts, e, 1);
           if (S > 0 && OskRecordHasSensorRow(values)) {
             r.sensorRows.resize(r.sensorRows.size() + static_cast<size_t>(S));
-            FillOskSensorRow(values, o.sensorOffsets,
-                             r.sensorRows.data() + r.sensorRows.size() - S);
+            FillOskSensorRow(values, sensorPlan, r.sensorRows.data() + r.sensorRows.size() - S);
           }
         }
       }
