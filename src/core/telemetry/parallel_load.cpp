@@ -648,15 +648,31 @@ class OskChunkMerge {
         results_(static_cast<size_t>(chunks)),
         landers_(landers),
         sensors_(sensors) {}
-  OskChunkResult& Result(std::int64_t chunk) { return results_[static_cast<size_t>(chunk)]; }
+  // Where chunk `chunk` keeps what it gives: the lists of a chunk merged
+  // before, emptied, so that their memory serves again.
+  OskChunkResult& Result(std::int64_t chunk) {
+    const std::lock_guard<std::mutex> g(m_);
+    OskChunkResult& r = results_[static_cast<size_t>(chunk)];
+    if (!spare_.empty()) {
+      r = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    return r;
+  }
   // Chunk `chunk` is done: it and every done chunk after the last merged
   // are merged.
   void Done(std::int64_t chunk) {
     const std::lock_guard<std::mutex> g(m_);
     done_[static_cast<size_t>(chunk)] = 1;
     while (next_ < static_cast<std::int64_t>(done_.size()) && done_[static_cast<size_t>(next_)]) {
-      Merge(results_[static_cast<size_t>(next_)]);
-      results_[static_cast<size_t>(next_)] = OskChunkResult{};
+      OskChunkResult& r = results_[static_cast<size_t>(next_)];
+      Merge(r);
+      for (std::vector<PacketEntry>& list : r.lists) list.clear();
+      r.sensorRows.clear();
+      r.records = 0;
+      r.counts = PacketCounts{};
+      spare_.push_back(std::move(r));
+      r = OskChunkResult{};
       ++next_;
     }
   }
@@ -708,6 +724,7 @@ class OskChunkMerge {
   std::mutex m_;
   std::vector<std::uint8_t> done_;
   std::vector<OskChunkResult> results_;
+  std::vector<OskChunkResult> spare_;  // merged, emptied, their memory kept
   std::int64_t next_ = 0;
   std::int64_t merged_ = 0;  // lander packets merged
   const std::int64_t landers_;
