@@ -365,11 +365,11 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
         k += pass;
         continue;
       }
-      // The values wanted in a row (or the one not small) are read one
-      // after another.
-      const int run = std::max(1, std::min(std::countr_one(want), n));
+      // The values in a row that are wanted or not small are read one
+      // after another, up to the next small one not wanted.
       int j = 0;
-      for (; j < run; ++j) {
+      for (; j < n; ++j) {
+        if (j > 0 && ((want >> j) & 1) == 0 && (starts & (~starts + 1) & big) == 0) break;
         const char* const s = window + std::countr_zero(starts);
         const char* end;
         if (!PlainValue(s, values[k + j], end)) break;
