@@ -651,7 +651,7 @@ class OskChunkMerge {
   // Where chunk `chunk` keeps what it gives: the lists of a chunk merged
   // before, emptied, so that their memory serves again.
   OskChunkResult& Result(std::int64_t chunk) {
-    const std::lock_guard<std::mutex> g(m_);
+    const std::lock_guard<std::mutex> g(spareMutex_);
     OskChunkResult& r = results_[static_cast<size_t>(chunk)];
     if (!spare_.empty()) {
       r = std::move(spare_.back());
@@ -660,19 +660,36 @@ class OskChunkMerge {
     return r;
   }
   // Chunk `chunk` is done: it and every done chunk after the last merged
-  // are merged.
+  // are merged, by one thread at a time and outside the lock, so that the
+  // others go on with their chunks meanwhile.
   void Done(std::int64_t chunk) {
-    const std::lock_guard<std::mutex> g(m_);
-    done_[static_cast<size_t>(chunk)] = 1;
-    while (next_ < static_cast<std::int64_t>(done_.size()) && done_[static_cast<size_t>(next_)]) {
+    {
+      const std::lock_guard<std::mutex> g(m_);
+      done_[static_cast<size_t>(chunk)] = 1;
+      if (merging_) return;  // the thread merging takes this chunk too
+      merging_ = true;
+    }
+    for (;;) {
+      {
+        const std::lock_guard<std::mutex> g(m_);
+        if (next_ == static_cast<std::int64_t>(done_.size()) ||
+            !done_[static_cast<size_t>(next_)]) {
+          merging_ = false;
+          return;
+        }
+      }
       OskChunkResult& r = results_[static_cast<size_t>(next_)];
       Merge(r);
       for (std::vector<PacketEntry>& list : r.lists) list.clear();
       r.sensorRows.clear();
       r.records = 0;
       r.counts = PacketCounts{};
-      spare_.push_back(std::move(r));
+      {
+        const std::lock_guard<std::mutex> h(spareMutex_);
+        spare_.push_back(std::move(r));
+      }
       r = OskChunkResult{};
+      const std::lock_guard<std::mutex> g(m_);
       ++next_;
     }
   }
@@ -724,8 +741,12 @@ class OskChunkMerge {
   std::mutex m_;
   std::vector<std::uint8_t> done_;
   std::vector<OskChunkResult> results_;
-  std::vector<OskChunkResult> spare_;  // merged, emptied, their memory kept
-  std::int64_t next_ = 0;
+  // Chunks merged and emptied, their memory kept; apart from `m_`, so that
+  // a chunk starts while others are merged.
+  std::mutex spareMutex_;
+  std::vector<OskChunkResult> spare_;
+  std::int64_t next_ = 0;    // the next chunk to merge
+  bool merging_ = false;     // a thread merges
   std::int64_t merged_ = 0;  // lander packets merged
   const std::int64_t landers_;
   const int sensors_;
