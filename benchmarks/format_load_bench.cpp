@@ -140,16 +140,18 @@ int main(int argc, char** argv) {
     o.sensorOffsets = sensors.table->ByteOffsets();
   }
   if (!taviron::bench::Cat(path)) return 1;  // warms the page cache
-  std::vector<double> cat, mapped, load;
+  std::vector<double> cat, mapped, load, loadCpu;
   std::int64_t entries = 0;
   for (int r = 0; r < rounds; ++r) {
     const std::optional<double> c = taviron::bench::Cat(path);
     if (!c) return 1;
     cat.push_back(*c);
     mapped.push_back(MappedRead(path));
+    const double cpu0 = taviron::bench::ProcessCpuSeconds();
     const auto t0 = Clock::now();
     const taviron::LoadResult result = taviron::LoadTelemetryFile(path, *format, o);
     load.push_back(Since(t0));
+    loadCpu.push_back(taviron::bench::ProcessCpuSeconds() - cpu0);
     if (!result.store) {
       std::fprintf(stderr, "%s: %s\n", path.c_str(),
                    result.error ? result.error->message.c_str() : "not loaded");
@@ -166,5 +168,6 @@ int main(int argc, char** argv) {
   std::printf("  mapped, 4 threads   %7.3f s  %5.2f x cat\n", m, c > 0 ? m / c : 0);
   std::printf("  load                %7.3f s  %5.2f x cat  (aim at most %.1f x)\n", l,
               c > 0 ? l / c : 0, aim);
+  std::printf("  CPU per load        %7.3f s  (user and system, all threads)\n", Median(loadCpu));
   return 0;
 }

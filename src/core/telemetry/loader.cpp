@@ -216,6 +216,7 @@ std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const PositionedFi
   const int S = static_cast<int>(o.sensorOffsets.size());
   s.SensorBytes.Reset(S);
   s.OskRecordOffsets.clear();
+  const OskSensorPlan sensorPlan(o.sensorOffsets);
   std::vector<double> values(kOskRecordValues + 1);
   // Where each value of the record is, to quote it in a message.
   std::vector<std::int64_t> offsets(kOskRecordValues + 1);
@@ -265,7 +266,7 @@ std::optional<LoadError> Classify_OSK_Packets(PacketStore& s, const PositionedFi
     if (OskRecordHasSensorRow(values) && S > 0) {
       const std::int64_t h = s.Counts.HousekeepingCount;
       s.SensorBytes.ResizeEntries(h);
-      FillOskSensorRow(values, o.sensorOffsets, s.SensorBytes.MutableRow(h));
+      FillOskSensorRow(values, sensorPlan, s.SensorBytes.MutableRow(h));
       s.SensorBytes.SetFilledEntries(h);
     }
     if (o.progress && record % kProgressEvery == 0 && fileSize > 0) {

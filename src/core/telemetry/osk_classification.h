@@ -84,18 +84,35 @@ inline std::vector<int> OskValuesRead(const std::vector<std::int32_t>& sensorOff
 // Whether the record's entry takes a row of sensor bytes.
 inline bool OskRecordHasSensorRow(const std::vector<double>& values) { return values[5] == 1844; }
 
-// The sensor bytes of a housekeeping record: packet byte f is in the 16-bit
-// word of value Int(f/2) + 9, a negative v standing for v + 65536.
-inline void FillOskSensorRow(const std::vector<double>& values,
-                             const std::vector<std::int32_t>& sensorOffsets, std::uint8_t* row) {
-  const size_t S = sensorOffsets.size();
+// Where the sensor bytes of a housekeeping record stand: packet byte f is
+// in the 16-bit word of value Int(f/2) + 9, its high byte for an even f.
+// Made once for a load from the sensor table's byte offsets.
+struct OskSensorPlan {
+  std::vector<std::uint16_t> value;  // 0: the byte lies outside the record
+  std::vector<std::uint8_t> shift;   // 8 for the high byte, 0 for the low
+  explicit OskSensorPlan(const std::vector<std::int32_t>& sensorOffsets) {
+    for (const std::int32_t f : sensorOffsets) {
+      const std::int64_t index = OskValueOfByte(f);
+      value.push_back(index >= 1 && index <= kOskRecordValues ? static_cast<std::uint16_t>(index)
+                                                              : 0);
+      shift.push_back(f % 2 == 0 ? 8 : 0);
+    }
+  }
+};
+
+// The sensor bytes of a housekeeping record into row[0 .. plan size - 1]:
+// a negative word v stands for v + 65536, a word that fits no 16 bits (or
+// a byte outside the record) gives 0.  `values` has index 0 unused and
+// reads as 0 there.
+inline void FillOskSensorRow(const std::vector<double>& values, const OskSensorPlan& plan,
+                             std::uint8_t* row) {
+  const size_t S = plan.value.size();
   for (size_t j = 0; j < S && row; ++j) {
-    const std::int64_t f = sensorOffsets[j];
-    const std::int64_t index = OskValueOfByte(f);
-    double w = (index >= 1 && index <= kOskRecordValues) ? values[static_cast<size_t>(index)] : 0;
+    const std::uint16_t index = plan.value[j];
+    double w = index != 0 ? values[index] : 0;
     if (w < 0) w += 65536;
-    const std::int64_t wi = (w >= 0 && w <= 65535) ? static_cast<std::int64_t>(w) : 0;
-    row[j] = static_cast<std::uint8_t>((f % 2 == 0) ? wi / 256 : wi % 256);
+    const std::uint32_t wi = (w >= 0 && w <= 65535) ? static_cast<std::uint32_t>(w) : 0;
+    row[j] = static_cast<std::uint8_t>(wi >> plan.shift[j]);
   }
 }
 

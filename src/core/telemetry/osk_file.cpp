@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define TAVIRON_FITS_V3 1
+#endif
 
 #include "core/telemetry/positioned_file.h"
 
@@ -295,14 +299,34 @@ inline bool Fits(const FieldRule& r, double v) {
   return v >= r.min && v <= r.max && static_cast<double>(static_cast<std::int32_t>(v)) == v;
 }
 
+#if defined(TAVIRON_FITS_V3)
+// As the loop in Check, four values at a time, on the machines with AVX2;
+// the values from `k` on that are left over are not looked at.
+__attribute__((target("arch=x86-64-v3"))) bool AllFitV3(const FieldRule& r, const double* v,
+                                                        int& k) {
+  const __m256d lo = _mm256_set1_pd(r.min), hi = _mm256_set1_pd(r.max);
+  __m256d bad = _mm256_setzero_pd();
+  for (; k + 3 <= r.last; k += 4) {
+    const __m256d x = _mm256_loadu_pd(v + k);
+    const __m256d held = _mm256_min_pd(_mm256_max_pd(x, lo), hi);
+    bad = _mm256_or_pd(
+        bad, _mm256_cmp_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(held)), x, _CMP_NEQ_UQ));
+  }
+  return _mm256_movemask_pd(bad) == 0;
+}
+#endif
+
 std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>& values) {
-  // The whole range first, two values at a time and without a branch per
-  // value; the value that does not fit is looked for only when one does
-  // not.  A value fits when it equals itself held to the range (the bounds
-  // are whole) and cut to a whole number.
+  // The whole range first, two values at a time (four with AVX2) and
+  // without a branch per value; the value that does not fit is looked for
+  // only when one does not.  A value fits when it equals itself held to
+  // the range (the bounds are whole) and cut to a whole number.
   const double* const v = values.data();
   int k = r.first;
   bool all = true;
+#if defined(TAVIRON_FITS_V3)
+  if (__builtin_cpu_supports("x86-64-v3")) all = AllFitV3(r, v, k);
+#endif
 #if defined(__SSE2__)
   const __m128d lo = _mm_set1_pd(r.min), hi = _mm_set1_pd(r.max);
   __m128d bad = _mm_setzero_pd();
@@ -311,7 +335,7 @@ std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>
     const __m128d held = _mm_min_pd(_mm_max_pd(x, lo), hi);  // not a number: the lower bound
     bad = _mm_or_pd(bad, _mm_cmpneq_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(held)), x));
   }
-  all = _mm_movemask_pd(bad) == 0;
+  all = all && _mm_movemask_pd(bad) == 0;
 #endif
   for (; k <= r.last; ++k) all = all && Fits(r, v[k]);
   if (all) return std::nullopt;

@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 namespace taviron {
 
@@ -60,48 +63,85 @@ inline __attribute__((always_inline)) std::uint64_t DigitsValue(std::uint64_t t,
 struct WindowBits {
   std::uint64_t separators = 0, commas = 0, digits = 0, minus = 0;
 };
-inline __attribute__((always_inline)) WindowBits WindowMasks(const char* p) {
-  WindowBits b;
-#if defined(__SSE2__)
-  for (int k = 0; k < 4; ++k) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i comma = _mm_cmpeq_epi8(x, _mm_set1_epi8(','));
-    const __m128i blank = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')),
-                     _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
-    const __m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
-    const auto bits = [k](__m128i m) {
-      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m)))
-             << (16 * k);
-    };
-    b.separators |= bits(_mm_or_si128(comma, blank));
-    b.commas |= bits(comma);
-    b.digits |= bits(digit);
-    b.minus |= bits(minus);
-  }
-#else
-  for (int k = 0; k < 64; ++k) {
-    const char ch = p[k];
-    const std::uint8_t c = kClasses.of[static_cast<std::uint8_t>(ch)];
-    b.separators |= std::uint64_t{c != 0} << k;
-    b.commas |= std::uint64_t{c == 2} << k;
-    b.digits |= std::uint64_t{ch >= '0' && ch <= '9'} << k;
-    b.minus |= std::uint64_t{ch == '-'} << k;
-  }
-#endif
-  return b;
-}
-
 // The window loops are built twice on x86-64 with GCC: for the machines
-// with AVX2 and BMI (bit counts and bit picks in one instruction each) and
-// for all others; the loader picks one when it starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TAVIRON_WINDOW_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
+// with AVX2 and BMI (32 bytes compared at once, bit counts and bit picks in
+// one instruction each) and for all others; the cursor picks one when it is
+// made.  The loops take the masks of a window from their instruction set.
+struct BaseIsa {
+  static inline __attribute__((always_inline)) WindowBits Masks(const char* p) {
+    WindowBits b;
+#if defined(__SSE2__)
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i comma = _mm_cmpeq_epi8(x, _mm_set1_epi8(','));
+      const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')),
+                                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
+      const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                          _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+      const __m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+      const auto bits = [k](__m128i m) {
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m)))
+               << (16 * k);
+      };
+      b.separators |= bits(_mm_or_si128(comma, blank));
+      b.commas |= bits(comma);
+      b.digits |= bits(digit);
+      b.minus |= bits(minus);
+    }
 #else
-#define TAVIRON_WINDOW_LOOP
+    for (int k = 0; k < 64; ++k) {
+      const char ch = p[k];
+      const std::uint8_t c = kClasses.of[static_cast<std::uint8_t>(ch)];
+      b.separators |= std::uint64_t{c != 0} << k;
+      b.commas |= std::uint64_t{c == 2} << k;
+      b.digits |= std::uint64_t{ch >= '0' && ch <= '9'} << k;
+      b.minus |= std::uint64_t{ch == '-'} << k;
+    }
+#endif
+    return b;
+  }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TAVIRON_OSK_V3 1
+#define TAVIRON_V3_TARGET __attribute__((target("arch=x86-64-v3")))
+struct V3Isa {
+  // Left to the compiler to inline: only a loop built for the same
+  // instruction set may take it in.
+  static TAVIRON_V3_TARGET WindowBits Masks(const char* p) {
+    // A separator equals the entry of its low half-byte: ' ' 0x20,
+    // '\t' 0x09, '\n' 0x0A, ',' 0x2C and '\r' 0x0D differ there; any other
+    // byte differs from its entry, a zero where no separator ends so (bytes
+    // from 0x80 on meet a zero too).
+    const __m256i table =
+        _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, ',', '\r', 0, 0,  //
+                         ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', 0, ',', '\r', 0, 0);
+    WindowBits b;
+    for (int k = 0; k < 2; ++k) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      const __m256i separator = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, x), x);
+      const __m256i comma = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(','));
+      const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8('0' - 1)),
+                                             _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), x));
+      const __m256i minus = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'));
+      const int at = 32 * k;
+      b.separators |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(separator))}
+                      << at;
+      b.commas |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(comma))} << at;
+      b.digits |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(digit))} << at;
+      b.minus |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(minus))} << at;
+    }
+    return b;
+  }
+};
+
+// Whether the machine runs the loops built for AVX2 and BMI.
+bool V3Runs() {
+  static const bool runs = __builtin_cpu_supports("x86-64-v3") > 0;
+  return runs;
+}
 #endif
 
 inline __attribute__((always_inline)) int Population(std::uint64_t x) { return std::popcount(x); }
@@ -136,20 +176,27 @@ inline __attribute__((always_inline)) bool PlainValue(const char* s, double& val
     len += more;
   }
   if (kClasses.of[static_cast<std::uint8_t>(q[len])] == 0) return false;  // not plain
-  const double v = static_cast<double>(n);
-  value = negative ? -v : v;
+  // The sign goes to the sign bit without a branch: signs come in no
+  // order a branch could learn.
+  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(n)) |
+                                (std::uint64_t{negative} << 63));
   end = q + len;
   return true;
 }
 
 }  // namespace
 
-OskValueCursor::OskValueCursor(const PositionedFile& file, size_t blockBytes)
+OskValueCursor::OskValueCursor(const PositionedFile& file, size_t blockBytes, bool baseLoops)
     : file_(file),
       tokenizer_(file, size_t{1} << 14),
       blockBytes_(std::max<size_t>(blockBytes, 4 * kWindowMargin)) {
   buf_.resize(blockBytes_);
   end_ = window_ = next_ = lastEnd_ = buf_.data();
+#if defined(TAVIRON_OSK_V3)
+  v3_ = V3Runs() && !baseLoops;
+#else
+  (void)baseLoops;
+#endif
 }
 
 void OskValueCursor::Fill(std::int64_t offset) {
@@ -175,7 +222,8 @@ void OskValueCursor::Resume(std::int64_t offset, bool afterSeparator) {
 
 void OskValueCursor::Seek(std::int64_t offset) { Resume(offset, true); }
 
-TAVIRON_WINDOW_LOOP bool OskValueCursor::NextWindow() {
+template <class Isa>
+inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
   for (;;) {
     if (next_ >= end_) {
       if (blockEnd_ >= file_.Size()) return false;
@@ -190,7 +238,7 @@ TAVIRON_WINDOW_LOOP bool OskValueCursor::NextWindow() {
       if (nextAt >= OffsetOf(end_)) return false;
       next_ = At(nextAt);
     }
-    const WindowBits b = WindowMasks(next_);
+    const WindowBits b = Isa::Masks(next_);
     // Each comma's carry runs through the blanks after it to the next
     // byte that is no blank: a comma there is a second comma between two
     // values, an empty value, which the tokenizer names.
@@ -257,9 +305,10 @@ bool OskValueCursor::NextSlowly(double& value, std::int64_t& offset) {
   return status_ == OskTokenizer::Status::Value;
 }
 
-TAVIRON_WINDOW_LOOP bool OskValueCursor::NextValues(double* values, int count,
-                                                    const std::uint64_t* wanted,
-                                                    std::int64_t& offset) {
+template <class Isa>
+inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* values, int count,
+                                                                        const std::uint64_t* wanted,
+                                                                        std::int64_t& offset) {
   // The window's state in registers while its values are read.
   const char* window = window_;
   std::uint64_t starts = starts_;
@@ -277,7 +326,7 @@ TAVIRON_WINDOW_LOOP bool OskValueCursor::NextValues(double* values, int count,
   for (int k = 0; k < count;) {
     if (starts == 0) {
       save();
-      const bool more = NextWindow();
+      const bool more = NextWindowOn<Isa>();
       load();
       if (!more) starts = 0;
     }
@@ -316,11 +365,11 @@ TAVIRON_WINDOW_LOOP bool OskValueCursor::NextValues(double* values, int count,
         k += pass;
         continue;
       }
-      // The values wanted in a row (or the one not small) are read one
-      // after another.
-      const int run = std::max(1, std::min(std::countr_one(want), n));
+      // The values in a row that are wanted or not small are read one
+      // after another, up to the next small one not wanted.
       int j = 0;
-      for (; j < run; ++j) {
+      for (; j < n; ++j) {
+        if (j > 0 && ((want >> j) & 1) == 0 && (starts & (~starts + 1) & big) == 0) break;
         const char* const s = window + std::countr_zero(starts);
         const char* end;
         if (!PlainValue(s, values[k + j], end)) break;
@@ -345,6 +394,63 @@ TAVIRON_WINDOW_LOOP bool OskValueCursor::NextValues(double* values, int count,
   }
   save();
   return true;
+}
+
+namespace {
+
+template <class Isa>
+inline __attribute__((always_inline)) std::int64_t CountStartsOn(const std::uint8_t* b,
+                                                                 std::int64_t n,
+                                                                 std::uint64_t& before) {
+  std::int64_t starts = 0;
+  for (std::int64_t i = 0; i + 64 <= n; i += 64) {
+    const std::uint64_t sep = Isa::Masks(reinterpret_cast<const char*>(b + i)).separators;
+    starts += std::popcount(~sep & ((sep << 1) | before));
+    before = sep >> 63;
+  }
+  return starts;
+}
+
+std::int64_t CountStarts(const std::uint8_t* b, std::int64_t n, std::uint64_t& before) {
+  return CountStartsOn<BaseIsa>(b, n, before);
+}
+
+#if defined(TAVIRON_OSK_V3)
+TAVIRON_V3_TARGET std::int64_t CountStartsV3(const std::uint8_t* b, std::int64_t n,
+                                             std::uint64_t& before) {
+  return CountStartsOn<V3Isa>(b, n, before);
+}
+#endif
+
+}  // namespace
+
+std::int64_t CountOskValueStarts(const std::uint8_t* b, std::int64_t n, std::uint64_t& before) {
+#if defined(TAVIRON_OSK_V3)
+  if (V3Runs()) return CountStartsV3(b, n, before);
+#endif
+  return CountStarts(b, n, before);
+}
+
+// The loops built for each instruction set.
+struct OskValueCursorLoops {
+  static bool NextValues(OskValueCursor& c, double* values, int count, const std::uint64_t* wanted,
+                         std::int64_t& offset) {
+    return c.NextValuesOn<BaseIsa>(values, count, wanted, offset);
+  }
+#if defined(TAVIRON_OSK_V3)
+  static TAVIRON_V3_TARGET bool NextValuesV3(OskValueCursor& c, double* values, int count,
+                                             const std::uint64_t* wanted, std::int64_t& offset) {
+    return c.NextValuesOn<V3Isa>(values, count, wanted, offset);
+  }
+#endif
+};
+
+bool OskValueCursor::NextValues(double* values, int count, const std::uint64_t* wanted,
+                                std::int64_t& offset) {
+#if defined(TAVIRON_OSK_V3)
+  if (v3_) return OskValueCursorLoops::NextValuesV3(*this, values, count, wanted, offset);
+#endif
+  return OskValueCursorLoops::NextValues(*this, values, count, wanted, offset);
 }
 
 bool OskValueCursor::NextValues(double* values, int count, std::int64_t& offset) {

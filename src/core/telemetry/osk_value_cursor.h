@@ -19,9 +19,19 @@
 
 namespace taviron {
 
+// The values that start in the whole 64-byte windows of b[0 .. n): at each
+// byte that is no separator and follows one, or follows the byte before
+// `b` when `before` is 1.  `before` becomes 1 when the last byte of the
+// last window is a separator.  Bytes after the last whole window are not
+// looked at.
+std::int64_t CountOskValueStarts(const std::uint8_t* b, std::int64_t n, std::uint64_t& before);
+
 class OskValueCursor {
  public:
-  explicit OskValueCursor(const PositionedFile& file, size_t blockBytes = size_t{1} << 18);
+  // `baseLoops`: the loops built for every x86-64 machine even where
+  // faster ones could run (for tests that hold both to the tokenizer).
+  explicit OskValueCursor(const PositionedFile& file, size_t blockBytes = size_t{1} << 18,
+                          bool baseLoops = false);
   OskValueCursor(const OskValueCursor&) = delete;
   OskValueCursor& operator=(const OskValueCursor&) = delete;
 
@@ -50,9 +60,14 @@ class OskValueCursor {
   // Reads on at `offset`; `afterSeparator`: the byte before it is a
   // separator or the values start there.
   void Resume(std::int64_t offset, bool afterSeparator);
+  friend struct OskValueCursorLoops;
   // The next window with a value start, false when the fast path cannot go
-  // on there.
-  bool NextWindow();
+  // on there; and NextValues, with the masks of a window from the
+  // instruction set `Isa`.
+  template <class Isa>
+  bool NextWindowOn();
+  template <class Isa>
+  bool NextValuesOn(double* values, int count, const std::uint64_t* wanted, std::int64_t& offset);
   void Fill(std::int64_t offset);
   std::int64_t OffsetOf(const char* p) const {
     return blockStart_ + static_cast<std::int64_t>(p - buf_.data());
@@ -88,6 +103,8 @@ class OskValueCursor {
   const char* lastEnd_ = nullptr;
   const char* lastStart_ = nullptr;
   OskTokenizer::Status status_ = OskTokenizer::Status::Value;
+  // Whether the loops built for AVX2 and BMI run.
+  bool v3_ = false;
 };
 
 }  // namespace taviron

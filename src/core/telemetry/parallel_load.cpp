@@ -2,10 +2,6 @@
 
 #include <sched.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -573,28 +569,6 @@ struct SeparatorTable {
 };
 constexpr SeparatorTable kSeparators;
 
-// One bit per byte of b[0..63], set for a separator.
-inline std::uint64_t SeparatorMask64(const std::uint8_t* b) {
-#if defined(__SSE2__)
-  std::uint64_t mask = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
-    const __m128i sep = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8(','))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')),
-                                  _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))),
-                     _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
-    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(sep)))
-            << (16 * k);
-  }
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (int k = 0; k < 64; ++k) mask |= std::uint64_t{kSeparators.is[b[k]]} << k;
-  return mask;
-#endif
-}
-
 // Counts the values in bytes [from, to), where `from` is the start of the
 // values or a separator: each separator followed by a value starts one.
 OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std::int64_t to,
@@ -619,11 +593,8 @@ OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std:
     std::int64_t i = j;
     // 64 bytes at a time: a value starts at each byte that is no separator
     // and follows one.
-    for (; i + 64 <= n; i += 64) {
-      const std::uint64_t sep = SeparatorMask64(b + i);
-      starts += std::popcount(~sep & ((sep << 1) | before));
-      before = sep >> 63;
-    }
+    starts += CountOskValueStarts(b + i, n - i, before);
+    i += (n - i) / 64 * 64;
     for (; i < n; ++i) {
       const std::uint8_t sep = kSeparators.is[b[i]];
       starts += static_cast<std::int64_t>(before & (sep ^ 1U));
@@ -677,15 +648,48 @@ class OskChunkMerge {
         results_(static_cast<size_t>(chunks)),
         landers_(landers),
         sensors_(sensors) {}
-  OskChunkResult& Result(std::int64_t chunk) { return results_[static_cast<size_t>(chunk)]; }
+  // Where chunk `chunk` keeps what it gives: the lists of a chunk merged
+  // before, emptied, so that their memory serves again.
+  OskChunkResult& Result(std::int64_t chunk) {
+    const std::lock_guard<std::mutex> g(spareMutex_);
+    OskChunkResult& r = results_[static_cast<size_t>(chunk)];
+    if (!spare_.empty()) {
+      r = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    return r;
+  }
   // Chunk `chunk` is done: it and every done chunk after the last merged
-  // are merged.
+  // are merged, by one thread at a time and outside the lock, so that the
+  // others go on with their chunks meanwhile.
   void Done(std::int64_t chunk) {
-    const std::lock_guard<std::mutex> g(m_);
-    done_[static_cast<size_t>(chunk)] = 1;
-    while (next_ < static_cast<std::int64_t>(done_.size()) && done_[static_cast<size_t>(next_)]) {
-      Merge(results_[static_cast<size_t>(next_)]);
-      results_[static_cast<size_t>(next_)] = OskChunkResult{};
+    {
+      const std::lock_guard<std::mutex> g(m_);
+      done_[static_cast<size_t>(chunk)] = 1;
+      if (merging_) return;  // the thread merging takes this chunk too
+      merging_ = true;
+    }
+    for (;;) {
+      {
+        const std::lock_guard<std::mutex> g(m_);
+        if (next_ == static_cast<std::int64_t>(done_.size()) ||
+            !done_[static_cast<size_t>(next_)]) {
+          merging_ = false;
+          return;
+        }
+      }
+      OskChunkResult& r = results_[static_cast<size_t>(next_)];
+      Merge(r);
+      for (std::vector<PacketEntry>& list : r.lists) list.clear();
+      r.sensorRows.clear();
+      r.records = 0;
+      r.counts = PacketCounts{};
+      {
+        const std::lock_guard<std::mutex> h(spareMutex_);
+        spare_.push_back(std::move(r));
+      }
+      r = OskChunkResult{};
+      const std::lock_guard<std::mutex> g(m_);
       ++next_;
     }
   }
@@ -737,12 +741,45 @@ class OskChunkMerge {
   std::mutex m_;
   std::vector<std::uint8_t> done_;
   std::vector<OskChunkResult> results_;
-  std::int64_t next_ = 0;
+  // Chunks merged and emptied, their memory kept; apart from `m_`, so that
+  // a chunk starts while others are merged.
+  std::mutex spareMutex_;
+  std::vector<OskChunkResult> spare_;
+  std::int64_t next_ = 0;    // the next chunk to merge
+  bool merging_ = false;     // a thread merges
   std::int64_t merged_ = 0;  // lander packets merged
   const std::int64_t landers_;
   const int sensors_;
   PacketCounts counts_;
 };
+
+// The values of a record that give its kind stand among its first
+// kOskHeadValues.
+constexpr int kOskHeadValues = 17;
+
+// Which values of a record's head and rest (bit k of word k / 64 for the
+// k-th value of the part) are read exactly: those of the entry in any
+// record, the sensor words only in a record with a sensor row.
+struct OskRecordMasks {
+  std::uint64_t head[4] = {1, 0, 0, 0};  // the first value, for the record's offset
+  std::uint64_t sensorRest[4] = {};      // the rest of a record with a sensor row
+  std::uint64_t entryRest[4] = {};       // the rest of any other record
+  explicit OskRecordMasks(const std::vector<std::int32_t>& sensorOffsets) {
+    const auto set = [this](int v, bool sensorRowOnly) {
+      const int k = v - 1 - (v <= kOskHeadValues ? 0 : kOskHeadValues);
+      const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+      if (v <= kOskHeadValues) {
+        head[k / 64] |= bit;
+      } else {
+        sensorRest[k / 64] |= bit;
+        if (!sensorRowOnly) entryRest[k / 64] |= bit;
+      }
+    };
+    for (const int v : OskValuesRead({})) set(v, false);
+    for (const int v : OskValuesRead(sensorOffsets)) set(v, true);
+  }
+};
+static_assert(kOskHeadValues < kOskRecordValues);
 
 }  // namespace
 
@@ -846,11 +883,13 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   const auto classify = [&] {
     OskValueCursor cursor(file);
     std::vector<double> values(kOskRecordValues + 1);
-    // The values the record's entry and sensor bytes take, and its first
-    // one for the record's offset; the others need only be known to fit.
-    std::uint64_t wanted[4] = {1, 0, 0, 0};
-    for (const int v : OskValuesRead(o.sensorOffsets))
-      wanted[(v - 1) / 64] |= std::uint64_t{1} << ((v - 1) % 64);
+    // A record is read in two parts: its head, up to the values that give
+    // its kind, and the rest.  Of the head are read its first value (for
+    // the record's offset), the values of the entry and the sensor words
+    // that stand there; of the rest only a housekeeping record's sensor
+    // words.  The others need only be known to fit.
+    const OskRecordMasks masks(o.sensorOffsets);
+    const OskSensorPlan sensorPlan(o.sensorOffsets);
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
       const size_t k = static_cast<size_t>(c);
@@ -865,7 +904,12 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
         ok = cursor.Skip(firstRecord * kOskRecordValues - v0);
         for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
           std::int64_t recordOffset = 0;
-          ok = cursor.NextValues(values.data() + 1, kOskRecordValues, wanted, recordOffset);
+          ok = cursor.NextValues(values.data() + 1, kOskHeadValues, masks.head, recordOffset);
+          std::int64_t restOffset = 0;
+          ok = ok &&
+               cursor.NextValues(
+                   values.data() + 1 + kOskHeadValues, kOskRecordValues - kOskHeadValues,
+                   OskRecordHasSensorRow(values) ? masks.sensorRest : masks.entryRest, restOffset);
           if (!ok) break;
           recordOffsets[rec] = recordOffset;
           if (rec == 0) continue;  // the header record
@@ -879,8 +923,7 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
           RaiseCounters(r.counts, e, 1);
           if (S > 0 && OskRecordHasSensorRow(values)) {
             r.sensorRows.resize(r.sensorRows.size() + static_cast<size_t>(S));
-            FillOskSensorRow(values, o.sensorOffsets,
-                             r.sensorRows.data() + r.sensorRows.size() - S);
+            FillOskSensorRow(values, sensorPlan, r.sensorRows.data() + r.sensorRows.size() - S);
           }
         }
       }

@@ -381,6 +381,21 @@ TEST_F(LoaderTest, OskValuesThatFitNoFieldAreFaultsNamingTheValueAndTheField) {
   }
 }
 
+TEST_F(LoaderTest, OskPacketWordThatDoesNotFitIsFoundWhereverItStands) {
+  // Every place against the values checked two or four at a time.
+  for (const int k :
+       {10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 130, 131, 132, 133, 134, 135, 136}) {
+    for (const char* token : {"65536", "-32769", "0.5", "nan"}) {
+      const std::string p = Path("word.txt");
+      std::ofstream(p, std::ios::binary) << OskWithValue(k, token);
+      const LoadResult r = LoadTelemetryFile(p, FileFormat::OSK, {});
+      ASSERT_TRUE(r.error) << k << " " << token;
+      const std::string says = "(lander packet 1, value " + std::to_string(k);
+      EXPECT_NE(r.error->message.find(says), std::string::npos) << r.error->message;
+    }
+  }
+}
+
 TEST_F(LoaderTest, OskFieldsAtTheirLimitsAndAByteOrderMarkLoad) {
   const std::string p = Path("edge.txt");
   std::string text = OskWithValue(7, "16383");

@@ -53,11 +53,12 @@ bool Skippable(double v) { return v == std::trunc(v) && std::fabs(v) <= 9999; }
 
 // Reads `file` from `from` with the cursor in groups of `group` values,
 // wanting the values whose bit is set in `pattern` (repeating every 64),
-// and compares with the tokenizer.
+// and compares with the tokenizer; `baseLoops`: with the loops built for
+// every machine rather than those the machine may run.
 void ExpectAsTokenizer(const PositionedFile& file, std::int64_t from, size_t block, int group,
-                       std::uint64_t pattern, const std::string& where) {
+                       std::uint64_t pattern, bool baseLoops, const std::string& where) {
   const Read expected = ByTokenizer(file, from);
-  OskValueCursor cursor(file, block);
+  OskValueCursor cursor(file, block, baseLoops);
   cursor.Seek(from);
   const std::uint64_t wanted[4] = {pattern, pattern, pattern, pattern};
   std::vector<double> values(static_cast<size_t>(group));
@@ -106,9 +107,12 @@ class OskValueCursorTest : public ::testing::Test {
       for (const int group : {1, 7, 136}) {
         for (const std::uint64_t pattern :
              {~std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{0x11}, std::uint64_t{0}}) {
-          const std::string where = name + ", block " + std::to_string(block) + ", groups of " +
-                                    std::to_string(group) + ", wanted " + std::to_string(pattern);
-          ExpectAsTokenizer(file, 0, block, group, pattern, where);
+          for (const bool base : {false, true}) {
+            const std::string where = name + ", block " + std::to_string(block) + ", groups of " +
+                                      std::to_string(group) + ", wanted " +
+                                      std::to_string(pattern) + (base ? ", base loops" : "");
+            ExpectAsTokenizer(file, 0, block, group, pattern, base, where);
+          }
         }
       }
     }
@@ -157,6 +161,33 @@ TEST_F(OskValueCursorTest, EveryKindOfValueReadsAsTheTokenizerReadsIt) {
       // The case once at the end of the file, where the tokenizer reads it.
       ExpectAllWays(repeated + shifted, std::string(name) + ", shifted " + std::to_string(shift));
       if (HasFailure()) return;
+    }
+  }
+}
+
+// Every byte inside a value and between two values, at each place of a
+// 32-byte half of a window that differs: each is a separator, a digit, a
+// sign or a byte the tokenizer names, as it says.
+TEST_F(OskValueCursorTest, EveryByteReadsAsTheTokenizerReadsIt) {
+  std::string values;
+  for (int k = 0; k < 40; ++k) values += std::to_string(k * 37) + ",";
+  for (int byte = 0; byte < 256; ++byte) {
+    for (const int shift : {0, 1, 31, 32, 63}) {
+      for (const char* around : {"12#3", "12,#3"}) {
+        std::string text =
+            values.substr(0, static_cast<size_t>(64 + shift)) + around + ",4," + values;
+        text[text.find('#')] = static_cast<char>(byte);
+        const PositionedFile file(Write(text));
+        ASSERT_TRUE(file.IsOpen());
+        for (const bool base : {false, true}) {
+          for (const std::uint64_t pattern : {~std::uint64_t{0}, std::uint64_t{0}}) {
+            ExpectAsTokenizer(file, 0, size_t{1} << 18, 136, pattern, base,
+                              "byte " + std::to_string(byte) + " in " + around + ", shifted " +
+                                  std::to_string(shift) + (base ? ", base loops" : ""));
+          }
+        }
+        if (HasFailure()) return;
+      }
     }
   }
 }

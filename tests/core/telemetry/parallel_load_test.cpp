@@ -572,6 +572,53 @@ TEST_F(ParallelLoadTest, OskInChunksLoadsAsSerially) {
   EXPECT_NE(OskPacketByte(record, 22) + OskPacketByte(record, 23), 0);
 }
 
+TEST_F(ParallelLoadTest, OskSensorWordsReadByRecordKind) {
+  // Records of every kind alike past their first 17 values: small words
+  // (which may be passed over where not needed), words of five digits and
+  // negative words, at the sensor words of the head and of the rest.  Only
+  // the housekeeping records take sensor rows, and theirs must hold the
+  // words as written.
+  const auto record = [](std::int64_t id, std::int64_t subtype, std::int64_t seed) {
+    std::vector<std::int64_t> v(136, 0);
+    v[7] = 40;
+    for (int k = 8; k < 136; ++k) {
+      const std::int64_t r = (seed * 7919 + k * 104729) % 3;
+      v[k] = r == 0 ? (k * 37 + seed) % 9999 : r == 1 ? 40000 + k : -(k * 211 + seed) % 32768;
+    }
+    v[4] = id;
+    v[14] = 1;
+    v[16] = subtype;
+    return v;
+  };
+  sim::OskFile f;
+  const std::int64_t kinds[][2] = {{1844, 1}, {1852, 2}, {1847, 1}, {1844, 2}, {1841, 2},
+                                   {1849, 0}, {1852, 3}, {0, 0},    {1844, 7}, {1234, 0}};
+  for (int n = 0; n < 30; ++n) {
+    const auto& [id, subtype] = kinds[n % std::size(kinds)];
+    f.AddRecord(id == 0 ? std::vector<std::int64_t>(136, 0) : record(id, subtype, n));
+  }
+  const std::string text = f.Text();
+  const std::string path = Write("kinds.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  ExpectOskSameAsSerial(path, {1, 7, 64, 1000}, true, kAwkwardSensors);
+  ExpectOskSameAsSerial(path, {5, 333}, true, {});
+  ClassifyOptions o;
+  o.threads = 3;
+  o.oskChunkBytes = 100;
+  o.sensorOffsets = {22, 23, 95};
+  const OskLoad load = LoadOsk(path, o);
+  ASSERT_TRUE(load.store) << load.message;
+  EXPECT_EQ(load.store->HousekeepingList.Count(), 9);
+  std::vector<OskValue> values;
+  for (std::int64_t h = 1; h <= load.store->HousekeepingList.Count(); ++h) {
+    const std::int64_t n = load.store->HousekeepingList[h].LanderPacketNumber;
+    ASSERT_TRUE(ReadOskRecord(path, load.store->OskRecordOffsets, n, values));
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(load.store->SensorBytes.Get(j + 1, h), OskPacketByte(values, o.sensorOffsets[j]))
+          << "record " << n << ", sensor " << j + 1;
+    }
+  }
+}
+
 TEST_F(ParallelLoadTest, OskFileOfManyReadBlocksLoadsAsSerially) {
   // The sample's records again and again after its header record, some
   // zeros written with five digits, as a decimal or as a minus zero: chunks
