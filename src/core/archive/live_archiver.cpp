@@ -214,9 +214,8 @@ ArchiveAddOutcome LiveArchiver::Batch(CampaignArchive& archive, const LiveSource
 
 void LiveArchiver::Follow(CampaignArchive& archive, const LiveSource& source,
                           const ArchiveAddOutcome& added) {
-  // The session follows the log as collection does (a real-time log is
-  // CSS).
-  if (source.format != FileFormat::CSS || added.recordingId == 0) return;
+  // The session follows the log as collection does.
+  if (source.format != kRealTimeLogFormat || added.recordingId == 0) return;
   SessionConfiguration configuration = source.configuration;
   configuration.RealTimeLogPath = source.path;
   auto g = std::make_unique<Growing>(configuration, source.format);

@@ -197,13 +197,13 @@ LogReadOutcome ReadLogAfresh(const LogReadRequest& request, const ProgressFn& pr
   };
   read.store.SensorBytes.Reset(static_cast<int>(o.sensorOffsets.size()));
   // The whole log on worker threads, as a load reads a file.
-  if (!ReadGrowingFileAfresh(read.store, file, FileFormat::CSS, o) || cancelled) {
+  if (!ReadGrowingFileAfresh(read.store, file, kRealTimeLogFormat, o) || cancelled) {
     out.error = LoadError{"", true};
     return out;
   }
   Save_Packet_Counts(read.store);
   read.identity =
-      SourceIdentityOf(file, FileFormat::CSS, PolledBytes(file.Size(), FileFormat::CSS));
+      SourceIdentityOf(file, kRealTimeLogFormat, PolledBytes(file.Size(), kRealTimeLogFormat));
   out.read = std::move(read);
   return out;
 }
@@ -239,7 +239,7 @@ LogReadRequest Session::RealTimeLogRequest() const {
 
 void Session::TakeLogRead(LogRead read) {
   const bool byteReverse = read.request.options.byteReverse;
-  TakeStore(std::move(read.store), read.request.path, FileFormat::CSS, std::move(read.identity));
+  TakeStore(std::move(read.store), read.request.path, kRealTimeLogFormat, std::move(read.identity));
   // The lists follow the byte order they were read in, even when Byte
   // Reverse was changed while the read ran.
   storeByteReverse_ = byteReverse;

@@ -64,6 +64,10 @@ enum class ChangeKind : std::uint8_t {
 inline constexpr int kChangeKindCount = 13;
 std::string_view ChangeKindName(ChangeKind kind);
 // What the export entries and Add to Archive say before anything is loaded.
+// The real-time log is written by the lander's test equipment as a CSS
+// file (282-byte lander packets).
+inline constexpr FileFormat kRealTimeLogFormat = FileFormat::CSS;
+
 inline constexpr const char* kNoFileLoadedText = "Please load an EGSE data file";
 // What the windows and the notice say of a LogRestarted change.
 inline constexpr std::string_view kLogRestartedText =
