@@ -110,13 +110,16 @@ TrendWindow::TrendWindow(EgseContext& context, QWidget* parent)
   overlayRow->addWidget(offsetCaption);
   overlayRow->addWidget(offset_);
   overlayRow->addWidget(align_);
-  overlayRow->addWidget(overlayLabel_, 1);
+  overlayRow->addStretch(1);
 
   auto* right = new QVBoxLayout;
   right->addWidget(plot_, 1);
   right->addWidget(readout_);
   right->addWidget(status_);
   right->addLayout(overlayRow);
+  // The overlay's state on a line of its own, so that a long file name
+  // wraps there instead of widening the row of buttons.
+  right->addWidget(overlayLabel_);
   right->addWidget(help);
   auto* top = new QHBoxLayout(this);
   top->addWidget(list_);
