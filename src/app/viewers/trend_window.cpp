@@ -286,13 +286,16 @@ bool TrendWindow::LoadOverlay(const std::string& path, FileFormat format, bool b
         return !progress.wasCanceled();
       });
   progress.close();
-  if (!r.overlay) {
-    if (r.error && !r.error->cancelled) {
-      ctx_.dialogs.Message("The overlay was not read: " + r.error->message, MessageButtons::Ok);
-    }
+  const bool failed = r.error && !r.error->cancelled;
+  return TakeOverlay(std::move(r.overlay), failed ? &r.error->message : nullptr);
+}
+
+bool TrendWindow::TakeOverlay(std::unique_ptr<TrendOverlay> overlay, const std::string* fault) {
+  if (!overlay) {
+    if (fault) ctx_.dialogs.Message("The overlay was not read: " + *fault, MessageButtons::Ok);
     return false;
   }
-  overlay_ = std::move(r.overlay);
+  overlay_ = std::move(overlay);
   overlay_->Follow(ctx_.session, series_);
   ShowOverlayState();
   ShowBoth();
@@ -341,17 +344,8 @@ bool TrendWindow::LoadArchiveOverlay(CampaignArchive& archive, std::int64_t reco
         return !progress.wasCanceled();
       });
   progress.close();
-  if (!r.overlay) {
-    if (r.error && !r.error->Cancelled()) {
-      ctx_.dialogs.Message("The overlay was not read: " + r.error->message, MessageButtons::Ok);
-    }
-    return false;
-  }
-  overlay_ = std::move(r.overlay);
-  overlay_->Follow(ctx_.session, series_);
-  ShowOverlayState();
-  ShowBoth();
-  return true;
+  const bool failed = r.error && !r.error->Cancelled();
+  return TakeOverlay(std::move(r.overlay), failed ? &r.error->message : nullptr);
 }
 
 void TrendWindow::RemoveOverlay() {

@@ -111,6 +111,9 @@ class TrendWindow : public ViewerWindow {
   void ScaleChanged() override;
 
  private:
+  // Shows a read overlay; without one, says why unless `fault` is nullptr
+  // (a cancelled read).
+  bool TakeOverlay(std::unique_ptr<TrendOverlay> overlay, const std::string* fault);
   void FillSensorList();
   void ItemChanged(QListWidgetItem* item);
   void FitViewToData();
