@@ -305,10 +305,27 @@ bool OskValueCursor::NextSlowly(double& value, std::int64_t& offset) {
   return status_ == OskTokenizer::Status::Value;
 }
 
+namespace {
+
+// Sets bits k .. k + n - 1 of `bits` (bit i of word i / 64).
+inline void SetBits(std::uint64_t* bits, int k, int n) {
+  while (n > 0) {
+    const int sh = k & 63;
+    const int m = std::min(n, 64 - sh);
+    bits[k >> 6] |= (m == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1) << sh;
+    k += m;
+    n -= m;
+  }
+}
+
+}  // namespace
+
 template <class Isa>
 inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* values, int count,
                                                                         const std::uint64_t* wanted,
-                                                                        std::int64_t& offset) {
+                                                                        std::int64_t& offset,
+                                                                        std::uint64_t* read) {
+  std::fill(read, read + (count + 63) / 64, 0);
   // The window's state in registers while its values are read.
   const char* window = window_;
   std::uint64_t starts = starts_;
@@ -361,7 +378,6 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
         lastStart_ = window + (63 - std::countl_zero(passed));
         starts = left;
         small &= starts;
-        std::fill(values + k, values + k + pass, 0.0);
         k += pass;
         continue;
       }
@@ -380,6 +396,7 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
       if (j > 0) {
         small &= starts;
         lastStart_ = nullptr;
+        SetBits(read, k, j);
         k += j;
         continue;
       }
@@ -390,6 +407,7 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
     load();
     if (!ok) return false;
     if (k == 0) offset = at;
+    read[k >> 6] |= std::uint64_t{1} << (k & 63);
     ++k;
   }
   save();
@@ -434,23 +452,41 @@ std::int64_t CountOskValueStarts(const std::uint8_t* b, std::int64_t n, std::uin
 // The loops built for each instruction set.
 struct OskValueCursorLoops {
   static bool NextValues(OskValueCursor& c, double* values, int count, const std::uint64_t* wanted,
-                         std::int64_t& offset) {
-    return c.NextValuesOn<BaseIsa>(values, count, wanted, offset);
+                         std::int64_t& offset, std::uint64_t* read) {
+    return c.NextValuesOn<BaseIsa>(values, count, wanted, offset, read);
   }
 #if defined(TAVIRON_OSK_V3)
   static TAVIRON_V3_TARGET bool NextValuesV3(OskValueCursor& c, double* values, int count,
-                                             const std::uint64_t* wanted, std::int64_t& offset) {
-    return c.NextValuesOn<V3Isa>(values, count, wanted, offset);
+                                             const std::uint64_t* wanted, std::int64_t& offset,
+                                             std::uint64_t* read) {
+    return c.NextValuesOn<V3Isa>(values, count, wanted, offset, read);
   }
 #endif
 };
 
 bool OskValueCursor::NextValues(double* values, int count, const std::uint64_t* wanted,
-                                std::int64_t& offset) {
+                                std::int64_t& offset, std::uint64_t* read) {
 #if defined(TAVIRON_OSK_V3)
-  if (v3_) return OskValueCursorLoops::NextValuesV3(*this, values, count, wanted, offset);
+  if (v3_) return OskValueCursorLoops::NextValuesV3(*this, values, count, wanted, offset, read);
 #endif
-  return OskValueCursorLoops::NextValues(*this, values, count, wanted, offset);
+  return OskValueCursorLoops::NextValues(*this, values, count, wanted, offset, read);
+}
+
+bool OskValueCursor::NextValues(double* values, int count, const std::uint64_t* wanted,
+                                std::int64_t& offset) {
+  // The values passed over read as 0.
+  constexpr int kPart = 256;
+  std::uint64_t read[kPart / 64];
+  for (int k = 0; k < count; k += kPart) {
+    const int n = std::min(count - k, kPart);
+    std::int64_t at = 0;
+    const bool ok = NextValues(values + k, n, wanted + k / 64, k == 0 ? offset : at, read);
+    for (int j = 0; j < n; ++j) {
+      if (((read[j >> 6] >> (j & 63)) & 1) == 0) values[k + j] = 0;
+    }
+    if (!ok) return false;
+  }
+  return true;
 }
 
 bool OskValueCursor::NextValues(double* values, int count, std::int64_t& offset) {
@@ -466,9 +502,10 @@ bool OskValueCursor::NextValues(double* values, int count, std::int64_t& offset)
 bool OskValueCursor::Skip(std::int64_t count) {
   static constexpr std::uint64_t kNone[4] = {};
   double v[192];
+  std::uint64_t read[3];
   std::int64_t at;
   for (; count > 0; count -= 192) {
-    if (!NextValues(v, static_cast<int>(std::min<std::int64_t>(count, 192)), kNone, at)) {
+    if (!NextValues(v, static_cast<int>(std::min<std::int64_t>(count, 192)), kNone, at, read)) {
       return false;
     }
   }

@@ -779,7 +779,8 @@ struct OskRecordMasks {
     for (const int v : OskValuesRead(sensorOffsets)) set(v, true);
   }
 };
-static_assert(kOskHeadValues < kOskRecordValues);
+static_assert(kOskHeadValues < kOskRecordValues && kOskHeadValues + 1 < 64 &&
+              kOskRecordValues - kOskHeadValues <= 128 && kOskRecordValues < 3 * 64);
 
 }  // namespace
 
@@ -904,17 +905,25 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
         ok = cursor.Skip(firstRecord * kOskRecordValues - v0);
         for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
           std::int64_t recordOffset = 0;
-          ok = cursor.NextValues(values.data() + 1, kOskHeadValues, masks.head, recordOffset);
+          std::uint64_t headRead[1], restRead[2];
+          ok = cursor.NextValues(values.data() + 1, kOskHeadValues, masks.head, recordOffset,
+                                 headRead);
           std::int64_t restOffset = 0;
-          ok = ok &&
-               cursor.NextValues(
-                   values.data() + 1 + kOskHeadValues, kOskRecordValues - kOskHeadValues,
-                   OskRecordHasSensorRow(values) ? masks.sensorRest : masks.entryRest, restOffset);
+          ok = ok && cursor.NextValues(
+                         values.data() + 1 + kOskHeadValues, kOskRecordValues - kOskHeadValues,
+                         OskRecordHasSensorRow(values) ? masks.sensorRest : masks.entryRest,
+                         restOffset, restRead);
           if (!ok) break;
           recordOffsets[rec] = recordOffset;
           if (rec == 0) continue;  // the header record
+          // The values read, by their index in `values`; those passed over
+          // hold what an earlier record left there, and are known to fit.
+          const std::uint64_t read[3] = {
+              (headRead[0] << 1) | (restRead[0] << (1 + kOskHeadValues)),
+              (restRead[0] >> (63 - kOskHeadValues)) | (restRead[1] << (1 + kOskHeadValues)),
+              restRead[1] >> (63 - kOskHeadValues)};
           PacketEntry e;
-          if (OskRecordEntry(values, rec, e)) {
+          if (OskRecordEntry(values, rec, e, read)) {
             ok = false;
             break;
           }
