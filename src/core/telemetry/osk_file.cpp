@@ -323,6 +323,10 @@ std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>
   // only when one does not.  A value fits when it equals itself held to
   // the range (the bounds are whole) and cut to a whole number.
   const double* const v = values.data();
+  if (r.first == r.last) {
+    if (Fits(r, v[r.first])) return std::nullopt;
+    return OskFieldFault{r.first, r.name, RangeText(r)};
+  }
   int k = r.first;
   bool all = true;
 #if defined(TAVIRON_FITS_V3)
@@ -350,20 +354,36 @@ std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>
 // `checked`, in order.
 std::optional<OskFieldFault> CheckMarked(const FieldRule& r, const std::vector<double>& values,
                                          const std::uint64_t* checked) {
+  // All of them first without a branch per value (held to the range, as
+  // in Check); the one that does not fit is looked for only when one does
+  // not.
+  const double* const v = values.data();
+  std::uint64_t marked[3];
+  bool bad = false;
   for (int w = r.first / 64; w <= r.last / 64; ++w) {
     std::uint64_t bits = checked[w];
     if (w == r.first / 64) bits &= ~std::uint64_t{0} << (r.first % 64);
     if (w == r.last / 64 && r.last % 64 != 63) bits &= (std::uint64_t{2} << (r.last % 64)) - 1;
+    marked[w] = bits;
     for (; bits != 0; bits &= bits - 1) {
+      const double x = v[64 * w + std::countr_zero(bits)];
+      const double held = std::min(std::max(x, r.min), r.max);
+      bad |= static_cast<double>(static_cast<std::int32_t>(held)) != x;
+    }
+  }
+  if (!bad) return std::nullopt;
+  for (int w = r.first / 64; w <= r.last / 64; ++w) {
+    for (std::uint64_t bits = marked[w]; bits != 0; bits &= bits - 1) {
       const int k = 64 * w + std::countr_zero(bits);
-      if (!Fits(r, values[static_cast<size_t>(k)])) return OskFieldFault{k, r.name, RangeText(r)};
+      if (!Fits(r, v[k])) return OskFieldFault{k, r.name, RangeText(r)};
     }
   }
   return std::nullopt;
 }
 
 constexpr const FieldRule& kPacketWords = kEntryFields[3];
-static_assert(kEntryFields[3].last == kOskRecordValues && kOskRecordValues < 3 * 64);
+static_assert(kEntryFields[3].last == kOskRecordValues && kOskRecordValues < 3 * 64 &&
+              kEntryFields[3].last / 64 < 3);
 
 std::optional<OskFieldFault> CheckFields(const std::vector<double>& values, PacketKind kind,
                                          OskEntryFields& out, const std::uint64_t* checked) {
