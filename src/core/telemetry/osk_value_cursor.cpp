@@ -305,27 +305,12 @@ bool OskValueCursor::NextSlowly(double& value, std::int64_t& offset) {
   return status_ == OskTokenizer::Status::Value;
 }
 
-namespace {
-
-// Sets bits k .. k + n - 1 of `bits` (bit i of word i / 64).
-inline void SetBits(std::uint64_t* bits, int k, int n) {
-  while (n > 0) {
-    const int sh = k & 63;
-    const int m = std::min(n, 64 - sh);
-    bits[k >> 6] |= (m == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << m) - 1) << sh;
-    k += m;
-    n -= m;
-  }
-}
-
-}  // namespace
-
 template <class Isa>
 inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* values, int count,
                                                                         const std::uint64_t* wanted,
                                                                         std::int64_t& offset,
-                                                                        std::uint64_t* read) {
-  std::fill(read, read + (count + 63) / 64, 0);
+                                                                        std::uint64_t* unsure) {
+  std::fill(unsure, unsure + (count + 63) / 64, 0);
   // The window's state in registers while its values are read.
   const char* window = window_;
   std::uint64_t starts = starts_;
@@ -385,18 +370,19 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
       // after another, up to the next small one not wanted.
       int j = 0;
       for (; j < n; ++j) {
-        if (j > 0 && ((want >> j) & 1) == 0 && (starts & (~starts + 1) & big) == 0) break;
+        const std::uint64_t isBig = starts & (~starts + 1) & big;
+        if (j > 0 && ((want >> j) & 1) == 0 && isBig == 0) break;
         const char* const s = window + std::countr_zero(starts);
         const char* end;
         if (!PlainValue(s, values[k + j], end)) break;
         if (k + j == 0) offset = OffsetOf(s);
         starts &= starts - 1;
         lastEnd_ = end;
+        unsure[(k + j) >> 6] |= std::uint64_t{isBig != 0} << ((k + j) & 63);
       }
       if (j > 0) {
         small &= starts;
         lastStart_ = nullptr;
-        SetBits(read, k, j);
         k += j;
         continue;
       }
@@ -407,7 +393,7 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
     load();
     if (!ok) return false;
     if (k == 0) offset = at;
-    read[k >> 6] |= std::uint64_t{1} << (k & 63);
+    unsure[k >> 6] |= std::uint64_t{1} << (k & 63);
     ++k;
   }
   save();
@@ -452,39 +438,38 @@ std::int64_t CountOskValueStarts(const std::uint8_t* b, std::int64_t n, std::uin
 // The loops built for each instruction set.
 struct OskValueCursorLoops {
   static bool NextValues(OskValueCursor& c, double* values, int count, const std::uint64_t* wanted,
-                         std::int64_t& offset, std::uint64_t* read) {
-    return c.NextValuesOn<BaseIsa>(values, count, wanted, offset, read);
+                         std::int64_t& offset, std::uint64_t* unsure) {
+    return c.NextValuesOn<BaseIsa>(values, count, wanted, offset, unsure);
   }
 #if defined(TAVIRON_OSK_V3)
   static TAVIRON_V3_TARGET bool NextValuesV3(OskValueCursor& c, double* values, int count,
                                              const std::uint64_t* wanted, std::int64_t& offset,
-                                             std::uint64_t* read) {
-    return c.NextValuesOn<V3Isa>(values, count, wanted, offset, read);
+                                             std::uint64_t* unsure) {
+    return c.NextValuesOn<V3Isa>(values, count, wanted, offset, unsure);
   }
 #endif
 };
 
 bool OskValueCursor::NextValues(double* values, int count, const std::uint64_t* wanted,
-                                std::int64_t& offset, std::uint64_t* read) {
+                                std::int64_t& offset, std::uint64_t* unsure) {
 #if defined(TAVIRON_OSK_V3)
-  if (v3_) return OskValueCursorLoops::NextValuesV3(*this, values, count, wanted, offset, read);
+  if (v3_) return OskValueCursorLoops::NextValuesV3(*this, values, count, wanted, offset, unsure);
 #endif
-  return OskValueCursorLoops::NextValues(*this, values, count, wanted, offset, read);
+  return OskValueCursorLoops::NextValues(*this, values, count, wanted, offset, unsure);
 }
 
 bool OskValueCursor::NextValues(double* values, int count, const std::uint64_t* wanted,
                                 std::int64_t& offset) {
-  // The values passed over read as 0.
+  // The values passed over are left as they stand: as 0.
+  std::fill(values, values + count, 0.0);
   constexpr int kPart = 256;
-  std::uint64_t read[kPart / 64];
+  std::uint64_t unsure[kPart / 64];
   for (int k = 0; k < count; k += kPart) {
-    const int n = std::min(count - k, kPart);
     std::int64_t at = 0;
-    const bool ok = NextValues(values + k, n, wanted + k / 64, k == 0 ? offset : at, read);
-    for (int j = 0; j < n; ++j) {
-      if (((read[j >> 6] >> (j & 63)) & 1) == 0) values[k + j] = 0;
+    if (!NextValues(values + k, std::min(count - k, kPart), wanted + k / 64, k == 0 ? offset : at,
+                    unsure)) {
+      return false;
     }
-    if (!ok) return false;
   }
   return true;
 }
@@ -502,10 +487,10 @@ bool OskValueCursor::NextValues(double* values, int count, std::int64_t& offset)
 bool OskValueCursor::Skip(std::int64_t count) {
   static constexpr std::uint64_t kNone[4] = {};
   double v[192];
-  std::uint64_t read[3];
+  std::uint64_t unsure[3];
   std::int64_t at;
   for (; count > 0; count -= 192) {
-    if (!NextValues(v, static_cast<int>(std::min<std::int64_t>(count, 192)), kNone, at, read)) {
+    if (!NextValues(v, static_cast<int>(std::min<std::int64_t>(count, 192)), kNone, at, unsure)) {
       return false;
     }
   }

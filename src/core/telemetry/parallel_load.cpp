@@ -905,25 +905,26 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
         ok = cursor.Skip(firstRecord * kOskRecordValues - v0);
         for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
           std::int64_t recordOffset = 0;
-          std::uint64_t headRead[1], restRead[2];
+          std::uint64_t headUnsure[1], restUnsure[2];
           ok = cursor.NextValues(values.data() + 1, kOskHeadValues, masks.head, recordOffset,
-                                 headRead);
+                                 headUnsure);
           std::int64_t restOffset = 0;
           ok = ok && cursor.NextValues(
                          values.data() + 1 + kOskHeadValues, kOskRecordValues - kOskHeadValues,
                          OskRecordHasSensorRow(values) ? masks.sensorRest : masks.entryRest,
-                         restOffset, restRead);
+                         restOffset, restUnsure);
           if (!ok) break;
           recordOffsets[rec] = recordOffset;
           if (rec == 0) continue;  // the header record
-          // The values read, by their index in `values`; those passed over
-          // hold what an earlier record left there, and are known to fit.
-          const std::uint64_t read[3] = {
-              (headRead[0] << 1) | (restRead[0] << (1 + kOskHeadValues)),
-              (restRead[0] >> (63 - kOskHeadValues)) | (restRead[1] << (1 + kOskHeadValues)),
-              restRead[1] >> (63 - kOskHeadValues)};
+          // The values read that may not fit a packet word, by their index
+          // in `values`.  The others fit: small whole numbers, read or
+          // passed over (those hold what an earlier record left there).
+          const std::uint64_t unsure[3] = {
+              (headUnsure[0] << 1) | (restUnsure[0] << (1 + kOskHeadValues)),
+              (restUnsure[0] >> (63 - kOskHeadValues)) | (restUnsure[1] << (1 + kOskHeadValues)),
+              restUnsure[1] >> (63 - kOskHeadValues)};
           PacketEntry e;
-          if (OskRecordEntry(values, rec, e, read)) {
+          if (OskRecordEntry(values, rec, e, unsure)) {
             ok = false;
             break;
           }

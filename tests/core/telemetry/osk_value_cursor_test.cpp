@@ -57,8 +57,8 @@ bool Skippable(double v) { return v == std::trunc(v) && std::fabs(v) <= 9999; }
 // wanting the values whose bit is set in `pattern` (repeating every 64),
 // and compares with the tokenizer; `baseLoops`: with the loops built for
 // every machine rather than those the machine may run.  `readBits`: with
-// the form that says which values it read and leaves the others as they
-// stand, each of which must be a small whole number not wanted.
+// the form that leaves the values passed over as they stand and says which
+// values may not be small whole numbers: those it does not name must be.
 void ExpectAsTokenizer(const PositionedFile& file, std::int64_t from, size_t block, int group,
                        std::uint64_t pattern, bool baseLoops, const std::string& where,
                        bool readBits = false) {
@@ -84,14 +84,17 @@ void ExpectAsTokenizer(const PositionedFile& file, std::int64_t from, size_t blo
       const double v = values[k];
       const bool isWanted = (pattern >> (k % 64)) & 1;
       if (readBits && ok) {
-        if ((read[k / 64] >> (k % 64)) & 1) {
+        const bool unsure = (read[k / 64] >> (k % 64)) & 1;
+        if (unsure || isWanted) {
           ASSERT_TRUE(SameDouble(v, want))
               << where << ": value " << at + k << " " << v << " vs " << want;
         } else {
-          ASSERT_FALSE(isWanted) << where << ": value " << at + k << " wanted but not read";
+          ASSERT_TRUE(SameDouble(v, want) || SameDouble(v, untouched))
+              << where << ": value " << at + k << " " << v << " vs " << want;
+        }
+        if (!unsure) {
           ASSERT_TRUE(Skippable(want))
-              << where << ": value " << at + k << " " << want << " passed over";
-          ASSERT_TRUE(SameDouble(v, untouched)) << where << ": value " << at + k << " written";
+              << where << ": value " << at + k << " " << want << " not said to be unsure";
         }
       } else if (readBits) {
         ASSERT_TRUE(SameDouble(v, want) || (SameDouble(v, untouched) && Skippable(want)))
