@@ -43,14 +43,20 @@ inline PacketKind OskKind(double id, double v15, double v17) {
 
 // The entry of lander packet `record` from its values 1..136 (at indexes
 // 1..136 of `values`), or the field that does not fit.
+// `checked`, when set: the packet words to look at, as for
+// CheckOskRecordFields; the others are known to fit.
 inline std::optional<OskFieldFault> OskRecordEntry(const std::vector<double>& values,
-                                                   std::int64_t record, PacketEntry& e) {
+                                                   std::int64_t record, PacketEntry& e,
+                                                   const std::uint64_t* checked = nullptr) {
   e = PacketEntry{};
   e.LanderPacketNumber = static_cast<std::int32_t>(record);
   e.FilePosition = 0;
   e.Kind = OskKind(values[5], values[15], values[17]);
   OskEntryFields fields;
-  if (auto fault = CheckOskRecordFields(values, e.Kind, fields)) return fault;
+  if (auto fault = checked ? CheckOskRecordFields(values, e.Kind, fields, checked)
+                           : CheckOskRecordFields(values, e.Kind, fields)) {
+    return fault;
+  }
   if (e.Kind != PacketKind::Empty && e.Kind != PacketKind::Unknown) {
     e.PacketLength = fields.packetLength;
     e.SequenceCount = fields.sequenceCount;

@@ -1,6 +1,7 @@
 #include "core/telemetry/osk_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -322,6 +323,10 @@ std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>
   // only when one does not.  A value fits when it equals itself held to
   // the range (the bounds are whole) and cut to a whole number.
   const double* const v = values.data();
+  if (r.first == r.last) {
+    if (Fits(r, v[r.first])) return std::nullopt;
+    return OskFieldFault{r.first, r.name, RangeText(r)};
+  }
   int k = r.first;
   bool all = true;
 #if defined(TAVIRON_FITS_V3)
@@ -345,15 +350,50 @@ std::optional<OskFieldFault> Check(const FieldRule& r, const std::vector<double>
   return std::nullopt;
 }
 
-}  // namespace
+// The same for only the values of the range whose bit is set in
+// `checked`, in order.
+std::optional<OskFieldFault> CheckMarked(const FieldRule& r, const std::vector<double>& values,
+                                         const std::uint64_t* checked) {
+  // All of them first without a branch per value (held to the range, as
+  // in Check); the one that does not fit is looked for only when one does
+  // not.
+  const double* const v = values.data();
+  std::uint64_t marked[3];
+  bool bad = false;
+  for (int w = r.first / 64; w <= r.last / 64; ++w) {
+    std::uint64_t bits = checked[w];
+    if (w == r.first / 64) bits &= ~std::uint64_t{0} << (r.first % 64);
+    if (w == r.last / 64 && r.last % 64 != 63) bits &= (std::uint64_t{2} << (r.last % 64)) - 1;
+    marked[w] = bits;
+    for (; bits != 0; bits &= bits - 1) {
+      const double x = v[64 * w + std::countr_zero(bits)];
+      const double held = std::min(std::max(x, r.min), r.max);
+      bad |= static_cast<double>(static_cast<std::int32_t>(held)) != x;
+    }
+  }
+  if (!bad) return std::nullopt;
+  for (int w = r.first / 64; w <= r.last / 64; ++w) {
+    for (std::uint64_t bits = marked[w]; bits != 0; bits &= bits - 1) {
+      const int k = 64 * w + std::countr_zero(bits);
+      if (!Fits(r, v[k])) return OskFieldFault{k, r.name, RangeText(r)};
+    }
+  }
+  return std::nullopt;
+}
 
-std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& values,
-                                                  PacketKind kind, OskEntryFields& out) {
+constexpr const FieldRule& kPacketWords = kEntryFields[3];
+static_assert(kEntryFields[3].last == kOskRecordValues && kOskRecordValues < 3 * 64 &&
+              kEntryFields[3].last / 64 < 3);
+
+std::optional<OskFieldFault> CheckFields(const std::vector<double>& values, PacketKind kind,
+                                         OskEntryFields& out, const std::uint64_t* checked) {
   out = OskEntryFields{};
   if (kind == PacketKind::Empty || kind == PacketKind::Unknown) return std::nullopt;
   if (values.size() < kOskRecordValuesPlusOne) return OskFieldFault{1, "record", "136 values"};
   for (const FieldRule& r : kEntryFields) {
-    if (auto fault = Check(r, values)) return fault;
+    auto fault =
+        checked && &r == &kPacketWords ? CheckMarked(r, values, checked) : Check(r, values);
+    if (fault) return fault;
   }
   const bool science = ListOf(kind) == ListId::Science;
   if (science) {
@@ -364,6 +404,19 @@ std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& val
   out.packetLength = static_cast<std::int32_t>(values[8]);
   out.landerTime = static_cast<std::int32_t>(values[9]);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& values,
+                                                  PacketKind kind, OskEntryFields& out) {
+  return CheckFields(values, kind, out, nullptr);
+}
+
+std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& values,
+                                                  PacketKind kind, OskEntryFields& out,
+                                                  const std::uint64_t* checked) {
+  return CheckFields(values, kind, out, checked);
 }
 
 bool ReadOskRecord(const std::string& path, const std::vector<std::int64_t>& recordOffsets,

@@ -122,6 +122,14 @@ struct OskFieldFault {
 // `values` holds values 1..136 of the record at indexes 1..136.
 std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& values,
                                                   PacketKind kind, OskEntryFields& out);
+// The same, where of the packet words only those whose bit is set in
+// `checked` (bit i of checked[i / 64] for values[i], three words) are
+// looked at: a word whose bit is clear must be known to be a whole number
+// of at most kOskSkippableDigits digits, which fits.  The fault found is
+// the one the check of every value finds.
+std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& values,
+                                                  PacketKind kind, OskEntryFields& out,
+                                                  const std::uint64_t* checked);
 
 // Reads record `n` (1-based lander packet; 0 = header) using the record
 // offsets built at load.  Values missing at the end of the file read as 0

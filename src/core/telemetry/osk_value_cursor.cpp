@@ -308,7 +308,9 @@ bool OskValueCursor::NextSlowly(double& value, std::int64_t& offset) {
 template <class Isa>
 inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* values, int count,
                                                                         const std::uint64_t* wanted,
-                                                                        std::int64_t& offset) {
+                                                                        std::int64_t& offset,
+                                                                        std::uint64_t* unsure) {
+  std::fill(unsure, unsure + (count + 63) / 64, 0);
   // The window's state in registers while its values are read.
   const char* window = window_;
   std::uint64_t starts = starts_;
@@ -361,7 +363,6 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
         lastStart_ = window + (63 - std::countl_zero(passed));
         starts = left;
         small &= starts;
-        std::fill(values + k, values + k + pass, 0.0);
         k += pass;
         continue;
       }
@@ -369,13 +370,15 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
       // after another, up to the next small one not wanted.
       int j = 0;
       for (; j < n; ++j) {
-        if (j > 0 && ((want >> j) & 1) == 0 && (starts & (~starts + 1) & big) == 0) break;
+        const std::uint64_t isBig = starts & (~starts + 1) & big;
+        if (j > 0 && ((want >> j) & 1) == 0 && isBig == 0) break;
         const char* const s = window + std::countr_zero(starts);
         const char* end;
         if (!PlainValue(s, values[k + j], end)) break;
         if (k + j == 0) offset = OffsetOf(s);
         starts &= starts - 1;
         lastEnd_ = end;
+        unsure[(k + j) >> 6] |= std::uint64_t{isBig != 0} << ((k + j) & 63);
       }
       if (j > 0) {
         small &= starts;
@@ -390,6 +393,7 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
     load();
     if (!ok) return false;
     if (k == 0) offset = at;
+    unsure[k >> 6] |= std::uint64_t{1} << (k & 63);
     ++k;
   }
   save();
@@ -434,23 +438,40 @@ std::int64_t CountOskValueStarts(const std::uint8_t* b, std::int64_t n, std::uin
 // The loops built for each instruction set.
 struct OskValueCursorLoops {
   static bool NextValues(OskValueCursor& c, double* values, int count, const std::uint64_t* wanted,
-                         std::int64_t& offset) {
-    return c.NextValuesOn<BaseIsa>(values, count, wanted, offset);
+                         std::int64_t& offset, std::uint64_t* unsure) {
+    return c.NextValuesOn<BaseIsa>(values, count, wanted, offset, unsure);
   }
 #if defined(TAVIRON_OSK_V3)
   static TAVIRON_V3_TARGET bool NextValuesV3(OskValueCursor& c, double* values, int count,
-                                             const std::uint64_t* wanted, std::int64_t& offset) {
-    return c.NextValuesOn<V3Isa>(values, count, wanted, offset);
+                                             const std::uint64_t* wanted, std::int64_t& offset,
+                                             std::uint64_t* unsure) {
+    return c.NextValuesOn<V3Isa>(values, count, wanted, offset, unsure);
   }
 #endif
 };
 
 bool OskValueCursor::NextValues(double* values, int count, const std::uint64_t* wanted,
-                                std::int64_t& offset) {
+                                std::int64_t& offset, std::uint64_t* unsure) {
 #if defined(TAVIRON_OSK_V3)
-  if (v3_) return OskValueCursorLoops::NextValuesV3(*this, values, count, wanted, offset);
+  if (v3_) return OskValueCursorLoops::NextValuesV3(*this, values, count, wanted, offset, unsure);
 #endif
-  return OskValueCursorLoops::NextValues(*this, values, count, wanted, offset);
+  return OskValueCursorLoops::NextValues(*this, values, count, wanted, offset, unsure);
+}
+
+bool OskValueCursor::NextValues(double* values, int count, const std::uint64_t* wanted,
+                                std::int64_t& offset) {
+  // The values passed over are left as they stand: as 0.
+  std::fill(values, values + count, 0.0);
+  constexpr int kPart = 256;
+  std::uint64_t unsure[kPart / 64];
+  for (int k = 0; k < count; k += kPart) {
+    std::int64_t at = 0;
+    if (!NextValues(values + k, std::min(count - k, kPart), wanted + k / 64, k == 0 ? offset : at,
+                    unsure)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool OskValueCursor::NextValues(double* values, int count, std::int64_t& offset) {
@@ -466,9 +487,10 @@ bool OskValueCursor::NextValues(double* values, int count, std::int64_t& offset)
 bool OskValueCursor::Skip(std::int64_t count) {
   static constexpr std::uint64_t kNone[4] = {};
   double v[192];
+  std::uint64_t unsure[3];
   std::int64_t at;
   for (; count > 0; count -= 192) {
-    if (!NextValues(v, static_cast<int>(std::min<std::int64_t>(count, 192)), kNone, at)) {
+    if (!NextValues(v, static_cast<int>(std::min<std::int64_t>(count, 192)), kNone, at, unsure)) {
       return false;
     }
   }

@@ -48,6 +48,15 @@ class OskValueCursor {
   // be passed over and reads as 0 (it is a number that fits any packet
   // word).  `offset` is set only when value 0 is wanted.
   bool NextValues(double* values, int count, const std::uint64_t* wanted, std::int64_t& offset);
+  // The same, but a value passed over is left as it stands in `values`,
+  // and bit k of unsure[k / 64] (`unsure` holds (count + 63) / 64 words)
+  // is set for each value read that is not known to be a whole number of
+  // at most kOskSkippableDigits digits.  A value whose bit is clear was
+  // passed over or read as such a number; a wanted value is always read.
+  // On false the bits still hold for the values before the one that ends
+  // the read.
+  bool NextValues(double* values, int count, const std::uint64_t* wanted, std::int64_t& offset,
+                  std::uint64_t* unsure);
   // Reads past the next `count` values; false as for NextValues.
   bool Skip(std::int64_t count);
   OskTokenizer::Status LastStatus() const { return status_; }
@@ -67,7 +76,8 @@ class OskValueCursor {
   template <class Isa>
   bool NextWindowOn();
   template <class Isa>
-  bool NextValuesOn(double* values, int count, const std::uint64_t* wanted, std::int64_t& offset);
+  bool NextValuesOn(double* values, int count, const std::uint64_t* wanted, std::int64_t& offset,
+                    std::uint64_t* unsure);
   void Fill(std::int64_t offset);
   std::int64_t OffsetOf(const char* p) const {
     return blockStart_ + static_cast<std::int64_t>(p - buf_.data());

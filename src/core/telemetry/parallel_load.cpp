@@ -779,7 +779,8 @@ struct OskRecordMasks {
     for (const int v : OskValuesRead(sensorOffsets)) set(v, true);
   }
 };
-static_assert(kOskHeadValues < kOskRecordValues);
+static_assert(kOskHeadValues < kOskRecordValues && kOskHeadValues + 1 < 64 &&
+              kOskRecordValues - kOskHeadValues <= 128 && kOskRecordValues < 3 * 64);
 
 }  // namespace
 
@@ -904,17 +905,26 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
         ok = cursor.Skip(firstRecord * kOskRecordValues - v0);
         for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
           std::int64_t recordOffset = 0;
-          ok = cursor.NextValues(values.data() + 1, kOskHeadValues, masks.head, recordOffset);
+          std::uint64_t headUnsure[1], restUnsure[2];
+          ok = cursor.NextValues(values.data() + 1, kOskHeadValues, masks.head, recordOffset,
+                                 headUnsure);
           std::int64_t restOffset = 0;
-          ok = ok &&
-               cursor.NextValues(
-                   values.data() + 1 + kOskHeadValues, kOskRecordValues - kOskHeadValues,
-                   OskRecordHasSensorRow(values) ? masks.sensorRest : masks.entryRest, restOffset);
+          ok = ok && cursor.NextValues(
+                         values.data() + 1 + kOskHeadValues, kOskRecordValues - kOskHeadValues,
+                         OskRecordHasSensorRow(values) ? masks.sensorRest : masks.entryRest,
+                         restOffset, restUnsure);
           if (!ok) break;
           recordOffsets[rec] = recordOffset;
           if (rec == 0) continue;  // the header record
+          // The values read that may not fit a packet word, by their index
+          // in `values`.  The others fit: small whole numbers, read or
+          // passed over (those hold what an earlier record left there).
+          const std::uint64_t unsure[3] = {
+              (headUnsure[0] << 1) | (restUnsure[0] << (1 + kOskHeadValues)),
+              (restUnsure[0] >> (63 - kOskHeadValues)) | (restUnsure[1] << (1 + kOskHeadValues)),
+              restUnsure[1] >> (63 - kOskHeadValues)};
           PacketEntry e;
-          if (OskRecordEntry(values, rec, e)) {
+          if (OskRecordEntry(values, rec, e, unsure)) {
             ok = false;
             break;
           }

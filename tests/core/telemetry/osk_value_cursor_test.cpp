@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -54,24 +56,50 @@ bool Skippable(double v) { return v == std::trunc(v) && std::fabs(v) <= 9999; }
 // Reads `file` from `from` with the cursor in groups of `group` values,
 // wanting the values whose bit is set in `pattern` (repeating every 64),
 // and compares with the tokenizer; `baseLoops`: with the loops built for
-// every machine rather than those the machine may run.
+// every machine rather than those the machine may run.  `readBits`: with
+// the form that leaves the values passed over as they stand and says which
+// values may not be small whole numbers: those it does not name must be.
 void ExpectAsTokenizer(const PositionedFile& file, std::int64_t from, size_t block, int group,
-                       std::uint64_t pattern, bool baseLoops, const std::string& where) {
+                       std::uint64_t pattern, bool baseLoops, const std::string& where,
+                       bool readBits = false) {
   const Read expected = ByTokenizer(file, from);
   OskValueCursor cursor(file, block, baseLoops);
   cursor.Seek(from);
   const std::uint64_t wanted[4] = {pattern, pattern, pattern, pattern};
+  // A value no read gives: what a value passed over must still hold.
+  const double untouched = std::bit_cast<double>(std::uint64_t{0x7FF4000000C0FFEEULL});
   std::vector<double> values(static_cast<size_t>(group));
+  std::uint64_t read[4];
   size_t at = 0;
   for (;;) {
     std::int64_t offset = -1;
-    const bool ok = cursor.NextValues(values.data(), group, wanted, offset);
+    std::fill(values.begin(), values.end(), untouched);
+    std::fill(std::begin(read), std::end(read), ~std::uint64_t{0});
+    const bool ok = readBits ? cursor.NextValues(values.data(), group, wanted, offset, read)
+                             : cursor.NextValues(values.data(), group, wanted, offset);
     const size_t got = ok ? static_cast<size_t>(group)
                           : std::min(static_cast<size_t>(group), expected.values.size() - at);
     for (size_t k = 0; k < got && at + k < expected.values.size(); ++k) {
       const double want = expected.values[at + k];
       const double v = values[k];
-      if ((pattern >> (k % 64)) & 1) {
+      const bool isWanted = (pattern >> (k % 64)) & 1;
+      if (readBits && ok) {
+        const bool unsure = (read[k / 64] >> (k % 64)) & 1;
+        if (unsure || isWanted) {
+          ASSERT_TRUE(SameDouble(v, want))
+              << where << ": value " << at + k << " " << v << " vs " << want;
+        } else {
+          ASSERT_TRUE(SameDouble(v, want) || SameDouble(v, untouched))
+              << where << ": value " << at + k << " " << v << " vs " << want;
+        }
+        if (!unsure) {
+          ASSERT_TRUE(Skippable(want))
+              << where << ": value " << at + k << " " << want << " not said to be unsure";
+        }
+      } else if (readBits) {
+        ASSERT_TRUE(SameDouble(v, want) || (SameDouble(v, untouched) && Skippable(want)))
+            << where << ": value " << at + k << " " << v << " vs " << want;
+      } else if (isWanted) {
         ASSERT_TRUE(SameDouble(v, want))
             << where << ": value " << at + k << " " << v << " vs " << want;
       } else {
@@ -108,10 +136,13 @@ class OskValueCursorTest : public ::testing::Test {
         for (const std::uint64_t pattern :
              {~std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{0x11}, std::uint64_t{0}}) {
           for (const bool base : {false, true}) {
-            const std::string where = name + ", block " + std::to_string(block) + ", groups of " +
-                                      std::to_string(group) + ", wanted " +
-                                      std::to_string(pattern) + (base ? ", base loops" : "");
-            ExpectAsTokenizer(file, 0, block, group, pattern, base, where);
+            for (const bool readBits : {false, true}) {
+              const std::string where = name + ", block " + std::to_string(block) + ", groups of " +
+                                        std::to_string(group) + ", wanted " +
+                                        std::to_string(pattern) + (base ? ", base loops" : "") +
+                                        (readBits ? ", read bits" : "");
+              ExpectAsTokenizer(file, 0, block, group, pattern, base, where, readBits);
+            }
           }
         }
       }
@@ -183,7 +214,8 @@ TEST_F(OskValueCursorTest, EveryByteReadsAsTheTokenizerReadsIt) {
           for (const std::uint64_t pattern : {~std::uint64_t{0}, std::uint64_t{0}}) {
             ExpectAsTokenizer(file, 0, size_t{1} << 18, 136, pattern, base,
                               "byte " + std::to_string(byte) + " in " + around + ", shifted " +
-                                  std::to_string(shift) + (base ? ", base loops" : ""));
+                                  std::to_string(shift) + (base ? ", base loops" : ""),
+                              /*readBits=*/pattern == 0);
           }
         }
         if (HasFailure()) return;

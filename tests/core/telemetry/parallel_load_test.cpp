@@ -671,6 +671,49 @@ TEST_F(ParallelLoadTest, OskFaultsInChunksAreNamedAsSerially) {
   }
 }
 
+TEST_F(ParallelLoadTest, OskWordsOfAnEarlierRecordNeverJudgeALaterOne) {
+  // Records of an unknown kind, whose words are never checked, full of
+  // words that fit no packet word, each before a housekeeping record of
+  // small words that may be passed over: what the unknown record leaves
+  // behind must not make the next one a fault, while a word of the next
+  // that does not fit is still found, wherever it stands (the first and
+  // last words, and either side of the places where a record is read in
+  // parts).
+  const auto record = [](const std::string& id, const std::function<std::string(int)>& word) {
+    std::string r = "1,2,3,4," + id + ",0,5,40,77";
+    for (int v = 10; v <= 136; ++v) {
+      r += "," + (v == 17 ? std::string(id == "1844" ? "1" : "0") : word(v));
+    }
+    return r + "\n";
+  };
+  const auto unknown = record("1234", [](int v) {
+    return v % 3 == 0 ? std::string("70000") : v % 3 == 1 ? std::string("2.5") : "-40000";
+  });
+  const auto small = [](int v) { return std::to_string((v * 37) % 9999 - 20); };
+  const auto text = [&](int badAt, const std::string& bad) {
+    std::string t = record("0", [](int) { return std::string("0"); });  // the header record
+    for (int n = 0; n < 12; ++n) {
+      t += unknown;
+      t += record("1844", [&](int v) { return n == 7 && v == badAt ? bad : small(v); });
+    }
+    return t;
+  };
+  struct Case {
+    int badAt;  // 0: none
+    const char* bad;
+  };
+  const Case cases[] = {{0, ""},       {10, "65536"}, {16, "-32769"}, {18, "1.5"},
+                        {19, "70000"}, {81, "2e5"},   {82, "99999"},  {136, "-0.5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("bad word at value ") + std::to_string(c.badAt) + ": " + c.bad);
+    const std::string t = text(c.badAt, c.bad);
+    const std::string path = Write("stale.txt", std::vector<std::uint8_t>(t.begin(), t.end()));
+    for (const auto& sensors : {std::vector<std::int32_t>{}, kAwkwardSensors}) {
+      ExpectOskSameAsSerial(path, {1, 700, 5000}, c.badAt == 0, sensors);
+    }
+  }
+}
+
 TEST_F(ParallelLoadTest, OskFuzzCorpusLoadsAsSerially) {
   const fs::path folder = fs::path(TAVIRON_SOURCE_DIR) / "fuzz" / "corpus" / "osk_fuzz";
   int files = 0;
