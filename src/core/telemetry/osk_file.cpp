@@ -20,16 +20,7 @@ namespace taviron {
 
 namespace {
 
-// 1 for a blank, 2 for a comma, 0 for a byte of a value.
-struct ByteClasses {
-  std::uint8_t of[256] = {};
-  constexpr ByteClasses() {
-    for (const char c : {' ', '\t', '\r', '\n'}) of[static_cast<std::uint8_t>(c)] = 1;
-    of[static_cast<std::uint8_t>(',')] = 2;
-  }
-};
-constexpr ByteClasses kClasses;
-inline bool IsSeparator(char c) { return kClasses.of[static_cast<std::uint8_t>(c)] != 0; }
+inline bool IsSeparator(char c) { return kOskByteClasses.of[static_cast<std::uint8_t>(c)] != 0; }
 }  // namespace
 
 OskTokenizer::OskTokenizer(const std::string& path, size_t bufferSize)
@@ -126,7 +117,7 @@ OskTokenizer::Status OskTokenizer::Next(double& value, std::int64_t& offset,
     const size_t len = bufLen_;
     std::uint8_t kind = 0;
     for (; pos < len; ++pos) {
-      kind = kClasses.of[static_cast<std::uint8_t>(data[pos])];
+      kind = kOskByteClasses.of[static_cast<std::uint8_t>(data[pos])];
       if (kind == 0) break;
       if (kind == 2) {
         if (sawComma) break;

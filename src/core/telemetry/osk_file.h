@@ -16,6 +16,18 @@
 
 namespace taviron {
 
+// The classes of the bytes of OSK text: 1 for a blank (space, tab, CR,
+// LF), 2 for a comma, 0 for a byte of a value.  Values are separated by
+// any run of them.
+struct OskByteClasses {
+  std::uint8_t of[256] = {};
+  constexpr OskByteClasses() {
+    for (const char c : {' ', '\t', '\r', '\n'}) of[static_cast<std::uint8_t>(c)] = 1;
+    of[static_cast<std::uint8_t>(',')] = 2;
+  }
+};
+inline constexpr OskByteClasses kOskByteClasses;
+
 class PositionedFile;
 
 inline constexpr size_t kOskRecordValuesPlusOne = 137;

@@ -20,17 +20,6 @@ namespace {
 // byte after them.
 constexpr std::ptrdiff_t kWindowMargin = 64 + 32;
 
-// 1 for a blank, 2 for a comma, 0 for a byte of a value (as the tokenizer
-// classes them).
-struct ByteClasses {
-  std::uint8_t of[256] = {};
-  constexpr ByteClasses() {
-    for (const char c : {' ', '\t', '\r', '\n'}) of[static_cast<std::uint8_t>(c)] = 1;
-    of[static_cast<std::uint8_t>(',')] = 2;
-  }
-};
-constexpr ByteClasses kClasses;
-
 constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
                                            100000, 1000000, 10000000, 100000000};
 
@@ -93,7 +82,7 @@ struct BaseIsa {
 #else
     for (int k = 0; k < 64; ++k) {
       const char ch = p[k];
-      const std::uint8_t c = kClasses.of[static_cast<std::uint8_t>(ch)];
+      const std::uint8_t c = kOskByteClasses.of[static_cast<std::uint8_t>(ch)];
       b.separators |= std::uint64_t{c != 0} << k;
       b.commas |= std::uint64_t{c == 2} << k;
       b.digits |= std::uint64_t{ch >= '0' && ch <= '9'} << k;
@@ -175,7 +164,7 @@ inline __attribute__((always_inline)) bool PlainValue(const char* s, double& val
     if (more > 0) n = n * kPowersOfTen[more] + DigitsValue(t2, more);
     len += more;
   }
-  if (kClasses.of[static_cast<std::uint8_t>(q[len])] == 0) return false;  // not plain
+  if (kOskByteClasses.of[static_cast<std::uint8_t>(q[len])] == 0) return false;  // not plain
   // The sign goes to the sign bit without a branch: signs come in no
   // order a branch could learn.
   value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(n)) |
@@ -292,7 +281,7 @@ const char* OskValueCursor::LastEnd() const {
   if (!lastStart_) return lastEnd_;
   const char* p = lastStart_;
   const char* const stop = buf_.data() + (blockEnd_ - blockStart_);
-  while (p < stop && kClasses.of[static_cast<std::uint8_t>(*p)] == 0) ++p;
+  while (p < stop && kOskByteClasses.of[static_cast<std::uint8_t>(*p)] == 0) ++p;
   return p;
 }
 
