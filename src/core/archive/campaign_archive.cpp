@@ -416,6 +416,14 @@ std::string CounterList(std::string_view prefix = "") {
   return list;
 }
 
+// ", c1 = ?, c2 = ?, ..." for an UPDATE of the counter columns, bound by
+// BindCounters.
+std::string CounterAssignments() {
+  std::string list;
+  for (const char* c : kCounterColumns) list += std::string(", ") + c + " = ?";
+  return list;
+}
+
 std::int64_t StoreCalibration(DbEngine& db, const CalibrationText& c) {
   auto insert = db.Prepare(
       "INSERT INTO calibration (sha256, thermocouple, sensors, pressure) VALUES (?, ?, ?, ?) "
@@ -783,7 +791,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
               "UPDATE recording SET sha256 = ?, path = ?, format = ?, byte_reverse = ?, size = ?, "
               "updated_at = ?, calibration_id = ?, first_lander_time = ?, start_time = "
               "COALESCE(start_time, ?), revision = revision + 1";
-          for (const char* c : kCounterColumns) sql += std::string(", ") + c + " = ?";
+          sql += CounterAssignments();
           sql += " WHERE id = ? AND sha256 = ?";
           auto update = engine_->Prepare(sql);
           update->BindText(1, index.sha256);
@@ -944,7 +952,7 @@ ArchiveAddOutcome CampaignArchive::Append(Session& state, const ContentIndex& in
               "CASE WHEN first_lander_time IS NULL OR first_lander_time > ? THEN ? ELSE "
               "first_lander_time END, start_time = COALESCE(start_time, ?), revision = revision "
               "+ 1";
-          for (const char* c : kCounterColumns) sql += std::string(", ") + c + " = ?";
+          sql += CounterAssignments();
           sql += " WHERE id = ?";
           auto update = engine_->Prepare(sql);
           update->BindText(1, index.sha256);
