@@ -31,10 +31,9 @@ const char* NeedsSpectra(const Session& session) {
 
 }  // namespace
 
-WindowRow ExportDialogRow::Window() const {
+WindowRow ExportDialogRow::Window(int order) const {
   WindowRow row{id, Kind().caption, create, false, false, {}};
-  row.menu = {MenuPlace::Export, static_cast<int>(this - ExportDialogs().data()) + 1, menuCaption,
-              menuEntry};
+  row.menu = {MenuPlace::Export, order, menuCaption, menuEntry};
   row.bringToFront = true;
   row.exportCheck = check;
   return row;

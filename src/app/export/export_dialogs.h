@@ -22,8 +22,9 @@ struct ExportDialogRow {
   const char* (*check)(const Session& session);
 
   const ExportKindDescriptor& Kind() const { return ExportKindOf(cliWord); }
-  // The dialog's row in the window registry.
-  WindowRow Window() const;
+  // The dialog's row in the window registry, its entry the `order`-th of
+  // the Export menu.
+  WindowRow Window(int order) const;
 };
 
 const std::vector<ExportDialogRow>& ExportDialogs();

@@ -62,7 +62,8 @@ const std::vector<WindowRow>& WindowRegistry() {
     {TestForm::kId,         "Test Form",                         Make<TestForm>,          false, false, {P::Test, 1, "&General Tests", "mnuGeneraltests"}, false},
     };
     // The export dialogs, from the export table.
-    for (const ExportDialogRow& e : ExportDialogs()) all.push_back(e.Window());
+    int order = 0;
+    for (const ExportDialogRow& e : ExportDialogs()) all.push_back(e.Window(++order));
     return all;
   }();
   // clang-format on
