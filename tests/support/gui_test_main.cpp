@@ -1,14 +1,30 @@
 // Entry point of the window tests: the workstation's application object on
 // the offscreen platform.  Each test process keeps its settings (recent
 // files, window places) in a folder of its own, so tests running side by
-// side never share them.
+// side never share them, and every test starts from no settings, as it
+// does in a process of its own under ctest, so no test sees what an
+// earlier one in the same process left (a time format, a zoom, a window
+// place).
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "app/display/twips.h"
 #include "app/shell/egse_application.h"
+
+namespace {
+
+class FreshSettings : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    QSettings().clear();
+    QSettings().sync();
+    taviron::SetViewZoom(1.0);
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef TAVIRON_TEST_SCREENS
@@ -28,5 +44,6 @@ int main(int argc, char** argv) {
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
   QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settings.path());
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
   return RUN_ALL_TESTS();
 }
