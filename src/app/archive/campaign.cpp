@@ -213,7 +213,11 @@ void Campaign::Refresh() {
 }
 
 void Campaign::Listen() {
-  delete notifier_;
+  // Listen may be called from the old notifier's own signal.
+  if (notifier_) {
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+  }
   notifier_ = nullptr;
   listener_ = std::make_unique<ArchiveListener>(ArchiveUrlSetting());
   if (listener_->Socket() < 0) return;
@@ -232,6 +236,8 @@ void Campaign::RefreshIfChanged() {
   CampaignArchive::OpenResult opened =
       CampaignArchive::Open(ArchiveUrlSetting(), DbOpenMode::Read, LockWait());
   if (!opened.archive) return;
+  // The server is back after an outage: listen to it again.
+  if (listener_ && listener_->Lost()) Listen();
   const std::string stamp = opened.archive->ChangeStamp();
   if (stamp.empty() || stamp == stamp_) return;
   // The selection and the scroll place stay where they were.

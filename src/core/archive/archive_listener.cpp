@@ -10,6 +10,7 @@ namespace taviron {
 ArchiveListener::ArchiveListener(const std::string& url) {
   const ArchiveUrlResult parsed = ParseArchiveUrl(url);
   if (!parsed.url || parsed.url->engine != ArchiveEngineKind::PostgreSQL) return;
+  postgres_ = true;
   try {
     engine_ = std::make_unique<PostgresEngine>(url, DbOpenMode::Read);
     engine_->Execute(std::string("LISTEN ") + kArchiveChannel);
@@ -26,7 +27,7 @@ int ArchiveListener::Socket() const { return engine_ ? PQsocket(engine_->Connect
 bool ArchiveListener::TakeChanges() {
   if (!engine_) return false;
   pg_conn* conn = engine_->Connection();
-  if (PQconsumeInput(conn) == 0) {
+  if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) {
     error_ = PQerrorMessage(conn);
     engine_.reset();
     return false;

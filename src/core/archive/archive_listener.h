@@ -30,10 +30,15 @@ class ArchiveListener {
   // ends the listening (Socket() is -1 then).
   bool TakeChanges();
   const std::string& Error() const { return error_; }
+  // Whether the archive is a PostgreSQL one that is not listened to (the
+  // connection could not be made or was lost): a new listener may be made
+  // once the archive can be reached again.
+  bool Lost() const { return postgres_ && !engine_; }
 
  private:
   std::unique_ptr<PostgresEngine> engine_;
   std::string error_;
+  bool postgres_ = false;
 };
 
 }  // namespace taviron

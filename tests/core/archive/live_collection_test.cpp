@@ -7,6 +7,7 @@
 // log, and another process sees the recording grow meanwhile.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "core/archive/archive_facts.h"
+#include "core/archive/archive_listener.h"
 #include "core/archive/live_archiver.h"
 #include "support/archive_fixture.h"
 
@@ -222,6 +224,9 @@ TEST_P(LiveCollectionTest, ArchivingASimulatedLiveSessionEndsEqualToAFreshAddOfI
   EXPECT_GT(seenBefore[0], 0);
 
   if (Postgres()) {
+    // A window listening to the archive (the Campaign window).
+    ArchiveListener listener(url);
+    ASSERT_GE(listener.Socket(), 0) << listener.Error();
     ASSERT_TRUE(server->Halt());
     const std::int64_t atStop = Collected();
     // Collection goes on; archiving pauses and says so.
@@ -235,8 +240,20 @@ TEST_P(LiveCollectionTest, ArchivingASimulatedLiveSessionEndsEqualToAFreshAddOfI
     EXPECT_GE(paused.failures, 2) << "tried again while the server is down";
     EXPECT_GT(Collected(), atStop + 100) << "collection went on";
     const std::int64_t appendsBefore = paused.appends;
+    // The listener learns that its connection was cut, as a window does,
+    // when its socket says so.
+    for (int i = 0; i < 20 && listener.Socket() >= 0; ++i) {
+      pollfd fd{listener.Socket(), POLLIN, 0};
+      if (::poll(&fd, 1, 100) == 1) EXPECT_FALSE(listener.TakeChanges());
+    }
+    EXPECT_EQ(listener.Socket(), -1);
+    EXPECT_TRUE(listener.Lost());
 
     ASSERT_TRUE(server->Resume());
+    // Once the server is back a new listener is told of the appends.
+    ArchiveListener again(url);
+    ASSERT_GE(again.Socket(), 0) << again.Error();
+    EXPECT_FALSE(again.Lost());
     // It catches up with everything the log gained, and appends again.
     EXPECT_TRUE(CollectUntil(
         [&] {
@@ -247,6 +264,7 @@ TEST_P(LiveCollectionTest, ArchivingASimulatedLiveSessionEndsEqualToAFreshAddOfI
         10))
         << archiver_->Status().message;
     EXPECT_EQ(archiver_->Status().recording, 1) << "the same recording goes on";
+    EXPECT_TRUE(again.TakeChanges()) << "the catching up was told";
     const std::vector<std::int64_t> seenAfter = ListedSizes(url);
     ASSERT_EQ(seenAfter.size(), 1u);
     EXPECT_GT(seenAfter[0], seenBefore[0]);
