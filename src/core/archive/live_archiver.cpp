@@ -201,6 +201,13 @@ ArchiveAddOutcome LiveArchiver::Batch(CampaignArchive& archive, const LiveSource
         appended = true;
         return outcome;
       }
+      // An archive that did not answer (or was full or busy) rolled the
+      // batch back and still holds the recording as it was followed: the
+      // next batch appends again, with what the log gained meanwhile.  Only
+      // a recording that is no longer what was archived is added afresh.
+      if (outcome.error->fault != DbFault::Other && outcome.error->fault != DbFault::Corrupt) {
+        return outcome;
+      }
     }
     // Not followed any further: the whole log is added, as after a fault.
     growing_.reset();

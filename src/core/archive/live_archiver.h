@@ -13,10 +13,11 @@
 // archiver follows the log with a session of its own, as collection does,
 // and a batch reads, hashes and writes only the packets that came since
 // the last one (and judges again only the short test and spectrum they may
-// complete).  A restarted log, another byte order, calibration or limits
-// table, a fault or a recording changed by another program make the next
-// batch add the log afresh, which catches up with whatever the archive
-// lacks.
+// complete).  A batch that fails because the archive does not answer is
+// appended again once it does.  A restarted log, another byte order,
+// calibration or limits table, or a recording changed by another program
+// make the next batch add the log afresh, which catches up with whatever
+// the archive lacks.
 
 #include <condition_variable>
 #include <cstdint>

@@ -264,6 +264,7 @@ TEST_P(LiveCollectionTest, ArchivingASimulatedLiveSessionEndsEqualToAFreshAddOfI
         10))
         << archiver_->Status().message;
     EXPECT_EQ(archiver_->Status().recording, 1) << "the same recording goes on";
+    EXPECT_EQ(archiver_->Status().wholeLogAdds, 1) << "appended after the outage, not added again";
     EXPECT_TRUE(again.TakeChanges()) << "the catching up was told";
     const std::vector<std::int64_t> seenAfter = ListedSizes(url);
     ASSERT_EQ(seenAfter.size(), 1u);
