@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -36,6 +37,8 @@
 namespace taviron {
 
 namespace {
+
+constexpr const char* kTabSetting = "Summary/tab";
 
 // A column caption over a list, placed over the characters [first, end) of
 // the rows; numbers are right-aligned under their caption.
@@ -164,6 +167,10 @@ Summary::Summary(EgseContext& context, QWidget* parent) : ViewerWindow(kId, cont
   tabs_->addTab(BuildTab(ListId::Science), "Science");
   tabs_->addTab(BuildTab(ListId::Information), "Information");
   layout->addWidget(tabs_, 1);
+  // The list last shown comes back when the window is opened again.
+  tabs_->setCurrentIndex(std::clamp(QSettings().value(kTabSetting, 0).toInt(), 0, 2));
+  connect(tabs_, &QTabWidget::currentChanged, this,
+          [](int index) { QSettings().setValue(kTabSetting, index); });
 
   copyAction_ = AddWindowAction("&Copy", QKeySequence::Copy, "actCopy");
   connect(copyAction_, &QAction::triggered, this, [this] { CopySelection(); });

@@ -90,6 +90,16 @@ TEST_F(SummaryWindowTest, BeforeAnyLoadEverythingIsZeroAndRangesAreNotAvailable)
   EXPECT_EQ(w.Tabs()->tabText(2), "Information");
 }
 
+TEST_F(SummaryWindowTest, OpenedAgainItShowsTheListLastShown) {
+  {
+    Summary w(ctx_);
+    EXPECT_EQ(w.Tabs()->currentIndex(), 0);
+    w.Tabs()->setCurrentIndex(2);
+  }
+  Summary again(ctx_);
+  EXPECT_EQ(again.Tabs()->currentIndex(), 2);
+}
+
 TEST_F(SummaryWindowTest, ShowsTheCountsAndOneRowPerEntryInAFixedPitchFont) {
   const std::string path = MixedFile();
   Load(path, FileFormat::CSS);
