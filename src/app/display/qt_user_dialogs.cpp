@@ -9,13 +9,16 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStringList>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "app/display/fonts.h"
@@ -41,16 +44,44 @@ MessageAnswer QtUserDialogs::Message(const std::string& text, MessageButtons but
   return MessageAnswer::Ok;
 }
 
+namespace {
+
+// A file dialog wide enough for its size and date columns, and no larger
+// than most of the screen it opens on (Qt's own dialog opens with columns
+// so narrow that "59.6 KiB" shows as "59....KiB").
+void MakeRoomy(QFileDialog& dialog) {
+  QSize size(900, 560);
+  if (const QScreen* screen = dialog.screen()) {
+    const QRect area = screen->availableGeometry();
+    size = size.boundedTo(QSize(area.width() * 9 / 10, area.height() * 8 / 10));
+  }
+  dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
+  // Qt's own dialog: the name takes the room the other columns leave.
+  if (auto* details = dialog.findChild<QTreeView*>()) {
+    QHeaderView* header = details->header();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
+}
+
+std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
+  MakeRoomy(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+}  // namespace
+
 std::optional<std::string> QtUserDialogs::OpenFile() {
-  const QString path = QFileDialog::getOpenFileName(parent_);
-  if (path.isEmpty()) return std::nullopt;
-  return path.toStdString();
+  QFileDialog dialog(parent_);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  return RunFileDialog(dialog);
 }
 
 std::optional<std::string> QtUserDialogs::SaveFile() {
-  const QString path = QFileDialog::getSaveFileName(parent_);
-  if (path.isEmpty()) return std::nullopt;
-  return path.toStdString();
+  QFileDialog dialog(parent_);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  return RunFileDialog(dialog);
 }
 
 std::optional<LoadChoice> QtUserDialogs::ChooseLoad(const std::string& path,
@@ -106,8 +137,7 @@ std::optional<std::string> QtUserDialogs::SaveFileAs(const SaveFileRequest& requ
   if (!request.suggestedPath.empty()) {
     dialog.selectFile(QString::fromStdString(request.suggestedPath));
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front().toStdString();
+  return RunFileDialog(dialog);
 }
 
 std::optional<std::string> QtUserDialogs::ChooseFolder(const std::string& caption,
