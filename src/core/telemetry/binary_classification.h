@@ -135,34 +135,29 @@ struct KindTally {
   }
 };
 
-// The nine words at `bytes`: first byte * 256 + second byte, or the other
-// way round when byteReverse is set.
-inline __attribute__((always_inline)) void ReadWords(const std::uint8_t* bytes, bool byteReverse,
-                                                     std::uint16_t (&words)[9]) {
-  ReadWordsAt(bytes, byteReverse, words, 9);
-}
-
-// Walks the instrument packets of lander packet n, whose bytes are
-// `record` (R of them, zeros past the end of the file) and whose first byte
-// is at the 0-based file offset `base`.  Hands each packet's entry to
-// visit() in file order.  Every lander packet is walked on its own: nothing
-// carries over from one to the next.
-template <class Visit>
-inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* record,
-                                                            std::int64_t n, std::int64_t base,
-                                                            bool byteReverse, Visit&& visit) {
+// WalkLanderPacket in one byte order.  Each header word is read on its
+// own, straight into a register, so that the next packet's place waits
+// only for the load of the length word.
+template <bool kByteReverse, class Visit>
+inline __attribute__((always_inline)) void WalkLanderPacketAs(const std::uint8_t* record,
+                                                              std::int64_t n, std::int64_t base,
+                                                              Visit&& visit) {
   std::int64_t pos = 23;
   while (true) {
     // Header words 0..16 of the packet at record byte pos.  A packet starts
     // at byte 250 at the latest, so they lie inside the record.
-    std::uint16_t h[9];
-    ReadWords(record + (pos - 1), byteReverse, h);
-    const std::uint16_t id = h[0];
-    const std::uint16_t sequence = h[1];
+    const std::uint8_t* header = record + (pos - 1);
+    const auto word = [header](int k) {
+      std::uint16_t w;
+      ReadWordsAt(header + 2 * k, kByteReverse, &w, 1);
+      return w;
+    };
+    const std::uint16_t id = word(0);
+    const std::uint16_t sequence = word(1);
     const int flags = (sequence & 0xC000) / 16384;
     const int count = sequence & 0x3FFF;
-    const std::int64_t length = static_cast<std::int64_t>(h[2]) + 7;
-    const std::int64_t time = LanderTimeOfWords(h[3], h[4]);
+    const std::int64_t length = static_cast<std::int64_t>(word(2)) + 7;
+    const std::int64_t time = LanderTimeOfWords(word(3), word(4));
     const std::int64_t position = base + pos;
     pos += length;
     // The fields first, then the entry in one piece: its packed fields are
@@ -174,8 +169,8 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
       kind = id == kEmptyId ? PacketKind::Empty : PacketKind::Unknown;
       pos = 282;  // the rest of the lander packet is skipped
     } else {
-      const std::uint16_t w14 = (id == kEventId || id == kAcceptanceId) ? h[7] : 0;
-      const std::uint16_t w16 = (id == kHousekeepingId || id == kScienceId) ? h[8] : 0;
+      const std::uint16_t w14 = (id == kEventId || id == kAcceptanceId) ? word(7) : 0;
+      const std::uint16_t w16 = (id == kHousekeepingId || id == kScienceId) ? word(8) : 0;
       kind = BinaryKind(id, w14, w16);
       packetLength = static_cast<std::int32_t>(length);
       sequenceCount = count;
@@ -191,6 +186,22 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
                         .LanderTime = landerTime};
     visit(e);
     if (pos > 250) return;
+  }
+}
+
+// Walks the instrument packets of lander packet n, whose bytes are
+// `record` (R of them, zeros past the end of the file) and whose first byte
+// is at the 0-based file offset `base`.  Hands each packet's entry to
+// visit() in file order.  Every lander packet is walked on its own: nothing
+// carries over from one to the next.
+template <class Visit>
+inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* record,
+                                                            std::int64_t n, std::int64_t base,
+                                                            bool byteReverse, Visit&& visit) {
+  if (byteReverse) {
+    WalkLanderPacketAs<true>(record, n, base, visit);
+  } else {
+    WalkLanderPacketAs<false>(record, n, base, visit);
   }
 }
 
