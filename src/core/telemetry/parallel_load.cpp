@@ -341,17 +341,22 @@ OnePass ClassifyInOnePass(PacketStore& s, const PositionedFile& file, int R,
       }
       b->rows.resize(most * static_cast<size_t>(sensors));
       PacketEntry* const out[3] = {b->lists[0].data(), b->lists[1].data(), b->lists[2].data()};
-      std::int64_t n3[3] = {0, 0, 0};
       block.Read(first, last);
-      // The walk files each entry without a branch on its kind; the sensor
-      // rows of the housekeeping entries are copied after it.
+      // The walk files each entry without a branch on its kind, the ends of
+      // the three lists kept in registers; the sensor rows of the
+      // housekeeping entries are copied after it.
+      PacketEntry *hk = out[0], *sci = out[1], *info = out[2];
       for (std::int64_t n = first; n <= last; ++n) {
         WalkLanderPacket(block.Record(n), n, (n - 1) * R, br, [&](const PacketEntry& e) {
-          const int list = static_cast<int>(ListOf(e.Kind));
-          out[list][n3[list]++] = e;
+          const ListId list = ListOf(e.Kind);
+          *(list == ListId::Housekeeping ? hk : list == ListId::Science ? sci : info) = e;
+          hk += list == ListId::Housekeeping ? 1 : 0;
+          sci += list == ListId::Science ? 1 : 0;
+          info += list == ListId::Information ? 1 : 0;
           tally.Add(e, flagBit);
         });
       }
+      const std::int64_t n3[3] = {hk - out[0], sci - out[1], info - out[2]};
       for (int l = 0; l < 3; ++l) b->counts[l] = n3[l];
       if (sensors > 0) {
         std::uint8_t* row = b->rows.data();
