@@ -105,7 +105,7 @@ inline __attribute__((always_inline)) void RaiseKindCounters(PacketCounts& c, Pa
 // Whether an entry is an isotope spectrum with `completeFlagBit` set in its
 // flags (it raises CompleteSpectraCount).
 inline bool IsCompleteSpectrum(const PacketEntry& e, int completeFlagBit) {
-  return (e.Kind == PacketKind::IsotopeSpectrum) & ((e.SequenceFlags & completeFlagBit) != 0);
+  return e.Kind == PacketKind::IsotopeSpectrum && (e.SequenceFlags & completeFlagBit) != 0;
 }
 
 // Raises the counters of an entry's list and kind.  An isotope spectrum
