@@ -49,54 +49,51 @@ inline PacketKind BinaryKind(std::uint16_t id, std::uint16_t word14, std::uint16
   }
 }
 
-// Raises the counters of an entry's list and kind.  An isotope spectrum
-// raises CompleteSpectraCount when its flags have `completeFlagBit` set.
-inline __attribute__((always_inline)) void RaiseCounters(PacketCounts& c, const PacketEntry& e,
-                                                         int completeFlagBit) {
-  switch (ListOf(e.Kind)) {
+// Raises by `n` the counters of an entry's list and kind, isotope spectra
+// with the complete flag aside.
+inline __attribute__((always_inline)) void RaiseKindCounters(PacketCounts& c, PacketKind kind,
+                                                             std::int64_t n) {
+  switch (ListOf(kind)) {
     case ListId::Housekeeping:
-      ++c.HousekeepingCount;
-      if (e.Kind == PacketKind::Concise) ++c.ConciseCount;
-      if (e.Kind == PacketKind::Complete) ++c.CompleteCount;
+      c.HousekeepingCount += n;
+      if (kind == PacketKind::Concise) c.ConciseCount += n;
+      if (kind == PacketKind::Complete) c.CompleteCount += n;
       return;
     case ListId::Science:
-      ++c.ScienceCount;
-      if (e.Kind == PacketKind::AuxiliaryData) ++c.AuxiliaryCount;
-      if (e.Kind == PacketKind::GcSpectrum) ++c.GcSpectrumCount;
-      if (e.Kind == PacketKind::IsotopeSpectrum) {
-        ++c.IsotopeSpectrumCount;
-        if ((e.SequenceFlags & completeFlagBit) != 0) ++c.CompleteSpectraCount;
-      }
+      c.ScienceCount += n;
+      if (kind == PacketKind::AuxiliaryData) c.AuxiliaryCount += n;
+      if (kind == PacketKind::GcSpectrum) c.GcSpectrumCount += n;
+      if (kind == PacketKind::IsotopeSpectrum) c.IsotopeSpectrumCount += n;
       return;
     case ListId::Information:
-      ++c.InformationCount;
-      switch (e.Kind) {
+      c.InformationCount += n;
+      switch (kind) {
         case PacketKind::NormalProgressEvent:
         case PacketKind::NpeMemoryChecksum:
-          ++c.NormalEventCount;
+          c.NormalEventCount += n;
           break;
         case PacketKind::WarningAnomalousEvent:
-          ++c.WarningEventCount;
+          c.WarningEventCount += n;
           break;
         case PacketKind::MemoryChecksum:
-          ++c.MemoryChecksumCount;
+          c.MemoryChecksumCount += n;
           break;
         case PacketKind::MemoryDump:
-          ++c.MemoryDumpCount;
+          c.MemoryDumpCount += n;
           break;
         case PacketKind::AcceptanceSuccess:
-          ++c.AcceptanceSuccessCount;
+          c.AcceptanceSuccessCount += n;
           break;
         case PacketKind::AcceptanceFailure:
-          ++c.AcceptanceFailureCount;
+          c.AcceptanceFailureCount += n;
           break;
         case PacketKind::UnknownProgressEvent:
         case PacketKind::UnknownAcceptance:
         case PacketKind::Unknown:
-          ++c.UnknownCount;
+          c.UnknownCount += n;
           break;
         case PacketKind::Empty:
-          ++c.EmptyCount;
+          c.EmptyCount += n;
           break;
         default:
           break;
@@ -105,34 +102,62 @@ inline __attribute__((always_inline)) void RaiseCounters(PacketCounts& c, const 
   }
 }
 
-// The nine words at `bytes`: first byte * 256 + second byte, or the other
-// way round when byteReverse is set.
-inline __attribute__((always_inline)) void ReadWords(const std::uint8_t* bytes, bool byteReverse,
-                                                     std::uint16_t (&words)[9]) {
-  ReadWordsAt(bytes, byteReverse, words, 9);
+// Whether an entry is an isotope spectrum with `completeFlagBit` set in its
+// flags (it raises CompleteSpectraCount).
+inline bool IsCompleteSpectrum(const PacketEntry& e, int completeFlagBit) {
+  return e.Kind == PacketKind::IsotopeSpectrum && (e.SequenceFlags & completeFlagBit) != 0;
 }
 
-// Walks the instrument packets of lander packet n, whose bytes are
-// `record` (R of them, zeros past the end of the file) and whose first byte
-// is at the 0-based file offset `base`.  Hands each packet's entry to
-// visit() in file order.  Every lander packet is walked on its own: nothing
-// carries over from one to the next.
-template <class Visit>
-inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* record,
-                                                            std::int64_t n, std::int64_t base,
-                                                            bool byteReverse, Visit&& visit) {
+// Raises the counters of an entry's list and kind.  An isotope spectrum
+// raises CompleteSpectraCount when its flags have `completeFlagBit` set.
+inline __attribute__((always_inline)) void RaiseCounters(PacketCounts& c, const PacketEntry& e,
+                                                         int completeFlagBit) {
+  RaiseKindCounters(c, e.Kind, 1);
+  if (IsCompleteSpectrum(e, completeFlagBit)) ++c.CompleteSpectraCount;
+}
+
+// The entries of a run by kind, taken without a branch per entry and
+// turned into the counters once, when the run is done.
+struct KindTally {
+  std::int64_t kinds[kPacketKindCount] = {};
+  std::int64_t completeSpectra = 0;
+
+  void Add(const PacketEntry& e, int completeFlagBit) {
+    ++kinds[static_cast<std::uint8_t>(e.Kind)];
+    completeSpectra += IsCompleteSpectrum(e, completeFlagBit) ? 1 : 0;
+  }
+  // Every counter but LanderPacketCount raised by the entries taken.
+  void AddTo(PacketCounts& c) const {
+    for (int k = 0; k < kPacketKindCount; ++k) {
+      if (kinds[k] != 0) RaiseKindCounters(c, static_cast<PacketKind>(k), kinds[k]);
+    }
+    c.CompleteSpectraCount += completeSpectra;
+  }
+};
+
+// WalkLanderPacket in one byte order.  Each header word is read on its
+// own, straight into a register, so that the next packet's place waits
+// only for the load of the length word.
+template <bool kByteReverse, class Visit>
+inline __attribute__((always_inline)) void WalkLanderPacketAs(const std::uint8_t* record,
+                                                              std::int64_t n, std::int64_t base,
+                                                              Visit&& visit) {
   std::int64_t pos = 23;
   while (true) {
     // Header words 0..16 of the packet at record byte pos.  A packet starts
     // at byte 250 at the latest, so they lie inside the record.
-    std::uint16_t h[9];
-    ReadWords(record + (pos - 1), byteReverse, h);
-    const std::uint16_t id = h[0];
-    const std::uint16_t sequence = h[1];
+    const std::uint8_t* header = record + (pos - 1);
+    const auto word = [header](int k) {
+      std::uint16_t w;
+      ReadWordsAt(header + 2 * k, kByteReverse, &w, 1);
+      return w;
+    };
+    const std::uint16_t id = word(0);
+    const std::uint16_t sequence = word(1);
     const int flags = (sequence & 0xC000) / 16384;
     const int count = sequence & 0x3FFF;
-    const std::int64_t length = static_cast<std::int64_t>(h[2]) + 7;
-    const std::int64_t time = LanderTimeOfWords(h[3], h[4]);
+    const std::int64_t length = static_cast<std::int64_t>(word(2)) + 7;
+    const std::int64_t time = LanderTimeOfWords(word(3), word(4));
     const std::int64_t position = base + pos;
     pos += length;
     // The fields first, then the entry in one piece: its packed fields are
@@ -144,8 +169,8 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
       kind = id == kEmptyId ? PacketKind::Empty : PacketKind::Unknown;
       pos = 282;  // the rest of the lander packet is skipped
     } else {
-      const std::uint16_t w14 = (id == kEventId || id == kAcceptanceId) ? h[7] : 0;
-      const std::uint16_t w16 = (id == kHousekeepingId || id == kScienceId) ? h[8] : 0;
+      const std::uint16_t w14 = (id == kEventId || id == kAcceptanceId) ? word(7) : 0;
+      const std::uint16_t w16 = (id == kHousekeepingId || id == kScienceId) ? word(8) : 0;
       kind = BinaryKind(id, w14, w16);
       packetLength = static_cast<std::int32_t>(length);
       sequenceCount = count;
@@ -161,6 +186,22 @@ inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* 
                         .LanderTime = landerTime};
     visit(e);
     if (pos > 250) return;
+  }
+}
+
+// Walks the instrument packets of lander packet n, whose bytes are
+// `record` (R of them, zeros past the end of the file) and whose first byte
+// is at the 0-based file offset `base`.  Hands each packet's entry to
+// visit() in file order.  Every lander packet is walked on its own: nothing
+// carries over from one to the next.
+template <class Visit>
+inline __attribute__((always_inline)) void WalkLanderPacket(const std::uint8_t* record,
+                                                            std::int64_t n, std::int64_t base,
+                                                            bool byteReverse, Visit&& visit) {
+  if (byteReverse) {
+    WalkLanderPacketAs<true>(record, n, base, visit);
+  } else {
+    WalkLanderPacketAs<false>(record, n, base, visit);
   }
 }
 
@@ -202,8 +243,16 @@ inline void TallyLanderPacket(const std::uint8_t* record, bool byteReverse, List
 // Offsets of the sensor bytes in the file order of the packet's bytes: the
 // partner byte of the same word when the file is stored low byte first.
 struct SensorLayout {
+  // How a row is copied from the bytes between the first and the last
+  // sensor byte of the packet.
+  enum class Copy : std::uint8_t {
+    Run,           // consecutive sensors in packet order: one copy
+    SwappedWords,  // consecutive whole words stored low byte first
+    Gathered,      // any other table: a byte at a time
+  };
   std::vector<std::int64_t> fileOffsets;
   std::int64_t minOffset = 0, maxOffset = 0;
+  Copy copy = Copy::Gathered;
   // Sensors at consecutive packet offsets (the usual table) copy as a run.
   bool consecutive = false;
   bool reversed = false;
@@ -222,38 +271,43 @@ struct SensorLayout {
       minOffset = *std::min_element(fileOffsets.begin(), fileOffsets.end());
       maxOffset = *std::max_element(fileOffsets.begin(), fileOffsets.end());
     }
+    if (consecutive && !reversed) {
+      copy = Copy::Run;
+    } else if (consecutive && firstPacketOffset % 2 == 0 && offsets.size() % 2 == 0) {
+      copy = Copy::SwappedWords;
+    }
   }
+  size_t Width() const { return static_cast<size_t>(maxOffset - minOffset + 1); }
 };
 
-// Sensor bytes of the housekeeping packet at the 1-based position `p` into
-// `row`, read through `f` (a TelemetryFile or a RecordBlock: Span and Byte
-// at 1-based positions).
+// The `n` bytes at `span` (n even) with the two bytes of each word swapped,
+// eight words at a time.
+inline void CopySwappingWords(std::uint8_t* row, const std::uint8_t* span, size_t n) {
+  using Words = std::uint16_t __attribute__((vector_size(16)));
+  size_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    Words w;
+    std::memcpy(&w, span + j, 16);
+    w = (w << 8) | (w >> 8);
+    std::memcpy(row + j, &w, 16);
+  }
+  for (; j < n; j += 2) {
+    std::uint16_t w;
+    std::memcpy(&w, span + j, 2);
+    w = static_cast<std::uint16_t>(w << 8 | w >> 8);
+    std::memcpy(row + j, &w, 2);
+  }
+}
+
+// A row of a table that is no run: a byte at a time, from `span` (the
+// bytes from the first sensor byte on) or, when the packet's sensor bytes
+// do not all lie in the bytes at hand (span null), through `f`.
 template <class Bytes>
-void FillSensorRow(std::uint8_t* row, std::int64_t p, Bytes& f, const SensorLayout& l) {
-  if (!row || l.fileOffsets.empty()) return;
-  const std::int64_t first = p + l.minOffset;
-  const std::uint8_t* span =
-      first >= 1 ? f.Span(first, static_cast<size_t>(l.maxOffset - l.minOffset + 1)) : nullptr;
+__attribute__((noinline)) void GatherSensorRow(std::uint8_t* row, std::int64_t p,
+                                               const std::uint8_t* span, Bytes& f,
+                                               const SensorLayout& l) {
   const size_t n = l.fileOffsets.size();
-  if (span && l.consecutive && !l.reversed) {
-    std::memcpy(row, span, n);
-  } else if (span && l.consecutive && l.firstPacketOffset % 2 == 0 && n % 2 == 0) {
-    // Low byte first, whole words: swap the two bytes of each, four words
-    // at a time.
-    size_t j = 0;
-    for (; j + 8 <= n; j += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, span + j, 8);
-      w = ((w >> 8) & 0x00FF00FF00FF00FFULL) | ((w & 0x00FF00FF00FF00FFULL) << 8);
-      std::memcpy(row + j, &w, 8);
-    }
-    for (; j < n; j += 2) {
-      std::uint16_t w;
-      std::memcpy(&w, span + j, 2);
-      w = static_cast<std::uint16_t>(w << 8 | w >> 8);
-      std::memcpy(row + j, &w, 2);
-    }
-  } else if (span && l.consecutive) {
+  if (span && l.consecutive) {
     // Low byte first: packet byte o is file byte o XOR 1.
     const std::int64_t base = -l.minOffset;
     std::int64_t o = l.firstPacketOffset;
@@ -262,6 +316,24 @@ void FillSensorRow(std::uint8_t* row, std::int64_t p, Bytes& f, const SensorLayo
     for (size_t j = 0; j < n; ++j) row[j] = span[l.fileOffsets[j] - l.minOffset];
   } else {
     for (size_t j = 0; j < n; ++j) row[j] = f.Byte(p + l.fileOffsets[j]);
+  }
+}
+
+// Sensor bytes of the housekeeping packet at the 1-based position `p` into
+// `row`, read through `f` (a TelemetryFile or a RecordBlock: Span and Byte
+// at 1-based positions).
+template <class Bytes>
+inline __attribute__((always_inline)) void FillSensorRow(std::uint8_t* row, std::int64_t p,
+                                                         Bytes& f, const SensorLayout& l) {
+  if (!row || l.fileOffsets.empty()) return;
+  const std::int64_t first = p + l.minOffset;
+  const std::uint8_t* span = first >= 1 ? f.Span(first, l.Width()) : nullptr;
+  if (span && l.copy == SensorLayout::Copy::Run) {
+    std::memcpy(row, span, l.fileOffsets.size());
+  } else if (span && l.copy == SensorLayout::Copy::SwappedWords) {
+    CopySwappingWords(row, span, l.fileOffsets.size());
+  } else {
+    GatherSensorRow(row, p, span, f, l);
   }
 }
 

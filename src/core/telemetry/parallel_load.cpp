@@ -328,7 +328,7 @@ OnePass ClassifyInOnePass(PacketStore& s, const PositionedFile& file, int R,
   PacketCounts counts;
   const auto classify = [&] {
     RecordBlock block(file, R, -layout.minOffset, layout.maxOffset);
-    PacketCounts ownCounts;
+    KindTally tally;
     std::vector<std::unique_ptr<ChunkEntries>> placed;
     std::int64_t c, first, last;
     while (pass.Claim(c, first, last)) {
@@ -341,18 +341,28 @@ OnePass ClassifyInOnePass(PacketStore& s, const PositionedFile& file, int R,
       }
       b->rows.resize(most * static_cast<size_t>(sensors));
       PacketEntry* const out[3] = {b->lists[0].data(), b->lists[1].data(), b->lists[2].data()};
-      std::int64_t* const n3 = b->counts;
-      std::uint8_t* const rows = b->rows.data();
       block.Read(first, last);
+      // The walk files each entry without a branch on its kind, the ends of
+      // the three lists kept in registers; the sensor rows of the
+      // housekeeping entries are copied after it.
+      PacketEntry *hk = out[0], *sci = out[1], *info = out[2];
       for (std::int64_t n = first; n <= last; ++n) {
         WalkLanderPacket(block.Record(n), n, (n - 1) * R, br, [&](const PacketEntry& e) {
-          const int list = static_cast<int>(ListOf(e.Kind));
-          if (list == 0 && sensors > 0) {
-            FillSensorRow(rows + n3[0] * sensors, e.FilePosition, block, layout);
-          }
-          out[list][n3[list]++] = e;
-          RaiseCounters(ownCounts, e, flagBit);
+          const ListId list = ListOf(e.Kind);
+          *(list == ListId::Housekeeping ? hk : list == ListId::Science ? sci : info) = e;
+          hk += list == ListId::Housekeeping ? 1 : 0;
+          sci += list == ListId::Science ? 1 : 0;
+          info += list == ListId::Information ? 1 : 0;
+          tally.Add(e, flagBit);
         });
+      }
+      const std::int64_t n3[3] = {hk - out[0], sci - out[1], info - out[2]};
+      for (int l = 0; l < 3; ++l) b->counts[l] = n3[l];
+      if (sensors > 0) {
+        std::uint8_t* row = b->rows.data();
+        for (std::int64_t k = 0; k < n3[0]; ++k, row += sensors) {
+          FillSensorRow(row, out[0][k].FilePosition, block, layout);
+        }
       }
       if (!queue.Hand(std::move(b), placed)) {
         tooMany = true;
@@ -376,7 +386,7 @@ OnePass ClassifyInOnePass(PacketStore& s, const PositionedFile& file, int R,
       pass.Done(first, last);
     }
     const std::lock_guard<std::mutex> g(merge);
-    AddCounts(counts, ownCounts);
+    tally.AddTo(counts);
   };
   if (!RunPass(threads, classify, pass, 0, 1, o.progress)) {
     Restart(s, sensors);

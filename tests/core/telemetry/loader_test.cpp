@@ -193,8 +193,9 @@ TEST_F(LoaderTest, ByteReverseReadsWordsLowByteFirstAndSensorPartnerBytes) {
 
 // Each sensor's byte is the packet byte at its offset, whatever the byte
 // order and however the table's offsets run: a long run from an even
-// offset (copied or swapped whole words at a time, with a tail), a run from
-// an odd offset, an odd count, offsets out of order.
+// offset (copied or swapped whole words at a time, with a tail), runs of
+// exactly eight words and of one word, a run from an odd offset, an odd
+// count, offsets out of order.
 TEST_F(LoaderTest, SensorBytesAreThePacketBytesAtTheirOffsets) {
   LanderFile f(282);
   PacketBuilder hk(sim::kHousekeepingId, 96);
@@ -202,10 +203,12 @@ TEST_F(LoaderTest, SensorBytesAreThePacketBytesAtTheirOffsets) {
   const auto value = [](int offset) { return static_cast<std::uint8_t>(offset * 7 + 3); };
   for (int o = 18; o < 96; ++o) hk.Byte(o, value(o));
   f.Add(hk);
-  std::vector<std::int32_t> run36, run11;
+  std::vector<std::int32_t> run36, run16, run11;
   for (int o = 20; o < 56; ++o) run36.push_back(o);
+  for (int o = 80; o < 96; ++o) run16.push_back(o);
   for (int o = 21; o < 32; ++o) run11.push_back(o);
-  const std::vector<std::int32_t> layouts[] = {run36, run11, {22, 23, 24}, {40, 19, 41, 60, 95}};
+  const std::vector<std::int32_t> layouts[] = {run36, run16,        {30, 31},
+                                               run11, {22, 23, 24}, {40, 19, 41, 60, 95}};
   for (bool reversed : {true, false}) {
     const std::string p = WriteBytes("sensors.dat", f.Bytes(reversed));
     for (const auto& offsets : layouts) {
