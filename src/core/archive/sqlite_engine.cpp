@@ -12,7 +12,9 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_set>
 
 namespace taviron {
 
@@ -91,10 +93,14 @@ constexpr SqlDialect kSqliteDialect{
     .identityCatchUp = "",
 };
 
-// An INSERT of `rows` rows of `columns` values each, one "?" a value.
+// An INSERT of `rows` rows of `columns` values each, one "?" a value.  A
+// row that breaks a constraint rolls the whole transaction back: the
+// writer's rows are all or nothing anyway, and SQLite then keeps no
+// statement journal, which for a statement that changes pages already in
+// the file is a copy of every such page for every statement.
 std::string MultiRowInsert(const std::string& table, const std::vector<std::string>& columns,
                            int rows) {
-  std::string sql = "INSERT INTO " + table + " (";
+  std::string sql = "INSERT OR ROLLBACK INTO " + table + " (";
   std::string row = "(";
   for (size_t i = 0; i < columns.size(); ++i) {
     sql += (i ? ", " : "") + columns[i];
@@ -118,6 +124,11 @@ std::string MultiRowInsert(const std::string& table, const std::vector<std::stri
 // meanwhile.  A fault of the writing thread is thrown at the caller's next
 // row or at Finish(); a writer dropped unfinished (the caller's fault, a
 // cancel) stops its thread after the statement it runs.
+//
+// A foreign key checked row by row makes SQLite keep a statement journal
+// too: the writer's statements run without it, and the keys its rows name
+// are looked up once each when it finishes (a bulk write names one
+// recording), as the row-by-row check would have found them.
 class SqliteBulkWriter : public DbBulkWriter {
  public:
   SqliteBulkWriter(SqliteEngine& engine, sqlite3* db, std::string table,
@@ -130,6 +141,9 @@ class SqliteBulkWriter : public DbBulkWriter {
         rows_(std::max(1, std::min(kMaxRows, kValuesPerInsert / std::max(width_, 1)))),
         chunkRows_(rows_ * kInsertsPerChunk) {
     current_.values.reserve(static_cast<size_t>(chunkRows_ * width_));
+    int keysOn = 0;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FKEY, -1, &keysOn);
+    if (keysOn) FindKeys();
   }
   ~SqliteBulkWriter() override {
     {
@@ -139,20 +153,24 @@ class SqliteBulkWriter : public DbBulkWriter {
     changed_.notify_all();
     if (worker_.joinable()) worker_.join();
     for (sqlite3_stmt* s : {batch_, single_}) sqlite3_finalize(s);
+    KeysOn();
   }
 
   void Null() override { current_.values.push_back({Kind::Null, {}}); }
   void Int(std::int64_t v) override {
+    if (!keys_.empty()) NoteKey(v);
     Value value{Kind::Int, {}};
     value.i = v;
     current_.values.push_back(value);
   }
   void Real(double v) override {
+    if (!keys_.empty()) NoteKey(std::nullopt);
     Value value{Kind::Real, {}};
     value.d = v;
     current_.values.push_back(value);
   }
   void Text(std::string_view v) override {
+    if (!keys_.empty()) NoteKey(std::nullopt);
     Value value{Kind::Text, {}};
     value.text = {static_cast<std::uint32_t>(current_.texts.size()),
                   static_cast<std::uint32_t>(v.size())};
@@ -191,6 +209,8 @@ class SqliteBulkWriter : public DbBulkWriter {
     changed_.notify_all();
     if (worker_.joinable()) worker_.join();
     if (error_) std::rethrow_exception(error_);
+    KeysOn();
+    CheckKeys();
     // The texts bound last are the writer's: no statement keeps them.
     for (sqlite3_stmt* s : {batch_, single_}) {
       if (s) sqlite3_clear_bindings(s);
@@ -222,6 +242,120 @@ class SqliteBulkWriter : public DbBulkWriter {
     std::string texts;
     int rows = 0;
   };
+
+  // A foreign key of the table: the column of the writer's rows that holds
+  // it, what it names, and the values the rows gave it.
+  struct Key {
+    size_t column;
+    std::string parent;
+    std::string parentColumn;
+    std::unordered_set<std::int64_t> values;
+    std::optional<std::int64_t> last;
+    // A value other than an integer or null: the table is checked whole.
+    bool other = false;
+  };
+
+  // The table's foreign keys of one column each, and foreign keys off for
+  // the writer's statements (a key of several columns, or one that names
+  // no column, is checked with the whole table).
+  void FindKeys() {
+    sqlite3_stmt* list = PrepareStatement(
+        "SELECT id, \"table\", \"from\", \"to\" FROM "
+        "pragma_foreign_key_list(?) ORDER BY id, seq");
+    sqlite3_bind_text(list, 1, table_.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::int64_t> ids;
+    std::vector<Key> keys;
+    while (sqlite3_step(list) == SQLITE_ROW) {
+      const auto text = [&](int c) {
+        const unsigned char* t = sqlite3_column_text(list, c);
+        return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+      };
+      const std::int64_t id = sqlite3_column_int64(list, 0);
+      const std::string from = text(2);
+      const auto column = std::find(columns_.begin(), columns_.end(), from);
+      if (!ids.empty() && ids.back() == id) {
+        wholeTable_ = true;
+        continue;
+      }
+      ids.push_back(id);
+      if (text(3).empty()) {
+        wholeTable_ = true;
+      } else if (column != columns_.end()) {
+        keys.push_back(
+            {static_cast<size_t>(column - columns_.begin()), text(1), text(3), {}, {}, false});
+      }
+    }
+    sqlite3_finalize(list);
+    if (ids.empty()) return;
+    keys_ = std::move(keys);
+    keyOfColumn_.assign(columns_.size(), -1);
+    for (size_t k = 0; k < keys_.size(); ++k) keyOfColumn_[keys_[k].column] = static_cast<int>(k);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
+    keysOff_ = true;
+    if (keys_.empty()) keyOfColumn_.clear();
+  }
+
+  void NoteKey(std::optional<std::int64_t> v) {
+    const size_t column =
+        current_.values.size() - static_cast<size_t>(pending_) * static_cast<size_t>(width_);
+    if (column >= keyOfColumn_.size() || keyOfColumn_[column] < 0) return;
+    Key& key = keys_[static_cast<size_t>(keyOfColumn_[column])];
+    if (!v) {
+      key.other = true;
+    } else if (key.last != v) {
+      key.values.insert(*v);
+      key.last = v;
+    }
+  }
+
+  void KeysOn() noexcept {
+    if (!keysOff_) return;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
+    keysOff_ = false;
+  }
+
+  // Every key the rows named is there.
+  void CheckKeys() {
+    for (Key& key : keys_) {
+      if (key.other) wholeTable_ = true;
+      if (key.other || key.values.empty()) continue;
+      sqlite3_stmt* q = PrepareStatement("SELECT 1 FROM \"" + key.parent + "\" WHERE \"" +
+                                         key.parentColumn + "\" = ?");
+      for (const std::int64_t v : key.values) {
+        sqlite3_bind_int64(q, 1, v);
+        const int rc = sqlite3_step(q);
+        sqlite3_reset(q);
+        if (rc == SQLITE_ROW) continue;
+        sqlite3_finalize(q);
+        if (rc != SQLITE_DONE) throw engine_.LastError(rc, "checking the rows' keys");
+        throw DbError(DbFault::Other, "FOREIGN KEY constraint failed: a row of " + table_ +
+                                          " names " + key.parent + " " + std::to_string(v) +
+                                          ", which is not there");
+      }
+      sqlite3_finalize(q);
+    }
+    if (!wholeTable_) return;
+    sqlite3_stmt* q = PrepareStatement("SELECT 1 FROM pragma_foreign_key_check(?)");
+    sqlite3_bind_text(q, 1, table_.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(q);
+    sqlite3_finalize(q);
+    if (rc == SQLITE_ROW) {
+      throw DbError(DbFault::Other,
+                    "FOREIGN KEY constraint failed: a row of " + table_ + " names a row not there");
+    }
+    if (rc != SQLITE_DONE) throw engine_.LastError(rc, "checking the rows' keys");
+  }
+
+  sqlite3_stmt* PrepareStatement(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      throw engine_.LastError(rc, "preparing a statement");
+    }
+    return stmt;
+  }
 
   // Gives the rows made so far to the writing thread (started with the
   // first chunk), waiting while it is kChunksAhead chunks behind.
@@ -345,6 +479,10 @@ class SqliteBulkWriter : public DbBulkWriter {
   Chunk current_;
   sqlite3_stmt* batch_ = nullptr;
   sqlite3_stmt* single_ = nullptr;
+  std::vector<Key> keys_;
+  std::vector<int> keyOfColumn_;  // per column: its key in keys_, or -1
+  bool wholeTable_ = false;
+  bool keysOff_ = false;
 
   std::mutex mutex_;
   std::condition_variable changed_;
