@@ -201,14 +201,22 @@ class SqliteBulkWriter : public DbBulkWriter {
     if (pending_ == chunkRows_ || current_.texts.size() > kMaxChunkText) HandOver();
   }
   void Finish() override {
-    if (pending_ > 0) HandOver();
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      finishing_ = true;
+    if (!worker_.joinable()) {
+      // Fewer rows than a chunk (a live batch): written here, with no
+      // thread to start.
+      current_.rows = pending_;
+      pending_ = 0;
+      WriteChunk(current_);
+    } else {
+      if (pending_ > 0) HandOver();
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = true;
+      }
+      changed_.notify_all();
+      worker_.join();
+      if (error_) std::rethrow_exception(error_);
     }
-    changed_.notify_all();
-    if (worker_.joinable()) worker_.join();
-    if (error_) std::rethrow_exception(error_);
     KeysOn();
     CheckKeys();
     // The texts bound last are the writer's: no statement keeps them.

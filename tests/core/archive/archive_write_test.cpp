@@ -171,6 +171,46 @@ TEST_P(ArchiveWriteTest, DataRowsAlwaysNameARecordingTheArchiveHolds) {
   for (const char* t : tables) EXPECT_EQ(Count(db, std::string("SELECT COUNT(*) FROM ") + t), 0);
 }
 
+TEST_P(ArchiveWriteTest, ABulkWriteThatBreaksAKeyLeavesNothingAndTheArchiveWorksOn) {
+  CampaignArchive archive = Open();
+  const ArchiveAddOutcome added =
+      archive.Add(Request(BigCss("keys.css", 1 << 20), FileFormat::CSS));
+  ASSERT_FALSE(added.Failed()) << added.error->message;
+  DbEngine& db = archive.Engine();
+  const std::int64_t spectra = Count(db, "SELECT COUNT(*) FROM spectrum");
+  // Rows past any batch or chunk the engine gathers, one of them taking a
+  // number that an earlier one of the same write took.
+  for (const int duplicate : {5, 2500}) {
+    SCOPED_TRACE(duplicate);
+    bool refused = false;
+    db.BeginWrite();
+    try {
+      auto w = db.BulkWriter("spectrum", {"recording_id", "number", "kind", "first_entry",
+                                          "sub_packets", "sequence_count", "lander_time"});
+      for (int n = 1; n <= 5000; ++n) {
+        w->Int(added.recordingId);
+        w->Int(n == duplicate ? 1 : 100000 + n);
+        w->Text("GC spectrum");
+        for (int c = 0; c < 4; ++c) w->Int(1);
+        w->EndRow();
+      }
+      w->Finish();
+      db.Commit();
+    } catch (const DbError&) {
+      refused = true;
+    }
+    db.Rollback();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM spectrum"), spectra);
+  }
+  // Removed and added again, the recording is as it was.
+  EXPECT_FALSE(archive.Remove(added.recordingId));
+  const ArchiveAddOutcome again = archive.Add(Request(Path("keys.css"), FileFormat::CSS));
+  ASSERT_FALSE(again.Failed()) << again.error->message;
+  EXPECT_EQ(again.kind, ArchiveAddKind::Added);
+  EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM spectrum"), spectra);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveWriteTest,
                          ::testing::Values(ArchiveEngineKind::SQLite,
                                            ArchiveEngineKind::PostgreSQL),
