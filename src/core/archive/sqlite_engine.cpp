@@ -143,7 +143,9 @@ class SqliteBulkWriter : public DbBulkWriter {
     current_.values.reserve(static_cast<size_t>(chunkRows_ * width_));
     int keysOn = 0;
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FKEY, -1, &keysOn);
-    if (keysOn) FindKeys();
+    // Outside a transaction each statement commits: its keys are checked
+    // row by row then.
+    if (keysOn && sqlite3_get_autocommit(db_) == 0) FindKeys();
   }
   ~SqliteBulkWriter() override {
     {
