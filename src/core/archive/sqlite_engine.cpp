@@ -172,6 +172,9 @@ class SqliteBulkWriter : public DbBulkWriter {
     current_.values.push_back(value);
   }
   void Text(std::string_view v) override {
+    if (v.size() > kMaxChunkText) {
+      throw DbError(DbFault::Other, "a text for " + table_ + " is too long to be stored");
+    }
     if (!keys_.empty()) NoteKey(std::nullopt);
     Value value{Kind::Text, {}};
     value.text = {static_cast<std::uint32_t>(current_.texts.size()),
