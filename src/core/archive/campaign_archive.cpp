@@ -159,6 +159,39 @@ std::vector<std::string> HousekeepingColumns() {
   return c;
 }
 
+// The counts of a complete spectrum as its analysis export gives them:
+// bins 0.. to the last one read, null (missing) where none was.
+struct SpectrumCountRow {
+  std::int64_t number = 0;
+  std::vector<std::int64_t> counts;
+  std::vector<bool> missing;
+  std::int64_t bins = 0;  // read
+};
+
+// The count rows of the complete spectra from number `from` on; none for
+// a file that has no spectrum counts.  Reads the store and the file only.
+std::vector<SpectrumCountRow> SpectrumCountRows(const Session& state, std::int64_t from = 1) {
+  std::vector<SpectrumCountRow> rows;
+  const SpectrumIndex index = AssembleSpectrumIndex(state.Store());
+  TelemetryFile file;
+  if (!IsBinaryFormat(state.Format()) || !file.Open(state.DataFileName())) return rows;
+  VisitSpectrumBins(state, index, file, from, index.Total(),
+                    [&](std::int64_t n, const PacketEntry&, std::int64_t b, std::int64_t c) {
+                      if (rows.empty() || rows.back().number != n) rows.push_back({n, {}, {}, 0});
+                      SpectrumCountRow& row = rows.back();
+                      const size_t bin = static_cast<size_t>(b);
+                      if (row.counts.size() <= bin) {
+                        row.counts.resize(bin + 1, 0);
+                        row.missing.resize(bin + 1, true);
+                      }
+                      row.counts[bin] = c;
+                      row.missing[bin] = false;
+                      ++row.bins;
+                      return true;
+                    });
+  return rows;
+}
+
 // One add's writing, inside its transaction.
 class AddWriter {
  public:
@@ -308,43 +341,17 @@ class AddWriter {
     w->Finish();
   }
 
-  // The counts of every complete spectrum, as their analysis export gives
-  // them, one array a spectrum: bins 0.. to the last one read, null where
-  // none was.
-  void SpectrumCounts(std::int64_t recording, std::int64_t from = 1) {
-    const SpectrumIndex index = AssembleSpectrumIndex(state_.Store());
-    TelemetryFile file;
-    if (!IsBinaryFormat(state_.Format()) || !file.Open(state_.DataFileName())) return;
+  // The counts of the complete spectra, as SpectrumCountRows read them.
+  void SpectrumCounts(std::int64_t recording, const std::vector<SpectrumCountRow>& rows) {
+    if (rows.empty()) return;
     auto w = db_.BulkWriter("spectrum_counts", {"recording_id", "number", "counts"});
-    std::int64_t number = 0;
-    std::vector<std::int64_t> counts;
-    std::vector<bool> missing;
-    const auto flush = [&] {
-      if (number == 0) return;
+    for (const SpectrumCountRow& row : rows) {
       w->Int(recording);
-      w->Int(number);
-      w->IntArray(counts, missing);
+      w->Int(row.number);
+      w->IntArray(row.counts, row.missing);
       w->EndRow();
-    };
-    VisitSpectrumBins(state_, index, file, from, index.Total(),
-                      [&](std::int64_t n, const PacketEntry&, std::int64_t b, std::int64_t c) {
-                        if (n != number) {
-                          flush();
-                          number = n;
-                          counts.clear();
-                          missing.clear();
-                        }
-                        const size_t bin = static_cast<size_t>(b);
-                        if (counts.size() <= bin) {
-                          counts.resize(bin + 1, 0);
-                          missing.resize(bin + 1, true);
-                        }
-                        counts[bin] = c;
-                        missing[bin] = false;
-                        ++outcome_.spectrumBins;
-                        return true;
-                      });
-    flush();
+      outcome_.spectrumBins += row.bins;
+    }
     w->Finish();
   }
 
@@ -681,6 +688,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
     // mode and test selection, which nothing else of the add reads.  (A
     // fault or a cancel waits for the judging to end.)
     std::shared_future<std::vector<ShortTestFact>> shortTests;
+    std::shared_future<std::vector<SpectrumCountRow>> spectrumCounts;
     std::mt19937 jitter(std::random_device{}());
     for (int attempt = 1;; ++attempt) {
       outcome.attempts = attempt;
@@ -753,6 +761,13 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
         }
         if (!shortTests.valid()) {
           shortTests = std::async(std::launch::async, [&state] { return ShortTestFacts(state); });
+        }
+        // The spectrum counts are read from the file on a thread of their
+        // own too, while the packets' rows are written: reading them takes
+        // longer than writing them.  (A fault or a cancel waits for it.)
+        if (!spectrumCounts.valid()) {
+          spectrumCounts =
+              std::async(std::launch::async, [&state] { return SpectrumCountRows(state); });
         }
         const std::int64_t calibrationId = StoreCalibration(*engine_, calibration);
         const std::string now = ArchiveTimeNow();
@@ -876,7 +891,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
         writer.AuxiliaryReadings(recording, FirstEntryFrom(state.Store().ScienceList, firstLander));
         writer.ShortTests(recording, shortTests.get());
         writer.Spectra(recording);
-        writer.SpectrumCounts(recording);
+        writer.SpectrumCounts(recording, spectrumCounts.get());
         TellChange(*engine_);
         engine_->Commit();
         outcome.writeSeconds = Since(w0);
@@ -1069,7 +1084,7 @@ ArchiveAddOutcome CampaignArchive::Append(Session& state, const ContentIndex& in
           return last == lastTest.end() || first >= last->second;
         });
         writer.Spectra(recording, firstSpectrum, &spectra);
-        writer.SpectrumCounts(recording, firstSpectrum);
+        writer.SpectrumCounts(recording, SpectrumCountRows(state, firstSpectrum));
         TellChange(*engine_);
         engine_->Commit();
         outcome.writeSeconds = Since(w0);

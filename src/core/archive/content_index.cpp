@@ -81,7 +81,6 @@ class Indexer {
  private:
   void CloseUnit() {
     const std::array<std::uint8_t, 32> d = unit_->Finish();
-    unit_.emplace();
     unitBytes_ = 0;
     index_.units.push_back(Truncated(d));
     index_.unitEnds.push_back(offset_);
@@ -90,7 +89,6 @@ class Indexer {
   }
   void CloseBlock() {
     const std::array<std::uint8_t, 32> b = block_->Finish();
-    block_.emplace();
     Sha256 chain;
     chain.Update(chain_.data(), chainLength_);
     chain.Update(b.data(), b.size());
@@ -102,7 +100,7 @@ class Indexer {
 
   const std::int64_t record_;
   ContentIndex& index_;
-  // Made afresh for each unit and block (a digest, once finished, is spent).
+  // Each starts anew when finished, for the next unit and block.
   std::optional<Sha256> unit_{std::in_place};
   std::int64_t unitBytes_ = 0;
   std::int64_t offset_ = 0;

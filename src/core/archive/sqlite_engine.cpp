@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_set>
 
 namespace taviron {
 
@@ -87,10 +93,14 @@ constexpr SqlDialect kSqliteDialect{
     .identityCatchUp = "",
 };
 
-// An INSERT of `rows` rows of `columns` values each, one "?" a value.
+// An INSERT of `rows` rows of `columns` values each, one "?" a value.  A
+// row that breaks a constraint rolls the whole transaction back: the
+// writer's rows are all or nothing anyway, and SQLite then keeps no
+// statement journal, which for a statement that changes pages already in
+// the file is a copy of every such page for every statement.
 std::string MultiRowInsert(const std::string& table, const std::vector<std::string>& columns,
                            int rows) {
-  std::string sql = "INSERT INTO " + table + " (";
+  std::string sql = "INSERT OR ROLLBACK INTO " + table + " (";
   std::string row = "(";
   for (size_t i = 0; i < columns.size(); ++i) {
     sql += (i ? ", " : "") + columns[i];
@@ -106,23 +116,71 @@ std::string MultiRowInsert(const std::string& table, const std::vector<std::stri
 // of a statement's step is shared by all its rows; the rows left at the
 // end go one INSERT each.  Within the archive's transaction that is
 // SQLite's fastest way.
+//
+// The rows are made on the caller's thread and written on a thread of the
+// writer's own, chunk by chunk, so that making the next rows (conversion,
+// decoding) runs while SQLite stores the last ones.  The connection is the
+// writer's alone until Finish() returns: no other statement runs
+// meanwhile.  A fault of the writing thread is thrown at the caller's next
+// row or at Finish(); a writer dropped unfinished (the caller's fault, a
+// cancel) stops its thread after the statement it runs.
+//
+// A foreign key checked row by row makes SQLite keep a statement journal
+// too: the writer's statements run without it, and the keys its rows name
+// are looked up once each when it finishes (a bulk write names one
+// recording), as the row-by-row check would have found them.
 class SqliteBulkWriter : public DbBulkWriter {
  public:
-  SqliteBulkWriter(SqliteEngine& engine, std::string table, std::vector<std::string> columns)
+  SqliteBulkWriter(SqliteEngine& engine, sqlite3* db, std::string table,
+                   std::vector<std::string> columns)
       : engine_(engine),
+        db_(db),
         table_(std::move(table)),
         columns_(std::move(columns)),
         width_(static_cast<int>(columns_.size())),
-        rows_(std::max(1, std::min(kMaxRows, kValuesPerInsert / std::max(width_, 1)))) {
-    values_.reserve(static_cast<size_t>(rows_ * width_));
+        rows_(std::max(1, std::min(kMaxRows, kValuesPerInsert / std::max(width_, 1)))),
+        chunkRows_(rows_ * kInsertsPerChunk) {
+    current_.values.reserve(static_cast<size_t>(chunkRows_ * width_));
+    int keysOn = 0;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FKEY, -1, &keysOn);
+    // Outside a transaction each statement commits: its keys are checked
+    // row by row then.
+    if (keysOn && sqlite3_get_autocommit(db_) == 0) FindKeys();
   }
-  void Null() override { values_.push_back({Kind::Null, 0, 0, {}}); }
-  void Int(std::int64_t v) override { values_.push_back({Kind::Int, v, 0, {}}); }
-  void Real(double v) override { values_.push_back({Kind::Real, 0, v, {}}); }
+  ~SqliteBulkWriter() override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    for (sqlite3_stmt* s : {batch_, single_}) sqlite3_finalize(s);
+    KeysOn();
+  }
+
+  void Null() override { current_.values.push_back({Kind::Null, {}}); }
+  void Int(std::int64_t v) override {
+    if (!keys_.empty()) NoteKey(v);
+    Value value{Kind::Int, {}};
+    value.i = v;
+    current_.values.push_back(value);
+  }
+  void Real(double v) override {
+    if (!keys_.empty()) NoteKey(std::nullopt);
+    Value value{Kind::Real, {}};
+    value.d = v;
+    current_.values.push_back(value);
+  }
   void Text(std::string_view v) override {
-    const size_t at = texts_.size();
-    texts_.append(v);
-    values_.push_back({Kind::Text, static_cast<std::int64_t>(at), 0, v.size()});
+    if (v.size() > kMaxChunkText) {
+      throw DbError(DbFault::Other, "a text for " + table_ + " is too long to be stored");
+    }
+    if (!keys_.empty()) NoteKey(std::nullopt);
+    Value value{Kind::Text, {}};
+    value.text = {static_cast<std::uint32_t>(current_.texts.size()),
+                  static_cast<std::uint32_t>(v.size())};
+    current_.texts.append(v);
+    current_.values.push_back(value);
   }
   // A JSON array: "[5,null,7]".
   void IntArray(const std::vector<std::int64_t>& values,
@@ -140,73 +198,313 @@ class SqliteBulkWriter : public DbBulkWriter {
     Text(text);
   }
   void EndRow() override {
-    if (values_.size() != static_cast<size_t>(width_) * static_cast<size_t>(++pending_)) {
+    if (current_.values.size() != static_cast<size_t>(width_) * static_cast<size_t>(++pending_)) {
       throw DbError(DbFault::Other, "a row for " + table_ + " has the wrong number of values");
     }
-    if (pending_ == rows_) Flush();
+    // A chunk's texts are found by 32-bit offsets: a chunk of long texts
+    // goes early.
+    if (pending_ == chunkRows_ || current_.texts.size() > kMaxChunkText) HandOver();
   }
   void Finish() override {
-    if (pending_ == 0) return;
-    if (!single_) single_ = engine_.Prepare(MultiRowInsert(table_, columns_, 1));
-    for (int r = 0; r < pending_; ++r) Run(*single_, r * width_, width_);
-    Clear();
+    if (!worker_.joinable()) {
+      // Fewer rows than a chunk (a live batch): written here, with no
+      // thread to start.
+      current_.rows = pending_;
+      pending_ = 0;
+      WriteChunk(current_);
+    } else {
+      if (pending_ > 0) HandOver();
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = true;
+      }
+      changed_.notify_all();
+      worker_.join();
+      if (error_) std::rethrow_exception(error_);
+    }
+    KeysOn();
+    CheckKeys();
+    // The texts bound last are the writer's: no statement keeps them.
+    for (sqlite3_stmt* s : {batch_, single_}) {
+      if (s) sqlite3_clear_bindings(s);
+    }
   }
 
  private:
   static constexpr int kMaxRows = 128;
   static constexpr int kValuesPerInsert = 2048;
+  static constexpr int kInsertsPerChunk = 8;
+  // Chunks made and not yet written, at most.
+  static constexpr size_t kChunksAhead = 4;
+  static constexpr size_t kMaxChunkText = size_t{1} << 30;
   enum class Kind : std::uint8_t { Null, Int, Real, Text };
+  struct TextSpan {
+    std::uint32_t at;  // where the text starts in the chunk's texts
+    std::uint32_t size;
+  };
   struct Value {
     Kind kind;
-    std::int64_t i;  // the integer, or where a text starts in texts_
-    double d;
-    size_t size;  // of a text
+    union {
+      std::int64_t i;
+      double d;
+      TextSpan text;
+    };
+  };
+  struct Chunk {
+    std::vector<Value> values;
+    std::string texts;
+    int rows = 0;
   };
 
-  void Flush() {
-    if (!batch_) batch_ = engine_.Prepare(MultiRowInsert(table_, columns_, rows_));
-    Run(*batch_, 0, rows_ * width_);
-    Clear();
-  }
-  // Binds values [first, first + count) to the statement and runs it.
-  void Run(DbStatement& insert, int first, int count) {
-    for (int p = 0; p < count; ++p) {
-      const Value& v = values_[static_cast<size_t>(first + p)];
-      switch (v.kind) {
-        case Kind::Null:
-          insert.BindNull(p + 1);
-          break;
-        case Kind::Int:
-          insert.BindInt(p + 1, v.i);
-          break;
-        case Kind::Real:
-          insert.BindReal(p + 1, v.d);
-          break;
-        case Kind::Text:
-          insert.BindText(p + 1,
-                          std::string_view(texts_.data() + static_cast<size_t>(v.i), v.size));
-          break;
+  // A foreign key of the table: the column of the writer's rows that holds
+  // it, what it names, and the values the rows gave it.
+  struct Key {
+    size_t column;
+    std::string parent;
+    std::string parentColumn;
+    std::unordered_set<std::int64_t> values;
+    std::optional<std::int64_t> last;
+    // A value other than an integer or null: the table is checked whole.
+    bool other = false;
+  };
+
+  // The table's foreign keys of one column each, and foreign keys off for
+  // the writer's statements (a key of several columns, or one that names
+  // no column, is checked with the whole table).
+  void FindKeys() {
+    sqlite3_stmt* list = PrepareStatement(
+        "SELECT id, \"table\", \"from\", \"to\" FROM "
+        "pragma_foreign_key_list(?) ORDER BY id, seq");
+    sqlite3_bind_text(list, 1, table_.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::int64_t> ids;
+    std::vector<Key> keys;
+    while (sqlite3_step(list) == SQLITE_ROW) {
+      const auto text = [&](int c) {
+        const unsigned char* t = sqlite3_column_text(list, c);
+        return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+      };
+      const std::int64_t id = sqlite3_column_int64(list, 0);
+      const std::string from = text(2);
+      const auto column = std::find(columns_.begin(), columns_.end(), from);
+      if (!ids.empty() && ids.back() == id) {
+        wholeTable_ = true;
+        continue;
+      }
+      ids.push_back(id);
+      if (text(3).empty()) {
+        wholeTable_ = true;
+      } else if (column != columns_.end()) {
+        keys.push_back(
+            {static_cast<size_t>(column - columns_.begin()), text(1), text(3), {}, {}, false});
       }
     }
-    insert.Step();
-    insert.Reset();
+    sqlite3_finalize(list);
+    if (ids.empty()) return;
+    keys_ = std::move(keys);
+    keyOfColumn_.assign(columns_.size(), -1);
+    for (size_t k = 0; k < keys_.size(); ++k) keyOfColumn_[keys_[k].column] = static_cast<int>(k);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
+    keysOff_ = true;
+    if (keys_.empty()) keyOfColumn_.clear();
   }
-  void Clear() {
-    values_.clear();
-    texts_.clear();
+
+  void NoteKey(std::optional<std::int64_t> v) {
+    const size_t column =
+        current_.values.size() - static_cast<size_t>(pending_) * static_cast<size_t>(width_);
+    if (column >= keyOfColumn_.size() || keyOfColumn_[column] < 0) return;
+    Key& key = keys_[static_cast<size_t>(keyOfColumn_[column])];
+    if (!v) {
+      key.other = true;
+    } else if (key.last != v) {
+      key.values.insert(*v);
+      key.last = v;
+    }
+  }
+
+  void KeysOn() noexcept {
+    if (!keysOff_) return;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
+    keysOff_ = false;
+  }
+
+  // Every key the rows named is there.
+  void CheckKeys() {
+    for (Key& key : keys_) {
+      if (key.other) wholeTable_ = true;
+      if (key.other || key.values.empty()) continue;
+      sqlite3_stmt* q = PrepareStatement("SELECT 1 FROM \"" + key.parent + "\" WHERE \"" +
+                                         key.parentColumn + "\" = ?");
+      for (const std::int64_t v : key.values) {
+        sqlite3_bind_int64(q, 1, v);
+        const int rc = sqlite3_step(q);
+        sqlite3_reset(q);
+        if (rc == SQLITE_ROW) continue;
+        sqlite3_finalize(q);
+        if (rc != SQLITE_DONE) throw engine_.LastError(rc, "checking the rows' keys");
+        throw DbError(DbFault::Other, "FOREIGN KEY constraint failed: a row of " + table_ +
+                                          " names " + key.parent + " " + std::to_string(v) +
+                                          ", which is not there");
+      }
+      sqlite3_finalize(q);
+    }
+    if (!wholeTable_) return;
+    sqlite3_stmt* q = PrepareStatement("SELECT 1 FROM pragma_foreign_key_check(?)");
+    sqlite3_bind_text(q, 1, table_.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(q);
+    sqlite3_finalize(q);
+    if (rc == SQLITE_ROW) {
+      throw DbError(DbFault::Other,
+                    "FOREIGN KEY constraint failed: a row of " + table_ + " names a row not there");
+    }
+    if (rc != SQLITE_DONE) throw engine_.LastError(rc, "checking the rows' keys");
+  }
+
+  sqlite3_stmt* PrepareStatement(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      throw engine_.LastError(rc, "preparing a statement");
+    }
+    return stmt;
+  }
+
+  // Gives the rows made so far to the writing thread (started with the
+  // first chunk), waiting while it is kChunksAhead chunks behind.
+  void HandOver() {
+    current_.rows = pending_;
     pending_ = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return error_ || waiting_.size() < kChunksAhead; });
+      if (error_) std::rethrow_exception(error_);
+      waiting_.push_back(std::move(current_));
+      if (!spare_.empty()) {
+        current_ = std::move(spare_.back());
+        spare_.pop_back();
+      } else {
+        current_ = Chunk();
+      }
+    }
+    changed_.notify_all();
+    current_.values.clear();
+    current_.texts.clear();
+    if (!worker_.joinable()) worker_ = std::thread([this] { Write(); });
+  }
+
+  // The writing thread: chunk after chunk until finished, stopped or
+  // failed.
+  void Write() {
+    for (;;) {
+      Chunk chunk;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || finishing_ || !waiting_.empty(); });
+        if (stop_ || waiting_.empty()) return;
+        chunk = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      changed_.notify_all();
+      try {
+        WriteChunk(chunk);
+      } catch (...) {
+        {
+          const std::lock_guard<std::mutex> lock(mutex_);
+          error_ = std::current_exception();
+        }
+        changed_.notify_all();
+        return;
+      }
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(std::move(chunk));
+        if (stop_) return;
+      }
+    }
+  }
+
+  // Whole INSERTs of rows_ rows, then one INSERT a row for the rest.
+  void WriteChunk(const Chunk& chunk) {
+    int row = 0;
+    for (; row + rows_ <= chunk.rows; row += rows_) {
+      if (!batch_) batch_ = PrepareInsert(rows_);
+      Run(batch_, chunk, row * width_, rows_ * width_);
+    }
+    for (; row < chunk.rows; ++row) {
+      if (!single_) single_ = PrepareInsert(1);
+      Run(single_, chunk, row * width_, width_);
+    }
+  }
+
+  sqlite3_stmt* PrepareInsert(int rows) {
+    const std::string sql = MultiRowInsert(table_, columns_, rows);
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      throw engine_.LastError(rc, "preparing a statement");
+    }
+    return stmt;
+  }
+
+  // Binds values [first, first + count) of the chunk to the statement and
+  // runs it.  Texts are bound in place: the chunk outlives the step.
+  void Run(sqlite3_stmt* insert, const Chunk& chunk, int first, int count) {
+    const Value* v = chunk.values.data() + first;
+    for (int p = 1; p <= count; ++p, ++v) {
+      int rc = SQLITE_OK;
+      switch (v->kind) {
+        case Kind::Null:
+          rc = sqlite3_bind_null(insert, p);
+          break;
+        case Kind::Int:
+          rc = sqlite3_bind_int64(insert, p, v->i);
+          break;
+        case Kind::Real:
+          rc = sqlite3_bind_double(insert, p, v->d);
+          break;
+        case Kind::Text:
+          rc = sqlite3_bind_text64(insert, p, chunk.texts.data() + v->text.at, v->text.size,
+                                   SQLITE_STATIC, SQLITE_UTF8);
+          break;
+      }
+      if (rc != SQLITE_OK) throw engine_.LastError(rc, "binding a value");
+    }
+    const int rc = sqlite3_step(insert);
+    if (rc != SQLITE_DONE) {
+      const DbError e = engine_.LastError(rc, "running a statement");
+      sqlite3_reset(insert);
+      throw e;
+    }
+    sqlite3_reset(insert);
   }
 
   SqliteEngine& engine_;
+  sqlite3* db_;
   std::string table_;
   std::vector<std::string> columns_;
   int width_;
   int rows_;
+  int chunkRows_;
   int pending_ = 0;
-  std::vector<Value> values_;
-  std::string texts_;
-  std::unique_ptr<DbStatement> batch_;
-  std::unique_ptr<DbStatement> single_;
+  Chunk current_;
+  sqlite3_stmt* batch_ = nullptr;
+  sqlite3_stmt* single_ = nullptr;
+  std::vector<Key> keys_;
+  std::vector<int> keyOfColumn_;  // per column: its key in keys_, or -1
+  bool wholeTable_ = false;
+  bool keysOff_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Chunk> waiting_;
+  std::vector<Chunk> spare_;
+  bool finishing_ = false;
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::thread worker_;
 };
 
 bool IsDiskFullErrno(int e) { return e == ENOSPC || e == EFBIG || e == EDQUOT; }
@@ -457,7 +755,7 @@ std::unique_ptr<DbStatement> SqliteEngine::Prepare(const std::string& sql) {
 
 std::unique_ptr<DbBulkWriter> SqliteEngine::BulkWriter(const std::string& table,
                                                        const std::vector<std::string>& columns) {
-  return std::make_unique<SqliteBulkWriter>(*this, table, columns);
+  return std::make_unique<SqliteBulkWriter>(*this, db_, table, columns);
 }
 
 void SqliteEngine::BeginWrite() { Execute("BEGIN IMMEDIATE"); }

@@ -13,9 +13,20 @@ namespace taviron {
 
 namespace {
 
+// The digest fetched from its provider once: a digest named at each start
+// is looked up again each time, under a lock, which costs more than
+// hashing a short record.
+const EVP_MD* Sha256Digest() {
+  static const EVP_MD* const md = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+  }();
+  return md;
+}
+
 EVP_MD_CTX* NewContext() {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) {
+  if (!ctx || EVP_DigestInit_ex(ctx, Sha256Digest(), nullptr) != 1) {
     EVP_MD_CTX_free(ctx);
     throw std::bad_alloc();
   }
@@ -61,6 +72,7 @@ std::array<std::uint8_t, 32> Sha256::Finish() {
   std::array<std::uint8_t, 32> out{};
   unsigned int length = 0;
   EVP_DigestFinal_ex(ctx_, out.data(), &length);
+  EVP_DigestInit_ex(ctx_, Sha256Digest(), nullptr);
   return out;
 }
 

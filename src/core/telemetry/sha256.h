@@ -25,7 +25,8 @@ class Sha256 {
 
   void Update(const void* data, size_t size);
   void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
-  // The digest of everything given; the object is then spent.
+  // The digest of everything given since it was made or last finished; it
+  // then starts anew.
   std::array<std::uint8_t, 32> Finish();
   // Lower-case hexadecimal, 64 characters.
   std::string FinishHex();

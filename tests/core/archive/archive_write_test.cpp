@@ -39,10 +39,11 @@ TEST_P(ArchiveWriteTest, BulkRowsArriveAsGivenAcrossBatchBoundaries) {
   const SqlDialect& d = db.Dialect();
   db.Execute(d.Schema(
       "CREATE TABLE bulk_probe (n {INT} NOT NULL, i {INT}, r {REAL}, t TEXT, c {COUNTS})"));
-  // Row counts around the batches an engine may gather rows in, texts of
+  // Row counts around the batches an engine may gather rows in (and hand
+  // on to be written in chunks of several batches), texts of
   // every length (empty, quotes, a line feed, UTF-8), nulls in each column
   // and arrays with missing elements.
-  for (const int rows : {1, 127, 128, 129, 300}) {
+  for (const int rows : {1, 127, 128, 129, 300, 1023, 1024, 1025, 2500}) {
     SCOPED_TRACE(rows);
     db.BeginWrite();
     db.Execute("DELETE FROM bulk_probe");
@@ -139,6 +140,23 @@ TEST_P(ArchiveWriteTest, DataRowsAlwaysNameARecordingTheArchiveHolds) {
   }
   db.Rollback();
   EXPECT_TRUE(refused) << "bulk rows of a recording that is not there";
+  // A bulk write dropped unfinished (a fault or a cancel of its caller)
+  // leaves the keys checked as before.
+  db.BeginWrite();
+  {
+    auto w = db.BulkWriter("spectrum", {"recording_id", "number", "kind", "first_entry",
+                                        "sub_packets", "sequence_count", "lander_time"});
+    for (int n = 1; n <= 3000; ++n) {
+      for (const std::int64_t v : {added.recordingId, std::int64_t{100000 + n}}) w->Int(v);
+      w->Text("GC spectrum");
+      for (int c = 0; c < 4; ++c) w->Int(1);
+      w->EndRow();
+    }
+  }
+  db.Rollback();
+  ExpectRefused(db,
+                "INSERT INTO spectrum (recording_id, number, kind, first_entry, sub_packets, "
+                "sequence_count, lander_time) VALUES (999, 1, 'GC spectrum', 1, 1, 0, 0)");
   // The recording cannot go, or change its id, while rows name it.
   ExpectRefused(db, "DELETE FROM recording WHERE id = " + id);
   ExpectRefused(db, "UPDATE recording SET id = 999 WHERE id = " + id);
@@ -151,6 +169,46 @@ TEST_P(ArchiveWriteTest, DataRowsAlwaysNameARecordingTheArchiveHolds) {
   // Removed through the archive, everything goes.
   EXPECT_FALSE(archive.Remove(added.recordingId));
   for (const char* t : tables) EXPECT_EQ(Count(db, std::string("SELECT COUNT(*) FROM ") + t), 0);
+}
+
+TEST_P(ArchiveWriteTest, ABulkWriteThatBreaksAKeyLeavesNothingAndTheArchiveWorksOn) {
+  CampaignArchive archive = Open();
+  const ArchiveAddOutcome added =
+      archive.Add(Request(BigCss("keys.css", 1 << 20), FileFormat::CSS));
+  ASSERT_FALSE(added.Failed()) << added.error->message;
+  DbEngine& db = archive.Engine();
+  const std::int64_t spectra = Count(db, "SELECT COUNT(*) FROM spectrum");
+  // Rows past any batch or chunk the engine gathers, one of them taking a
+  // number that an earlier one of the same write took.
+  for (const int duplicate : {5, 2500}) {
+    SCOPED_TRACE(duplicate);
+    bool refused = false;
+    db.BeginWrite();
+    try {
+      auto w = db.BulkWriter("spectrum", {"recording_id", "number", "kind", "first_entry",
+                                          "sub_packets", "sequence_count", "lander_time"});
+      for (int n = 1; n <= 5000; ++n) {
+        w->Int(added.recordingId);
+        w->Int(n == duplicate ? 1 : 100000 + n);
+        w->Text("GC spectrum");
+        for (int c = 0; c < 4; ++c) w->Int(1);
+        w->EndRow();
+      }
+      w->Finish();
+      db.Commit();
+    } catch (const DbError&) {
+      refused = true;
+    }
+    db.Rollback();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM spectrum"), spectra);
+  }
+  // Removed and added again, the recording is as it was.
+  EXPECT_FALSE(archive.Remove(added.recordingId));
+  const ArchiveAddOutcome again = archive.Add(Request(Path("keys.css"), FileFormat::CSS));
+  ASSERT_FALSE(again.Failed()) << again.error->message;
+  EXPECT_EQ(again.kind, ArchiveAddKind::Added);
+  EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM spectrum"), spectra);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveWriteTest,

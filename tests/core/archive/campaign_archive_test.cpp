@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/archive/analysis_table.h"
+#include "core/archive/archive_facts.h"
 #include "core/archive/archive_schema.h"
 #include "core/information/information_display.h"
 #include "core/limits/limit_monitor.h"
@@ -73,12 +74,23 @@ TEST_P(ArchiveTest, StoresWhatTheWindowsShowAndReAddsNothing) {
     q.recording = id;
     const auto events = QueryRows(archive, q);
     ASSERT_EQ(Rows(events), file.Counts().InformationCount);
+    // ... and the search text a text filter reads, however the engine
+    // keeps it.
+    std::vector<std::string> searchTexts;
+    {
+      auto st = archive.Engine().Prepare(
+          "SELECT search_text FROM information_packet WHERE recording_id = ? ORDER BY entry");
+      st->BindInt(1, id);
+      while (st->Step()) searchTexts.push_back(st->Text(0));
+    }
+    ASSERT_EQ(searchTexts.size() + 1, events.size());
     for (size_t r = 1; r < events.size(); ++r) {
       const std::vector<std::string>& row = events[r];
       ASSERT_EQ(row.size(), 16u);
       const InformationDisplay view = BuildInformationDisplay(file, std::stoll(row[1]));
       ASSERT_TRUE(view.valid);
       EXPECT_EQ(row[3], Trim(view.kindLabel));
+      EXPECT_EQ(searchTexts[r - 1], SearchText(view.decoding)) << row[1];
       for (int n = 1; n <= kDecodedLineCount; ++n) {
         EXPECT_EQ(row[static_cast<size_t>(4 + 2 * n)], view.decoding.Line(n).text) << row[1];
         EXPECT_EQ(row[static_cast<size_t>(5 + 2 * n)],
