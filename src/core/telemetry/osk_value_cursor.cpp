@@ -57,6 +57,20 @@ struct WindowBits {
 // one instruction each) and for all others; the cursor picks one when it is
 // made.  The loops take the masks of a window from their instruction set.
 struct BaseIsa {
+  // The low bits of `x` put at the set bits of `mask`, lowest first; and
+  // the bits of `x` at the set bits of `mask` gathered at the low end.
+  static inline std::uint64_t Deposit(std::uint64_t x, std::uint64_t mask) {
+    std::uint64_t r = 0;
+    for (; mask != 0 && x != 0; mask &= mask - 1, x >>= 1) r |= (x & 1) ? mask & (0 - mask) : 0;
+    return r;
+  }
+  static inline std::uint64_t Extract(std::uint64_t x, std::uint64_t mask) {
+    std::uint64_t r = 0;
+    for (int i = 0; mask != 0; mask &= mask - 1, ++i) {
+      r |= std::uint64_t{(x & mask & (0 - mask)) != 0} << i;
+    }
+    return r;
+  }
   static inline __attribute__((always_inline)) WindowBits Masks(const char* p) {
     WindowBits b;
 #if defined(__SSE2__)
@@ -97,6 +111,12 @@ struct BaseIsa {
 #define TAVIRON_OSK_V3 1
 #define TAVIRON_V3_TARGET __attribute__((target("arch=x86-64-v3")))
 struct V3Isa {
+  static TAVIRON_V3_TARGET inline std::uint64_t Deposit(std::uint64_t x, std::uint64_t mask) {
+    return _pdep_u64(x, mask);
+  }
+  static TAVIRON_V3_TARGET inline std::uint64_t Extract(std::uint64_t x, std::uint64_t mask) {
+    return _pext_u64(x, mask);
+  }
   // Left to the compiler to inline: only a loop built for the same
   // instruction set may take it in.
   static TAVIRON_V3_TARGET WindowBits Masks(const char* p) {
@@ -167,8 +187,10 @@ inline __attribute__((always_inline)) bool PlainValue(const char* s, double& val
   if (kOskByteClasses.of[static_cast<std::uint8_t>(q[len])] == 0) return false;  // not plain
   // The sign goes to the sign bit without a branch: signs come in no
   // order a branch could learn.
-  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(n)) |
-                                (std::uint64_t{negative} << 63));
+  // (n is below 2^54: the signed conversion is exact and needs no test.)
+  value = std::bit_cast<double>(
+      std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(n))) |
+      (std::uint64_t{negative} << 63));
   end = q + len;
   return true;
 }
@@ -322,59 +344,57 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
       if (!more) starts = 0;
     }
     if (starts != 0) {
-      // Pass over the small values not wanted before the next one that is
-      // wanted or not small: all the window's, those before the first
-      // value not small, or those before the next value wanted.
-      const int n = std::min(Population(starts), count - k);
+      // The window's next n values at once: those wanted or not small are
+      // read, in file order, the others passed over.  Value indexes and
+      // start bits are turned into each other by bit deposits and
+      // extracts.
+      const int inWindow = Population(starts);
+      const int n = std::min(inWindow, count - k);
+      const std::uint64_t firstN = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
       const int w = k >> 6, sh = k & 63;
       std::uint64_t want = wanted[w] >> sh;
       if (sh != 0 && k + 64 - sh < count) want |= wanted[w + 1] << (64 - sh);
-      const int toWanted = want == 0 ? 64 : std::countr_zero(want);
-      const std::uint64_t big = starts & ~small;
-      int pass = 0;
-      std::uint64_t left = starts;
-      if (big == 0 && toWanted >= n && n == Population(starts)) {
-        pass = n;
-        left = 0;
-      } else {
-        const std::uint64_t before = big == 0 ? starts : starts & ((big & (~big + 1)) - 1);
-        const int toBig = big == 0 ? 64 : Population(before);
-        if (toBig <= toWanted && toBig <= n) {
-          pass = toBig;
-          left = starts & ~before;
-        } else {
-          pass = std::min(toWanted, n);
-          for (int j = 0; j < pass; ++j) left &= left - 1;
-        }
+      const std::uint64_t these = n == inWindow ? starts : Isa::Deposit(firstN, starts);
+      const std::uint64_t big = these & ~small;
+      const std::uint64_t read = Isa::Deposit(want & firstN, starts) | big;
+      if (k == 0 && (read & these & (0 - these)) != 0) {
+        offset = OffsetOf(window + std::countr_zero(these));
       }
-      if (pass > 0) {
-        const std::uint64_t passed = starts & ~left;
-        lastStart_ = window + (63 - std::countl_zero(passed));
-        starts = left;
-        small &= starts;
-        k += pass;
-        continue;
-      }
-      // The values in a row that are wanted or not small are read one
-      // after another, up to the next small one not wanted.
-      int j = 0;
-      for (; j < n; ++j) {
-        const std::uint64_t isBig = starts & (~starts + 1) & big;
-        if (j > 0 && ((want >> j) & 1) == 0 && isBig == 0) break;
-        const char* const s = window + std::countr_zero(starts);
+      // The end of the last value read and its start bit.
+      const char* lastEnd = nullptr;
+      std::uint64_t lastRead = 0;
+      std::uint64_t failed = 0;  // the start bit of a value that is not plain
+      for (std::uint64_t r = read; r != 0; r &= r - 1) {
+        const int at = std::countr_zero(r);
+        const std::uint64_t bit = r & (0 - r);
+        const int index = Population(starts & (bit - 1));
         const char* end;
-        if (!PlainValue(s, values[k + j], end)) break;
-        if (k + j == 0) offset = OffsetOf(s);
-        starts &= starts - 1;
-        lastEnd_ = end;
-        unsure[(k + j) >> 6] |= std::uint64_t{isBig != 0} << ((k + j) & 63);
+        if (!PlainValue(window + at, values[k + index], end)) {
+          failed = bit;
+          break;
+        }
+        lastEnd = end;
+        lastRead = bit;
       }
-      if (j > 0) {
+      // The values dealt with: all n, or those before the one not plain.
+      const std::uint64_t done = failed == 0 ? these : these & (failed - 1);
+      if (done != 0) {
+        const std::uint64_t lastDone = std::uint64_t{1} << (63 - std::countl_zero(done));
+        if (lastDone == lastRead) {
+          lastEnd_ = lastEnd;
+          lastStart_ = nullptr;
+        } else {
+          lastStart_ = window + (63 - std::countl_zero(done));
+        }
+        const std::uint64_t bigValues = Isa::Extract(big & done, starts);
+        unsure[w] |= bigValues << sh;
+        if (sh != 0 && w + 1 < (count + 63) / 64) unsure[w + 1] |= bigValues >> (64 - sh);
+        const int doneCount = Population(done);
+        starts &= ~done;
         small &= starts;
-        lastStart_ = nullptr;
-        k += j;
-        continue;
+        k += doneCount;
       }
+      if (failed == 0) continue;
     }
     save();
     std::int64_t at;
