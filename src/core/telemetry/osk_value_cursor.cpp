@@ -202,7 +202,7 @@ OskValueCursor::OskValueCursor(const PositionedFile& file, size_t blockBytes, bo
       tokenizer_(file, size_t{1} << 14),
       blockBytes_(std::max<size_t>(blockBytes, 4 * kWindowMargin)) {
   buf_.resize(blockBytes_);
-  end_ = window_ = next_ = lastEnd_ = buf_.data();
+  base_ = end_ = window_ = next_ = lastEnd_ = buf_.data();
 #if defined(TAVIRON_OSK_V3)
   v3_ = V3Runs() && !baseLoops;
 #else
@@ -214,9 +214,10 @@ void OskValueCursor::Fill(std::int64_t offset) {
   const std::int64_t n =
       std::clamp<std::int64_t>(file_.Size() - offset, 0, static_cast<std::int64_t>(blockBytes_));
   file_.Read(offset, reinterpret_cast<std::uint8_t*>(buf_.data()), n);
+  base_ = buf_.data();
   blockStart_ = offset;
   blockEnd_ = offset + n;
-  end_ = buf_.data() + std::max<std::int64_t>(n - kWindowMargin, 0);
+  end_ = base_ + std::max<std::int64_t>(n - kWindowMargin, 0);
 }
 
 void OskValueCursor::Resume(std::int64_t offset, bool afterSeparator) {
@@ -232,6 +233,15 @@ void OskValueCursor::Resume(std::int64_t offset, bool afterSeparator) {
 }
 
 void OskValueCursor::Seek(std::int64_t offset) { Resume(offset, true); }
+
+void OskValueCursor::Seek(std::int64_t offset, const std::uint8_t* bytes, std::int64_t blockStart,
+                          std::int64_t n) {
+  base_ = reinterpret_cast<const char*>(bytes);
+  blockStart_ = blockStart;
+  blockEnd_ = blockStart + n;
+  end_ = base_ + std::max<std::int64_t>(n - kWindowMargin, 0);
+  Resume(offset, true);
+}
 
 template <class Isa>
 inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
@@ -302,7 +312,7 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
 const char* OskValueCursor::LastEnd() const {
   if (!lastStart_) return lastEnd_;
   const char* p = lastStart_;
-  const char* const stop = buf_.data() + (blockEnd_ - blockStart_);
+  const char* const stop = base_ + (blockEnd_ - blockStart_);
   while (p < stop && kOskByteClasses.of[static_cast<std::uint8_t>(*p)] == 0) ++p;
   return p;
 }

@@ -559,8 +559,6 @@ struct OskChunkCount {
   int trailingCommas = 0;
 };
 
-constexpr std::int64_t kOskCountBlock = std::int64_t{1} << 18;
-
 struct SeparatorTable {
   std::uint8_t is[256] = {};
   constexpr SeparatorTable() {
@@ -569,48 +567,33 @@ struct SeparatorTable {
 };
 constexpr SeparatorTable kSeparators;
 
-// Counts the values in bytes [from, to), where `from` is the start of the
-// values or a separator: each separator followed by a value starts one.
-OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std::int64_t to,
-                             std::vector<std::uint8_t>& buf) {
+// Counts the values in b[0 .. n), bytes of the file from the start of the
+// values or a separator on: each separator followed by a value starts one.
+OskChunkCount CountOskValues(const std::uint8_t* b, std::int64_t n) {
   OskChunkCount c;
-  buf.resize(static_cast<size_t>(kOskCountBlock));
-  std::uint64_t before = 1;  // `from` starts the values or follows a separator
-  bool leading = true;
+  std::uint64_t before = 1;  // b[0] starts the values or follows a separator
+  std::int64_t j = 0;
+  // The commas before the first value.
   int commas = 0;
-  for (std::int64_t at = from; at < to; at += kOskCountBlock) {
-    const std::int64_t n = std::min(kOskCountBlock, to - at);
-    const std::uint8_t* b = buf.data();
-    file.Read(at, buf.data(), n);
-    std::int64_t j = 0;
-    // The commas before the first value, and after the last one so far.
-    for (; leading && j < n && kSeparators.is[b[j]]; ++j) commas += b[j] == ',';
-    if (leading && j < n) {
-      leading = false;
-      c.leadingCommas = commas;
-    }
-    std::int64_t starts = 0;
-    std::int64_t i = j;
-    // 64 bytes at a time: a value starts at each byte that is no separator
-    // and follows one.
-    starts += CountOskValueStarts(b + i, n - i, before);
-    i += (n - i) / 64 * 64;
-    for (; i < n; ++i) {
-      const std::uint8_t sep = kSeparators.is[b[i]];
-      starts += static_cast<std::int64_t>(before & (sep ^ 1U));
-      before = sep;
-    }
-    c.values += starts;
-    if (!leading) {
-      // The commas after the block's last value byte; a block of
-      // separators only lengthens the gap of the block before.
-      int trailing = 0;
-      std::int64_t k = n - 1;
-      for (; k >= j && kSeparators.is[b[k]]; --k) trailing += b[k] == ',';
-      c.trailingCommas = k < j ? c.trailingCommas + trailing : trailing;
-    }
+  for (; j < n && kSeparators.is[b[j]]; ++j) commas += b[j] == ',';
+  c.leadingCommas = commas;
+  if (j == n) {
+    c.trailingCommas = commas;
+    return c;
   }
-  if (leading) c.leadingCommas = c.trailingCommas = commas;
+  // 64 bytes at a time: a value starts at each byte that is no separator
+  // and follows one.
+  std::int64_t starts = CountOskValueStarts(b + j, n - j, before);
+  for (std::int64_t i = j + (n - j) / 64 * 64; i < n; ++i) {
+    const std::uint8_t sep = kSeparators.is[b[i]];
+    starts += static_cast<std::int64_t>(before & (sep ^ 1U));
+    before = sep;
+  }
+  c.values = starts;
+  // The commas after the last value byte.
+  int trailing = 0;
+  for (std::int64_t k = n - 1; k >= j && kSeparators.is[b[k]]; --k) trailing += b[k] == ',';
+  c.trailingCommas = trailing;
   return c;
 }
 
@@ -632,21 +615,27 @@ std::int64_t OskChunkBoundary(const PositionedFile& file, std::int64_t p) {
 struct OskChunkResult {
   std::vector<PacketEntry> lists[3];  // housekeeping, science, information
   std::vector<std::uint8_t> sensorRows;
-  std::int64_t records = 0;  // lander packets (the header record not counted)
+  std::vector<std::int64_t> offsets;  // of every record, the header record included
+  std::int64_t records = 0;           // lander packets (the header record not counted)
+  std::int64_t bytes = 0;             // the chunk's length
   PacketCounts counts;
 };
 
-// Moves the chunks' entries into the store in file order as the chunks are
-// done, so that only the chunks in flight hold entries of their own.  The
-// lists grow by an estimate from the share of each list so far, so that a
-// list is seldom copied and ends close to its length.
+// Moves the chunks' entries, sensor rows and record offsets into the store
+// in file order as the chunks are done, so that only the chunks in flight
+// hold them.  The lists grow by an estimate from what each list holds per
+// byte of the file merged so far, so that a list is seldom copied and ends
+// close to its length.
 class OskChunkMerge {
  public:
-  OskChunkMerge(PacketStore& s, std::int64_t chunks, std::int64_t landers, int sensors)
+  OskChunkMerge(PacketStore& s, std::int64_t chunks, std::int64_t bytes, int sensors)
       : s_(s),
         done_(static_cast<size_t>(chunks)),
         results_(static_cast<size_t>(chunks)),
-        landers_(landers),
+        bytes_(bytes),
+        // Every record but the last has 136 values of a byte and a
+        // separator each.
+        mostRecords_(bytes / (2 * kOskRecordValues - 1) + 2),
         sensors_(sensors) {}
   // Where chunk `chunk` keeps what it gives: the lists of a chunk merged
   // before, emptied, so that their memory serves again.
@@ -682,7 +671,9 @@ class OskChunkMerge {
       Merge(r);
       for (std::vector<PacketEntry>& list : r.lists) list.clear();
       r.sensorRows.clear();
+      r.offsets.clear();
       r.records = 0;
+      r.bytes = 0;
       r.counts = PacketCounts{};
       {
         const std::lock_guard<std::mutex> h(spareMutex_);
@@ -700,18 +691,27 @@ class OskChunkMerge {
   // Room for `need` entries of a list that holds `have`, and for what the
   // rest of the file is likely to add; at least half as much again as the
   // list holds, so that a file whose mix changes late copies its lists only
-  // a few times.
+  // a few times, and never more than the file can hold.
   std::int64_t Estimate(std::int64_t need, std::int64_t have) const {
-    const std::int64_t left = landers_ - merged_;
+    const std::int64_t left = bytes_ - merged_;
     std::int64_t room = need;
     if (left > 0 && merged_ > 0) {
-      const double share = static_cast<double>(need) / static_cast<double>(merged_);
-      room += static_cast<std::int64_t>(share * static_cast<double>(left) * 1.02) + 64;
+      const double perByte = static_cast<double>(need) / static_cast<double>(merged_);
+      room += static_cast<std::int64_t>(perByte * static_cast<double>(left) * 1.02) + 64;
     }
-    return std::max(room, std::min(have + have / 2, landers_));
+    return std::max(need, std::min(std::max(room, have + have / 2), mostRecords_));
   }
   void Merge(const OskChunkResult& r) {
-    merged_ += r.records;
+    merged_ += r.bytes;
+    std::vector<std::int64_t>& offsets = s_.OskRecordOffsets;
+    if (!r.offsets.empty()) {
+      const std::int64_t have = static_cast<std::int64_t>(offsets.size());
+      const std::int64_t need = have + static_cast<std::int64_t>(r.offsets.size());
+      if (static_cast<size_t>(need) > offsets.capacity()) {
+        offsets.reserve(static_cast<size_t>(Estimate(need, have)));
+      }
+      offsets.insert(offsets.end(), r.offsets.begin(), r.offsets.end());
+    }
     EntryList* const lists[3] = {&s_.HousekeepingList, &s_.ScienceList, &s_.InformationList};
     for (int l = 0; l < 3; ++l) {
       const std::vector<PacketEntry>& add = r.lists[l];
@@ -747,8 +747,9 @@ class OskChunkMerge {
   std::vector<OskChunkResult> spare_;
   std::int64_t next_ = 0;    // the next chunk to merge
   bool merging_ = false;     // a thread merges
-  std::int64_t merged_ = 0;  // lander packets merged
-  const std::int64_t landers_;
+  std::int64_t merged_ = 0;  // bytes of the file merged
+  const std::int64_t bytes_;
+  const std::int64_t mostRecords_;
   const int sensors_;
   PacketCounts counts_;
 };
@@ -817,43 +818,6 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     bound[static_cast<size_t>(c)] = std::max(b, bound[static_cast<size_t>(c) - 1]);
   }
 
-  PassState counting;
-  counting.records = chunks;
-  counting.chunkRecords = 1;
-  counting.chunks = chunks;
-  std::vector<OskChunkCount> tally(static_cast<size_t>(chunks));
-  const auto count = [&] {
-    std::vector<std::uint8_t> buf;
-    std::int64_t c, first, last;
-    while (counting.Claim(c, first, last)) {
-      const size_t k = static_cast<size_t>(c);
-      tally[k] = CountOskValues(file, bound[k], bound[k + 1], buf);
-      counting.Done(first, last);
-    }
-  };
-  if (!RunPass(threads, count, counting, 0, kCountShare, o.progress)) {
-    return ParallelPass::Cancelled;
-  }
-  // The values before each chunk; faults across chunk boundaries.
-  std::vector<std::int64_t> firstValue(static_cast<size_t>(chunks) + 1);
-  int commas = 0;
-  for (size_t k = 0; k < tally.size(); ++k) {
-    const OskChunkCount& t = tally[k];
-    firstValue[k + 1] = firstValue[k] + t.values;
-    if (t.values == 0) {
-      commas += t.leadingCommas;
-    } else {
-      if (commas + t.leadingCommas >= 2) return ParallelPass::NotRun;
-      commas = t.trailingCommas;
-    }
-    if (commas >= 2) return ParallelPass::NotRun;
-  }
-  const std::int64_t total = firstValue.back();
-  if (total % kOskRecordValues != 0) return ParallelPass::NotRun;
-  if (o.progress && !o.progress(kCountShare)) return ParallelPass::Cancelled;
-  const std::int64_t records = total / kOskRecordValues;  // the header record included
-  const std::int64_t landers = std::max<std::int64_t>(records - 1, 0);
-
   // The store as it came, given back when the pass does not end.
   const PacketCounts countsBefore = s.Counts;
   SensorByteTable sensorsBefore = std::move(s.SensorBytes);
@@ -869,20 +833,68 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   const int S = static_cast<int>(o.sensorOffsets.size());
   s.SensorBytes = SensorByteTable{};
   s.SensorBytes.Reset(S);
-  // Every record's offset is written by the chunk it starts in.
-  s.OskRecordOffsets.assign(static_cast<size_t>(records), 0);
-  std::int64_t* const recordOffsets = s.OskRecordOffsets.data();
+  s.OskRecordOffsets = {};
 
-  // Classification: each chunk's records, moved into the store in file
-  // order as the chunks are done.
-  OskChunkMerge merge(s, chunks, landers, S);
+  // One pass: each worker reads a chunk once, counts its values and, once
+  // the values before the chunk are known (every chunk before it counted),
+  // classifies the records that start in it from the same bytes.  The
+  // chunks are claimed in file order and each is counted before its worker
+  // waits, so the counts before a chunk always come.
+  OskChunkMerge merge(s, chunks, bytes, S);
   std::atomic<bool> fault{false};
   PassState filing;
   filing.records = chunks;
   filing.chunkRecords = 1;
   filing.chunks = chunks;
+  std::vector<OskChunkCount> tally(static_cast<size_t>(chunks));
+  std::vector<std::uint8_t> counted(static_cast<size_t>(chunks));
+  // The values before each chunk, known for chunks 0 .. known - 1; and the
+  // commas after the last value so far, for an empty value across chunks.
+  std::vector<std::int64_t> firstValue(static_cast<size_t>(chunks) + 1);
+  std::int64_t known = 1;
+  int commas = 0;
+  std::mutex countMutex;
+  std::condition_variable countsCame;
+  // Chunk k counted: the values before the chunks after it as far as they
+  // are counted, and faults across their boundaries.
+  const auto chunkCounted = [&](std::int64_t k, const OskChunkCount& t) {
+    {
+      const std::lock_guard<std::mutex> g(countMutex);
+      tally[static_cast<size_t>(k)] = t;
+      counted[static_cast<size_t>(k)] = 1;
+      while (known <= chunks && counted[static_cast<size_t>(known) - 1]) {
+        const OskChunkCount& c = tally[static_cast<size_t>(known) - 1];
+        firstValue[static_cast<size_t>(known)] =
+            firstValue[static_cast<size_t>(known) - 1] + c.values;
+        if (c.values == 0) {
+          commas += c.leadingCommas;
+        } else {
+          if (commas + c.leadingCommas >= 2) fault = true;
+          commas = c.trailingCommas;
+        }
+        if (commas >= 2) fault = true;
+        ++known;
+      }
+      if (fault) filing.stop = true;
+    }
+    countsCame.notify_all();
+  };
+  // Waits until the values before chunk k are known; false when the pass
+  // stops first.
+  const auto valuesBefore = [&](std::int64_t k, std::int64_t& v0) {
+    std::unique_lock<std::mutex> lock(countMutex);
+    // A worker that ends on an exception stops the pass without a word:
+    // the wait looks at the stop now and then.
+    while (known <= k && !filing.stop) countsCame.wait_for(lock, std::chrono::milliseconds(5));
+    if (known <= k) return false;
+    v0 = firstValue[static_cast<size_t>(k)];
+    return true;
+  };
   const auto classify = [&] {
-    OskValueCursor cursor(file);
+    // Past its chunk a record is read from the file itself, a small block
+    // at a time.
+    OskValueCursor cursor(file, size_t{1} << 14);
+    std::vector<std::uint8_t> bytesOfChunk;
     std::vector<double> values(kOskRecordValues + 1);
     // A record is read in two parts: its head, up to the values that give
     // its kind, and the rest.  Of the head are read its first value (for
@@ -894,13 +906,24 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
       const size_t k = static_cast<size_t>(c);
+      const std::int64_t from = bound[k];
+      const std::int64_t n = bound[k + 1] - from;
+      bytesOfChunk.resize(static_cast<size_t>(n));
+      file.Read(from, bytesOfChunk.data(), n);
+      const OskChunkCount t = CountOskValues(bytesOfChunk.data(), n);
+      chunkCounted(c, t);
+      std::int64_t v0 = 0;
+      if (!valuesBefore(c, v0)) {
+        filing.Done(first, last);
+        break;
+      }
       OskChunkResult& r = merge.Result(c);
-      const std::int64_t v0 = firstValue[k];
+      r.bytes = n;
       const std::int64_t firstRecord = (v0 + kOskRecordValues - 1) / kOskRecordValues;
-      const std::int64_t endRecord = (firstValue[k + 1] + kOskRecordValues - 1) / kOskRecordValues;
+      const std::int64_t endRecord = (v0 + t.values + kOskRecordValues - 1) / kOskRecordValues;
       bool ok = true;
       if (firstRecord < endRecord) {
-        cursor.Seek(bound[k]);
+        cursor.Seek(from, bytesOfChunk.data(), from, n);
         // The values of the record that started in an earlier chunk.
         ok = cursor.Skip(firstRecord * kOskRecordValues - v0);
         for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
@@ -914,7 +937,7 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
                          OskRecordHasSensorRow(values) ? masks.sensorRest : masks.entryRest,
                          restOffset, restUnsure);
           if (!ok) break;
-          recordOffsets[rec] = recordOffset;
+          r.offsets.push_back(recordOffset);
           if (rec == 0) continue;  // the header record
           // The values read that may not fit a packet word, by their index
           // in `values`.  The others fit: small whole numbers, read or
@@ -948,7 +971,7 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   };
   bool ran = false;
   try {
-    ran = RunPass(threads, classify, filing, kCountShare, 1, o.progress);
+    ran = RunPass(threads, classify, filing, 0, 1, o.progress);
   } catch (...) {
     giveBack();
     throw;
@@ -957,10 +980,15 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     giveBack();
     return ParallelPass::Cancelled;
   }
-  if (fault || !merge.AllMerged()) {
+  // A file whose values end inside a record has a record the workers could
+  // not read.
+  const std::int64_t total = firstValue.back();
+  if (fault || !merge.AllMerged() || known <= chunks || total % kOskRecordValues != 0 ||
+      static_cast<std::int64_t>(s.OskRecordOffsets.size()) != total / kOskRecordValues) {
     giveBack();
     return ParallelPass::NotRun;
   }
+  const std::int64_t landers = std::max<std::int64_t>(total / kOskRecordValues - 1, 0);
   PacketCounts counts = merge.Counts();
   counts.LanderPacketCount = landers;
   s.Counts = counts;
