@@ -688,16 +688,22 @@ class OskChunkMerge {
   const PacketCounts& Counts() const { return counts_; }
 
  private:
-  // Room for `need` entries of a list that holds `have`, and for what the
-  // rest of the file is likely to add; at least half as much again as the
-  // list holds, so that a file whose mix changes late copies its lists only
-  // a few times, and never more than the file can hold.
+  // Room for `need` entries of a list that holds `have`.  Until a
+  // sixteenth of the file is merged, twice `need`: what the first chunks
+  // hold says little of the file, and copies of short lists are cheap.
+  // Then room for what the rest of the file is likely to add, from the
+  // share so far, so that a long list is seldom copied (a copy holds the
+  // list twice for a while) and ends close to its length; at least half as
+  // much again as the list holds, so that a file whose mix changes late
+  // copies its lists only a few times; never more than the file can hold.
   std::int64_t Estimate(std::int64_t need, std::int64_t have) const {
     const std::int64_t left = bytes_ - merged_;
     std::int64_t room = need;
-    if (left > 0 && merged_ > 0) {
+    if (merged_ < bytes_ / 16) {
+      room = 2 * need + 64;
+    } else if (left > 0) {
       const double perByte = static_cast<double>(need) / static_cast<double>(merged_);
-      room += static_cast<std::int64_t>(perByte * static_cast<double>(left) * 1.02) + 64;
+      room += static_cast<std::int64_t>(perByte * static_cast<double>(left) * 1.03) + 64;
     }
     return std::max(need, std::min(std::max(room, have + have / 2), mostRecords_));
   }
