@@ -648,6 +648,18 @@ class OskChunkMerge {
     }
     return r;
   }
+  // Waits until chunk `chunk` lies at most kOskChunksAhead chunks after the
+  // next chunk to merge, so that a worker held up (by the system, or by a
+  // slow chunk) leaves a bounded row of chunks waiting to be merged; false
+  // when the pass stops first.  The next chunk to merge never waits, nor
+  // does any chunk whose values it needs counted.
+  bool WaitForRoom(std::int64_t chunk, const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> lock(m_);
+    while (chunk >= next_ + kOskChunksAhead && !stop) {
+      mergedMore_.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    return chunk < next_ + kOskChunksAhead;
+  }
   // Chunk `chunk` is done: it and every done chunk after the last merged
   // are merged, by one thread at a time and outside the lock, so that the
   // others go on with their chunks meanwhile.
@@ -680,8 +692,11 @@ class OskChunkMerge {
         spare_.push_back(std::move(r));
       }
       r = OskChunkResult{};
-      const std::lock_guard<std::mutex> g(m_);
-      ++next_;
+      {
+        const std::lock_guard<std::mutex> g(m_);
+        ++next_;
+      }
+      mergedMore_.notify_all();
     }
   }
   bool AllMerged() const { return next_ == static_cast<std::int64_t>(done_.size()); }
@@ -743,8 +758,10 @@ class OskChunkMerge {
     AddCounts(counts_, r.counts);
   }
 
+  static constexpr std::int64_t kOskChunksAhead = 24;
   PacketStore& s_;
   std::mutex m_;
+  std::condition_variable mergedMore_;
   std::vector<std::uint8_t> done_;
   std::vector<OskChunkResult> results_;
   // Chunks merged and emptied, their memory kept; apart from `m_`, so that
@@ -911,6 +928,10 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     const OskSensorPlan sensorPlan(o.sensorOffsets);
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
+      if (!merge.WaitForRoom(c, filing.stop)) {
+        filing.Done(first, last);
+        break;
+      }
       const size_t k = static_cast<size_t>(c);
       const std::int64_t from = bound[k];
       const std::int64_t n = bound[k + 1] - from;
