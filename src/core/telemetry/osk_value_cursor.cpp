@@ -20,6 +20,10 @@ namespace {
 // byte after them.
 constexpr std::ptrdiff_t kWindowMargin = 64 + 32;
 
+// The most digits of a value read from the masks of its window.
+constexpr int kPlainDigits = 8;
+static_assert(kOskSkippableDigits < kPlainDigits);
+
 constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
                                            100000, 1000000, 10000000, 100000000};
 
@@ -161,6 +165,16 @@ inline std::uint64_t HighestAtOrBelow(std::uint64_t x, int i) {
   return below == 0 ? 0 : std::uint64_t{1} << (63 - std::countl_zero(below));
 }
 
+// The number of `n` digits with a sign, as the tokenizer reads it (a minus
+// zero included).  The sign goes to the sign bit without a branch: signs
+// come in no order a branch could learn.  (n is below 2^54: the signed
+// conversion is exact and needs no test.)
+inline __attribute__((always_inline)) double SignedValue(std::uint64_t n, bool negative) {
+  return std::bit_cast<double>(
+      std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(n))) |
+      (std::uint64_t{negative} << 63));
+}
+
 // The plain value that starts at `s`: an optional minus sign and 1 to 16
 // digits before a separator.  It reads as the tokenizer reads it (a minus
 // zero included); `end` receives the byte after it.  False for anything
@@ -185,14 +199,15 @@ inline __attribute__((always_inline)) bool PlainValue(const char* s, double& val
     len += more;
   }
   if (kOskByteClasses.of[static_cast<std::uint8_t>(q[len])] == 0) return false;  // not plain
-  // The sign goes to the sign bit without a branch: signs come in no
-  // order a branch could learn.
-  // (n is below 2^54: the signed conversion is exact and needs no test.)
-  value = std::bit_cast<double>(
-      std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(n))) |
-      (std::uint64_t{negative} << 63));
+  value = SignedValue(n, negative);
   end = q + len;
   return true;
+}
+
+// The plain value whose `len` (1..kPlainDigits) digits start at `q`, known
+// from the masks of its window.
+inline __attribute__((always_inline)) double PlainDigits(const char* q, int len, bool negative) {
+  return SignedValue(DigitsValue(Load8(q) ^ 0x3030303030303030ULL, len), negative);
 }
 
 }  // namespace
@@ -286,25 +301,34 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
     starts &= own;
     if (starts == 0) continue;
     starts_ = starts;
-    // Small whole numbers: only digits and minus signs, each sign at a
-    // start before a digit, and no run of more than kOskSkippableDigits
-    // digits.  A value that runs on past a window without separators is
-    // read.
-    small_ = 0;
-    const std::uint64_t valueBytes = ~b.separators;
-    if ((valueBytes & ~b.digits & ~b.minus) == 0 && (b.minus & ~allStarts) == 0 &&
-        ((b.minus << 1) & ~b.digits) == 0 && (b.minus >> 63) == 0) {
-      std::uint64_t small = starts;
-      if (own == ~std::uint64_t{0} && (valueBytes >> 63)) {
-        small &= ~HighestAtOrBelow(starts, 63);
-      }
-      std::uint64_t run = b.digits;
-      for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
-      for (run &= own; run != 0; run &= run - 1) {
-        small &= ~HighestAtOrBelow(starts, std::countr_zero(run));
-      }
-      small_ = small;
+    // Plain values: a minus sign at the start before a digit, then only
+    // digits, at most eight, and a separator inside the window.  Small
+    // ones: plain with at most kOskSkippableDigits digits.  A byte that is
+    // neither, or a run of too many digits, rules out the value it stands
+    // in: the last start at or before it (none for the bytes of a value
+    // that started in an earlier window, which that window left out).
+    const std::uint64_t signs = b.minus & allStarts & (b.digits >> 1);
+    std::uint64_t plain = starts;
+    if (own == ~std::uint64_t{0} && (b.separators >> 63) == 0) {
+      plain &= ~HighestAtOrBelow(starts, 63);  // it may run on past the window
     }
+    for (std::uint64_t x = ~b.separators & ~b.digits & ~signs & own; x != 0; x &= x - 1) {
+      plain &= ~HighestAtOrBelow(starts, std::countr_zero(x));
+    }
+    std::uint64_t run = b.digits;
+    for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
+    std::uint64_t small = plain;
+    for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
+      small &= ~HighestAtOrBelow(starts, std::countr_zero(x));
+    }
+    for (int k = kOskSkippableDigits + 1; k <= kPlainDigits; ++k) run &= b.digits << k;
+    for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
+      plain &= ~HighestAtOrBelow(starts, std::countr_zero(x));
+    }
+    small_ = small;
+    plain_ = plain;
+    separators_ = b.separators;
+    minus_ = b.minus;
     return true;
   }
 }
@@ -379,7 +403,13 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
         const std::uint64_t bit = r & (0 - r);
         const int index = Population(starts & (bit - 1));
         const char* end;
-        if (!PlainValue(window + at, values[k + index], end)) {
+        if ((plain_ & bit) != 0) {
+          const bool negative = (minus_ & bit) != 0;
+          const int q = at + (negative ? 1 : 0);
+          const int e = std::countr_zero(separators_ & (~std::uint64_t{0} << q));
+          values[k + index] = PlainDigits(window + q, e - q, negative);
+          end = window + e;
+        } else if (!PlainValue(window + at, values[k + index], end)) {
           failed = bit;
           break;
         }

@@ -110,6 +110,12 @@ class OskValueCursor {
   // The starts of the values of the window known to be whole numbers of
   // at most kOskSkippableDigits digits.
   std::uint64_t small_ = 0;
+  // The starts of the values of the window known to be plain (a minus
+  // sign before a digit, then at most eight digits, ending inside the
+  // window), and the window's separators and minus signs.
+  std::uint64_t plain_ = 0;
+  std::uint64_t separators_ = 0;
+  std::uint64_t minus_ = 0;
   const char* next_ = nullptr;
   // Of the bytes before the next window: whether the last is a separator,
   // and whether a comma stands after the last value byte.
