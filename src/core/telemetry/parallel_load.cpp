@@ -610,6 +610,21 @@ std::int64_t OskChunkBoundary(const PositionedFile& file, std::int64_t p) {
   return n < static_cast<std::int64_t>(sizeof run) ? file.Size() : -1;
 }
 
+// Condition variables for waits on chunks, one for each of a few stripes
+// of chunk numbers, so that what lets one chunk go on wakes only the worker
+// waiting on it (and seldom another): with many workers one for all would
+// wake every worker at every chunk.
+class ChunkWakeups {
+ public:
+  std::condition_variable& Of(std::int64_t chunk) {
+    return stripes_[static_cast<size_t>(chunk) % kStripes];
+  }
+
+ private:
+  static constexpr size_t kStripes = 64;
+  std::condition_variable stripes_[kStripes];
+};
+
 // What one chunk gives: the entries and sensor rows of the records that
 // start in it, until they are moved into the store.
 struct OskChunkResult {
@@ -628,8 +643,10 @@ struct OskChunkResult {
 // close to its length.
 class OskChunkMerge {
  public:
-  OskChunkMerge(PacketStore& s, std::int64_t chunks, std::int64_t bytes, int sensors)
+  OskChunkMerge(PacketStore& s, std::int64_t chunks, std::int64_t bytes, int sensors, int threads,
+                std::int64_t chunkBytes)
       : s_(s),
+        ahead_(std::max({kOskChunksAhead, 2 * std::int64_t{threads}, kOskBytesAhead / chunkBytes})),
         done_(static_cast<size_t>(chunks)),
         results_(static_cast<size_t>(chunks)),
         bytes_(bytes),
@@ -648,17 +665,20 @@ class OskChunkMerge {
     }
     return r;
   }
-  // Waits until chunk `chunk` lies at most kOskChunksAhead chunks after the
+  // Waits until chunk `chunk` lies at most kOskChunksAhead chunks (twice
+  // the workers, or kOskBytesAhead of the file, when more) after the
   // next chunk to merge, so that a worker held up (by the system, or by a
   // slow chunk) leaves a bounded row of chunks waiting to be merged; false
   // when the pass stops first.  The next chunk to merge never waits, nor
   // does any chunk whose values it needs counted.
   bool WaitForRoom(std::int64_t chunk, const std::atomic<bool>& stop) {
     std::unique_lock<std::mutex> lock(m_);
-    while (chunk >= next_ + kOskChunksAhead && !stop) {
-      mergedMore_.wait_for(lock, std::chrono::milliseconds(5));
+    // A pass stopped on an exception says so to no one: the wait looks at
+    // the stop now and then.
+    while (chunk >= next_ + ahead_ && !stop) {
+      roomFor_.Of(chunk).wait_for(lock, std::chrono::milliseconds(5));
     }
-    return chunk < next_ + kOskChunksAhead;
+    return chunk < next_ + ahead_;
   }
   // Chunk `chunk` is done: it and every done chunk after the last merged
   // are merged, by one thread at a time and outside the lock, so that the
@@ -692,11 +712,13 @@ class OskChunkMerge {
         spare_.push_back(std::move(r));
       }
       r = OskChunkResult{};
+      std::int64_t released;  // the chunk that may start now
       {
         const std::lock_guard<std::mutex> g(m_);
         ++next_;
+        released = next_ + ahead_ - 1;
       }
-      mergedMore_.notify_all();
+      roomFor_.Of(released).notify_all();
     }
   }
   bool AllMerged() const { return next_ == static_cast<std::int64_t>(done_.size()); }
@@ -759,9 +781,11 @@ class OskChunkMerge {
   }
 
   static constexpr std::int64_t kOskChunksAhead = 24;
+  static constexpr std::int64_t kOskBytesAhead = std::int64_t{24} << 20;
   PacketStore& s_;
+  const std::int64_t ahead_;
   std::mutex m_;
-  std::condition_variable mergedMore_;
+  ChunkWakeups roomFor_;
   std::vector<std::uint8_t> done_;
   std::vector<OskChunkResult> results_;
   // Chunks merged and emptied, their memory kept; apart from `m_`, so that
@@ -863,7 +887,7 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   // classifies the records that start in it from the same bytes.  The
   // chunks are claimed in file order and each is counted before its worker
   // waits, so the counts before a chunk always come.
-  OskChunkMerge merge(s, chunks, bytes, S);
+  OskChunkMerge merge(s, chunks, bytes, S, threads, chunkBytes);
   std::atomic<bool> fault{false};
   PassState filing;
   filing.records = chunks;
@@ -877,12 +901,14 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   std::int64_t known = 1;
   int commas = 0;
   std::mutex countMutex;
-  std::condition_variable countsCame;
+  ChunkWakeups countsCame;
   // Chunk k counted: the values before the chunks after it as far as they
   // are counted, and faults across their boundaries.
   const auto chunkCounted = [&](std::int64_t k, const OskChunkCount& t) {
+    std::int64_t from, to;  // the chunks whose values before came now
     {
       const std::lock_guard<std::mutex> g(countMutex);
+      from = known;
       tally[static_cast<size_t>(k)] = t;
       counted[static_cast<size_t>(k)] = 1;
       while (known <= chunks && counted[static_cast<size_t>(known) - 1]) {
@@ -899,8 +925,9 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
         ++known;
       }
       if (fault) filing.stop = true;
+      to = std::min(known, from + 64);  // each stripe once
     }
-    countsCame.notify_all();
+    for (std::int64_t j = from; j < to; ++j) countsCame.Of(j).notify_all();
   };
   // Waits until the values before chunk k are known; false when the pass
   // stops first.
@@ -908,7 +935,9 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     std::unique_lock<std::mutex> lock(countMutex);
     // A worker that ends on an exception stops the pass without a word:
     // the wait looks at the stop now and then.
-    while (known <= k && !filing.stop) countsCame.wait_for(lock, std::chrono::milliseconds(5));
+    while (known <= k && !filing.stop) {
+      countsCame.Of(k).wait_for(lock, std::chrono::milliseconds(5));
+    }
     if (known <= k) return false;
     v0 = firstValue[static_cast<size_t>(k)];
     return true;
