@@ -92,33 +92,50 @@ inline bool OskRecordHasSensorRow(const std::vector<double>& values) { return va
 
 // Where the sensor bytes of a housekeeping record stand: packet byte f is
 // in the 16-bit word of value Int(f/2) + 9, its high byte for an even f.
-// Made once for a load from the sensor table's byte offsets.
+// Made once for a load from the sensor table's byte offsets.  Two bytes of
+// one word share it: each word is turned into 16 bits once.
 struct OskSensorPlan {
-  std::vector<std::uint16_t> value;  // 0: the byte lies outside the record
+  std::vector<std::uint16_t> words;  // the values that hold sensor bytes, each once
+  std::vector<std::uint16_t> slot;   // per byte: its word in `words`, or words.size() outside
   std::vector<std::uint8_t> shift;   // 8 for the high byte, 0 for the low
   explicit OskSensorPlan(const std::vector<std::int32_t>& sensorOffsets) {
     for (const std::int32_t f : sensorOffsets) {
       const std::int64_t index = OskValueOfByte(f);
-      value.push_back(index >= 1 && index <= kOskRecordValues ? static_cast<std::uint16_t>(index)
-                                                              : 0);
       shift.push_back(f % 2 == 0 ? 8 : 0);
+      if (index < 1 || index > kOskRecordValues) {
+        slot.push_back(kNone);
+        continue;
+      }
+      const auto at = std::find(words.begin(), words.end(), static_cast<std::uint16_t>(index));
+      slot.push_back(static_cast<std::uint16_t>(at - words.begin()));
+      if (at == words.end()) words.push_back(static_cast<std::uint16_t>(index));
+    }
+    for (std::uint16_t& k : slot) {
+      if (k == kNone) k = static_cast<std::uint16_t>(words.size());
     }
   }
+  static constexpr std::uint16_t kNone = 0xFFFF;
 };
 
 // The sensor bytes of a housekeeping record into row[0 .. plan size - 1]:
 // a negative word v stands for v + 65536, a word that fits no 16 bits (or
-// a byte outside the record) gives 0.  `values` has index 0 unused and
-// reads as 0 there.
+// a byte outside the record) gives 0.  `values` holds the record's values
+// 1..136 at indexes 1..136.
 inline void FillOskSensorRow(const std::vector<double>& values, const OskSensorPlan& plan,
                              std::uint8_t* row) {
-  const size_t S = plan.value.size();
-  for (size_t j = 0; j < S && row; ++j) {
-    const std::uint16_t index = plan.value[j];
-    double w = index != 0 ? values[index] : 0;
+  if (!row) return;
+  // The words, and a last one of 0 for the bytes outside the record.
+  std::uint16_t word[kOskRecordValues + 1];
+  const size_t W = plan.words.size();
+  for (size_t i = 0; i < W; ++i) {
+    double w = values[plan.words[i]];
     if (w < 0) w += 65536;
-    const std::uint32_t wi = (w >= 0 && w <= 65535) ? static_cast<std::uint32_t>(w) : 0;
-    row[j] = static_cast<std::uint8_t>(wi >> plan.shift[j]);
+    word[i] = (w >= 0 && w <= 65535) ? static_cast<std::uint16_t>(w) : 0;
+  }
+  word[W] = 0;
+  const size_t S = plan.slot.size();
+  for (size_t j = 0; j < S; ++j) {
+    row[j] = static_cast<std::uint8_t>(word[plan.slot[j]] >> plan.shift[j]);
   }
 }
 

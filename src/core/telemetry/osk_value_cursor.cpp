@@ -20,6 +20,10 @@ namespace {
 // byte after them.
 constexpr std::ptrdiff_t kWindowMargin = 64 + 32;
 
+// The most digits of a value read from the masks of its window.
+constexpr int kPlainDigits = 8;
+static_assert(kOskSkippableDigits < kPlainDigits);
+
 constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
                                            100000, 1000000, 10000000, 100000000};
 
@@ -57,6 +61,20 @@ struct WindowBits {
 // one instruction each) and for all others; the cursor picks one when it is
 // made.  The loops take the masks of a window from their instruction set.
 struct BaseIsa {
+  // The low bits of `x` put at the set bits of `mask`, lowest first; and
+  // the bits of `x` at the set bits of `mask` gathered at the low end.
+  static inline std::uint64_t Deposit(std::uint64_t x, std::uint64_t mask) {
+    std::uint64_t r = 0;
+    for (; mask != 0 && x != 0; mask &= mask - 1, x >>= 1) r |= (x & 1) ? mask & (0 - mask) : 0;
+    return r;
+  }
+  static inline std::uint64_t Extract(std::uint64_t x, std::uint64_t mask) {
+    std::uint64_t r = 0;
+    for (int i = 0; mask != 0; mask &= mask - 1, ++i) {
+      r |= std::uint64_t{(x & mask & (0 - mask)) != 0} << i;
+    }
+    return r;
+  }
   static inline __attribute__((always_inline)) WindowBits Masks(const char* p) {
     WindowBits b;
 #if defined(__SSE2__)
@@ -97,6 +115,12 @@ struct BaseIsa {
 #define TAVIRON_OSK_V3 1
 #define TAVIRON_V3_TARGET __attribute__((target("arch=x86-64-v3")))
 struct V3Isa {
+  static TAVIRON_V3_TARGET inline std::uint64_t Deposit(std::uint64_t x, std::uint64_t mask) {
+    return _pdep_u64(x, mask);
+  }
+  static TAVIRON_V3_TARGET inline std::uint64_t Extract(std::uint64_t x, std::uint64_t mask) {
+    return _pext_u64(x, mask);
+  }
   // Left to the compiler to inline: only a loop built for the same
   // instruction set may take it in.
   static TAVIRON_V3_TARGET WindowBits Masks(const char* p) {
@@ -141,6 +165,16 @@ inline std::uint64_t HighestAtOrBelow(std::uint64_t x, int i) {
   return below == 0 ? 0 : std::uint64_t{1} << (63 - std::countl_zero(below));
 }
 
+// The number of `n` digits with a sign, as the tokenizer reads it (a minus
+// zero included).  The sign goes to the sign bit without a branch: signs
+// come in no order a branch could learn.  (n is below 2^54: the signed
+// conversion is exact and needs no test.)
+inline __attribute__((always_inline)) double SignedValue(std::uint64_t n, bool negative) {
+  return std::bit_cast<double>(
+      std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(n))) |
+      (std::uint64_t{negative} << 63));
+}
+
 // The plain value that starts at `s`: an optional minus sign and 1 to 16
 // digits before a separator.  It reads as the tokenizer reads it (a minus
 // zero included); `end` receives the byte after it.  False for anything
@@ -165,12 +199,15 @@ inline __attribute__((always_inline)) bool PlainValue(const char* s, double& val
     len += more;
   }
   if (kOskByteClasses.of[static_cast<std::uint8_t>(q[len])] == 0) return false;  // not plain
-  // The sign goes to the sign bit without a branch: signs come in no
-  // order a branch could learn.
-  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(n)) |
-                                (std::uint64_t{negative} << 63));
+  value = SignedValue(n, negative);
   end = q + len;
   return true;
+}
+
+// The plain value whose `len` (1..kPlainDigits) digits start at `q`, known
+// from the masks of its window.
+inline __attribute__((always_inline)) double PlainDigits(const char* q, int len, bool negative) {
+  return SignedValue(DigitsValue(Load8(q) ^ 0x3030303030303030ULL, len), negative);
 }
 
 }  // namespace
@@ -180,7 +217,7 @@ OskValueCursor::OskValueCursor(const PositionedFile& file, size_t blockBytes, bo
       tokenizer_(file, size_t{1} << 14),
       blockBytes_(std::max<size_t>(blockBytes, 4 * kWindowMargin)) {
   buf_.resize(blockBytes_);
-  end_ = window_ = next_ = lastEnd_ = buf_.data();
+  base_ = end_ = window_ = next_ = lastEnd_ = buf_.data();
 #if defined(TAVIRON_OSK_V3)
   v3_ = V3Runs() && !baseLoops;
 #else
@@ -192,9 +229,10 @@ void OskValueCursor::Fill(std::int64_t offset) {
   const std::int64_t n =
       std::clamp<std::int64_t>(file_.Size() - offset, 0, static_cast<std::int64_t>(blockBytes_));
   file_.Read(offset, reinterpret_cast<std::uint8_t*>(buf_.data()), n);
+  base_ = buf_.data();
   blockStart_ = offset;
   blockEnd_ = offset + n;
-  end_ = buf_.data() + std::max<std::int64_t>(n - kWindowMargin, 0);
+  end_ = base_ + std::max<std::int64_t>(n - kWindowMargin, 0);
 }
 
 void OskValueCursor::Resume(std::int64_t offset, bool afterSeparator) {
@@ -210,6 +248,15 @@ void OskValueCursor::Resume(std::int64_t offset, bool afterSeparator) {
 }
 
 void OskValueCursor::Seek(std::int64_t offset) { Resume(offset, true); }
+
+void OskValueCursor::Seek(std::int64_t offset, const std::uint8_t* bytes, std::int64_t blockStart,
+                          std::int64_t n) {
+  base_ = reinterpret_cast<const char*>(bytes);
+  blockStart_ = blockStart;
+  blockEnd_ = blockStart + n;
+  end_ = base_ + std::max<std::int64_t>(n - kWindowMargin, 0);
+  Resume(offset, true);
+}
 
 template <class Isa>
 inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
@@ -254,25 +301,34 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
     starts &= own;
     if (starts == 0) continue;
     starts_ = starts;
-    // Small whole numbers: only digits and minus signs, each sign at a
-    // start before a digit, and no run of more than kOskSkippableDigits
-    // digits.  A value that runs on past a window without separators is
-    // read.
-    small_ = 0;
-    const std::uint64_t valueBytes = ~b.separators;
-    if ((valueBytes & ~b.digits & ~b.minus) == 0 && (b.minus & ~allStarts) == 0 &&
-        ((b.minus << 1) & ~b.digits) == 0 && (b.minus >> 63) == 0) {
-      std::uint64_t small = starts;
-      if (own == ~std::uint64_t{0} && (valueBytes >> 63)) {
-        small &= ~HighestAtOrBelow(starts, 63);
-      }
-      std::uint64_t run = b.digits;
-      for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
-      for (run &= own; run != 0; run &= run - 1) {
-        small &= ~HighestAtOrBelow(starts, std::countr_zero(run));
-      }
-      small_ = small;
+    // Plain values: a minus sign at the start before a digit, then only
+    // digits, at most eight, and a separator inside the window.  Small
+    // ones: plain with at most kOskSkippableDigits digits.  A byte that is
+    // neither, or a run of too many digits, rules out the value it stands
+    // in: the last start at or before it (none for the bytes of a value
+    // that started in an earlier window, which that window left out).
+    const std::uint64_t signs = b.minus & allStarts & (b.digits >> 1);
+    std::uint64_t plain = starts;
+    if (own == ~std::uint64_t{0} && (b.separators >> 63) == 0) {
+      plain &= ~HighestAtOrBelow(starts, 63);  // it may run on past the window
     }
+    for (std::uint64_t x = ~b.separators & ~b.digits & ~signs & own; x != 0; x &= x - 1) {
+      plain &= ~HighestAtOrBelow(starts, std::countr_zero(x));
+    }
+    std::uint64_t run = b.digits;
+    for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
+    std::uint64_t small = plain;
+    for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
+      small &= ~HighestAtOrBelow(starts, std::countr_zero(x));
+    }
+    for (int k = kOskSkippableDigits + 1; k <= kPlainDigits; ++k) run &= b.digits << k;
+    for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
+      plain &= ~HighestAtOrBelow(starts, std::countr_zero(x));
+    }
+    small_ = small;
+    plain_ = plain;
+    separators_ = b.separators;
+    minus_ = b.minus;
     return true;
   }
 }
@@ -280,7 +336,7 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
 const char* OskValueCursor::LastEnd() const {
   if (!lastStart_) return lastEnd_;
   const char* p = lastStart_;
-  const char* const stop = buf_.data() + (blockEnd_ - blockStart_);
+  const char* const stop = base_ + (blockEnd_ - blockStart_);
   while (p < stop && kOskByteClasses.of[static_cast<std::uint8_t>(*p)] == 0) ++p;
   return p;
 }
@@ -322,59 +378,63 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
       if (!more) starts = 0;
     }
     if (starts != 0) {
-      // Pass over the small values not wanted before the next one that is
-      // wanted or not small: all the window's, those before the first
-      // value not small, or those before the next value wanted.
-      const int n = std::min(Population(starts), count - k);
+      // The window's next n values at once: those wanted or not small are
+      // read, in file order, the others passed over.  Value indexes and
+      // start bits are turned into each other by bit deposits and
+      // extracts.
+      const int inWindow = Population(starts);
+      const int n = std::min(inWindow, count - k);
+      const std::uint64_t firstN = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
       const int w = k >> 6, sh = k & 63;
       std::uint64_t want = wanted[w] >> sh;
       if (sh != 0 && k + 64 - sh < count) want |= wanted[w + 1] << (64 - sh);
-      const int toWanted = want == 0 ? 64 : std::countr_zero(want);
-      const std::uint64_t big = starts & ~small;
-      int pass = 0;
-      std::uint64_t left = starts;
-      if (big == 0 && toWanted >= n && n == Population(starts)) {
-        pass = n;
-        left = 0;
-      } else {
-        const std::uint64_t before = big == 0 ? starts : starts & ((big & (~big + 1)) - 1);
-        const int toBig = big == 0 ? 64 : Population(before);
-        if (toBig <= toWanted && toBig <= n) {
-          pass = toBig;
-          left = starts & ~before;
-        } else {
-          pass = std::min(toWanted, n);
-          for (int j = 0; j < pass; ++j) left &= left - 1;
-        }
+      const std::uint64_t these = n == inWindow ? starts : Isa::Deposit(firstN, starts);
+      const std::uint64_t big = these & ~small;
+      const std::uint64_t read = Isa::Deposit(want & firstN, starts) | big;
+      if (k == 0 && (read & these & (0 - these)) != 0) {
+        offset = OffsetOf(window + std::countr_zero(these));
       }
-      if (pass > 0) {
-        const std::uint64_t passed = starts & ~left;
-        lastStart_ = window + (63 - std::countl_zero(passed));
-        starts = left;
-        small &= starts;
-        k += pass;
-        continue;
-      }
-      // The values in a row that are wanted or not small are read one
-      // after another, up to the next small one not wanted.
-      int j = 0;
-      for (; j < n; ++j) {
-        const std::uint64_t isBig = starts & (~starts + 1) & big;
-        if (j > 0 && ((want >> j) & 1) == 0 && isBig == 0) break;
-        const char* const s = window + std::countr_zero(starts);
+      // The end of the last value read and its start bit.
+      const char* lastEnd = nullptr;
+      std::uint64_t lastRead = 0;
+      std::uint64_t failed = 0;  // the start bit of a value that is not plain
+      for (std::uint64_t r = read; r != 0; r &= r - 1) {
+        const int at = std::countr_zero(r);
+        const std::uint64_t bit = r & (0 - r);
+        const int index = Population(starts & (bit - 1));
         const char* end;
-        if (!PlainValue(s, values[k + j], end)) break;
-        if (k + j == 0) offset = OffsetOf(s);
-        starts &= starts - 1;
-        lastEnd_ = end;
-        unsure[(k + j) >> 6] |= std::uint64_t{isBig != 0} << ((k + j) & 63);
+        if ((plain_ & bit) != 0) {
+          const bool negative = (minus_ & bit) != 0;
+          const int q = at + (negative ? 1 : 0);
+          const int e = std::countr_zero(separators_ & (~std::uint64_t{0} << q));
+          values[k + index] = PlainDigits(window + q, e - q, negative);
+          end = window + e;
+        } else if (!PlainValue(window + at, values[k + index], end)) {
+          failed = bit;
+          break;
+        }
+        lastEnd = end;
+        lastRead = bit;
       }
-      if (j > 0) {
+      // The values dealt with: all n, or those before the one not plain.
+      const std::uint64_t done = failed == 0 ? these : these & (failed - 1);
+      if (done != 0) {
+        const std::uint64_t lastDone = std::uint64_t{1} << (63 - std::countl_zero(done));
+        if (lastDone == lastRead) {
+          lastEnd_ = lastEnd;
+          lastStart_ = nullptr;
+        } else {
+          lastStart_ = window + (63 - std::countl_zero(done));
+        }
+        const std::uint64_t bigValues = Isa::Extract(big & done, starts);
+        unsure[w] |= bigValues << sh;
+        if (sh != 0 && w + 1 < (count + 63) / 64) unsure[w + 1] |= bigValues >> (64 - sh);
+        const int doneCount = Population(done);
+        starts &= ~done;
         small &= starts;
-        lastStart_ = nullptr;
-        k += j;
-        continue;
+        k += doneCount;
       }
+      if (failed == 0) continue;
     }
     save();
     std::int64_t at;

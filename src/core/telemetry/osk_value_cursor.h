@@ -38,6 +38,11 @@ class OskValueCursor {
   // Continues at a 0-based byte offset: the start of the values or a
   // separator, as for OskTokenizer::Seek.
   void Seek(std::int64_t offset);
+  // The same, reading bytes [blockStart, blockStart + n) of the file from
+  // `bytes` (which must hold them, unchanged, until the next Seek) and the
+  // rest from the file; `offset` lies in the bytes lent.
+  void Seek(std::int64_t offset, const std::uint8_t* bytes, std::int64_t blockStart,
+            std::int64_t n);
   // The next `count` values into values[0 .. count - 1]; `offset` receives
   // the 0-based offset of the first one's first character.  False when a
   // value is no number or the values end first (LastStatus() says which).
@@ -80,15 +85,17 @@ class OskValueCursor {
                     std::uint64_t* unsure);
   void Fill(std::int64_t offset);
   std::int64_t OffsetOf(const char* p) const {
-    return blockStart_ + static_cast<std::int64_t>(p - buf_.data());
+    return blockStart_ + static_cast<std::int64_t>(p - base_);
   }
   const char* At(std::int64_t offset) const {
-    return buf_.data() + static_cast<std::ptrdiff_t>(offset - blockStart_);
+    return base_ + static_cast<std::ptrdiff_t>(offset - blockStart_);
   }
 
   const PositionedFile& file_;
   OskTokenizer tokenizer_;
   std::vector<char> buf_;
+  // The block: `buf_`, or bytes of the file lent by the caller.
+  const char* base_ = nullptr;
   size_t blockBytes_;
   // The block holds bytes [blockStart_, blockEnd_) of the file.
   std::int64_t blockStart_ = 0;
@@ -103,6 +110,12 @@ class OskValueCursor {
   // The starts of the values of the window known to be whole numbers of
   // at most kOskSkippableDigits digits.
   std::uint64_t small_ = 0;
+  // The starts of the values of the window known to be plain (a minus
+  // sign before a digit, then at most eight digits, ending inside the
+  // window), and the window's separators and minus signs.
+  std::uint64_t plain_ = 0;
+  std::uint64_t separators_ = 0;
+  std::uint64_t minus_ = 0;
   const char* next_ = nullptr;
   // Of the bytes before the next window: whether the last is a separator,
   // and whether a comma stands after the last value byte.

@@ -569,8 +569,6 @@ struct OskChunkCount {
   int trailingCommas = 0;
 };
 
-constexpr std::int64_t kOskCountBlock = std::int64_t{1} << 18;
-
 struct SeparatorTable {
   std::uint8_t is[256] = {};
   constexpr SeparatorTable() {
@@ -579,48 +577,33 @@ struct SeparatorTable {
 };
 constexpr SeparatorTable kSeparators;
 
-// Counts the values in bytes [from, to), where `from` is the start of the
-// values or a separator: each separator followed by a value starts one.
-OskChunkCount CountOskValues(const PositionedFile& file, std::int64_t from, std::int64_t to,
-                             std::vector<std::uint8_t>& buf) {
+// Counts the values in b[0 .. n), bytes of the file from the start of the
+// values or a separator on: each separator followed by a value starts one.
+OskChunkCount CountOskValues(const std::uint8_t* b, std::int64_t n) {
   OskChunkCount c;
-  buf.resize(static_cast<size_t>(kOskCountBlock));
-  std::uint64_t before = 1;  // `from` starts the values or follows a separator
-  bool leading = true;
+  std::uint64_t before = 1;  // b[0] starts the values or follows a separator
+  std::int64_t j = 0;
+  // The commas before the first value.
   int commas = 0;
-  for (std::int64_t at = from; at < to; at += kOskCountBlock) {
-    const std::int64_t n = std::min(kOskCountBlock, to - at);
-    const std::uint8_t* b = buf.data();
-    file.Read(at, buf.data(), n);
-    std::int64_t j = 0;
-    // The commas before the first value, and after the last one so far.
-    for (; leading && j < n && kSeparators.is[b[j]]; ++j) commas += b[j] == ',';
-    if (leading && j < n) {
-      leading = false;
-      c.leadingCommas = commas;
-    }
-    std::int64_t starts = 0;
-    std::int64_t i = j;
-    // 64 bytes at a time: a value starts at each byte that is no separator
-    // and follows one.
-    starts += CountOskValueStarts(b + i, n - i, before);
-    i += (n - i) / 64 * 64;
-    for (; i < n; ++i) {
-      const std::uint8_t sep = kSeparators.is[b[i]];
-      starts += static_cast<std::int64_t>(before & (sep ^ 1U));
-      before = sep;
-    }
-    c.values += starts;
-    if (!leading) {
-      // The commas after the block's last value byte; a block of
-      // separators only lengthens the gap of the block before.
-      int trailing = 0;
-      std::int64_t k = n - 1;
-      for (; k >= j && kSeparators.is[b[k]]; --k) trailing += b[k] == ',';
-      c.trailingCommas = k < j ? c.trailingCommas + trailing : trailing;
-    }
+  for (; j < n && kSeparators.is[b[j]]; ++j) commas += b[j] == ',';
+  c.leadingCommas = commas;
+  if (j == n) {
+    c.trailingCommas = commas;
+    return c;
   }
-  if (leading) c.leadingCommas = c.trailingCommas = commas;
+  // 64 bytes at a time: a value starts at each byte that is no separator
+  // and follows one.
+  std::int64_t starts = CountOskValueStarts(b + j, n - j, before);
+  for (std::int64_t i = j + (n - j) / 64 * 64; i < n; ++i) {
+    const std::uint8_t sep = kSeparators.is[b[i]];
+    starts += static_cast<std::int64_t>(before & (sep ^ 1U));
+    before = sep;
+  }
+  c.values = starts;
+  // The commas after the last value byte.
+  int trailing = 0;
+  for (std::int64_t k = n - 1; k >= j && kSeparators.is[b[k]]; --k) trailing += b[k] == ',';
+  c.trailingCommas = trailing;
   return c;
 }
 
@@ -637,26 +620,49 @@ std::int64_t OskChunkBoundary(const PositionedFile& file, std::int64_t p) {
   return n < static_cast<std::int64_t>(sizeof run) ? file.Size() : -1;
 }
 
+// Condition variables for waits on chunks, one for each of a few stripes
+// of chunk numbers, so that what lets one chunk go on wakes only the worker
+// waiting on it (and seldom another): with many workers one for all would
+// wake every worker at every chunk.
+class ChunkWakeups {
+ public:
+  std::condition_variable& Of(std::int64_t chunk) {
+    return stripes_[static_cast<size_t>(chunk) % kStripes];
+  }
+
+ private:
+  static constexpr size_t kStripes = 64;
+  std::condition_variable stripes_[kStripes];
+};
+
 // What one chunk gives: the entries and sensor rows of the records that
 // start in it, until they are moved into the store.
 struct OskChunkResult {
   std::vector<PacketEntry> lists[3];  // housekeeping, science, information
   std::vector<std::uint8_t> sensorRows;
-  std::int64_t records = 0;  // lander packets (the header record not counted)
+  std::vector<std::int64_t> offsets;  // of every record, the header record included
+  std::int64_t records = 0;           // lander packets (the header record not counted)
+  std::int64_t bytes = 0;             // the chunk's length
   PacketCounts counts;
 };
 
-// Moves the chunks' entries into the store in file order as the chunks are
-// done, so that only the chunks in flight hold entries of their own.  The
-// lists grow by an estimate from the share of each list so far, so that a
-// list is seldom copied and ends close to its length.
+// Moves the chunks' entries, sensor rows and record offsets into the store
+// in file order as the chunks are done, so that only the chunks in flight
+// hold them.  The lists grow by an estimate from what each list holds per
+// byte of the file merged so far, so that a list is seldom copied and ends
+// close to its length.
 class OskChunkMerge {
  public:
-  OskChunkMerge(PacketStore& s, std::int64_t chunks, std::int64_t landers, int sensors)
+  OskChunkMerge(PacketStore& s, std::int64_t chunks, std::int64_t bytes, int sensors, int threads,
+                std::int64_t chunkBytes)
       : s_(s),
+        ahead_(std::max({kOskChunksAhead, 2 * std::int64_t{threads}, kOskBytesAhead / chunkBytes})),
         done_(static_cast<size_t>(chunks)),
         results_(static_cast<size_t>(chunks)),
-        landers_(landers),
+        bytes_(bytes),
+        // Every record but the last has 136 values of a byte and a
+        // separator each.
+        mostRecords_(bytes / (2 * kOskRecordValues - 1) + 2),
         sensors_(sensors) {}
   // Where chunk `chunk` keeps what it gives: the lists of a chunk merged
   // before, emptied, so that their memory serves again.
@@ -668,6 +674,21 @@ class OskChunkMerge {
       spare_.pop_back();
     }
     return r;
+  }
+  // Waits until chunk `chunk` lies at most kOskChunksAhead chunks (twice
+  // the workers, or kOskBytesAhead of the file, when more) after the
+  // next chunk to merge, so that a worker held up (by the system, or by a
+  // slow chunk) leaves a bounded row of chunks waiting to be merged; false
+  // when the pass stops first.  The next chunk to merge never waits, nor
+  // does any chunk whose values it needs counted.
+  bool WaitForRoom(std::int64_t chunk, const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> lock(m_);
+    // A pass stopped on an exception says so to no one: the wait looks at
+    // the stop now and then.
+    while (chunk >= next_ + ahead_ && !stop) {
+      roomFor_.Of(chunk).wait_for(lock, std::chrono::milliseconds(5));
+    }
+    return chunk < next_ + ahead_;
   }
   // Chunk `chunk` is done: it and every done chunk after the last merged
   // are merged, by one thread at a time and outside the lock, so that the
@@ -692,36 +713,58 @@ class OskChunkMerge {
       Merge(r);
       for (std::vector<PacketEntry>& list : r.lists) list.clear();
       r.sensorRows.clear();
+      r.offsets.clear();
       r.records = 0;
+      r.bytes = 0;
       r.counts = PacketCounts{};
       {
         const std::lock_guard<std::mutex> h(spareMutex_);
         spare_.push_back(std::move(r));
       }
       r = OskChunkResult{};
-      const std::lock_guard<std::mutex> g(m_);
-      ++next_;
+      std::int64_t released;  // the chunk that may start now
+      {
+        const std::lock_guard<std::mutex> g(m_);
+        ++next_;
+        released = next_ + ahead_ - 1;
+      }
+      roomFor_.Of(released).notify_all();
     }
   }
   bool AllMerged() const { return next_ == static_cast<std::int64_t>(done_.size()); }
   const PacketCounts& Counts() const { return counts_; }
 
  private:
-  // Room for `need` entries of a list that holds `have`, and for what the
-  // rest of the file is likely to add; at least half as much again as the
-  // list holds, so that a file whose mix changes late copies its lists only
-  // a few times.
+  // Room for `need` entries of a list that holds `have`.  Until a
+  // sixteenth of the file is merged, twice `need`: what the first chunks
+  // hold says little of the file, and copies of short lists are cheap.
+  // Then room for what the rest of the file is likely to add, from the
+  // share so far, so that a long list is seldom copied (a copy holds the
+  // list twice for a while) and ends close to its length; at least half as
+  // much again as the list holds, so that a file whose mix changes late
+  // copies its lists only a few times; never more than the file can hold.
   std::int64_t Estimate(std::int64_t need, std::int64_t have) const {
-    const std::int64_t left = landers_ - merged_;
+    const std::int64_t left = bytes_ - merged_;
     std::int64_t room = need;
-    if (left > 0 && merged_ > 0) {
-      const double share = static_cast<double>(need) / static_cast<double>(merged_);
-      room += static_cast<std::int64_t>(share * static_cast<double>(left) * 1.02) + 64;
+    if (merged_ < bytes_ / 16) {
+      room = 2 * need + 64;
+    } else if (left > 0) {
+      const double perByte = static_cast<double>(need) / static_cast<double>(merged_);
+      room += static_cast<std::int64_t>(perByte * static_cast<double>(left) * 1.03) + 64;
     }
-    return std::max(room, std::min(have + have / 2, landers_));
+    return std::max(need, std::min(std::max(room, have + have / 2), mostRecords_));
   }
   void Merge(const OskChunkResult& r) {
-    merged_ += r.records;
+    merged_ += r.bytes;
+    std::vector<std::int64_t>& offsets = s_.OskRecordOffsets;
+    if (!r.offsets.empty()) {
+      const std::int64_t have = static_cast<std::int64_t>(offsets.size());
+      const std::int64_t need = have + static_cast<std::int64_t>(r.offsets.size());
+      if (static_cast<size_t>(need) > offsets.capacity()) {
+        offsets.reserve(static_cast<size_t>(Estimate(need, have)));
+      }
+      offsets.insert(offsets.end(), r.offsets.begin(), r.offsets.end());
+    }
     EntryList* const lists[3] = {&s_.HousekeepingList, &s_.ScienceList, &s_.InformationList};
     for (int l = 0; l < 3; ++l) {
       const std::vector<PacketEntry>& add = r.lists[l];
@@ -747,8 +790,12 @@ class OskChunkMerge {
     AddCounts(counts_, r.counts);
   }
 
+  static constexpr std::int64_t kOskChunksAhead = 24;
+  static constexpr std::int64_t kOskBytesAhead = std::int64_t{24} << 20;
   PacketStore& s_;
+  const std::int64_t ahead_;
   std::mutex m_;
+  ChunkWakeups roomFor_;
   std::vector<std::uint8_t> done_;
   std::vector<OskChunkResult> results_;
   // Chunks merged and emptied, their memory kept; apart from `m_`, so that
@@ -757,8 +804,9 @@ class OskChunkMerge {
   std::vector<OskChunkResult> spare_;
   std::int64_t next_ = 0;    // the next chunk to merge
   bool merging_ = false;     // a thread merges
-  std::int64_t merged_ = 0;  // lander packets merged
-  const std::int64_t landers_;
+  std::int64_t merged_ = 0;  // bytes of the file merged
+  const std::int64_t bytes_;
+  const std::int64_t mostRecords_;
   const int sensors_;
   PacketCounts counts_;
 };
@@ -827,43 +875,6 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     bound[static_cast<size_t>(c)] = std::max(b, bound[static_cast<size_t>(c) - 1]);
   }
 
-  PassState counting;
-  counting.records = chunks;
-  counting.chunkRecords = 1;
-  counting.chunks = chunks;
-  std::vector<OskChunkCount> tally(static_cast<size_t>(chunks));
-  const auto count = [&] {
-    std::vector<std::uint8_t> buf;
-    std::int64_t c, first, last;
-    while (counting.Claim(c, first, last)) {
-      const size_t k = static_cast<size_t>(c);
-      tally[k] = CountOskValues(file, bound[k], bound[k + 1], buf);
-      counting.Done(first, last);
-    }
-  };
-  if (!RunPass(threads, count, counting, 0, kCountShare, o.progress)) {
-    return ParallelPass::Cancelled;
-  }
-  // The values before each chunk; faults across chunk boundaries.
-  std::vector<std::int64_t> firstValue(static_cast<size_t>(chunks) + 1);
-  int commas = 0;
-  for (size_t k = 0; k < tally.size(); ++k) {
-    const OskChunkCount& t = tally[k];
-    firstValue[k + 1] = firstValue[k] + t.values;
-    if (t.values == 0) {
-      commas += t.leadingCommas;
-    } else {
-      if (commas + t.leadingCommas >= 2) return ParallelPass::NotRun;
-      commas = t.trailingCommas;
-    }
-    if (commas >= 2) return ParallelPass::NotRun;
-  }
-  const std::int64_t total = firstValue.back();
-  if (total % kOskRecordValues != 0) return ParallelPass::NotRun;
-  if (o.progress && !o.progress(kCountShare)) return ParallelPass::Cancelled;
-  const std::int64_t records = total / kOskRecordValues;  // the header record included
-  const std::int64_t landers = std::max<std::int64_t>(records - 1, 0);
-
   // The store as it came, given back when the pass does not end.
   const PacketCounts countsBefore = s.Counts;
   SensorByteTable sensorsBefore = std::move(s.SensorBytes);
@@ -879,20 +890,73 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   const int S = static_cast<int>(o.sensorOffsets.size());
   s.SensorBytes = SensorByteTable{};
   s.SensorBytes.Reset(S);
-  // Every record's offset is written by the chunk it starts in.
-  s.OskRecordOffsets.assign(static_cast<size_t>(records), 0);
-  std::int64_t* const recordOffsets = s.OskRecordOffsets.data();
+  s.OskRecordOffsets = {};
 
-  // Classification: each chunk's records, moved into the store in file
-  // order as the chunks are done.
-  OskChunkMerge merge(s, chunks, landers, S);
+  // One pass: each worker reads a chunk once, counts its values and, once
+  // the values before the chunk are known (every chunk before it counted),
+  // classifies the records that start in it from the same bytes.  The
+  // chunks are claimed in file order and each is counted before its worker
+  // waits, so the counts before a chunk always come.
+  OskChunkMerge merge(s, chunks, bytes, S, threads, chunkBytes);
   std::atomic<bool> fault{false};
   PassState filing;
   filing.records = chunks;
   filing.chunkRecords = 1;
   filing.chunks = chunks;
+  std::vector<OskChunkCount> tally(static_cast<size_t>(chunks));
+  std::vector<std::uint8_t> counted(static_cast<size_t>(chunks));
+  // The values before each chunk, known for chunks 0 .. known - 1; and the
+  // commas after the last value so far, for an empty value across chunks.
+  std::vector<std::int64_t> firstValue(static_cast<size_t>(chunks) + 1);
+  std::int64_t known = 1;
+  int commas = 0;
+  std::mutex countMutex;
+  ChunkWakeups countsCame;
+  // Chunk k counted: the values before the chunks after it as far as they
+  // are counted, and faults across their boundaries.
+  const auto chunkCounted = [&](std::int64_t k, const OskChunkCount& t) {
+    std::int64_t from, to;  // the chunks whose values before came now
+    {
+      const std::lock_guard<std::mutex> g(countMutex);
+      from = known;
+      tally[static_cast<size_t>(k)] = t;
+      counted[static_cast<size_t>(k)] = 1;
+      while (known <= chunks && counted[static_cast<size_t>(known) - 1]) {
+        const OskChunkCount& c = tally[static_cast<size_t>(known) - 1];
+        firstValue[static_cast<size_t>(known)] =
+            firstValue[static_cast<size_t>(known) - 1] + c.values;
+        if (c.values == 0) {
+          commas += c.leadingCommas;
+        } else {
+          if (commas + c.leadingCommas >= 2) fault = true;
+          commas = c.trailingCommas;
+        }
+        if (commas >= 2) fault = true;
+        ++known;
+      }
+      if (fault) filing.stop = true;
+      to = std::min(known, from + 64);  // each stripe once
+    }
+    for (std::int64_t j = from; j < to; ++j) countsCame.Of(j).notify_all();
+  };
+  // Waits until the values before chunk k are known; false when the pass
+  // stops first.
+  const auto valuesBefore = [&](std::int64_t k, std::int64_t& v0) {
+    std::unique_lock<std::mutex> lock(countMutex);
+    // A worker that ends on an exception stops the pass without a word:
+    // the wait looks at the stop now and then.
+    while (known <= k && !filing.stop) {
+      countsCame.Of(k).wait_for(lock, std::chrono::milliseconds(5));
+    }
+    if (known <= k) return false;
+    v0 = firstValue[static_cast<size_t>(k)];
+    return true;
+  };
   const auto classify = [&] {
-    OskValueCursor cursor(file);
+    // Past its chunk a record is read from the file itself, a small block
+    // at a time.
+    OskValueCursor cursor(file, size_t{1} << 14);
+    std::vector<std::uint8_t> bytesOfChunk;
     std::vector<double> values(kOskRecordValues + 1);
     // A record is read in two parts: its head, up to the values that give
     // its kind, and the rest.  Of the head are read its first value (for
@@ -903,14 +967,29 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     const OskSensorPlan sensorPlan(o.sensorOffsets);
     std::int64_t c, first, last;
     while (filing.Claim(c, first, last)) {
+      if (!merge.WaitForRoom(c, filing.stop)) {
+        filing.Done(first, last);
+        break;
+      }
       const size_t k = static_cast<size_t>(c);
+      const std::int64_t from = bound[k];
+      const std::int64_t n = bound[k + 1] - from;
+      bytesOfChunk.resize(static_cast<size_t>(n));
+      file.Read(from, bytesOfChunk.data(), n);
+      const OskChunkCount t = CountOskValues(bytesOfChunk.data(), n);
+      chunkCounted(c, t);
+      std::int64_t v0 = 0;
+      if (!valuesBefore(c, v0)) {
+        filing.Done(first, last);
+        break;
+      }
       OskChunkResult& r = merge.Result(c);
-      const std::int64_t v0 = firstValue[k];
+      r.bytes = n;
       const std::int64_t firstRecord = (v0 + kOskRecordValues - 1) / kOskRecordValues;
-      const std::int64_t endRecord = (firstValue[k + 1] + kOskRecordValues - 1) / kOskRecordValues;
+      const std::int64_t endRecord = (v0 + t.values + kOskRecordValues - 1) / kOskRecordValues;
       bool ok = true;
       if (firstRecord < endRecord) {
-        cursor.Seek(bound[k]);
+        cursor.Seek(from, bytesOfChunk.data(), from, n);
         // The values of the record that started in an earlier chunk.
         ok = cursor.Skip(firstRecord * kOskRecordValues - v0);
         for (std::int64_t rec = firstRecord; ok && rec < endRecord; ++rec) {
@@ -924,7 +1003,7 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
                          OskRecordHasSensorRow(values) ? masks.sensorRest : masks.entryRest,
                          restOffset, restUnsure);
           if (!ok) break;
-          recordOffsets[rec] = recordOffset;
+          r.offsets.push_back(recordOffset);
           if (rec == 0) continue;  // the header record
           // The values read that may not fit a packet word, by their index
           // in `values`.  The others fit: small whole numbers, read or
@@ -958,7 +1037,7 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
   };
   bool ran = false;
   try {
-    ran = RunPass(threads, classify, filing, kCountShare, 1, o.progress);
+    ran = RunPass(threads, classify, filing, 0, 1, o.progress);
   } catch (...) {
     giveBack();
     throw;
@@ -967,10 +1046,15 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     giveBack();
     return ParallelPass::Cancelled;
   }
-  if (fault || !merge.AllMerged()) {
+  // A file whose values end inside a record has a record the workers could
+  // not read.
+  const std::int64_t total = firstValue.back();
+  if (fault || !merge.AllMerged() || known <= chunks || total % kOskRecordValues != 0 ||
+      static_cast<std::int64_t>(s.OskRecordOffsets.size()) != total / kOskRecordValues) {
     giveBack();
     return ParallelPass::NotRun;
   }
+  const std::int64_t landers = std::max<std::int64_t>(total / kOskRecordValues - 1, 0);
   PacketCounts counts = merge.Counts();
   counts.LanderPacketCount = landers;
   s.Counts = counts;

@@ -33,7 +33,7 @@ int UsableCpuCount();
 
 // Bytes of an OSK file per chunk of the parallel load, and the size below
 // which the serial pass reads it.
-inline constexpr std::int64_t kDefaultOskChunkBytes = std::int64_t{4} << 20;
+inline constexpr std::int64_t kDefaultOskChunkBytes = std::int64_t{1} << 20;
 inline constexpr std::int64_t kSerialOskBelow = std::int64_t{2} << 20;
 // Threads a full load of an OSK file of `bytes` bytes uses.
 int OskThreadCount(const ClassifyOptions& options, std::int64_t bytes);

@@ -286,6 +286,13 @@ TEST_F(LoaderTest, OskRecordsClassifyAndGiveSensorBytes) {
   EXPECT_EQ(s.Counts.EmptyCount, 1);
   ASSERT_EQ(s.OskRecordOffsets.size(), 4u);
   EXPECT_EQ(Count_Lander_Packets(p, FileFormat::OSK), 3);
+  // Sensors that share a word, name a byte twice or lie outside the record.
+  const PacketStore t = Load(p, FileFormat::OSK, false, {23, 300, 22, 23});
+  ASSERT_EQ(t.Counts.HousekeepingCount, 2);
+  EXPECT_EQ(t.SensorBytes.Get(1, 2), 0xFE);
+  EXPECT_EQ(t.SensorBytes.Get(2, 2), 0);
+  EXPECT_EQ(t.SensorBytes.Get(3, 2), 0xFF);
+  EXPECT_EQ(t.SensorBytes.Get(4, 2), 0xFE);
 }
 
 TEST_F(LoaderTest, OskFaultsNameTheFileAndTheValue) {

@@ -59,12 +59,21 @@ bool Skippable(double v) { return v == std::trunc(v) && std::fabs(v) <= 9999; }
 // every machine rather than those the machine may run.  `readBits`: with
 // the form that leaves the values passed over as they stand and says which
 // values may not be small whole numbers: those it does not name must be.
+// `lend`: the cursor is lent the file's first `lend` bytes from `from` on
+// (cut to the file) and reads the rest itself.
 void ExpectAsTokenizer(const PositionedFile& file, std::int64_t from, size_t block, int group,
                        std::uint64_t pattern, bool baseLoops, const std::string& where,
-                       bool readBits = false) {
+                       bool readBits = false, std::int64_t lend = -1) {
   const Read expected = ByTokenizer(file, from);
   OskValueCursor cursor(file, block, baseLoops);
-  cursor.Seek(from);
+  std::vector<std::uint8_t> lent;
+  if (lend >= 0) {
+    lent.resize(static_cast<size_t>(std::min(lend, file.Size() - from)) + 1);
+    file.Read(from, lent.data(), static_cast<std::int64_t>(lent.size()) - 1);
+    cursor.Seek(from, lent.data(), from, static_cast<std::int64_t>(lent.size()) - 1);
+  } else {
+    cursor.Seek(from);
+  }
   const std::uint64_t wanted[4] = {pattern, pattern, pattern, pattern};
   // A value no read gives: what a value passed over must still hold.
   const double untouched = std::bit_cast<double>(std::uint64_t{0x7FF4000000C0FFEEULL});
@@ -144,6 +153,18 @@ class OskValueCursorTest : public ::testing::Test {
               ExpectAsTokenizer(file, 0, block, group, pattern, base, where, readBits);
             }
           }
+        }
+      }
+    }
+    // Lent bytes that end at a value, a separator or inside a window's
+    // margin, and all of the file.
+    for (const std::int64_t lend :
+         {std::int64_t{0}, std::int64_t{97}, std::int64_t{700}, std::int64_t{1001}, file.Size()}) {
+      for (const int group : {7, 136}) {
+        for (const std::uint64_t pattern : {~std::uint64_t{0}, std::uint64_t{0x11}}) {
+          const std::string where = name + ", lent " + std::to_string(lend) + ", groups of " +
+                                    std::to_string(group) + ", wanted " + std::to_string(pattern);
+          ExpectAsTokenizer(file, 0, 1000, group, pattern, false, where, true, lend);
         }
       }
     }

@@ -645,6 +645,24 @@ TEST_F(ParallelLoadTest, OskFileOfManyReadBlocksLoadsAsSerially) {
   ExpectOskSameAsSerial(path, {65537}, true, kAwkwardSensors);
 }
 
+TEST_F(ParallelLoadTest, OskPassCancelledGivesTheStoreBack) {
+  // Many small chunks, so that workers may wait for the counts of the
+  // chunks before theirs when the pass is stopped; the pass stops at the
+  // first report, on the way or at its end.
+  std::string text = OskFixture();
+  while (text.size() < (size_t{1} << 21)) text += text.substr(text.find('\n') + 1);
+  const std::string path = Write("cancel.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+  const PositionedFile file(path);
+  ClassifyOptions o;
+  o.threads = 4;
+  o.oskChunkBytes = 64;
+  o.sensorOffsets = kAwkwardSensors;
+  o.progress = [](double) { return false; };
+  PacketStore fresh;
+  EXPECT_EQ(ClassifyOskInParallel(fresh, file, o), ParallelPass::Cancelled);
+  EXPECT_EQ(fresh, PacketStore{});
+}
+
 TEST_F(ParallelLoadTest, OskFaultsInChunksAreNamedAsSerially) {
   const std::string good = OskFixture();
   const size_t mid = good.find(',', good.size() / 2);
