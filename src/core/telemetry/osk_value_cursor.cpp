@@ -150,9 +150,12 @@ struct V3Isa {
   }
 };
 
-// Whether the machine runs the loops built for AVX2 and BMI.
+// Whether the machine runs the loops built for AVX2 and BMI, and runs them
+// fast: the first two Zen generations have the bit deposits and extracts
+// but take tens of cycles for each, more than the plain loop saves.
 bool V3Runs() {
-  static const bool runs = __builtin_cpu_supports("x86-64-v3") > 0;
+  static const bool runs = __builtin_cpu_supports("x86-64-v3") > 0 && !__builtin_cpu_is("znver1") &&
+                           !__builtin_cpu_is("znver2");
   return runs;
 }
 #endif
