@@ -17,7 +17,10 @@ namespace taviron {
 
 namespace {
 
-constexpr size_t kCopyChunkBytes = size_t{1} << 20;
+// Rows go to the server in pieces of about this size; libpq may hold
+// kPiecesAhead of them that the server has not read yet.
+constexpr size_t kCopyChunkBytes = size_t{64} << 10;
+constexpr int kPiecesAhead = 32;
 // The longest a statement may run on the server (a bulk copy of a large
 // recording takes a minute or two).
 constexpr long kStatementTimeoutMs = 900000;
@@ -261,7 +264,7 @@ class PostgresBulkWriter : public DbBulkWriter {
     // The row that was started is not given: the trailer takes its place.
     buffer_.resize(rowStart_);
     PutBigEndian(buffer_, 0xffff, 2);
-    Send();
+    Send(true);
     PGconn* conn = engine_.Connection();
     open_ = false;
     int ended = 0;
@@ -283,20 +286,28 @@ class PostgresBulkWriter : public DbBulkWriter {
     PutBigEndian(buffer_, static_cast<std::uint64_t>(columns_), 2);
     fields_ = 0;
   }
-  void Send() {
-    if (buffer_.empty()) return;
-    // Without blocking: a full send buffer waits for the server as an
-    // answer does, within the same bound.  Each chunk is sent before the
-    // next is made, so libpq's buffer stays one chunk long.
-    for (;;) {
-      const int sent =
-          PQputCopyData(engine_.Connection(), buffer_.data(), static_cast<int>(buffer_.size()));
-      if (sent < 0) throw engine_.ErrorOf(nullptr, "copying rows");
+  // Hands the rows made so far to libpq and sends what the socket takes
+  // without waiting, so that the server reads one piece while the next is
+  // made.  Only when the server has fallen far behind (libpq still holds
+  // what the last kPiecesAhead pieces left), or at the end, is everything
+  // sent with a wait, bounded and told as an answer's wait is.
+  void Send(bool last = false) {
+    PGconn* conn = engine_.Connection();
+    while (!buffer_.empty()) {
+      const int queued = PQputCopyData(conn, buffer_.data(), static_cast<int>(buffer_.size()));
+      if (queued < 0) throw engine_.ErrorOf(nullptr, "copying rows");
+      if (queued == 1) break;
       engine_.Flush();
-      if (sent == 1) break;
     }
     buffer_.clear();
     rowStart_ = 0;
+    const int pending = PQflush(conn);
+    if (pending < 0) throw engine_.ErrorOf(nullptr, "copying rows");
+    behind_ = pending == 0 ? 0 : behind_ + 1;
+    if (last || behind_ >= kPiecesAhead) {
+      engine_.Flush();
+      behind_ = 0;
+    }
   }
 
   const PostgresEngine& engine_;
@@ -304,6 +315,7 @@ class PostgresBulkWriter : public DbBulkWriter {
   int fields_ = 0;
   size_t rowStart_ = 0;
   std::string buffer_;
+  int behind_ = 0;
   bool open_ = false;
 };
 
@@ -374,6 +386,34 @@ constexpr SqlDialect kPostgresDialect{
     .fastCompression =
         "DO $$ BEGIN ALTER TABLE {table} ALTER COLUMN {column} SET COMPRESSION "
         "lz4; EXCEPTION WHEN OTHERS THEN NULL; END $$",
+    // A b-tree insert per row and index cost a bulk copy about as much as
+    // the rows themselves.  The rows of a recording are appended together,
+    // so their lander times are ordered on disk: a block range index finds
+    // a time span of a recording from the least and greatest value of each
+    // range, and costs an append almost nothing.  Ranges are summarized as
+    // they fill (autosummarize) and by vacuum; until then a query reads the
+    // range, so answers never depend on it.  The events' kinds take a bloom
+    // summary (PostgreSQL 14 on; an older server keeps its b-tree).
+    .lightIndexes =
+        "DROP INDEX information_packet_time;\n"
+        "DROP INDEX housekeeping_packet_time;\n"
+        "DROP INDEX auxiliary_reading_time;\n"
+        "DROP INDEX short_test_item_time;\n"
+        "CREATE INDEX information_packet_time ON information_packet USING brin (recording_id, "
+        "lander_time) WITH (autosummarize = on);\n"
+        "CREATE INDEX housekeeping_packet_time ON housekeeping_packet USING brin (recording_id, "
+        "lander_time) WITH (autosummarize = on);\n"
+        "CREATE INDEX auxiliary_reading_time ON auxiliary_reading USING brin (recording_id, "
+        "lander_time) WITH (autosummarize = on);\n"
+        "CREATE INDEX short_test_item_time ON short_test_item USING brin (recording_id, "
+        "lander_time) WITH (autosummarize = on);\n"
+        "DO $$ BEGIN\n"
+        "  EXECUTE 'CREATE INDEX information_packet_kind_summary ON information_packet USING brin "
+        "(kind text_bloom_ops) WITH (autosummarize = on)';\n"
+        "  DROP INDEX information_packet_kind;\n"
+        "  ALTER INDEX information_packet_kind_summary RENAME TO information_packet_kind;\n"
+        "EXCEPTION WHEN undefined_object OR feature_not_supported OR syntax_error THEN NULL;\n"
+        "END $$",
     .notify = "NOTIFY {channel}",
     .identityCatchUp =
         "SELECT setval(pg_get_serial_sequence('{table}', 'id'), (SELECT MAX(id) FROM {table}))",

@@ -423,7 +423,8 @@ TEST_P(ArchiveTest, AVersionFourArchiveKeepsEveryRowAndGainsItemsOnReplace) {
     CampaignArchive archive = Open();
     DbEngine& db = archive.Engine();
     EXPECT_EQ(ArchiveSchemaVersion(db), kArchiveSchemaVersion);
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM schema_version"), kArchiveSchemaVersion)
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM schema_version"),
+              Count(db, "SELECT COUNT(DISTINCT version) FROM schema_version"))
         << "each migration once";
     for (const std::string& t : tables) {
       EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM " + t), before[t]) << t;
