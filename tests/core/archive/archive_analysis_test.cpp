@@ -464,9 +464,8 @@ const char* const kSearchIndexes[][2] = {
     {"information_packet_kind", "information_packet (kind)"}};
 
 TEST_P(ArchiveTest, AVersionSixArchiveTakesTheLightIndexesKeepingEveryRowAndAnswer) {
-  const std::vector<std::string> tables = {"recording", "information_packet",
-                                           "housekeeping_packet", "auxiliary_reading",
-                                           "short_test_item"};
+  const std::vector<std::string> tables = {"recording", "information_packet", "housekeeping_packet",
+                                           "auxiliary_reading", "short_test_item"};
   // Answers the search indexes serve: a span of lander times of one
   // recording, and one kind.
   const std::vector<std::string> answers = {
