@@ -21,6 +21,9 @@ namespace {
 // kPiecesAhead of them that the server has not read yet.
 constexpr size_t kCopyChunkBytes = size_t{64} << 10;
 constexpr int kPiecesAhead = 32;
+// The rows of a new recording of one data table from which they are
+// written into a table of their own.
+constexpr std::int64_t kOwnTableRows = 4096;
 // The longest a statement may run on the server (a bulk copy of a large
 // recording takes a minute or two).
 constexpr long kStatementTimeoutMs = 900000;
@@ -317,6 +320,56 @@ class PostgresBulkWriter : public DbBulkWriter {
   std::string buffer_;
   int behind_ = 0;
   bool open_ = false;
+};
+
+// A recording's rows written into a table of their own (see
+// NewRecordingWriter): copied, then given the data table's indexes.
+class OwnTableWriter : public DbBulkWriter {
+ public:
+  OwnTableWriter(PostgresEngine& engine, std::string table, std::string own,
+                 const std::vector<std::string>& columns)
+      : engine_(engine),
+        table_(std::move(table)),
+        own_(std::move(own)),
+        rows_(std::make_unique<PostgresBulkWriter>(engine, own_, columns)) {}
+
+  void Null() override { rows_->Null(); }
+  void Int(std::int64_t v) override { rows_->Int(v); }
+  void Real(double v) override { rows_->Real(v); }
+  void Text(std::string_view v) override { rows_->Text(v); }
+  void IntArray(const std::vector<std::int64_t>& values,
+                const std::vector<bool>& missing) override {
+    rows_->IntArray(values, missing);
+  }
+  void EndRow() override { rows_->EndRow(); }
+  void Finish() override {
+    rows_->Finish();
+    rows_.reset();
+    // Each index of the data table, as it is defined there, built on the
+    // rows at once: a sort instead of an insert per row.
+    std::vector<std::string> indexes;
+    {
+      auto q = engine_.Prepare(
+          "SELECT pg_get_indexdef(i.indexrelid), i.indisunique FROM pg_index i WHERE i.indrelid "
+          "= ?::regclass ORDER BY i.indexrelid");
+      q->BindText(1, table_);
+      while (q->Step()) {
+        const std::string definition = q->Text(0);
+        const size_t using_ = definition.find(" USING ");
+        if (using_ == std::string::npos) continue;
+        indexes.push_back(std::string("CREATE ") + (q->Int(1) ? "UNIQUE " : "") + "INDEX ON " +
+                          own_ + definition.substr(using_));
+      }
+    }
+    engine_.Execute("SET LOCAL maintenance_work_mem = '256MB'");
+    for (const std::string& sql : indexes) engine_.Execute(sql);
+  }
+
+ private:
+  PostgresEngine& engine_;
+  std::string table_;
+  std::string own_;
+  std::unique_ptr<PostgresBulkWriter> rows_;
 };
 
 void IgnoreNotice(void*, const char*) {}
@@ -627,11 +680,39 @@ std::unique_ptr<DbBulkWriter> PostgresEngine::BulkWriter(const std::string& tabl
   return std::make_unique<PostgresBulkWriter>(*this, table, columns);
 }
 
-void PostgresEngine::BeginWrite() { Execute("BEGIN ISOLATION LEVEL SERIALIZABLE"); }
+std::unique_ptr<DbBulkWriter> PostgresEngine::NewRecordingWriter(
+    const std::string& table, std::int64_t recording, std::int64_t rows,
+    const std::vector<std::string>& columns) {
+  // A few thousand rows cost less than the tables and index builds.
+  if (rows < kOwnTableRows) return BulkWriter(table, columns);
+  const std::string id = std::to_string(recording);
+  const std::string own = table + "_of_recording_" + id;
+  // A table left by a recording that was removed holds no rows: rows
+  // cannot outlive their recording.
+  Execute("DROP TABLE IF EXISTS " + own + ";\nCREATE TABLE " + own + " (LIKE " + table +
+          " INCLUDING DEFAULTS INCLUDING STORAGE INCLUDING COMPRESSION, CONSTRAINT " + own +
+          "_recording CHECK (recording_id = " + id + "))");
+  joins_.push_back("ALTER TABLE " + own + " INHERIT " + table);
+  return std::make_unique<OwnTableWriter>(*this, table, own, columns);
+}
 
-void PostgresEngine::Commit() { Execute("COMMIT"); }
+void PostgresEngine::BeginWrite() {
+  joins_.clear();
+  Execute("BEGIN ISOLATION LEVEL SERIALIZABLE");
+}
+
+void PostgresEngine::Commit() {
+  // Joined last, so that the data tables' lock for it is held only for
+  // the commit itself.
+  std::string joins;
+  for (const std::string& j : joins_) joins += j + ";\n";
+  joins_.clear();
+  if (!joins.empty()) Execute(joins);
+  Execute("COMMIT");
+}
 
 void PostgresEngine::Rollback() noexcept {
+  joins_.clear();
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
   if (PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
   try {
