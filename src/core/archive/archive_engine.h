@@ -121,6 +121,9 @@ class DbEngine {
     (void)rows;
     return BulkWriter(table, columns);
   }
+  // The recording, whose rows this transaction removed, goes: so do the
+  // tables its rows were written apart in.
+  virtual void DropRecordingTables(std::int64_t recording) { (void)recording; }
   // A write transaction: SQLite takes the write lock at once (waiting for a
   // while when another writer holds it); PostgreSQL runs it serializable.
   virtual void BeginWrite() = 0;

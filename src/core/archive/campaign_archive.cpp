@@ -1151,6 +1151,7 @@ std::optional<ArchiveError> CampaignArchive::Remove(std::int64_t recording) {
   return ChangeRecording(recording, [&] {
     for (const char* table : kDataTables) DeleteRows(*engine_, table, recording);
     for (const char* table : kRecordingTables) DeleteRows(*engine_, table, recording);
+    engine_->DropRecordingTables(recording);
     auto remove = engine_->Prepare("DELETE FROM recording WHERE id = ?");
     remove->BindInt(1, recording);
     remove->Step();

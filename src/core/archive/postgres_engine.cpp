@@ -350,7 +350,8 @@ class OwnTableWriter : public DbBulkWriter {
     std::vector<std::string> indexes;
     {
       auto q = engine_.Prepare(
-          "SELECT pg_get_indexdef(i.indexrelid), i.indisunique FROM pg_index i WHERE i.indrelid "
+          "SELECT pg_get_indexdef(i.indexrelid), i.indisunique::int FROM pg_index i WHERE "
+          "i.indrelid "
           "= ?::regclass ORDER BY i.indexrelid");
       q->BindText(1, table_);
       while (q->Step()) {
@@ -694,6 +695,18 @@ std::unique_ptr<DbBulkWriter> PostgresEngine::NewRecordingWriter(
           "_recording CHECK (recording_id = " + id + "))");
   joins_.push_back("ALTER TABLE " + own + " INHERIT " + table);
   return std::make_unique<OwnTableWriter>(*this, table, own, columns);
+}
+
+void PostgresEngine::DropRecordingTables(std::int64_t recording) {
+  std::vector<std::string> tables;
+  {
+    auto q = Prepare(
+        "SELECT c.relname FROM pg_inherits i JOIN pg_class c ON c.oid = i.inhrelid WHERE "
+        "c.relname LIKE ?");
+    q->BindText(1, "%\\_of\\_recording\\_" + std::to_string(recording));
+    while (q->Step()) tables.push_back(q->Text(0));
+  }
+  for (const std::string& t : tables) Execute("DROP TABLE " + t);
 }
 
 void PostgresEngine::BeginWrite() {

@@ -41,6 +41,7 @@ class PostgresEngine : public DbEngine {
   std::unique_ptr<DbBulkWriter> NewRecordingWriter(
       const std::string& table, std::int64_t recording, std::int64_t rows,
       const std::vector<std::string>& columns) override;
+  void DropRecordingTables(std::int64_t recording) override;
   void BeginWrite() override;
   void Commit() override;
   void Rollback() noexcept override;
