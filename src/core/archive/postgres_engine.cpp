@@ -362,8 +362,10 @@ class OwnTableWriter : public DbBulkWriter {
                           own_ + definition.substr(using_));
       }
     }
-    engine_.Execute("SET LOCAL maintenance_work_mem = '256MB'");
-    for (const std::string& sql : indexes) engine_.Execute(sql);
+    // Memory enough to sort a large recording's keys at once, for this
+    // transaction only.
+    engine_.Execute("SET LOCAL maintenance_work_mem = '512MB'");
+    for (const std::string& sql : indexes) engine_.Work(sql);
   }
 
  private:
@@ -627,13 +629,13 @@ PGresult* PostgresEngine::NextResult(bool tell) const {
   return r;
 }
 
-PGresult* PostgresEngine::Exchange(int sent, const std::string& doing) {
+PGresult* PostgresEngine::Exchange(int sent, const std::string& doing, bool tell) {
   if (!sent) throw ErrorOf(nullptr, doing);
   // The result kept so far is owned here until it is returned: a wait
   // given up or a failed send between two results throws, and must not
   // leave it behind.
   std::unique_ptr<PGresult, decltype(&PQclear)> kept(nullptr, &PQclear);
-  while (PGresult* r = NextResult()) {
+  while (PGresult* r = NextResult(tell)) {
     std::unique_ptr<PGresult, decltype(&PQclear)> next(r, &PQclear);
     const ExecStatusType status = PQresultStatus(r);
     const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
@@ -645,8 +647,12 @@ PGresult* PostgresEngine::Exchange(int sent, const std::string& doing) {
   return kept.release();
 }
 
-void PostgresEngine::Execute(const std::string& sql) {
-  PGresult* r = Exchange(PQsendQuery(conn_, sql.c_str()), "sending a statement");
+void PostgresEngine::Execute(const std::string& sql) { Run(sql, true); }
+
+void PostgresEngine::Work(const std::string& sql) { Run(sql, false); }
+
+void PostgresEngine::Run(const std::string& sql, bool tell) {
+  PGresult* r = Exchange(PQsendQuery(conn_, sql.c_str()), "sending a statement", tell);
   const ExecStatusType status = PQresultStatus(r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     const DbError e = ErrorOf(r, "running \"" + sql.substr(0, 40) + "\"");

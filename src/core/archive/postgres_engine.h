@@ -59,11 +59,15 @@ class PostgresEngine : public DbEngine {
   pg_result* NextResult(bool tell = true) const;
   // Sends what is queued, waiting as NextResult does.
   void Flush() const;
+  // Runs SQL that works at length without waiting for anyone (an index
+  // built): the time it takes is not told as a wait.
+  void Work(const std::string& sql);
 
  private:
   // All results of a statement sent (`sent`: the PQsend... call's answer):
   // the first failed one, or else the first.
-  pg_result* Exchange(int sent, const std::string& doing);
+  pg_result* Exchange(int sent, const std::string& doing, bool tell = true);
+  void Run(const std::string& sql, bool tell);
   void Patience(std::chrono::steady_clock::time_point since, bool tell) const;
 
   pg_conn* conn_ = nullptr;
