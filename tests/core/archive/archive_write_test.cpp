@@ -183,7 +183,10 @@ TEST_P(ArchiveWriteTest, ALargeNewRecordingIsWrittenAsAnyOtherAndKeepsTheRules) 
       archive.Add(Request(file, FileFormat::CSS), [&](double f) { return f < 0.5 || ++calls < 3; });
   ASSERT_TRUE(stopped.Failed());
   EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM information_packet"), 0);
-  if (postgres) EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM pg_inherits"), 0);
+  const std::string ownTables =
+      "SELECT COUNT(*) FROM pg_class WHERE relkind = 'r' AND relname LIKE "
+      "'%\\_of\\_recording\\_%'";
+  if (postgres) EXPECT_EQ(Count(db, ownTables), 0);
 
   const ArchiveAddOutcome added = archive.Add(Request(file, FileFormat::CSS));
   ASSERT_FALSE(added.Failed()) << added.error->message;
@@ -225,7 +228,7 @@ TEST_P(ArchiveWriteTest, ALargeNewRecordingIsWrittenAsAnyOtherAndKeepsTheRules) 
        {"information_packet", "housekeeping_packet", "auxiliary_reading", "short_test_item"}) {
     EXPECT_EQ(Count(db, std::string("SELECT COUNT(*) FROM ") + t), 0) << t;
   }
-  if (postgres) EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM pg_inherits"), 0) << "tables removed";
+  if (postgres) EXPECT_EQ(Count(db, ownTables), 0) << "tables removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveWriteTest,
