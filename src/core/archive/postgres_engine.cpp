@@ -57,7 +57,17 @@ std::string RealText(double v) {
 }
 
 void PutBigEndian(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  char b[8];
+  for (int i = 0; i < bytes; ++i) b[i] = static_cast<char>(v >> (8 * (bytes - 1 - i)));
+  out.append(b, static_cast<size_t>(bytes));
+}
+
+// A field of eight bytes (bigint, double precision): its length, then the
+// value, in one append.
+void PutEightByteField(std::string& out, std::uint64_t v) {
+  char b[12] = {0, 0, 0, 8};
+  for (int i = 0; i < 8; ++i) b[4 + i] = static_cast<char>(v >> (8 * (7 - i)));
+  out.append(b, sizeof b);
 }
 
 class PostgresStatement : public DbStatement {
@@ -208,13 +218,11 @@ class PostgresBulkWriter : public DbBulkWriter {
     ++fields_;
   }
   void Int(std::int64_t v) override {
-    PutBigEndian(buffer_, 8, 4);
-    PutBigEndian(buffer_, static_cast<std::uint64_t>(v), 8);
+    PutEightByteField(buffer_, static_cast<std::uint64_t>(v));
     ++fields_;
   }
   void Real(double v) override {
-    PutBigEndian(buffer_, 8, 4);
-    PutBigEndian(buffer_, std::bit_cast<std::uint64_t>(v), 8);
+    PutEightByteField(buffer_, std::bit_cast<std::uint64_t>(v));
     ++fields_;
   }
   void Text(std::string_view v) override {
@@ -249,8 +257,7 @@ class PostgresBulkWriter : public DbBulkWriter {
       if (i < missing.size() && missing[i]) {
         PutBigEndian(buffer_, 0xffffffffu, 4);
       } else {
-        PutBigEndian(buffer_, 8, 4);
-        PutBigEndian(buffer_, static_cast<std::uint64_t>(values[i]), 8);
+        PutEightByteField(buffer_, static_cast<std::uint64_t>(values[i]));
       }
     }
     ++fields_;
@@ -324,35 +331,24 @@ class PostgresBulkWriter : public DbBulkWriter {
 
 // A recording's rows written into a table of their own (see
 // NewRecordingWriter): copied, then given the data table's indexes.
-class OwnTableWriter : public DbBulkWriter {
+class OwnTableWriter : public PostgresBulkWriter {
  public:
-  OwnTableWriter(PostgresEngine& engine, std::string table, std::string own,
+  OwnTableWriter(PostgresEngine& engine, std::string table, const std::string& own,
                  const std::vector<std::string>& columns)
-      : engine_(engine),
+      : PostgresBulkWriter(engine, own, columns),
+        owner_(engine),
         table_(std::move(table)),
-        own_(std::move(own)),
-        rows_(std::make_unique<PostgresBulkWriter>(engine, own_, columns)) {}
+        own_(own) {}
 
-  void Null() override { rows_->Null(); }
-  void Int(std::int64_t v) override { rows_->Int(v); }
-  void Real(double v) override { rows_->Real(v); }
-  void Text(std::string_view v) override { rows_->Text(v); }
-  void IntArray(const std::vector<std::int64_t>& values,
-                const std::vector<bool>& missing) override {
-    rows_->IntArray(values, missing);
-  }
-  void EndRow() override { rows_->EndRow(); }
   void Finish() override {
-    rows_->Finish();
-    rows_.reset();
+    PostgresBulkWriter::Finish();
     // Each index of the data table, as it is defined there, built on the
     // rows at once: a sort instead of an insert per row.
     std::vector<std::string> indexes;
     {
-      auto q = engine_.Prepare(
+      auto q = owner_.Prepare(
           "SELECT pg_get_indexdef(i.indexrelid), i.indisunique::int FROM pg_index i WHERE "
-          "i.indrelid "
-          "= ?::regclass ORDER BY i.indexrelid");
+          "i.indrelid = ?::regclass ORDER BY i.indexrelid");
       q->BindText(1, table_);
       while (q->Step()) {
         const std::string definition = q->Text(0);
@@ -364,15 +360,14 @@ class OwnTableWriter : public DbBulkWriter {
     }
     // Memory enough to sort a large recording's keys at once, for this
     // transaction only.
-    engine_.Execute("SET LOCAL maintenance_work_mem = '512MB'");
-    for (const std::string& sql : indexes) engine_.Work(sql);
+    owner_.Execute("SET LOCAL maintenance_work_mem = '512MB'");
+    for (const std::string& sql : indexes) owner_.Work(sql);
   }
 
  private:
-  PostgresEngine& engine_;
+  PostgresEngine& owner_;
   std::string table_;
   std::string own_;
-  std::unique_ptr<PostgresBulkWriter> rows_;
 };
 
 void IgnoreNotice(void*, const char*) {}
