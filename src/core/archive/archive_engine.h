@@ -108,6 +108,22 @@ class DbEngine {
   virtual std::unique_ptr<DbStatement> Prepare(const std::string& sql) = 0;
   virtual std::unique_ptr<DbBulkWriter> BulkWriter(const std::string& table,
                                                    const std::vector<std::string>& columns) = 0;
+  // The rows of data table `table` of a recording that this transaction
+  // made, written once, about `rows` of them; every row names `recording`.
+  // An engine whose indexes and checks cost a bulk write dearly row by row
+  // may write a large recording's rows apart and join them to the table at
+  // commit (PostgreSQL: a table of the recording's own, inherited by the
+  // data table); others write them as BulkWriter does.
+  virtual std::unique_ptr<DbBulkWriter> NewRecordingWriter(
+      const std::string& table, std::int64_t recording, std::int64_t rows,
+      const std::vector<std::string>& columns) {
+    (void)recording;
+    (void)rows;
+    return BulkWriter(table, columns);
+  }
+  // The recording, whose rows this transaction removed, goes: so do the
+  // tables its rows were written apart in.
+  virtual void DropRecordingTables(std::int64_t recording) { (void)recording; }
   // A write transaction: SQLite takes the write lock at once (waiting for a
   // while when another writer holds it); PostgreSQL runs it serializable.
   virtual void BeginWrite() = 0;

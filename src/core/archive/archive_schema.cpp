@@ -49,11 +49,13 @@ constexpr std::string_view kTimeColumn = "TIME:";
 constexpr std::string_view kCompression = "COMPRESSION:";
 constexpr std::string_view kKeyCheckSetUp = "KEY_CHECK_SET_UP";
 constexpr std::string_view kKeyCheck = "KEY_CHECK:";
+constexpr std::string_view kLightIndexes = "LIGHT_INDEXES";
 
 // A migration's statement as the engine runs it; empty when the engine has
 // nothing to do for it.
 std::string MigrationSql(const SqlDialect& dialect, std::string_view statement) {
   if (statement == kKeyCheckSetUp) return std::string(dialect.keyCheckSetUp);
+  if (statement == kLightIndexes) return std::string(dialect.lightIndexes);
   if (statement.substr(0, kKeyCheck.size()) == kKeyCheck) {
     return FillTemplate(dialect.keyCheck, {{"table", statement.substr(kKeyCheck.size())}});
   }
@@ -322,6 +324,13 @@ const std::vector<Migration>& Migrations() {
            "KEY_CHECK:spectrum_counts",
            "KEY_CHECK:short_test_item",
            "COMPRESSION:spectrum_counts.counts",
+       }},
+      // Bulk appends without a b-tree insert per row for the indexes that
+      // only narrow a search (lander times, kinds), where the engine has a
+      // cheaper kind of index.
+      {7,
+       {
+           "LIGHT_INDEXES",
        }},
   };
   return migrations;

@@ -15,7 +15,7 @@
 namespace taviron {
 
 // The schema version this program writes.
-inline constexpr int kArchiveSchemaVersion = 6;
+inline constexpr int kArchiveSchemaVersion = 7;
 
 // Housekeeping rows hold sensors 1..36, the sensors of the housekeeping
 // page and export; a sensor table's further sensors are not archived.

@@ -199,8 +199,9 @@ class AddWriter {
       : db_(db), state_(state), progress_(progress), outcome_(outcome) {}
 
   void Information(std::int64_t recording, std::int64_t from) {
-    auto w = db_.BulkWriter("information_packet",
-                            {std::begin(kInformationColumns), std::end(kInformationColumns)});
+    auto w =
+        Writer("information_packet", recording, state_.Store().InformationList.Count() - from + 1,
+               {std::begin(kInformationColumns), std::end(kInformationColumns)});
     VisitInformationFacts(state_, from, [&](const InformationFact& f) {
       const PacketEntry& e = *f.packet;
       w->Int(recording);
@@ -224,7 +225,8 @@ class AddWriter {
 
   void Housekeeping(std::int64_t recording, std::int64_t from) {
     const auto t0 = Clock::now();
-    auto w = db_.BulkWriter("housekeeping_packet", HousekeepingColumns());
+    auto w = Writer("housekeeping_packet", recording,
+                    state_.Store().HousekeepingList.Count() - from + 1, HousekeepingColumns());
     HousekeepingValues values(state_);
     std::array<double, kArchiveSensors> v{};
     const EntryList& list = state_.Store().HousekeepingList;
@@ -292,9 +294,11 @@ class AddWriter {
       ++outcome_.shortTests;
     }
     w->Finish();
-    auto items =
-        db_.BulkWriter("short_test_item", {"recording_id", "mode", "first_entry", "number",
-                                           "lander_time", "page", "item", "value", "verdict"});
+    std::int64_t itemRows = 0;
+    for (const ShortTestFact& t : facts) itemRows += static_cast<std::int64_t>(t.items.size());
+    auto items = Writer("short_test_item", recording, itemRows,
+                        {"recording_id", "mode", "first_entry", "number", "lander_time", "page",
+                         "item", "value", "verdict"});
     for (const ShortTestFact& t : facts) {
       std::int64_t number = 0;
       for (const ShortTestItemFact& item : t.items) {
@@ -358,9 +362,10 @@ class AddWriter {
   // The readings of the auxiliary packets from science entry `from` on,
   // with the calibrated value of the auxiliary export.
   void AuxiliaryReadings(std::int64_t recording, std::int64_t from) {
-    auto w =
-        db_.BulkWriter("auxiliary_reading", {"recording_id", "entry", "reading", "lander_time",
-                                             "reading_time", "channel", "sensor", "raw", "value"});
+    // Several readings a packet: the science packets' count is a floor.
+    auto w = Writer("auxiliary_reading", recording, state_.Store().ScienceList.Count() - from + 1,
+                    {"recording_id", "entry", "reading", "lander_time", "reading_time", "channel",
+                     "sensor", "raw", "value"});
     const bool read = VisitAuxiliaryReadings(state_, from, state_.Store().ScienceList.Count(),
                                              [&](const AuxiliaryTableReading& a) {
                                                w->Int(recording);
@@ -389,8 +394,17 @@ class AddWriter {
   }
 
   void SetTotal(std::int64_t rows) { total_ = std::max<std::int64_t>(rows, 1); }
+  // The recording is new in this transaction: its large tables' rows may be
+  // written apart (DbEngine::NewRecordingWriter).
+  void SetNewRecording(bool isNew) { newRecording_ = isNew; }
 
  private:
+  std::unique_ptr<DbBulkWriter> Writer(const std::string& table, std::int64_t recording,
+                                       std::int64_t rows, const std::vector<std::string>& columns) {
+    if (newRecording_) return db_.NewRecordingWriter(table, recording, rows, columns);
+    return db_.BulkWriter(table, columns);
+  }
+
   void Step() {
     if (++done_ % kProgressRows != 0 || !progress_) return;
     const double f =
@@ -405,6 +419,7 @@ class AddWriter {
   ArchiveAddOutcome& outcome_;
   std::int64_t done_ = 0;
   std::int64_t total_ = 1;
+  bool newRecording_ = false;
 };
 
 void BindCounters(DbStatement& s, int first, const PacketCounts& counts) {
@@ -883,6 +898,7 @@ ArchiveAddOutcome CampaignArchive::Add(const ArchiveAddRequest& request,
         const std::int64_t firstHousekeeping =
             FirstEntryFrom(state.Store().HousekeepingList, firstLander);
         AddWriter writer(*engine_, state, progress, outcome);
+        writer.SetNewRecording(outcome.kind == ArchiveAddKind::Added);
         writer.SetTotal(state.Store().InformationList.Count() - firstInformation + 1 +
                         state.Store().HousekeepingList.Count() - firstHousekeeping + 1);
         writer.Information(recording, firstInformation);
@@ -1150,6 +1166,7 @@ std::optional<ArchiveError> CampaignArchive::Remove(std::int64_t recording) {
   return ChangeRecording(recording, [&] {
     for (const char* table : kDataTables) DeleteRows(*engine_, table, recording);
     for (const char* table : kRecordingTables) DeleteRows(*engine_, table, recording);
+    engine_->DropRecordingTables(recording);
     auto remove = engine_->Prepare("DELETE FROM recording WHERE id = ?");
     remove->BindInt(1, recording);
     remove->Step();

@@ -17,7 +17,13 @@ namespace taviron {
 
 namespace {
 
-constexpr size_t kCopyChunkBytes = size_t{1} << 20;
+// Rows go to the server in pieces of about this size; libpq may hold
+// kPiecesAhead of them that the server has not read yet.
+constexpr size_t kCopyChunkBytes = size_t{64} << 10;
+constexpr int kPiecesAhead = 32;
+// The rows of a new recording of one data table from which they are
+// written into a table of their own.
+constexpr std::int64_t kOwnTableRows = 4096;
 // The longest a statement may run on the server (a bulk copy of a large
 // recording takes a minute or two).
 constexpr long kStatementTimeoutMs = 900000;
@@ -51,7 +57,17 @@ std::string RealText(double v) {
 }
 
 void PutBigEndian(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  char b[8];
+  for (int i = 0; i < bytes; ++i) b[i] = static_cast<char>(v >> (8 * (bytes - 1 - i)));
+  out.append(b, static_cast<size_t>(bytes));
+}
+
+// A field of eight bytes (bigint, double precision): its length, then the
+// value, in one append.
+void PutEightByteField(std::string& out, std::uint64_t v) {
+  char b[12] = {0, 0, 0, 8};
+  for (int i = 0; i < 8; ++i) b[4 + i] = static_cast<char>(v >> (8 * (7 - i)));
+  out.append(b, sizeof b);
 }
 
 class PostgresStatement : public DbStatement {
@@ -202,13 +218,11 @@ class PostgresBulkWriter : public DbBulkWriter {
     ++fields_;
   }
   void Int(std::int64_t v) override {
-    PutBigEndian(buffer_, 8, 4);
-    PutBigEndian(buffer_, static_cast<std::uint64_t>(v), 8);
+    PutEightByteField(buffer_, static_cast<std::uint64_t>(v));
     ++fields_;
   }
   void Real(double v) override {
-    PutBigEndian(buffer_, 8, 4);
-    PutBigEndian(buffer_, std::bit_cast<std::uint64_t>(v), 8);
+    PutEightByteField(buffer_, std::bit_cast<std::uint64_t>(v));
     ++fields_;
   }
   void Text(std::string_view v) override {
@@ -243,8 +257,7 @@ class PostgresBulkWriter : public DbBulkWriter {
       if (i < missing.size() && missing[i]) {
         PutBigEndian(buffer_, 0xffffffffu, 4);
       } else {
-        PutBigEndian(buffer_, 8, 4);
-        PutBigEndian(buffer_, static_cast<std::uint64_t>(values[i]), 8);
+        PutEightByteField(buffer_, static_cast<std::uint64_t>(values[i]));
       }
     }
     ++fields_;
@@ -261,7 +274,7 @@ class PostgresBulkWriter : public DbBulkWriter {
     // The row that was started is not given: the trailer takes its place.
     buffer_.resize(rowStart_);
     PutBigEndian(buffer_, 0xffff, 2);
-    Send();
+    Send(true);
     PGconn* conn = engine_.Connection();
     open_ = false;
     int ended = 0;
@@ -283,20 +296,28 @@ class PostgresBulkWriter : public DbBulkWriter {
     PutBigEndian(buffer_, static_cast<std::uint64_t>(columns_), 2);
     fields_ = 0;
   }
-  void Send() {
-    if (buffer_.empty()) return;
-    // Without blocking: a full send buffer waits for the server as an
-    // answer does, within the same bound.  Each chunk is sent before the
-    // next is made, so libpq's buffer stays one chunk long.
-    for (;;) {
-      const int sent =
-          PQputCopyData(engine_.Connection(), buffer_.data(), static_cast<int>(buffer_.size()));
-      if (sent < 0) throw engine_.ErrorOf(nullptr, "copying rows");
+  // Hands the rows made so far to libpq and sends what the socket takes
+  // without waiting, so that the server reads one piece while the next is
+  // made.  Only when the server has fallen far behind (libpq still holds
+  // what the last kPiecesAhead pieces left), or at the end, is everything
+  // sent with a wait, bounded and told as an answer's wait is.
+  void Send(bool last = false) {
+    PGconn* conn = engine_.Connection();
+    while (!buffer_.empty()) {
+      const int queued = PQputCopyData(conn, buffer_.data(), static_cast<int>(buffer_.size()));
+      if (queued < 0) throw engine_.ErrorOf(nullptr, "copying rows");
+      if (queued == 1) break;
       engine_.Flush();
-      if (sent == 1) break;
     }
     buffer_.clear();
     rowStart_ = 0;
+    const int pending = PQflush(conn);
+    if (pending < 0) throw engine_.ErrorOf(nullptr, "copying rows");
+    behind_ = pending == 0 ? 0 : behind_ + 1;
+    if (last || behind_ >= kPiecesAhead) {
+      engine_.Flush();
+      behind_ = 0;
+    }
   }
 
   const PostgresEngine& engine_;
@@ -304,7 +325,49 @@ class PostgresBulkWriter : public DbBulkWriter {
   int fields_ = 0;
   size_t rowStart_ = 0;
   std::string buffer_;
+  int behind_ = 0;
   bool open_ = false;
+};
+
+// A recording's rows written into a table of their own (see
+// NewRecordingWriter): copied, then given the data table's indexes.
+class OwnTableWriter : public PostgresBulkWriter {
+ public:
+  OwnTableWriter(PostgresEngine& engine, std::string table, const std::string& own,
+                 const std::vector<std::string>& columns)
+      : PostgresBulkWriter(engine, own, columns),
+        owner_(engine),
+        table_(std::move(table)),
+        own_(own) {}
+
+  void Finish() override {
+    PostgresBulkWriter::Finish();
+    // Each index of the data table, as it is defined there, built on the
+    // rows at once: a sort instead of an insert per row.
+    std::vector<std::string> indexes;
+    {
+      auto q = owner_.Prepare(
+          "SELECT pg_get_indexdef(i.indexrelid), i.indisunique::int FROM pg_index i WHERE "
+          "i.indrelid = ?::regclass ORDER BY i.indexrelid");
+      q->BindText(1, table_);
+      while (q->Step()) {
+        const std::string definition = q->Text(0);
+        const size_t using_ = definition.find(" USING ");
+        if (using_ == std::string::npos) continue;
+        indexes.push_back(std::string("CREATE ") + (q->Int(1) ? "UNIQUE " : "") + "INDEX ON " +
+                          own_ + definition.substr(using_));
+      }
+    }
+    // Memory enough to sort a large recording's keys at once, for this
+    // transaction only.
+    owner_.Execute("SET LOCAL maintenance_work_mem = '512MB'");
+    for (const std::string& sql : indexes) owner_.Work(sql);
+  }
+
+ private:
+  PostgresEngine& owner_;
+  std::string table_;
+  std::string own_;
 };
 
 void IgnoreNotice(void*, const char*) {}
@@ -374,6 +437,34 @@ constexpr SqlDialect kPostgresDialect{
     .fastCompression =
         "DO $$ BEGIN ALTER TABLE {table} ALTER COLUMN {column} SET COMPRESSION "
         "lz4; EXCEPTION WHEN OTHERS THEN NULL; END $$",
+    // A b-tree insert per row and index cost a bulk copy about as much as
+    // the rows themselves.  The rows of a recording are appended together,
+    // so their lander times are ordered on disk: a block range index finds
+    // a time span of a recording from the least and greatest value of each
+    // range, and costs an append almost nothing.  Ranges are summarized as
+    // they fill (autosummarize) and by vacuum; until then a query reads the
+    // range, so answers never depend on it.  The events' kinds take a bloom
+    // summary (PostgreSQL 14 on; an older server keeps its b-tree).
+    .lightIndexes =
+        "DROP INDEX information_packet_time;\n"
+        "DROP INDEX housekeeping_packet_time;\n"
+        "DROP INDEX auxiliary_reading_time;\n"
+        "DROP INDEX short_test_item_time;\n"
+        "CREATE INDEX information_packet_time ON information_packet USING brin (recording_id, "
+        "lander_time) WITH (autosummarize = on);\n"
+        "CREATE INDEX housekeeping_packet_time ON housekeeping_packet USING brin (recording_id, "
+        "lander_time) WITH (autosummarize = on);\n"
+        "CREATE INDEX auxiliary_reading_time ON auxiliary_reading USING brin (recording_id, "
+        "lander_time) WITH (autosummarize = on);\n"
+        "CREATE INDEX short_test_item_time ON short_test_item USING brin (recording_id, "
+        "lander_time) WITH (autosummarize = on);\n"
+        "DO $$ BEGIN\n"
+        "  EXECUTE 'CREATE INDEX information_packet_kind_summary ON information_packet USING brin "
+        "(kind text_bloom_ops) WITH (autosummarize = on)';\n"
+        "  DROP INDEX information_packet_kind;\n"
+        "  ALTER INDEX information_packet_kind_summary RENAME TO information_packet_kind;\n"
+        "EXCEPTION WHEN undefined_object OR feature_not_supported OR syntax_error THEN NULL;\n"
+        "END $$",
     .notify = "NOTIFY {channel}",
     .identityCatchUp =
         "SELECT setval(pg_get_serial_sequence('{table}', 'id'), (SELECT MAX(id) FROM {table}))",
@@ -533,13 +624,13 @@ PGresult* PostgresEngine::NextResult(bool tell) const {
   return r;
 }
 
-PGresult* PostgresEngine::Exchange(int sent, const std::string& doing) {
+PGresult* PostgresEngine::Exchange(int sent, const std::string& doing, bool tell) {
   if (!sent) throw ErrorOf(nullptr, doing);
   // The result kept so far is owned here until it is returned: a wait
   // given up or a failed send between two results throws, and must not
   // leave it behind.
   std::unique_ptr<PGresult, decltype(&PQclear)> kept(nullptr, &PQclear);
-  while (PGresult* r = NextResult()) {
+  while (PGresult* r = NextResult(tell)) {
     std::unique_ptr<PGresult, decltype(&PQclear)> next(r, &PQclear);
     const ExecStatusType status = PQresultStatus(r);
     const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
@@ -551,8 +642,12 @@ PGresult* PostgresEngine::Exchange(int sent, const std::string& doing) {
   return kept.release();
 }
 
-void PostgresEngine::Execute(const std::string& sql) {
-  PGresult* r = Exchange(PQsendQuery(conn_, sql.c_str()), "sending a statement");
+void PostgresEngine::Execute(const std::string& sql) { Run(sql, true); }
+
+void PostgresEngine::Work(const std::string& sql) { Run(sql, false); }
+
+void PostgresEngine::Run(const std::string& sql, bool tell) {
+  PGresult* r = Exchange(PQsendQuery(conn_, sql.c_str()), "sending a statement", tell);
   const ExecStatusType status = PQresultStatus(r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     const DbError e = ErrorOf(r, "running \"" + sql.substr(0, 40) + "\"");
@@ -587,11 +682,51 @@ std::unique_ptr<DbBulkWriter> PostgresEngine::BulkWriter(const std::string& tabl
   return std::make_unique<PostgresBulkWriter>(*this, table, columns);
 }
 
-void PostgresEngine::BeginWrite() { Execute("BEGIN ISOLATION LEVEL SERIALIZABLE"); }
+std::unique_ptr<DbBulkWriter> PostgresEngine::NewRecordingWriter(
+    const std::string& table, std::int64_t recording, std::int64_t rows,
+    const std::vector<std::string>& columns) {
+  // A few thousand rows cost less than the tables and index builds.
+  if (rows < kOwnTableRows) return BulkWriter(table, columns);
+  const std::string id = std::to_string(recording);
+  const std::string own = table + "_of_recording_" + id;
+  // A table left by a recording that was removed holds no rows: rows
+  // cannot outlive their recording.
+  Execute("DROP TABLE IF EXISTS " + own + ";\nCREATE TABLE " + own + " (LIKE " + table +
+          " INCLUDING DEFAULTS INCLUDING STORAGE INCLUDING COMPRESSION, CONSTRAINT " + own +
+          "_recording CHECK (recording_id = " + id + "))");
+  joins_.push_back("ALTER TABLE " + own + " INHERIT " + table);
+  return std::make_unique<OwnTableWriter>(*this, table, own, columns);
+}
 
-void PostgresEngine::Commit() { Execute("COMMIT"); }
+void PostgresEngine::DropRecordingTables(std::int64_t recording) {
+  std::vector<std::string> tables;
+  {
+    auto q = Prepare(
+        "SELECT c.relname FROM pg_inherits i JOIN pg_class c ON c.oid = i.inhrelid WHERE "
+        "c.relname LIKE ?");
+    q->BindText(1, "%\\_of\\_recording\\_" + std::to_string(recording));
+    while (q->Step()) tables.push_back(q->Text(0));
+  }
+  for (const std::string& t : tables) Execute("DROP TABLE " + t);
+}
+
+void PostgresEngine::BeginWrite() {
+  joins_.clear();
+  Execute("BEGIN ISOLATION LEVEL SERIALIZABLE");
+}
+
+void PostgresEngine::Commit() {
+  // Joined last, so that the data tables' lock for it is held only for
+  // the commit itself.
+  std::string joins;
+  for (const std::string& j : joins_) joins += j + ";\n";
+  joins_.clear();
+  if (!joins.empty()) Execute(joins);
+  Execute("COMMIT");
+}
 
 void PostgresEngine::Rollback() noexcept {
+  joins_.clear();
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
   if (PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
   try {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/archive/archive_engine.h"
 
@@ -32,6 +33,15 @@ class PostgresEngine : public DbEngine {
   std::unique_ptr<DbStatement> Prepare(const std::string& sql) override;
   std::unique_ptr<DbBulkWriter> BulkWriter(const std::string& table,
                                            const std::vector<std::string>& columns) override;
+  // A large recording's rows go into a new table of their own, checked to
+  // name the recording only, without indexes while they are copied; the
+  // data table's indexes are then built on it in one sorted pass each, and
+  // at commit the data table inherits it, so that the rows appear in the
+  // data table with the rest of the add or, rolled back, not at all.
+  std::unique_ptr<DbBulkWriter> NewRecordingWriter(
+      const std::string& table, std::int64_t recording, std::int64_t rows,
+      const std::vector<std::string>& columns) override;
+  void DropRecordingTables(std::int64_t recording) override;
   void BeginWrite() override;
   void Commit() override;
   void Rollback() noexcept override;
@@ -49,15 +59,21 @@ class PostgresEngine : public DbEngine {
   pg_result* NextResult(bool tell = true) const;
   // Sends what is queued, waiting as NextResult does.
   void Flush() const;
+  // Runs SQL that works at length without waiting for anyone (an index
+  // built): the time it takes is not told as a wait.
+  void Work(const std::string& sql);
 
  private:
   // All results of a statement sent (`sent`: the PQsend... call's answer):
   // the first failed one, or else the first.
-  pg_result* Exchange(int sent, const std::string& doing);
+  pg_result* Exchange(int sent, const std::string& doing, bool tell = true);
+  void Run(const std::string& sql, bool tell);
   void Patience(std::chrono::steady_clock::time_point since, bool tell) const;
 
   pg_conn* conn_ = nullptr;
   int nextStatement_ = 1;
+  // The tables of new recordings' rows the data tables inherit at commit.
+  std::vector<std::string> joins_;
   DbWaitPolicy wait_;
   mutable bool cancelSent_ = false;
 };

@@ -62,6 +62,13 @@ struct SqlDialect {
   // the default costs the adds; empty: as the engine does by default.
   std::string_view fastCompression;
 
+  // Where the engine pays dearly, row by row, for b-tree indexes that bulk
+  // appends do not need to keep exact (the lander-time indexes of the large
+  // data tables and the kind index of the events), the engine's own SQL
+  // that puts cheaper summary indexes in their place, under the same names;
+  // empty: the b-trees stay.
+  std::string_view lightIndexes;
+
   // Tells the listeners of {channel} that the archive changed, at commit.
   std::string_view notify;
   // Brings the numbering of {table}'s ids past ids that were written

@@ -89,6 +89,8 @@ constexpr SqlDialect kSqliteDialect{
     .keyCheckSetUp = "",
     .keyCheck = "",
     .fastCompression = "",
+    // SQLite's b-tree inserts at the end of a recording's rows are cheap.
+    .lightIndexes = "",
     .notify = "",
     .identityCatchUp = "",
 };

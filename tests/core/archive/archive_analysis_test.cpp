@@ -453,6 +453,87 @@ TEST_P(ArchiveTest, AVersionFourArchiveKeepsEveryRowAndGainsItemsOnReplace) {
   EXPECT_TRUE(first.verdictDiffers) << "an item one recording lacks is marked";
 }
 
+// The lander-time and kind indexes of the large tables, as a version-6
+// program made them.
+const char* const kSearchIndexes[][2] = {
+    {"information_packet_time", "information_packet (recording_id, lander_time)"},
+    {"housekeeping_packet_time", "housekeeping_packet (recording_id, lander_time)"},
+    {"auxiliary_reading_time", "auxiliary_reading (recording_id, lander_time)"},
+    {"short_test_item_time", "short_test_item (recording_id, lander_time)"},
+    {"information_packet_kind", "information_packet (kind)"}};
+
+TEST_P(ArchiveTest, AVersionSixArchiveTakesTheLightIndexesKeepingEveryRowAndAnswer) {
+  const std::vector<std::string> tables = {"recording", "information_packet", "housekeeping_packet",
+                                           "auxiliary_reading", "short_test_item"};
+  // Answers the search indexes serve: a span of lander times of one
+  // recording, and one kind.
+  const std::vector<std::string> answers = {
+      "SELECT COUNT(*) FROM housekeeping_packet WHERE recording_id = 1 AND lander_time BETWEEN "
+      "(SELECT MIN(lander_time) + 5 FROM housekeeping_packet WHERE recording_id = 1) AND (SELECT "
+      "MIN(lander_time) + 40 FROM housekeeping_packet WHERE recording_id = 1)",
+      "SELECT COUNT(*) FROM auxiliary_reading WHERE recording_id = 2 AND lander_time >= (SELECT "
+      "MAX(lander_time) - 30 FROM auxiliary_reading WHERE recording_id = 2)",
+      "SELECT COUNT(*) FROM information_packet WHERE kind = (SELECT MIN(kind) FROM "
+      "information_packet)",
+      "SELECT COUNT(*) FROM short_test_item WHERE recording_id = 1 AND lander_time > 0"};
+  std::map<std::string, std::int64_t> before;
+  std::vector<std::int64_t> answered;
+  {
+    CampaignArchive archive = Open();
+    ASSERT_FALSE(archive.Add(Request(Sample("css_sample.dat"), FileFormat::CSS)).Failed());
+    ASSERT_FALSE(archive.Add(Request(Sample("qm_sample.dat"), FileFormat::QM, false)).Failed());
+    DbEngine& db = archive.Engine();
+    db.BeginWrite();
+    if (!db.Dialect().lightIndexes.empty()) {
+      for (const auto& [name, on] : kSearchIndexes) {
+        db.Execute(std::string("DROP INDEX ") + name);
+        db.Execute(std::string("CREATE INDEX ") + name + " ON " + on);
+      }
+    }
+    db.Execute("DELETE FROM schema_version WHERE version > 6");
+    db.Commit();
+    ASSERT_EQ(ArchiveSchemaVersion(db), 6);
+    for (const std::string& t : tables) before[t] = Count(db, "SELECT COUNT(*) FROM " + t);
+    for (const std::string& q : answers) answered.push_back(Count(db, q));
+  }
+  ASSERT_GT(answered[0], 0);
+  ASSERT_GT(answered[1], 0);
+  ASSERT_GT(answered[2], 0);
+  for (int open = 1; open <= 2; ++open) {
+    SCOPED_TRACE(open);
+    CampaignArchive archive = Open();
+    DbEngine& db = archive.Engine();
+    EXPECT_EQ(ArchiveSchemaVersion(db), kArchiveSchemaVersion);
+    for (const std::string& t : tables) {
+      EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM " + t), before[t]) << t;
+    }
+    if (!db.Dialect().lightIndexes.empty()) {
+      EXPECT_EQ(Count(db,
+                      "SELECT COUNT(*) FROM pg_class c JOIN pg_am a ON a.oid = c.relam WHERE "
+                      "a.amname = 'brin' AND c.relname IN ('information_packet_time', "
+                      "'housekeeping_packet_time', 'auxiliary_reading_time', "
+                      "'short_test_item_time', 'information_packet_kind')"),
+                5);
+      // Read through the summary indexes alone, ranges summarized or not.
+      db.Execute("SET enable_seqscan = off");
+      db.Execute("SET enable_indexscan = off");
+    }
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(Count(db, answers[i]), answered[i]) << i;
+  }
+  // Rows added after the migration, in ranges not yet summarized, are found.
+  CampaignArchive archive = Open();
+  ArchiveAddRequest again = Request(Sample("css_sample.dat"), FileFormat::CSS);
+  again.replace = true;
+  ASSERT_FALSE(archive.Add(again).Failed());
+  DbEngine& db = archive.Engine();
+  if (!db.Dialect().lightIndexes.empty()) {
+    db.Execute("SET enable_seqscan = off");
+    db.Execute("SET enable_indexscan = off");
+  }
+  EXPECT_EQ(Count(db, answers[0]), answered[0]);
+  EXPECT_EQ(Count(db, answers[3]), answered[3]);
+}
+
 TEST_P(ArchiveTest, TheExampleQueriesOfTheReadmeRunAsWritten) {
   CampaignArchive archive = Open();
   ASSERT_EQ(archive.Add(Request(Sample("css_sample.dat"), FileFormat::CSS)).recordingId, 1);

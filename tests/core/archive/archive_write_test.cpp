@@ -211,6 +211,84 @@ TEST_P(ArchiveWriteTest, ABulkWriteThatBreaksAKeyLeavesNothingAndTheArchiveWorks
   EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM spectrum"), spectra);
 }
 
+// Sums over every column that tells rows apart, of one recording's rows of
+// the large tables.
+std::vector<std::int64_t> LargeTableSums(DbEngine& db, std::int64_t recording) {
+  const std::string of = " WHERE recording_id = " + std::to_string(recording);
+  std::vector<std::int64_t> sums;
+  for (const std::string& sql :
+       {"SELECT COUNT(*) + SUM(entry * 7 + lander_packet * 3 + sequence_count + lander_time + "
+        "colour1 + LENGTH(line1) + LENGTH(search_text)) FROM information_packet",
+        "SELECT COUNT(*) + SUM(entry * 7 + lander_packet * 3 + sequence_count + lander_time + "
+        "CAST(s1 * 1000 AS INTEGER) + CAST(s12 * 1000 AS INTEGER)) FROM housekeeping_packet",
+        "SELECT COUNT(*) + SUM(entry * 7 + reading * 3 + lander_time + reading_time + channel + "
+        "raw) FROM auxiliary_reading",
+        "SELECT COUNT(*) + SUM(first_entry * 7 + number * 3 + lander_time + LENGTH(item) + "
+        "LENGTH(value)) FROM short_test_item"}) {
+    sums.push_back(Count(db, sql + of));
+  }
+  return sums;
+}
+
+TEST_P(ArchiveWriteTest, ALargeNewRecordingIsWrittenAsAnyOtherAndKeepsTheRules) {
+  CampaignArchive archive = Open();
+  DbEngine& db = archive.Engine();
+  const bool postgres = db.Name() == "PostgreSQL";
+  const std::string file = BigCss("large.css", 3 << 20);
+  // Stopped in the middle of its rows: nothing of it stays, tables neither.
+  int calls = 0;
+  const ArchiveAddOutcome stopped =
+      archive.Add(Request(file, FileFormat::CSS), [&](double f) { return f < 0.5 || ++calls < 3; });
+  ASSERT_TRUE(stopped.Failed());
+  EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM information_packet"), 0);
+  const std::string ownTables =
+      "SELECT COUNT(*) FROM pg_class WHERE relkind = 'r' AND relname LIKE "
+      "'%\\_of\\_recording\\_%'";
+  if (postgres) EXPECT_EQ(Count(db, ownTables), 0);
+
+  const ArchiveAddOutcome added = archive.Add(Request(file, FileFormat::CSS));
+  ASSERT_FALSE(added.Failed()) << added.error->message;
+  ASSERT_EQ(added.kind, ArchiveAddKind::Added);
+  const std::int64_t recording = added.recordingId;
+  const std::string id = std::to_string(recording);
+  if (postgres) {
+    EXPECT_GE(Count(db, "SELECT COUNT(*) FROM pg_inherits"), 3) << "written apart";
+  }
+  EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM housekeeping_packet WHERE recording_id = " + id),
+            added.housekeepingRows);
+  EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM auxiliary_reading WHERE recording_id = " + id),
+            added.auxiliaryReadings);
+  const std::vector<std::int64_t> sums = LargeTableSums(db, recording);
+
+  // The data tables' rules hold for those rows as for any.
+  ExpectRefused(db, "UPDATE housekeeping_packet SET recording_id = 999");
+  ExpectRefused(db,
+                "UPDATE auxiliary_reading SET recording_id = 999 WHERE entry = (SELECT MIN(entry) "
+                "FROM auxiliary_reading)");
+  ExpectRefused(db, "DELETE FROM recording WHERE id = " + id);
+  if (postgres) {
+    ExpectRefused(db, "INSERT INTO housekeeping_packet_of_recording_" + id +
+                          " SELECT * FROM housekeeping_packet WHERE entry = 1");
+    ExpectRefused(db, "UPDATE housekeeping_packet_of_recording_" + id +
+                          " SET recording_id = 999 WHERE entry = 1");
+  }
+  EXPECT_EQ(LargeTableSums(db, recording), sums);
+
+  // Read again, the rows are written the usual way, and are the same.
+  ArchiveAddRequest again = Request(file, FileFormat::CSS);
+  again.replace = true;
+  const ArchiveAddOutcome replaced = archive.Add(again);
+  ASSERT_FALSE(replaced.Failed()) << replaced.error->message;
+  EXPECT_EQ(LargeTableSums(db, recording), sums);
+
+  EXPECT_FALSE(archive.Remove(recording));
+  for (const char* t :
+       {"information_packet", "housekeeping_packet", "auxiliary_reading", "short_test_item"}) {
+    EXPECT_EQ(Count(db, std::string("SELECT COUNT(*) FROM ") + t), 0) << t;
+  }
+  if (postgres) EXPECT_EQ(Count(db, ownTables), 0) << "tables removed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveWriteTest,
                          ::testing::Values(ArchiveEngineKind::SQLite,
                                            ArchiveEngineKind::PostgreSQL),
