@@ -4,7 +4,9 @@
 // foreign keys or once per statement.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "core/archive/archive_engine.h"
 #include "support/archive_fixture.h"
@@ -31,6 +33,32 @@ void ExpectRefused(DbEngine& db, const std::string& sql) {
     refused = true;
   }
   EXPECT_TRUE(refused) << sql;
+}
+
+// Whether a bulk write of `rows` spectrum rows is refused (and rolled
+// back); `key` gives row n's recording and number.
+bool BulkSpectrumRowsRefused(DbEngine& db, int rows,
+                             const std::function<std::pair<std::int64_t, std::int64_t>(int)>& key) {
+  bool refused = false;
+  db.BeginWrite();
+  try {
+    auto w = db.BulkWriter("spectrum", {"recording_id", "number", "kind", "first_entry",
+                                        "sub_packets", "sequence_count", "lander_time"});
+    for (int n = 1; n <= rows; ++n) {
+      const auto [recording, number] = key(n);
+      w->Int(recording);
+      w->Int(number);
+      w->Text("GC spectrum");
+      for (int c = 0; c < 4; ++c) w->Int(1);
+      w->EndRow();
+    }
+    w->Finish();
+    db.Commit();
+  } catch (const DbError&) {
+    refused = true;
+  }
+  db.Rollback();
+  return refused;
 }
 
 TEST_P(ArchiveWriteTest, BulkRowsArriveAsGivenAcrossBatchBoundaries) {
@@ -122,24 +150,9 @@ TEST_P(ArchiveWriteTest, DataRowsAlwaysNameARecordingTheArchiveHolds) {
   ExpectRefused(db,
                 "INSERT INTO spectrum (recording_id, number, kind, first_entry, sub_packets, "
                 "sequence_count, lander_time) VALUES (999, 1, 'GC spectrum', 1, 1, 0, 0)");
-  bool refused = false;
-  db.BeginWrite();
-  try {
-    auto w = db.BulkWriter("spectrum", {"recording_id", "number", "kind", "first_entry",
-                                        "sub_packets", "sequence_count", "lander_time"});
-    for (int n = 1; n <= 300; ++n) {
-      for (const std::int64_t v : {std::int64_t{999}, std::int64_t{n}}) w->Int(v);
-      w->Text("GC spectrum");
-      for (int c = 0; c < 4; ++c) w->Int(1);
-      w->EndRow();
-    }
-    w->Finish();
-    db.Commit();
-  } catch (const DbError&) {
-    refused = true;
-  }
-  db.Rollback();
-  EXPECT_TRUE(refused) << "bulk rows of a recording that is not there";
+  EXPECT_TRUE(BulkSpectrumRowsRefused(db, 300, [](int n) {
+    return std::pair<std::int64_t, std::int64_t>{999, n};
+  })) << "bulk rows of a recording that is not there";
   // A bulk write dropped unfinished (a fault or a cancel of its caller)
   // leaves the keys checked as before.
   db.BeginWrite();
@@ -182,25 +195,10 @@ TEST_P(ArchiveWriteTest, ABulkWriteThatBreaksAKeyLeavesNothingAndTheArchiveWorks
   // number that an earlier one of the same write took.
   for (const int duplicate : {5, 2500}) {
     SCOPED_TRACE(duplicate);
-    bool refused = false;
-    db.BeginWrite();
-    try {
-      auto w = db.BulkWriter("spectrum", {"recording_id", "number", "kind", "first_entry",
-                                          "sub_packets", "sequence_count", "lander_time"});
-      for (int n = 1; n <= 5000; ++n) {
-        w->Int(added.recordingId);
-        w->Int(n == duplicate ? 1 : 100000 + n);
-        w->Text("GC spectrum");
-        for (int c = 0; c < 4; ++c) w->Int(1);
-        w->EndRow();
-      }
-      w->Finish();
-      db.Commit();
-    } catch (const DbError&) {
-      refused = true;
-    }
-    db.Rollback();
-    EXPECT_TRUE(refused);
+    EXPECT_TRUE(BulkSpectrumRowsRefused(db, 5000, [&](int n) {
+      return std::pair<std::int64_t, std::int64_t>{added.recordingId,
+                                                   n == duplicate ? 1 : 100000 + n};
+    }));
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM spectrum"), spectra);
   }
   // Removed and added again, the recording is as it was.
