@@ -233,8 +233,12 @@ void Campaign::RefreshIfChanged() {
   // A cell being edited has its editor in the table's viewport.
   const QWidget* focus = QApplication::focusWidget();
   if (focus && table_->viewport()->isAncestorOf(focus)) return;
+  // The look every few seconds never holds the window up: an archive
+  // locked meanwhile (a new archive's first add) is looked at next time.
+  DbWaitPolicy glance;
+  glance.lockWaitSeconds = 0.25;
   CampaignArchive::OpenResult opened =
-      CampaignArchive::Open(ArchiveUrlSetting(), DbOpenMode::Read, LockWait());
+      CampaignArchive::Open(ArchiveUrlSetting(), DbOpenMode::Read, glance);
   if (!opened.archive) return;
   // The server is back after an outage: listen to it again.
   if (listener_ && listener_->Lost()) Listen();

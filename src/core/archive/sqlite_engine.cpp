@@ -590,6 +590,7 @@ SqliteEngine::SqliteEngine(const std::string& path, DbOpenMode mode, DbWaitPolic
     }
     return;
   }
+  const bool made = mode == DbOpenMode::Create && !std::filesystem::exists(path, ec);
   Connect(FileUri(path, ""),
           SQLITE_OPEN_READWRITE | common | (mode == DbOpenMode::Create ? SQLITE_OPEN_CREATE : 0));
   try {
@@ -601,11 +602,23 @@ SqliteEngine::SqliteEngine(const std::string& path, DbOpenMode mode, DbWaitPolic
       // writes and a read, so fewer pages make a large add faster.  (An
       // archive there already keeps its page size.)
       SetUp("PRAGMA page_size = 65536");
-      SetUp("PRAGMA journal_mode = WAL");
+      // The first add into an archive made here writes its rows once,
+      // without the log: the rollback journal keeps no copy of pages added
+      // past the file's end, whereas the log holds every page and the
+      // checkpoint writes it again.  It is as all-or-nothing (a killed add
+      // leaves a journal that the next opener rolls back); a reader opening
+      // the new archive meanwhile waits for that add.  The log comes once
+      // the add commits.
+      if (made) {
+        walPending_ = true;
+      } else {
+        SetUp("PRAGMA journal_mode = WAL");
+      }
       // In WAL mode a commit is still atomic and durable against a crash
       // of the program; NORMAL leaves out the sync of each commit's log
-      // pages until a checkpoint.
-      SetUp("PRAGMA synchronous = NORMAL");
+      // pages until a checkpoint.  Without the log every commit syncs in
+      // full (NORMAL could then corrupt the file on a power failure).
+      if (!walPending_) SetUp("PRAGMA synchronous = NORMAL");
     }
     SetUp("PRAGMA cache_size = -65536");
   } catch (...) {
@@ -664,7 +677,10 @@ void SqliteEngine::SetUp(const std::string& sql) {
   }
 }
 
-SqliteEngine::~SqliteEngine() { Close(); }
+SqliteEngine::~SqliteEngine() {
+  TakeWriteAheadLog();
+  Close();
+}
 
 const SqlDialect& SqliteEngine::Dialect() const { return kSqliteDialect; }
 
@@ -757,12 +773,34 @@ std::unique_ptr<DbStatement> SqliteEngine::Prepare(const std::string& sql) {
 
 std::unique_ptr<DbBulkWriter> SqliteEngine::BulkWriter(const std::string& table,
                                                        const std::vector<std::string>& columns) {
+  bulkWritten_ = true;
   return std::make_unique<SqliteBulkWriter>(*this, db_, table, columns);
 }
 
-void SqliteEngine::BeginWrite() { Execute("BEGIN IMMEDIATE"); }
+void SqliteEngine::BeginWrite() {
+  bulkWritten_ = false;
+  Execute("BEGIN IMMEDIATE");
+}
 
-void SqliteEngine::Commit() { Execute("COMMIT"); }
+void SqliteEngine::Commit() {
+  Execute("COMMIT");
+  if (walPending_ && bulkWritten_) TakeWriteAheadLog();
+}
+
+void SqliteEngine::TakeWriteAheadLog() noexcept {
+  if (!walPending_ || !db_ || sqlite3_get_autocommit(db_) == 0) return;
+  // Refused while another connection has the archive open: whoever opens
+  // it next for writing sets it.
+  sqlite3_stmt* mode = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &mode, nullptr) != SQLITE_OK) return;
+  const bool taken =
+      sqlite3_step(mode) == SQLITE_ROW &&
+      sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+  sqlite3_finalize(mode);
+  if (!taken) return;
+  walPending_ = false;
+  sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
 
 void SqliteEngine::Rollback() noexcept {
   if (db_ && sqlite3_get_autocommit(db_) == 0)

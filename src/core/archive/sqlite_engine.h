@@ -49,8 +49,13 @@ class SqliteEngine : public DbEngine {
   // Runs a set-up statement, again while the archive is locked (a journal
   // mode change can be refused at once, without the busy wait).
   void SetUp(const std::string& sql);
+  // A new archive is written without the write-ahead log until its first
+  // bulk write commits, and takes the log then (or when it is closed).
+  void TakeWriteAheadLog() noexcept;
 
   sqlite3* db_ = nullptr;
+  bool walPending_ = false;
+  bool bulkWritten_ = false;
   std::string path_;
   DbWaitPolicy wait_;
   std::chrono::steady_clock::time_point waitStart_{};

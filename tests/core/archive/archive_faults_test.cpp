@@ -62,6 +62,35 @@ void ExpectOnly(CampaignArchive& archive, const std::vector<std::string>& paths)
   EXPECT_EQ(EventRows(archive), events);
 }
 
+// Adds in a child process that is killed while it writes the rows: whether
+// it got that far.
+bool KilledWhileWritingRows(const std::string& url, const ArchiveAddRequest& request) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    CampaignArchive::OpenResult r = CampaignArchive::Open(url);
+    if (!r.archive) ::_exit(3);
+    r.archive->Add(request, [&](double f) {
+      if (f > 0.6) {
+        const char c = 'w';
+        (void)!::write(pipeFds[1], &c, 1);
+        ::pause();
+      }
+      return true;
+    });
+    ::_exit(4);
+  }
+  ::close(pipeFds[1]);
+  char c = 0;
+  const bool reached = ::read(pipeFds[0], &c, 1) == 1;
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(pipeFds[0]);
+  return reached;
+}
+
 TEST_P(ArchiveFaultTest, CancelledOrKilledAddLeavesNothing) {
   const std::string big = BigCss("big.css", 3 << 20);
   {
@@ -73,35 +102,48 @@ TEST_P(ArchiveFaultTest, CancelledOrKilledAddLeavesNothing) {
     ExpectOnly(archive, {});
   }
   // Killed while it writes rows.
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    CampaignArchive::OpenResult r = CampaignArchive::Open(Url());
-    if (!r.archive) ::_exit(3);
-    r.archive->Add(Request(big, FileFormat::CSS), [&](double f) {
-      if (f > 0.6) {
-        const char c = 'w';
-        (void)!::write(pipeFds[1], &c, 1);
-        ::pause();
-      }
-      return true;
-    });
-    ::_exit(4);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(pipeFds[0], &c, 1), 1) << "the child never reached the writing of rows";
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(pipeFds[0]);
-  ::close(pipeFds[1]);
+  ASSERT_TRUE(KilledWhileWritingRows(Url(), Request(big, FileFormat::CSS)));
   CampaignArchive archive = Open();
   ExpectOnly(archive, {});
   const ArchiveAddOutcome added = archive.Add(Request(big, FileFormat::CSS));
   ASSERT_FALSE(added.Failed()) << added.error->message;
   EXPECT_GT(added.housekeepingRows, 4096);
   ExpectOnly(archive, {big});
+}
+
+TEST_P(ArchiveFaultTest,
+       AKilledFirstAddIntoANewArchiveLeavesNothingAndTheLogComesAfterTheFirstAdd) {
+  if (Postgres()) GTEST_SKIP() << "a SQLite file made by the add";
+  const std::string big = BigCss("big.css", 3 << 20);
+  const std::string file = Path("new.db");
+  const std::string url = "sqlite:" + file;
+  // The first add into the file it makes, killed while it writes rows:
+  // without the log, it leaves a journal that the next opener rolls back.
+  ASSERT_TRUE(KilledWhileWritingRows(url, Request(big, FileFormat::CSS)));
+  EXPECT_TRUE(std::filesystem::exists(file + "-journal"));
+  const auto mode = [](CampaignArchive& a) {
+    auto q = a.Engine().Prepare("PRAGMA journal_mode");
+    return q->Step() ? q->Text(0) : std::string();
+  };
+  {
+    CampaignArchive::OpenResult r = CampaignArchive::Open(url);
+    ASSERT_TRUE(r.archive) << r.error->message;
+    ExpectOnly(*r.archive, {});
+    EXPECT_EQ(mode(*r.archive), "wal") << "an archive there already takes the log at once";
+    const ArchiveAddOutcome added = r.archive->Add(Request(big, FileFormat::CSS));
+    ASSERT_FALSE(added.Failed()) << added.error->message;
+    ExpectOnly(*r.archive, {big});
+  }
+  // A new archive whose first add works takes the log when it commits.
+  std::filesystem::remove(file);
+  std::filesystem::remove(file + "-wal");
+  std::filesystem::remove(file + "-shm");
+  CampaignArchive::OpenResult r = CampaignArchive::Open(url);
+  ASSERT_TRUE(r.archive) << r.error->message;
+  EXPECT_EQ(mode(*r.archive), "delete");
+  ASSERT_FALSE(r.archive->Add(Request(big, FileFormat::CSS)).Failed());
+  EXPECT_EQ(mode(*r.archive), "wal");
+  ExpectOnly(*r.archive, {big});
 }
 
 TEST_P(ArchiveFaultTest, ConcurrentAddsLoseAndDoubleNothing) {
