@@ -171,6 +171,10 @@ EGSE_MDI::EGSE_MDI(Session& session, UserDialogs& dialogs, QWidget* parent)
   BuildMenus();
   setAcceptDrops(true);
   statusLabel_ = new QLabel(this);
+  // On a small screen the line wraps rather than losing its end (where
+  // "FILE GONE" or "Archiving paused" stand).
+  statusLabel_->setWordWrap(true);
+  statusLabel_->setMaximumHeight(2 * statusLabel_->fontMetrics().lineSpacing() + 2);
   statusBar()->addWidget(statusLabel_, 1);
   live_ = new LiveWatch(session_, notice_, banner_, statusBar(), this);
   connect(live_, &LiveWatch::AlarmsChanged, this, [this] {
