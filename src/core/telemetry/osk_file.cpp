@@ -268,7 +268,7 @@ constexpr FieldRule kEntryFields[] = {
     {7, 7, "sequence count", 0, 16383},
     {8, 8, "packet length", 0, 65535 + 7},
     {9, 9, "lander time", -2147483648.0, 2147483647.0},
-    {10, kOskRecordValues, "packet word", -32768, 65535},
+    {10, kOskRecordValues, "packet word", kOskPacketWordMin, kOskPacketWordMax},
 };
 
 static_assert(kEntryFields[3].min <= -9999 && kEntryFields[3].max >= 9999 &&

@@ -162,6 +162,23 @@ bool V3Runs() {
 
 inline __attribute__((always_inline)) int Population(std::uint64_t x) { return std::popcount(x); }
 
+// Five digits as a number whose bytes, from the highest, are the digits in
+// file order: two such keys of five digits compare as the numbers they
+// spell.  `Load8(q)` holds the digits from its lowest byte on.
+inline std::uint64_t FiveDigitKey(std::uint64_t bytes) { return __builtin_bswap64(bytes) >> 24; }
+constexpr std::uint64_t FiveDigitKeyOf(std::int64_t v) {
+  std::uint64_t key = 0;
+  for (std::int64_t k = 0, p = 10000; k < 5; ++k, p /= 10) key = key << 8 | ('0' + v / p % 10);
+  return key;
+}
+// The largest five-digit values, without and with a minus sign, that fit a
+// packet word.
+static_assert(kOskPacketWordMax >= 10000 && kOskPacketWordMax <= 99999 &&
+              -std::int64_t{kOskPacketWordMin} >= 10000 &&
+              -std::int64_t{kOskPacketWordMin} <= 99999);
+constexpr std::uint64_t kMostFiveDigits[2] = {FiveDigitKeyOf(kOskPacketWordMax),
+                                              FiveDigitKeyOf(-std::int64_t{kOskPacketWordMin})};
+
 // The highest set bit of `x` at or below bit `i`, alone; 0 when none.
 inline std::uint64_t HighestAtOrBelow(std::uint64_t x, int i) {
   const std::uint64_t below = x & ((std::uint64_t{2} << i) - 1);  // bit 63: all bits
@@ -318,11 +335,24 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
     for (std::uint64_t x = ~b.separators & ~b.digits & ~signs & own; x != 0; x &= x - 1) {
       plain &= ~HighestAtOrBelow(starts, std::countr_zero(x));
     }
+    // A plain value of five digits is small too when it fits a packet
+    // word: its digits, at most those of the word's bounds.
     std::uint64_t run = b.digits;
     for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
     std::uint64_t small = plain;
+    const std::uint64_t firstOfRun = run & ~(run << 1) & ~(b.digits >> 1);
     for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
-      small &= ~HighestAtOrBelow(starts, std::countr_zero(x));
+      const int at = std::countr_zero(x);
+      const std::uint64_t start = HighestAtOrBelow(starts, at);
+      if constexpr (kOskSkippableDigits == 4 && std::endian::native == std::endian::little) {
+        const bool negative = (start & b.minus) != 0;
+        if ((x & (0 - x) & firstOfRun) != 0 && (start & plain) != 0 &&
+            std::countr_zero(start) + (negative ? 1 : 0) == at - 4 &&
+            FiveDigitKey(Load8(window_ + at - 4)) <= kMostFiveDigits[negative ? 1 : 0]) {
+          continue;
+        }
+      }
+      small &= ~start;
     }
     for (int k = kOskSkippableDigits + 1; k <= kPlainDigits; ++k) run &= b.digits << k;
     for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
