@@ -127,10 +127,13 @@ inline void FillOskSensorRow(const std::vector<double>& values, const OskSensorP
   // The words, and a last one of 0 for the bytes outside the record.
   std::uint16_t word[kOskRecordValues + 1];
   const size_t W = plan.words.size();
+  // Without a branch per word: signs and faults come in no order a
+  // branch could learn.
   for (size_t i = 0; i < W; ++i) {
     double w = values[plan.words[i]];
-    if (w < 0) w += 65536;
-    word[i] = (w >= 0 && w <= 65535) ? static_cast<std::uint16_t>(w) : 0;
+    w += w < 0 ? 65536.0 : 0.0;
+    const double held = ((w >= 0) & (w <= 65535)) ? w : 0.0;
+    word[i] = static_cast<std::uint16_t>(static_cast<std::int32_t>(held));
   }
   word[W] = 0;
   const size_t S = plan.slot.size();
