@@ -638,11 +638,11 @@ class ChunkWakeups {
 // What one chunk gives: the entries and sensor rows of the records that
 // start in it, until they are moved into the store.
 struct OskChunkResult {
-  GrowingArray<PacketEntry> lists[3];  // housekeeping, science, information
-  std::vector<std::uint8_t> sensorRows;
-  std::vector<std::int64_t> offsets;  // of every record, the header record included
-  std::int64_t records = 0;           // lander packets (the header record not counted)
-  std::int64_t bytes = 0;             // the chunk's length
+  GrowingArray<PacketEntry> lists[3];     // housekeeping, science, information
+  GrowingArray<std::uint8_t> sensorRows;  // grown unwritten: each row is written whole
+  std::vector<std::int64_t> offsets;      // of every record, the header record included
+  std::int64_t records = 0;               // lander packets (the header record not counted)
+  std::int64_t bytes = 0;                 // the chunk's length
   PacketCounts counts;
 };
 
