@@ -336,23 +336,27 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
       plain &= ~HighestAtOrBelow(starts, std::countr_zero(x));
     }
     // A plain value of five digits is small too when it fits a packet
-    // word: its digits, at most those of the word's bounds.
+    // word: its digits, at most those of the word's bounds.  Of a run of
+    // exactly five digits (its last digit is the first bit of `run` and no
+    // digit follows) the first digit must then follow the value's start or
+    // sign; when the value is not plain, small does not hold it anyway.
     std::uint64_t run = b.digits;
     for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
-    std::uint64_t small = plain;
-    const std::uint64_t firstOfRun = run & ~(run << 1) & ~(b.digits >> 1);
-    for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
-      const int at = std::countr_zero(x);
-      const std::uint64_t start = HighestAtOrBelow(starts, at);
-      if constexpr (kOskSkippableDigits == 4 && std::endian::native == std::endian::little) {
-        const bool negative = (start & b.minus) != 0;
-        if ((x & (0 - x) & firstOfRun) != 0 && (start & plain) != 0 &&
-            std::countr_zero(start) + (negative ? 1 : 0) == at - 4 &&
-            FiveDigitKey(Load8(window_ + at - 4)) <= kMostFiveDigits[negative ? 1 : 0]) {
-          continue;
-        }
+    static_assert(kOskSkippableDigits == 4);
+    const std::uint64_t fives = run & ~(run << 1) & ~(b.digits >> 1) & own;
+    const std::uint64_t negative = signs << 5;  // at the last digit
+    std::uint64_t fit = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (std::uint64_t x = fives; x != 0; x &= x - 1) {
+        const int at = std::countr_zero(x);
+        const bool fits =
+            FiveDigitKey(Load8(window_ + at - 4)) <= kMostFiveDigits[(negative >> at) & 1];
+        fit |= fits ? x & (0 - x) : 0;
       }
-      small &= ~start;
+    }
+    std::uint64_t small = plain;
+    for (std::uint64_t x = run & own & ~fit; x != 0; x &= x - 1) {
+      small &= ~HighestAtOrBelow(starts, std::countr_zero(x));
     }
     for (int k = kOskSkippableDigits + 1; k <= kPlainDigits; ++k) run &= b.digits << k;
     for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
