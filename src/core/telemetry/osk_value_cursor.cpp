@@ -340,9 +340,10 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
     // exactly five digits (its last digit is the first bit of `run` and no
     // digit follows) the first digit must then follow the value's start or
     // sign; when the value is not plain, small does not hold it anyway.
-    std::uint64_t run = b.digits;
-    for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
-    static_assert(kOskSkippableDigits == 4);
+    // `run`: the last digit of each five digits in a row.
+    static_assert(kOskSkippableDigits == 4 && kPlainDigits == 8);
+    const std::uint64_t two = b.digits & (b.digits << 1), four = two & (two << 2);
+    std::uint64_t run = four & (b.digits << 4);
     const std::uint64_t fives = run & ~(run << 1) & ~(b.digits >> 1) & own;
     const std::uint64_t negative = signs << 5;  // at the last digit
     std::uint64_t fit = 0;
@@ -358,7 +359,7 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
     for (std::uint64_t x = run & own & ~fit; x != 0; x &= x - 1) {
       small &= ~HighestAtOrBelow(starts, std::countr_zero(x));
     }
-    for (int k = kOskSkippableDigits + 1; k <= kPlainDigits; ++k) run &= b.digits << k;
+    run &= run << 4;  // nine digits in a row: five, and five that end four bytes before
     for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
       plain &= ~HighestAtOrBelow(starts, std::countr_zero(x));
     }
