@@ -440,38 +440,26 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
       if (k == 0 && (read & these & (0 - these)) != 0) {
         offset = OffsetOf(window + std::countr_zero(these));
       }
-      // The end of the last value read and its start bit.
-      const char* lastEnd = nullptr;
-      std::uint64_t lastRead = 0;
       std::uint64_t failed = 0;  // the start bit of a value that is not plain
       for (std::uint64_t r = read; r != 0; r &= r - 1) {
         const int at = std::countr_zero(r);
         const std::uint64_t bit = r & (0 - r);
         const int index = Population(starts & (bit - 1));
-        const char* end;
         if ((plain_ & bit) != 0) {
-          const bool negative = (minus_ & bit) != 0;
-          const int q = at + (negative ? 1 : 0);
+          const std::uint64_t negative = (minus_ >> at) & 1;
+          const int q = at + static_cast<int>(negative);
           const int e = std::countr_zero(separators_ & (~std::uint64_t{0} << q));
-          values[k + index] = PlainDigits(window + q, e - q, negative);
-          end = window + e;
-        } else if (!PlainValue(window + at, values[k + index], end)) {
+          values[k + index] = PlainDigits(window + q, e - q, negative != 0);
+        } else if (const char* end; !PlainValue(window + at, values[k + index], end)) {
           failed = bit;
           break;
         }
-        lastEnd = end;
-        lastRead = bit;
       }
       // The values dealt with: all n, or those before the one not plain.
+      // The tokenizer would go on after the last of them, read or not.
       const std::uint64_t done = failed == 0 ? these : these & (failed - 1);
       if (done != 0) {
-        const std::uint64_t lastDone = std::uint64_t{1} << (63 - std::countl_zero(done));
-        if (lastDone == lastRead) {
-          lastEnd_ = lastEnd;
-          lastStart_ = nullptr;
-        } else {
-          lastStart_ = window + (63 - std::countl_zero(done));
-        }
+        lastStart_ = window + (63 - std::countl_zero(done));
         const std::uint64_t bigValues = Isa::Extract(big & done, starts);
         unsure[w] |= bigValues << sh;
         if (sh != 0 && w + 1 < (count + 63) / 64) unsure[w + 1] |= bigValues >> (64 - sh);
