@@ -429,6 +429,7 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
       const std::uint64_t these = n == inWindow ? starts : Isa::Deposit(firstN, starts);
       const std::uint64_t big = these & ~small;
       const std::uint64_t read = Isa::Deposit(want & firstN, starts) | big;
+      if (k == 0) offset = OffsetOf(window + std::countr_zero(these));
       if (read == 0) {
         // All n passed over: the tokenizer would go on after the last.
         lastStart_ = window + (63 - std::countl_zero(these));
@@ -436,9 +437,6 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
         small &= starts;
         k += n;
         continue;
-      }
-      if (k == 0 && (read & these & (0 - these)) != 0) {
-        offset = OffsetOf(window + std::countr_zero(these));
       }
       std::uint64_t failed = 0;  // the start bit of a value that is not plain
       for (std::uint64_t r = read; r != 0; r &= r - 1) {

@@ -51,7 +51,8 @@ class OskValueCursor {
   // word k / 64 for values[k]) are sure to be read exactly: a value not
   // wanted that is a whole number of at most kOskSkippableDigits digits, or
   // of five within the packet word's range, may be passed over and reads as
-  // 0 (it is a number that fits any packet word).  `offset` is set only when value 0 is wanted.
+  // 0 (it is a number that fits any packet word).  `offset` is set as
+  // above, whether value 0 is wanted or not.
   bool NextValues(double* values, int count, const std::uint64_t* wanted, std::int64_t& offset);
   // The same, but a value passed over is left as it stands in `values`,
   // and bit k of unsure[k / 64] (`unsure` holds (count + 63) / 64 words)

@@ -820,9 +820,9 @@ constexpr int kOskHeadValues = 17;
 // k-th value of the part) are read exactly: those of the entry in any
 // record, the sensor words only in a record with a sensor row.
 struct OskRecordMasks {
-  std::uint64_t head[4] = {1, 0, 0, 0};  // the first value, for the record's offset
-  std::uint64_t sensorRest[4] = {};      // the rest of a record with a sensor row
-  std::uint64_t entryRest[4] = {};       // the rest of any other record
+  std::uint64_t head[4] = {};        // the record's offset comes without a value read
+  std::uint64_t sensorRest[4] = {};  // the rest of a record with a sensor row
+  std::uint64_t entryRest[4] = {};   // the rest of any other record
   explicit OskRecordMasks(const std::vector<std::int32_t>& sensorOffsets) {
     const auto set = [this](int v, bool sensorRowOnly) {
       const int k = v - 1 - (v <= kOskHeadValues ? 0 : kOskHeadValues);
@@ -960,9 +960,9 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     std::vector<std::uint8_t> bytesOfChunk;
     std::vector<double> values(kOskRecordValues + 1);
     // A record is read in two parts: its head, up to the values that give
-    // its kind, and the rest.  Of the head are read its first value (for
-    // the record's offset), the values of the entry and the sensor words
-    // that stand there; of the rest only a housekeeping record's sensor
+    // its kind, and the rest.  Of the head are read the values of the
+    // entry and the sensor words that stand there (the record's offset
+    // comes with it); of the rest only a housekeeping record's sensor
     // words.  The others need only be known to fit.
     const OskRecordMasks masks(o.sensorOffsets);
     const OskSensorPlan sensorPlan(o.sensorOffsets);

@@ -118,7 +118,7 @@ void ExpectAsTokenizer(const PositionedFile& file, std::int64_t from, size_t blo
             << where << ": value " << at + k << " " << v << " vs " << want;
       }
     }
-    if (pattern & 1 && at < expected.offsets.size() && (ok || got > 0)) {
+    if (at < expected.offsets.size() && (ok || got > 0)) {
       EXPECT_EQ(offset, expected.offsets[at]) << where << ": value " << at;
     }
     if (!ok) {
