@@ -190,9 +190,18 @@ inline std::uint64_t HighestAtOrBelow(std::uint64_t x, int i) {
 // come in no order a branch could learn.  (n is below 2^54: the signed
 // conversion is exact and needs no test.)
 inline __attribute__((always_inline)) double SignedValue(std::uint64_t n, bool negative) {
+#if defined(__SSE2__)
+  // The sign joins in the vector registers, where the number is made: the
+  // number need not go to the integer registers and back.
+  const __m128d sign =
+      _mm_castsi128_pd(_mm_cvtsi64_si128(static_cast<long long>(std::uint64_t{negative} << 63)));
+  return _mm_cvtsd_f64(
+      _mm_or_pd(_mm_set_sd(static_cast<double>(static_cast<std::int64_t>(n))), sign));
+#else
   return std::bit_cast<double>(
       std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(n))) |
       (std::uint64_t{negative} << 63));
+#endif
 }
 
 // The plain value that starts at `s`: an optional minus sign and 1 to 16
