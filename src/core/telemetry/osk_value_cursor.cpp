@@ -136,8 +136,11 @@ struct V3Isa {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
       const __m256i separator = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, x), x);
       const __m256i comma = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(','));
-      const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8('0' - 1)),
-                                             _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), x));
+      // A digit moved to the bottom of the signed bytes: '0'..'9' become
+      // -128..-119, every other byte more.
+      const __m256i digit =
+          _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10),
+                            _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(128 - '0'))));
       const __m256i minus = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'));
       const int at = 32 * k;
       b.separators |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(separator))}
