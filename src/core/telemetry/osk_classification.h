@@ -113,7 +113,15 @@ struct OskSensorPlan {
     for (std::uint16_t& k : slot) {
       if (k == kNone) k = static_cast<std::uint16_t>(words.size());
     }
+    inOrder = words.size() == (slot.size() + 1) / 2;
+    for (size_t j = 0; j < slot.size(); ++j) {
+      inOrder = inOrder && slot[j] == j / 2 && shift[j] == (j % 2 == 0 ? 8 : 0);
+    }
   }
+  // Whether byte j of a row is byte j % 2 of word j / 2, the high one
+  // first (as in a table of consecutive packet bytes from an even one): the
+  // row is then the words, high bytes first.
+  bool inOrder = false;
   static constexpr std::uint16_t kNone = 0xFFFF;
 };
 
@@ -137,6 +145,14 @@ inline void FillOskSensorRow(const std::vector<double>& values, const OskSensorP
   }
   word[W] = 0;
   const size_t S = plan.slot.size();
+  if (plan.inOrder) {
+    for (size_t i = 0; i < S / 2; ++i) {
+      row[2 * i] = static_cast<std::uint8_t>(word[i] >> 8);
+      row[2 * i + 1] = static_cast<std::uint8_t>(word[i]);
+    }
+    if (S % 2 != 0) row[S - 1] = static_cast<std::uint8_t>(word[S / 2] >> 8);
+    return;
+  }
   for (size_t j = 0; j < S; ++j) {
     row[j] = static_cast<std::uint8_t>(word[plan.slot[j]] >> plan.shift[j]);
   }
