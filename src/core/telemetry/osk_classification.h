@@ -113,7 +113,15 @@ struct OskSensorPlan {
     for (std::uint16_t& k : slot) {
       if (k == kNone) k = static_cast<std::uint16_t>(words.size());
     }
+    inOrder = words.size() == (slot.size() + 1) / 2;
+    for (size_t j = 0; j < slot.size(); ++j) {
+      inOrder = inOrder && slot[j] == j / 2 && shift[j] == (j % 2 == 0 ? 8 : 0);
+    }
   }
+  // Whether byte j of a row is byte j % 2 of word j / 2, the high one
+  // first (as in a table of consecutive packet bytes from an even one): the
+  // row is then the words, high bytes first.
+  bool inOrder = false;
   static constexpr std::uint16_t kNone = 0xFFFF;
 };
 
@@ -127,13 +135,24 @@ inline void FillOskSensorRow(const std::vector<double>& values, const OskSensorP
   // The words, and a last one of 0 for the bytes outside the record.
   std::uint16_t word[kOskRecordValues + 1];
   const size_t W = plan.words.size();
+  // Without a branch per word: signs and faults come in no order a
+  // branch could learn.
   for (size_t i = 0; i < W; ++i) {
     double w = values[plan.words[i]];
-    if (w < 0) w += 65536;
-    word[i] = (w >= 0 && w <= 65535) ? static_cast<std::uint16_t>(w) : 0;
+    w += w < 0 ? 65536.0 : 0.0;
+    const double held = ((w >= 0) & (w <= 65535)) ? w : 0.0;
+    word[i] = static_cast<std::uint16_t>(static_cast<std::int32_t>(held));
   }
   word[W] = 0;
   const size_t S = plan.slot.size();
+  if (plan.inOrder) {
+    for (size_t i = 0; i < S / 2; ++i) {
+      row[2 * i] = static_cast<std::uint8_t>(word[i] >> 8);
+      row[2 * i + 1] = static_cast<std::uint8_t>(word[i]);
+    }
+    if (S % 2 != 0) row[S - 1] = static_cast<std::uint8_t>(word[S / 2] >> 8);
+    return;
+  }
   for (size_t j = 0; j < S; ++j) {
     row[j] = static_cast<std::uint8_t>(word[plan.slot[j]] >> plan.shift[j]);
   }

@@ -268,7 +268,7 @@ constexpr FieldRule kEntryFields[] = {
     {7, 7, "sequence count", 0, 16383},
     {8, 8, "packet length", 0, 65535 + 7},
     {9, 9, "lander time", -2147483648.0, 2147483647.0},
-    {10, kOskRecordValues, "packet word", -32768, 65535},
+    {10, kOskRecordValues, "packet word", kOskPacketWordMin, kOskPacketWordMax},
 };
 
 static_assert(kEntryFields[3].min <= -9999 && kEntryFields[3].max >= 9999 &&
@@ -381,14 +381,17 @@ std::optional<OskFieldFault> CheckFields(const std::vector<double>& values, Pack
   out = OskEntryFields{};
   if (kind == PacketKind::Empty || kind == PacketKind::Unknown) return std::nullopt;
   if (values.size() < kOskRecordValuesPlusOne) return OskFieldFault{1, "record", "136 values"};
+  // A field of one value is looked at here, without a call for it.
+  const auto fitsOne = [&values](const FieldRule& r) { return Fits(r, values[r.first]); };
   for (const FieldRule& r : kEntryFields) {
+    if (r.first == r.last && fitsOne(r)) continue;
     auto fault =
         checked && &r == &kPacketWords ? CheckMarked(r, values, checked) : Check(r, values);
     if (fault) return fault;
   }
   const bool science = ListOf(kind) == ListId::Science;
   if (science) {
-    if (auto fault = Check(kSequenceFlags, values)) return fault;
+    if (!fitsOne(kSequenceFlags)) return Check(kSequenceFlags, values);
     out.sequenceFlags = static_cast<std::uint8_t>(values[6]);
   }
   out.sequenceCount = static_cast<std::int32_t>(values[7]);

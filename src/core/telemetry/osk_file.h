@@ -38,9 +38,15 @@ inline constexpr size_t kOskRecordValuesPlusOne = 137;
 // run of bytes without a separator can fill memory.
 inline constexpr size_t kMaxOskValueLength = 64;
 
+// The range of a 16-bit packet word in a record: a negative v stands for
+// v + 65536.
+inline constexpr std::int32_t kOskPacketWordMin = -32768;
+inline constexpr std::int32_t kOskPacketWordMax = 65535;
+
 // A whole number of at most this many digits, with or without a minus
 // sign, fits every packet word: a reader that only needs to know that such
-// a value fits may pass over it.
+// a value fits may pass over it.  (So may it pass over a whole number of
+// five digits within the packet word's range.)
 inline constexpr int kOskSkippableDigits = 4;
 
 struct OskValue {
@@ -137,7 +143,7 @@ std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& val
 // The same, where of the packet words only those whose bit is set in
 // `checked` (bit i of checked[i / 64] for values[i], three words) are
 // looked at: a word whose bit is clear must be known to be a whole number
-// of at most kOskSkippableDigits digits, which fits.  The fault found is
+// within the packet word's range (kOskPacketWordMin..kOskPacketWordMax).  The fault found is
 // the one the check of every value finds.
 std::optional<OskFieldFault> CheckOskRecordFields(const std::vector<double>& values,
                                                   PacketKind kind, OskEntryFields& out,

@@ -136,8 +136,11 @@ struct V3Isa {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
       const __m256i separator = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, x), x);
       const __m256i comma = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(','));
-      const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8('0' - 1)),
-                                             _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), x));
+      // A digit moved to the bottom of the signed bytes: '0'..'9' become
+      // -128..-119, every other byte more.
+      const __m256i digit =
+          _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 10),
+                            _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(128 - '0'))));
       const __m256i minus = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('-'));
       const int at = 32 * k;
       b.separators |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(separator))}
@@ -162,6 +165,23 @@ bool V3Runs() {
 
 inline __attribute__((always_inline)) int Population(std::uint64_t x) { return std::popcount(x); }
 
+// Five digits as a number whose bytes, from the highest, are the digits in
+// file order: two such keys of five digits compare as the numbers they
+// spell.  `Load8(q)` holds the digits from its lowest byte on.
+inline std::uint64_t FiveDigitKey(std::uint64_t bytes) { return __builtin_bswap64(bytes) >> 24; }
+constexpr std::uint64_t FiveDigitKeyOf(std::int64_t v) {
+  std::uint64_t key = 0;
+  for (std::int64_t k = 0, p = 10000; k < 5; ++k, p /= 10) key = key << 8 | ('0' + v / p % 10);
+  return key;
+}
+// The largest five-digit values, without and with a minus sign, that fit a
+// packet word.
+static_assert(kOskPacketWordMax >= 10000 && kOskPacketWordMax <= 99999 &&
+              -std::int64_t{kOskPacketWordMin} >= 10000 &&
+              -std::int64_t{kOskPacketWordMin} <= 99999);
+constexpr std::uint64_t kMostFiveDigits[2] = {FiveDigitKeyOf(kOskPacketWordMax),
+                                              FiveDigitKeyOf(-std::int64_t{kOskPacketWordMin})};
+
 // The highest set bit of `x` at or below bit `i`, alone; 0 when none.
 inline std::uint64_t HighestAtOrBelow(std::uint64_t x, int i) {
   const std::uint64_t below = x & ((std::uint64_t{2} << i) - 1);  // bit 63: all bits
@@ -173,9 +193,18 @@ inline std::uint64_t HighestAtOrBelow(std::uint64_t x, int i) {
 // come in no order a branch could learn.  (n is below 2^54: the signed
 // conversion is exact and needs no test.)
 inline __attribute__((always_inline)) double SignedValue(std::uint64_t n, bool negative) {
+#if defined(__SSE2__)
+  // The sign joins in the vector registers, where the number is made: the
+  // number need not go to the integer registers and back.
+  const __m128d sign =
+      _mm_castsi128_pd(_mm_cvtsi64_si128(static_cast<long long>(std::uint64_t{negative} << 63)));
+  return _mm_cvtsd_f64(
+      _mm_or_pd(_mm_set_sd(static_cast<double>(static_cast<std::int64_t>(n))), sign));
+#else
   return std::bit_cast<double>(
       std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(n))) |
       (std::uint64_t{negative} << 63));
+#endif
 }
 
 // The plain value that starts at `s`: an optional minus sign and 1 to 16
@@ -318,13 +347,31 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextWindowOn() {
     for (std::uint64_t x = ~b.separators & ~b.digits & ~signs & own; x != 0; x &= x - 1) {
       plain &= ~HighestAtOrBelow(starts, std::countr_zero(x));
     }
-    std::uint64_t run = b.digits;
-    for (int k = 1; k <= kOskSkippableDigits; ++k) run &= b.digits << k;
+    // A plain value of five digits is small too when it fits a packet
+    // word: its digits, at most those of the word's bounds.  Of a run of
+    // exactly five digits (its last digit is the first bit of `run` and no
+    // digit follows) the first digit must then follow the value's start or
+    // sign; when the value is not plain, small does not hold it anyway.
+    // `run`: the last digit of each five digits in a row.
+    static_assert(kOskSkippableDigits == 4 && kPlainDigits == 8);
+    const std::uint64_t two = b.digits & (b.digits << 1), four = two & (two << 2);
+    std::uint64_t run = four & (b.digits << 4);
+    const std::uint64_t fives = run & ~(run << 1) & ~(b.digits >> 1) & own;
+    const std::uint64_t negative = signs << 5;  // at the last digit
+    std::uint64_t fit = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (std::uint64_t x = fives; x != 0; x &= x - 1) {
+        const int at = std::countr_zero(x);
+        const bool fits =
+            FiveDigitKey(Load8(window_ + at - 4)) <= kMostFiveDigits[(negative >> at) & 1];
+        fit |= fits ? x & (0 - x) : 0;
+      }
+    }
     std::uint64_t small = plain;
-    for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
+    for (std::uint64_t x = run & own & ~fit; x != 0; x &= x - 1) {
       small &= ~HighestAtOrBelow(starts, std::countr_zero(x));
     }
-    for (int k = kOskSkippableDigits + 1; k <= kPlainDigits; ++k) run &= b.digits << k;
+    run &= run << 4;  // nine digits in a row: five, and five that end four bytes before
     for (std::uint64_t x = run & own; x != 0; x &= x - 1) {
       plain &= ~HighestAtOrBelow(starts, std::countr_zero(x));
     }
@@ -394,41 +441,35 @@ inline __attribute__((always_inline)) bool OskValueCursor::NextValuesOn(double* 
       const std::uint64_t these = n == inWindow ? starts : Isa::Deposit(firstN, starts);
       const std::uint64_t big = these & ~small;
       const std::uint64_t read = Isa::Deposit(want & firstN, starts) | big;
-      if (k == 0 && (read & these & (0 - these)) != 0) {
-        offset = OffsetOf(window + std::countr_zero(these));
+      if (k == 0) offset = OffsetOf(window + std::countr_zero(these));
+      if (read == 0) {
+        // All n passed over: the tokenizer would go on after the last.
+        lastStart_ = window + (63 - std::countl_zero(these));
+        starts &= ~these;
+        small &= starts;
+        k += n;
+        continue;
       }
-      // The end of the last value read and its start bit.
-      const char* lastEnd = nullptr;
-      std::uint64_t lastRead = 0;
       std::uint64_t failed = 0;  // the start bit of a value that is not plain
       for (std::uint64_t r = read; r != 0; r &= r - 1) {
         const int at = std::countr_zero(r);
         const std::uint64_t bit = r & (0 - r);
         const int index = Population(starts & (bit - 1));
-        const char* end;
         if ((plain_ & bit) != 0) {
-          const bool negative = (minus_ & bit) != 0;
-          const int q = at + (negative ? 1 : 0);
+          const std::uint64_t negative = (minus_ >> at) & 1;
+          const int q = at + static_cast<int>(negative);
           const int e = std::countr_zero(separators_ & (~std::uint64_t{0} << q));
-          values[k + index] = PlainDigits(window + q, e - q, negative);
-          end = window + e;
-        } else if (!PlainValue(window + at, values[k + index], end)) {
+          values[k + index] = PlainDigits(window + q, e - q, negative != 0);
+        } else if (const char* end; !PlainValue(window + at, values[k + index], end)) {
           failed = bit;
           break;
         }
-        lastEnd = end;
-        lastRead = bit;
       }
       // The values dealt with: all n, or those before the one not plain.
+      // The tokenizer would go on after the last of them, read or not.
       const std::uint64_t done = failed == 0 ? these : these & (failed - 1);
       if (done != 0) {
-        const std::uint64_t lastDone = std::uint64_t{1} << (63 - std::countl_zero(done));
-        if (lastDone == lastRead) {
-          lastEnd_ = lastEnd;
-          lastStart_ = nullptr;
-        } else {
-          lastStart_ = window + (63 - std::countl_zero(done));
-        }
+        lastStart_ = window + (63 - std::countl_zero(done));
         const std::uint64_t bigValues = Isa::Extract(big & done, starts);
         unsure[w] |= bigValues << sh;
         if (sh != 0 && w + 1 < (count + 63) / 64) unsure[w + 1] |= bigValues >> (64 - sh);

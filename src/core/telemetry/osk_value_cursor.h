@@ -49,15 +49,16 @@ class OskValueCursor {
   bool NextValues(double* values, int count, std::int64_t& offset);
   // The same, but only the values whose bit is set in `wanted` (bit k of
   // word k / 64 for values[k]) are sure to be read exactly: a value not
-  // wanted that is a whole number of at most kOskSkippableDigits digits may
-  // be passed over and reads as 0 (it is a number that fits any packet
-  // word).  `offset` is set only when value 0 is wanted.
+  // wanted that is a whole number of at most kOskSkippableDigits digits, or
+  // of five within the packet word's range, may be passed over and reads as
+  // 0 (it is a number that fits any packet word).  `offset` is set as
+  // above, whether value 0 is wanted or not.
   bool NextValues(double* values, int count, const std::uint64_t* wanted, std::int64_t& offset);
   // The same, but a value passed over is left as it stands in `values`,
   // and bit k of unsure[k / 64] (`unsure` holds (count + 63) / 64 words)
-  // is set for each value read that is not known to be a whole number of
-  // at most kOskSkippableDigits digits.  A value whose bit is clear was
-  // passed over or read as such a number; a wanted value is always read.
+  // is set for each value read that is not known to be such a small whole
+  // number.  A value whose bit is clear was passed over or read as such a
+  // number; a wanted value is always read.
   // On false the bits still hold for the values before the one that ends
   // the read.
   bool NextValues(double* values, int count, const std::uint64_t* wanted, std::int64_t& offset,
@@ -107,8 +108,9 @@ class OskValueCursor {
   // and the start of the next window.
   const char* window_ = nullptr;
   std::uint64_t starts_ = 0;
-  // The starts of the values of the window known to be whole numbers of
-  // at most kOskSkippableDigits digits.
+  // The starts of the values of the window known to be small whole
+  // numbers: of at most kOskSkippableDigits digits, or of five within the
+  // packet word's range.
   std::uint64_t small_ = 0;
   // The starts of the values of the window known to be plain (a minus
   // sign before a digit, then at most eight digits, ending inside the

@@ -638,11 +638,11 @@ class ChunkWakeups {
 // What one chunk gives: the entries and sensor rows of the records that
 // start in it, until they are moved into the store.
 struct OskChunkResult {
-  std::vector<PacketEntry> lists[3];  // housekeeping, science, information
-  std::vector<std::uint8_t> sensorRows;
-  std::vector<std::int64_t> offsets;  // of every record, the header record included
-  std::int64_t records = 0;           // lander packets (the header record not counted)
-  std::int64_t bytes = 0;             // the chunk's length
+  GrowingArray<PacketEntry> lists[3];     // housekeeping, science, information
+  GrowingArray<std::uint8_t> sensorRows;  // grown unwritten: each row is written whole
+  std::vector<std::int64_t> offsets;      // of every record, the header record included
+  std::int64_t records = 0;               // lander packets (the header record not counted)
+  std::int64_t bytes = 0;                 // the chunk's length
   PacketCounts counts;
 };
 
@@ -711,7 +711,7 @@ class OskChunkMerge {
       }
       OskChunkResult& r = results_[static_cast<size_t>(next_)];
       Merge(r);
-      for (std::vector<PacketEntry>& list : r.lists) list.clear();
+      for (GrowingArray<PacketEntry>& list : r.lists) list.clear();
       r.sensorRows.clear();
       r.offsets.clear();
       r.records = 0;
@@ -767,7 +767,7 @@ class OskChunkMerge {
     }
     EntryList* const lists[3] = {&s_.HousekeepingList, &s_.ScienceList, &s_.InformationList};
     for (int l = 0; l < 3; ++l) {
-      const std::vector<PacketEntry>& add = r.lists[l];
+      const GrowingArray<PacketEntry>& add = r.lists[l];
       if (add.empty()) continue;
       EntryList& list = *lists[l];
       const std::int64_t have = list.Count();
@@ -775,7 +775,8 @@ class OskChunkMerge {
       if (static_cast<size_t>(need + 1) * sizeof(PacketEntry) > list.CapacityBytes()) {
         list.Reserve(Estimate(need, have));
       }
-      std::uninitialized_copy(add.begin(), add.end(), list.ExtendUnwritten(need) + have + 1);
+      std::memcpy(static_cast<void*>(list.ExtendUnwritten(need) + have + 1), add.data(),
+                  add.size() * sizeof(PacketEntry));
     }
     if (sensors_ > 0 && !r.sensorRows.empty()) {
       SensorByteTable& t = s_.SensorBytes;
@@ -819,9 +820,9 @@ constexpr int kOskHeadValues = 17;
 // k-th value of the part) are read exactly: those of the entry in any
 // record, the sensor words only in a record with a sensor row.
 struct OskRecordMasks {
-  std::uint64_t head[4] = {1, 0, 0, 0};  // the first value, for the record's offset
-  std::uint64_t sensorRest[4] = {};      // the rest of a record with a sensor row
-  std::uint64_t entryRest[4] = {};       // the rest of any other record
+  std::uint64_t head[4] = {};        // the record's offset comes without a value read
+  std::uint64_t sensorRest[4] = {};  // the rest of a record with a sensor row
+  std::uint64_t entryRest[4] = {};   // the rest of any other record
   explicit OskRecordMasks(const std::vector<std::int32_t>& sensorOffsets) {
     const auto set = [this](int v, bool sensorRowOnly) {
       const int k = v - 1 - (v <= kOskHeadValues ? 0 : kOskHeadValues);
@@ -959,9 +960,9 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
     std::vector<std::uint8_t> bytesOfChunk;
     std::vector<double> values(kOskRecordValues + 1);
     // A record is read in two parts: its head, up to the values that give
-    // its kind, and the rest.  Of the head are read its first value (for
-    // the record's offset), the values of the entry and the sensor words
-    // that stand there; of the rest only a housekeeping record's sensor
+    // its kind, and the rest.  Of the head are read the values of the
+    // entry and the sensor words that stand there (the record's offset
+    // comes with it); of the rest only a housekeeping record's sensor
     // words.  The others need only be known to fit.
     const OskRecordMasks masks(o.sensorOffsets);
     const OskSensorPlan sensorPlan(o.sensorOffsets);
@@ -1018,7 +1019,11 @@ ParallelPass ClassifyOskInParallel(PacketStore& s, const PositionedFile& file,
             break;
           }
           ++r.records;
-          r.lists[static_cast<int>(ListOf(e.Kind))].push_back(e);
+          // The entry is written whole: a copy field by field reads the
+          // fresh slot to keep the bits it does not write.
+          GrowingArray<PacketEntry>& list = r.lists[static_cast<int>(ListOf(e.Kind))];
+          list.resize(list.size() + 1);
+          std::memcpy(static_cast<void*>(list.data() + list.size() - 1), &e, sizeof e);
           RaiseCounters(r.counts, e, 1);
           if (S > 0 && OskRecordHasSensorRow(values)) {
             r.sensorRows.resize(r.sensorRows.size() + static_cast<size_t>(S));

@@ -49,9 +49,11 @@ Read ByTokenizer(const PositionedFile& file, std::int64_t from) {
 
 bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// A whole number of at most four digits: what a value not wanted may read
+// A whole number that fits a packet word: what a value not wanted may read
 // as 0 for.
-bool Skippable(double v) { return v == std::trunc(v) && std::fabs(v) <= 9999; }
+bool Skippable(double v) {
+  return v == std::trunc(v) && v >= kOskPacketWordMin && v <= kOskPacketWordMax;
+}
 
 // Reads `file` from `from` with the cursor in groups of `group` values,
 // wanting the values whose bit is set in `pattern` (repeating every 64),
@@ -116,7 +118,7 @@ void ExpectAsTokenizer(const PositionedFile& file, std::int64_t from, size_t blo
             << where << ": value " << at + k << " " << v << " vs " << want;
       }
     }
-    if (pattern & 1 && at < expected.offsets.size() && (ok || got > 0)) {
+    if (at < expected.offsets.size() && (ok || got > 0)) {
       EXPECT_EQ(offset, expected.offsets[at]) << where << ": value " << at;
     }
     if (!ok) {
@@ -186,6 +188,9 @@ TEST_F(OskValueCursorTest, EveryKindOfValueReadsAsTheTokenizerReadsIt) {
   const std::pair<const char*, std::string> cases[] = {
       {"small", "0,1,-2,33,-444,5555,-6666"},
       {"five digits and more", "12345,-32768,65535,99999,123456789,1234567890123456"},
+      {"five digits at a packet word's bounds",
+       "65535,65536,-32768,-32769,10000,-10000,00000,-00000,09999,65534,-32767,99999,-99999"},
+      {"five digits then a byte of a value", "65535x,1,32768.5,1,-32768e0,1,12345-,1"},
       {"sixteen digits and more", "12345678901234567,-99999999999999999,000000000000000001"},
       {"leading zeros and minus zero", "0002,-0,-0000,00000"},
       {"not plain", "+5,1.5,-2.5e3,1e2,.5,5."},
