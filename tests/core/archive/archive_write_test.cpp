@@ -214,7 +214,7 @@ TEST_P(ArchiveWriteTest, ABulkWriteThatBreaksAKeyLeavesNothingAndTheArchiveWorks
 std::vector<std::int64_t> LargeTableSums(DbEngine& db, std::int64_t recording) {
   const std::string of = " WHERE recording_id = " + std::to_string(recording);
   std::vector<std::int64_t> sums;
-  for (const std::string& sql :
+  for (const char* sql :
        {"SELECT COUNT(*) + SUM(entry * 7 + lander_packet * 3 + sequence_count + lander_time + "
         "colour1 + LENGTH(line1) + LENGTH(search_text)) FROM information_packet",
         "SELECT COUNT(*) + SUM(entry * 7 + lander_packet * 3 + sequence_count + lander_time + "
@@ -242,7 +242,9 @@ TEST_P(ArchiveWriteTest, ALargeNewRecordingIsWrittenAsAnyOtherAndKeepsTheRules) 
   const std::string ownTables =
       "SELECT COUNT(*) FROM pg_class WHERE relkind = 'r' AND relname LIKE "
       "'%\\_of\\_recording\\_%'";
-  if (postgres) EXPECT_EQ(Count(db, ownTables), 0);
+  if (postgres) {
+    EXPECT_EQ(Count(db, ownTables), 0);
+  }
 
   const ArchiveAddOutcome added = archive.Add(Request(file, FileFormat::CSS));
   ASSERT_FALSE(added.Failed()) << added.error->message;
@@ -284,7 +286,9 @@ TEST_P(ArchiveWriteTest, ALargeNewRecordingIsWrittenAsAnyOtherAndKeepsTheRules) 
        {"information_packet", "housekeeping_packet", "auxiliary_reading", "short_test_item"}) {
     EXPECT_EQ(Count(db, std::string("SELECT COUNT(*) FROM ") + t), 0) << t;
   }
-  if (postgres) EXPECT_EQ(Count(db, ownTables), 0) << "tables removed";
+  if (postgres) {
+    EXPECT_EQ(Count(db, ownTables), 0) << "tables removed";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveWriteTest,

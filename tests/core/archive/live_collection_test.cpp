@@ -241,10 +241,10 @@ TEST_P(LiveCollectionTest, ArchivingASimulatedLiveSessionEndsEqualToAFreshAddOfI
     EXPECT_GT(Collected(), atStop + 100) << "collection went on";
     const std::int64_t appendsBefore = paused.appends;
     // The listener learns that its connection was cut, as a window does,
-    // when its socket says so.
+    // when its socket says so (after any changes told before the stop).
     for (int i = 0; i < 20 && listener.Socket() >= 0; ++i) {
       pollfd fd{listener.Socket(), POLLIN, 0};
-      if (::poll(&fd, 1, 100) == 1) EXPECT_FALSE(listener.TakeChanges());
+      if (::poll(&fd, 1, 100) == 1) listener.TakeChanges();
     }
     EXPECT_EQ(listener.Socket(), -1);
     EXPECT_TRUE(listener.Lost());

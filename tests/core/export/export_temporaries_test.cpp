@@ -169,7 +169,7 @@ TEST_F(ExportTemporariesTest, ExceptionInAnExportIsAMessageAndLeavesNothing) {
 #endif
 
 // Bytes of address space the process holds now.
-std::int64_t AddressSpaceBytes() {
+[[maybe_unused]] std::int64_t AddressSpaceBytes() {
   std::ifstream statm("/proc/self/statm");
   std::int64_t pages = 0;
   statm >> pages;
