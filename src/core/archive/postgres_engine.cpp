@@ -565,7 +565,11 @@ DbError PostgresEngine::ErrorOf(const PGresult* result, const std::string& doing
     fault = DbFault::DiskFull;
   } else if (StartsWith(state, "28")) {
     fault = DbFault::Authentication;
-  } else if (StartsWith(state, "08")) {
+  } else if (StartsWith(state, "08") || StartsWith(state, "57P01") || StartsWith(state, "57P02") ||
+             StartsWith(state, "57P03")) {
+    // A lost connection, or a server shutting down, crashed or starting up
+    // (a statement cut off by a server stop fails with 57P01 before the
+    // connection is seen to be gone).
     fault = DbFault::Unreachable;
   } else if (StartsWith(state, "25006") || StartsWith(state, "42501")) {
     fault = DbFault::ReadOnly;

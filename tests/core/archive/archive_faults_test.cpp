@@ -246,15 +246,35 @@ TEST_P(ArchiveFaultTest, AStatementCutOffByTheServerEndsWithoutAborting) {
       }  // ended with rows unread
       try {
         engine.Execute("SELECT 1");
-      } catch (const DbError&) {
-        return 0;
+      } catch (const DbError& e) {
+        // Told as a server that cannot be reached, not as a fault of the
+        // statement, so that live archiving waits for it and goes on.
+        return e.Fault() == DbFault::Unreachable ? 0 : 5;
       }
       return 3;  // the connection still answered
     } catch (const DbError&) {
       return 4;
     }
   });
-  EXPECT_EQ(code, 0) << "-1: the child aborted";
+  EXPECT_EQ(code, 0) << "-1: the child aborted; 5: not told as unreachable";
+}
+
+TEST_P(ArchiveFaultTest, AStatementEndedByAServerStopIsToldAsUnreachable) {
+  if (!Postgres()) return;
+  // A fast shutdown ends the statements running with 57P01 while the
+  // connection still looks open; a crash says 57P02, a start 57P03.
+  PostgresEngine engine(Url());
+  for (const char* state : {"57P01", "57P02", "57P03", "08006"}) {
+    SCOPED_TRACE(state);
+    DbFault fault = DbFault::Other;
+    try {
+      engine.Execute(std::string("DO $$ BEGIN RAISE EXCEPTION 'stopping' USING ERRCODE = '") +
+                     state + "'; END $$");
+    } catch (const DbError& e) {
+      fault = e.Fault();
+    }
+    EXPECT_EQ(fault, DbFault::Unreachable);
+  }
 }
 
 TEST_P(ArchiveFaultTest, ReadOnlyArchiveRefusesTheAddAndKeepsItsRecordings) {
