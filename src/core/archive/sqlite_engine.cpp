@@ -789,14 +789,17 @@ void SqliteEngine::Commit() {
 
 void SqliteEngine::TakeWriteAheadLog() noexcept {
   if (!walPending_ || !db_ || sqlite3_get_autocommit(db_) == 0) return;
-  // Refused while another connection has the archive open: whoever opens
-  // it next for writing sets it.
+  // Refused while another connection reads the archive: the add has
+  // committed and does not wait for that reader; whoever opens the archive
+  // next for writing sets it.
   sqlite3_stmt* mode = nullptr;
   if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &mode, nullptr) != SQLITE_OK) return;
+  sqlite3_busy_handler(db_, nullptr, nullptr);
   const bool taken =
       sqlite3_step(mode) == SQLITE_ROW &&
       sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
   sqlite3_finalize(mode);
+  sqlite3_busy_handler(db_, &SqliteEngine::Busy, this);
   if (!taken) return;
   walPending_ = false;
   sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
